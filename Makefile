@@ -42,3 +42,6 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Cross-build for 32-bit Windows and the Wine smoke road.
+-include mk/windows.mk
