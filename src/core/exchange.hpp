@@ -1,0 +1,113 @@
+#pragma once
+// The one way a request is sent and its answer collected. A service export describes its
+// request (recipe, method, URL, header lines, body, timeout) and calls Exchange; handles,
+// header lists and the response buffer live inside Exchange and its Answer, so no export
+// writes a cleanup path.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.hpp"
+
+namespace vendrel {
+
+// The growable body of one answer: a heap block always followed by a zero byte. It grows by
+// an exact-fit new block per chunk received (allocate, copy, free), as the answers are small.
+class ResponseBuffer {
+public:
+    ResponseBuffer() = default;
+    ResponseBuffer(const ResponseBuffer&) = delete;
+    ResponseBuffer& operator=(const ResponseBuffer&) = delete;
+    ResponseBuffer(ResponseBuffer&& other) noexcept;
+    ResponseBuffer& operator=(ResponseBuffer&& other) noexcept;
+    ~ResponseBuffer();
+
+    // Sets up the initial one-byte block holding only the zero byte. False when it cannot be had.
+    bool Start();
+    void Release();
+
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend std::size_t AppendResponseBytes(const char*, std::size_t, std::size_t, void*);
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The write sink handed to the HTTP client: appends itemSize * itemCount bytes and returns
+// that count, or a different count (all bits set) when they cannot be stored.
+std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::size_t itemCount,
+                                void* buffer);
+
+enum class Recipe {
+    Standard,  // user agent "libcurl-agent/1.0", TLS verified, 10 s unless told otherwise
+    Capped,    // no user agent, TLS verified, 30 s, a size cap on the answer
+    Plain,     // no user agent, no header list, no total timeout (plain HTTP)
+};
+
+struct Request {
+    Recipe recipe = Recipe::Standard;
+    std::string method = "GET";  // "GET", "POST", or a custom method such as "PUT", "DELETE"
+    std::string url;
+    std::vector<std::string> headers;  // complete header lines, "Name: value"
+    std::optional<std::string> body;   // sent with POST and with custom methods
+    long timeoutSeconds = 10;          // 0: none (the stall guard still applies)
+    std::size_t cap = 0;               // Capped only: the largest answer accepted
+
+    static Request Get(std::string url);
+    static Request Post(std::string url, std::string body);
+    static Request Custom(std::string method, std::string url, std::optional<std::string> body);
+    static Request Capped(std::string url, std::size_t cap, std::optional<std::string> body = {});
+    static Request PlainGet(std::string url);
+
+    Request& Header(std::string line) {
+        headers.push_back(std::move(line));
+        return *this;
+    }
+    Request& Timeout(long seconds) {
+        timeoutSeconds = seconds;
+        return *this;
+    }
+};
+
+class Answer {
+public:
+    // 0 when the transfer completed (whatever the status), else the result code:
+    // -2 a header value with a line break, -10 no handle, -11 no memory, -3 transfer failed.
+    int code() const { return code_; }
+    explicit operator bool() const { return code_ == 0; }
+    long status() const { return status_; }
+
+    std::string_view body() const { return {buffer_.data(), buffer_.size()}; }
+    // The body in place, writable and zero-terminated (for in-place parsers).
+    char* data() { return buffer_.data(); }
+    std::size_t size() const { return buffer_.size(); }
+    bool Contains(std::string_view fragment) const;
+
+    // The outcome of a capped exchange: 0, -4 for a status other than 200, -6 above the cap.
+    int CappedResult(std::size_t cap) const;
+
+private:
+    friend Answer Exchange(const Request& request);
+    int code_ = 0;
+    long status_ = 0;
+    ResponseBuffer buffer_;
+};
+
+// Runs one request to its end on the caller's thread.
+Answer Exchange(const Request& request);
+
+// "https://" + host setting + path, and the NicoNico form "scheme://host:port/path".
+std::string HttpsUrl(Setting host, std::string_view pathAndQuery);
+std::string HttpUrl(Setting host, std::string_view pathAndQuery);
+std::string UrlWithPort(std::string_view scheme, Setting host, Setting port,
+                        std::string_view pathAndQuery);
+
+// How long a request without a timeout of its own may see no byte move before it is
+// aborted (60 s). Tests shorten it.
+void SetStallSeconds(long seconds);
+
+}  // namespace vendrel

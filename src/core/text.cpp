@@ -1,0 +1,118 @@
+#include "core/text.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "vendrel.h"
+
+namespace vendrel {
+
+int BlankHighBytes(char* buffer, int length) {
+    if (!buffer || length == 0) return ResultValueMissing;
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(buffer[i]) & 0x80) buffer[i] = ' ';
+    }
+    return ResultOk;
+}
+
+int EscapeLineBreaks(char* text, int capacity) {
+    if (!text || capacity <= 0) return ResultFailed;
+    const std::size_t length = std::strlen(text);
+    std::vector<char> work;
+    try {
+        work.assign(static_cast<std::size_t>(capacity), '\0');
+    } catch (const std::bad_alloc&) {
+        return ResultFailed;
+    }
+    // Room for the output is capacity - 1 bytes: the last byte stays the terminator.
+    const std::size_t room = static_cast<std::size_t>(capacity) - 1;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        char escape = 0;
+        switch (text[i]) {
+            case '\n': escape = 'n'; break;
+            case '\r': escape = 'r'; break;
+            case '\t': escape = 't'; break;
+            default: break;
+        }
+        const std::size_t width = escape ? 2 : 1;
+        if (out + width > room) break;
+        if (escape) {
+            work[out++] = '\\';
+            work[out++] = escape;
+        } else {
+            work[out++] = text[i];
+        }
+    }
+    std::memcpy(text, work.data(), work.size());
+    return ResultOk;
+}
+
+std::string UrlEscaped(std::string_view value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string JsonEscaped(std::string_view value, char quote) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (c == static_cast<unsigned char>(quote)) {
+            out += quote == '\'' ? "\\u0027" : "\\\"";
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool HasLineBreak(std::string_view value) {
+    return value.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out;
+    if (length > 0) {
+        out.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(&out[0], out.size() + 1, format, args);
+    }
+    va_end(args);
+    return out;
+}
+
+}  // namespace vendrel

@@ -1,0 +1,37 @@
+#pragma once
+// Small text routines shared by the services: in-place rewrites used before parsing or
+// sending, and the escapers that put outside values safely into URLs and bodies.
+#include <string>
+#include <string_view>
+
+namespace vendrel {
+
+// Replaces every byte 0x80..0xFF among the first `length` bytes by a blank.
+// -4 for a null buffer or a length of 0; a negative length changes nothing; else 0.
+int BlankHighBytes(char* buffer, int length);
+
+// Rewrites LF, CR and TAB as the two-character escapes \n, \r, \t, in place, keeping the
+// longest whole prefix that leaves room for the terminator within `capacity` bytes and
+// zero-filling the rest. -1 for a null text or a capacity below 1; else 0.
+int EscapeLineBreaks(char* text, int capacity);
+
+// Percent-encoding of everything outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~),
+// for values placed into a URL path or query or a form body.
+std::string UrlEscaped(std::string_view value);
+
+// JSON string escaping for a body quoted with `quote` (' or "): backslash, the quote,
+// LF, CR, TAB as two-character escapes, other control bytes as \u00XX; in a single-quoted
+// body a single quote becomes \u0027.
+std::string JsonEscaped(std::string_view value, char quote = '"');
+
+// True when the text holds a carriage return or a line feed (refused in header values).
+bool HasLineBreak(std::string_view value);
+
+// printf-style formatting into a growable string.
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace vendrel

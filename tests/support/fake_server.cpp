@@ -1,0 +1,528 @@
+#include "support/fake_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace vendrel::test {
+namespace {
+
+// ------------------------------------------------------------------ certificates
+
+struct KeyAndCert {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+};
+
+EVP_PKEY* NewKey() {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    if (!key) throw std::runtime_error("key generation failed");
+    return key;
+}
+
+void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    if (!ext) throw std::runtime_error("certificate extension failed");
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+}
+
+KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long serial) {
+    KeyAndCert out;
+    out.key = NewKey();
+    out.cert = X509_new();
+    X509_set_version(out.cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial);
+    X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(out.cert), 3600L * 24 * 30);
+    X509_set_pubkey(out.cert, out.key);
+    X509_NAME* name = X509_get_subject_name(out.cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509* issuerCert = issuer ? issuer->cert : out.cert;
+    X509_set_issuer_name(out.cert, X509_get_subject_name(issuerCert));
+    if (issuer) {
+        AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
+        AddExtension(out.cert, issuerCert, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        AddExtension(out.cert, issuerCert, NID_ext_key_usage, "serverAuth");
+        AddExtension(out.cert, issuerCert, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    } else {
+        AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
+        AddExtension(out.cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
+        AddExtension(out.cert, issuerCert, NID_subject_key_identifier, "hash");
+    }
+    X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
+    return out;
+}
+
+struct Certificates {
+    std::string dir;
+    std::string trustedCaFile;
+    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf;
+
+    Certificates() {
+        char pattern[] = "/tmp/vendrel-test-ca.XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+        trustedCa = MakeCert("Vendrel Test CA", nullptr, 1);
+        trustedLeaf = MakeCert("localhost", &trustedCa, 2);
+        untrustedCa = MakeCert("Vendrel Untrusted CA", nullptr, 3);
+        untrustedLeaf = MakeCert("localhost", &untrustedCa, 4);
+        trustedCaFile = dir + "/ca.pem";
+        FILE* f = std::fopen(trustedCaFile.c_str(), "w");
+        if (!f) throw std::runtime_error("cannot write the CA file");
+        PEM_write_X509(f, trustedCa.cert);
+        std::fclose(f);
+    }
+    ~Certificates() {
+        std::remove(trustedCaFile.c_str());
+        rmdir(dir.c_str());
+        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf}) {
+            X509_free(kc->cert);
+            EVP_PKEY_free(kc->key);
+        }
+    }
+};
+
+Certificates& Certs() {
+    static Certificates certs;
+    return certs;
+}
+
+// ------------------------------------------------------------------ sockets
+
+int ListenOnLoopback(std::uint16_t& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind/listen failed");
+    }
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+int ConnectLoopback(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for a connection while watching the stop flag.
+int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
+    while (!stopping) {
+        pollfd p{listenFd, POLLIN, 0};
+        int r = ::poll(&p, 1, 50);
+        if (r > 0 && (p.revents & POLLIN)) {
+            int fd = ::accept(listenFd, nullptr, nullptr);
+            if (fd >= 0) return fd;
+        }
+    }
+    return -1;
+}
+
+void SetTimeouts(int fd) {
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// A connection that is either plain or TLS.
+class Stream {
+public:
+    Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    ~Stream() {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        ::close(fd_);
+    }
+    long Read(char* out, std::size_t n) {
+        if (ssl_) return SSL_read(ssl_, out, static_cast<int>(n));
+        return ::recv(fd_, out, n, 0);
+    }
+    bool Write(const char* data, std::size_t n) {
+        while (n > 0) {
+            long w = ssl_ ? SSL_write(ssl_, data, static_cast<int>(n))
+                          : ::send(fd_, data, n, MSG_NOSIGNAL);
+            if (w <= 0) return false;
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    SSL* ssl_;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+// Reads one request head and its Content-Length body. False when the peer went away.
+bool ReadRequest(Stream& stream, ReceivedRequest& request) {
+    std::string data;
+    char chunk[4096];
+    std::size_t headEnd;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        long n = stream.Read(chunk, sizeof chunk);
+        if (n <= 0) return false;
+        data.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::string head = data.substr(0, headEnd);
+    std::string rest = data.substr(headEnd + 4);
+    std::size_t lineEnd = head.find("\r\n");
+    std::string requestLine = head.substr(0, lineEnd);
+    std::size_t sp1 = requestLine.find(' ');
+    std::size_t sp2 = requestLine.rfind(' ');
+    if (sp1 == std::string::npos || sp2 == sp1) return false;
+    request.method = requestLine.substr(0, sp1);
+    request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::size_t contentLength = 0;
+    std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (pos < head.size()) {
+        std::size_t next = head.find("\r\n", pos);
+        if (next == std::string::npos) next = head.size();
+        std::string line = head.substr(pos, next - pos);
+        request.headerLines.push_back(line);
+        if (Lower(line).rfind("content-length:", 0) == 0) {
+            contentLength = std::strtoul(line.c_str() + 15, nullptr, 10);
+        }
+        pos = next + 2;
+    }
+    while (rest.size() < contentLength) {
+        long n = stream.Read(chunk, sizeof chunk);
+        if (n <= 0) return false;
+        rest.append(chunk, static_cast<std::size_t>(n));
+    }
+    request.body = rest.substr(0, contentLength);
+    return true;
+}
+
+}  // namespace
+
+const std::string& TrustedCaFile() { return Certs().trustedCaFile; }
+
+std::string ReceivedRequest::Header(const std::string& name) const {
+    const std::string prefix = Lower(name) + ":";
+    for (const auto& line : headerLines) {
+        if (Lower(line).rfind(prefix, 0) == 0) {
+            std::size_t start = prefix.size();
+            while (start < line.size() && line[start] == ' ') ++start;
+            return line.substr(start);
+        }
+    }
+    return {};
+}
+
+bool ReceivedRequest::HasHeader(const std::string& name) const {
+    const std::string prefix = Lower(name) + ":";
+    for (const auto& line : headerLines) {
+        if (Lower(line).rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ FakeServer
+
+FakeServer::FakeServer(Tls tls) : tls_(tls) {
+    if (tls_ != Tls::None) {
+        Certificates& certs = Certs();
+        const KeyAndCert& leaf = tls_ == Tls::Trusted ? certs.trustedLeaf : certs.untrustedLeaf;
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(ctx, leaf.cert);
+        SSL_CTX_use_PrivateKey(ctx, leaf.key);
+        sslContext_ = ctx;
+    }
+    listenFd_ = ListenOnLoopback(port_);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+FakeServer::~FakeServer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listenFd_);
+    SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+}
+
+std::string FakeServer::hostPort() const { return "localhost:" + std::to_string(port_); }
+
+std::string FakeServer::origin() const {
+    return std::string(tls_ == Tls::None ? "http://" : "https://") + hostPort();
+}
+
+void FakeServer::Enqueue(ScriptedAnswer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(answer));
+}
+
+void FakeServer::SetDefault(ScriptedAnswer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    default_ = std::move(answer);
+}
+
+void FakeServer::SetHandler(Handler handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+std::vector<ReceivedRequest> FakeServer::Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+std::size_t FakeServer::RequestCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.size();
+}
+
+ReceivedRequest FakeServer::OnlyRequest() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(requests_.size(), 1u) << "expected exactly one request";
+    return requests_.empty() ? ReceivedRequest{} : requests_.front();
+}
+
+void FakeServer::ClearRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+ScriptedAnswer FakeServer::Decide(const ReceivedRequest& request) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+        handler = handler_;
+        if (!handler) {
+            if (queue_.empty()) return default_;
+            ScriptedAnswer next = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+            return next;
+        }
+    }
+    return handler(request);
+}
+
+void FakeServer::Serve() {
+    while (!stopping_) {
+        int fd = AcceptOrStop(listenFd_, stopping_);
+        if (fd < 0) break;
+        HandleConnection(fd);
+    }
+}
+
+void FakeServer::HandleConnection(int fd) {
+    SetTimeouts(fd);
+    SSL* ssl = nullptr;
+    if (sslContext_) {
+        ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
+            SSL_free(ssl);
+            ERR_clear_error();
+            ::close(fd);
+            return;
+        }
+    }
+    Stream stream(fd, ssl);
+    ReceivedRequest request;
+    if (!ReadRequest(stream, request)) return;
+    ScriptedAnswer answer = Decide(request);
+    if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+    if (answer.hangUp) return;
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
+                       "\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                       "\r\nConnection: close\r\n";
+    for (const auto& line : answer.headers) head += line + "\r\n";
+    head += "\r\n";
+    if (!stream.Write(head.data(), head.size())) return;
+    if (answer.chunkSize == 0) {
+        stream.Write(answer.body.data(), answer.body.size());
+        return;
+    }
+    for (std::size_t at = 0; at < answer.body.size(); at += answer.chunkSize) {
+        const std::size_t n = std::min(answer.chunkSize, answer.body.size() - at);
+        if (!stream.Write(answer.body.data() + at, n)) return;
+        if (answer.chunkPause.count() > 0) std::this_thread::sleep_for(answer.chunkPause);
+    }
+}
+
+// ------------------------------------------------------------------ FakeProxy
+
+FakeProxy::FakeProxy() {
+    listenFd_ = ListenOnLoopback(port_);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+FakeProxy::~FakeProxy() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (auto& relay : relays_) relay.join();
+    ::close(listenFd_);
+}
+
+std::string FakeProxy::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> FakeProxy::RequestLines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+void FakeProxy::Serve() {
+    while (!stopping_) {
+        int fd = AcceptOrStop(listenFd_, stopping_);
+        if (fd < 0) break;
+        relays_.emplace_back([this, fd] { Relay(fd); });
+    }
+}
+
+void FakeProxy::Relay(int clientFd) {
+    SetTimeouts(clientFd);
+    std::string head;
+    char buf[8192];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        long n = ::recv(clientFd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            ::close(clientFd);
+            return;
+        }
+        head.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string firstLine = head.substr(0, head.find("\r\n"));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(firstLine);
+    }
+    // The target's port: "CONNECT host:port HTTP/1.1" or "GET http://host:port/... HTTP/1.1".
+    const bool tunnel = firstLine.rfind("CONNECT ", 0) == 0;
+    std::string authority = firstLine.substr(firstLine.find(' ') + 1);
+    authority = authority.substr(0, authority.find(' '));
+    if (!tunnel) {
+        std::size_t scheme = authority.find("://");
+        if (scheme != std::string::npos) authority = authority.substr(scheme + 3);
+        authority = authority.substr(0, authority.find('/'));
+    }
+    std::size_t colon = authority.rfind(':');
+    const auto port = static_cast<std::uint16_t>(
+        colon == std::string::npos ? 80 : std::atoi(authority.c_str() + colon + 1));
+    int upstream = ConnectLoopback(port);
+    if (upstream < 0) {
+        const char refused[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+        ::send(clientFd, refused, sizeof refused - 1, MSG_NOSIGNAL);
+        ::close(clientFd);
+        return;
+    }
+    if (tunnel) {
+        const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+        ::send(clientFd, ok, sizeof ok - 1, MSG_NOSIGNAL);
+    } else {
+        ::send(upstream, head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    pollfd fds[2] = {{clientFd, POLLIN, 0}, {upstream, POLLIN, 0}};
+    bool open = true;
+    while (open && !stopping_) {
+        int r = ::poll(fds, 2, 50);
+        if (r <= 0) continue;
+        for (int i = 0; i < 2 && open; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            long n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+            if (n <= 0 || ::send(fds[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) < 0) {
+                open = false;
+            }
+        }
+    }
+    ::close(upstream);
+    ::close(clientFd);
+}
+
+// ------------------------------------------------------------------ helpers
+
+std::uint16_t ClosedPort() {
+    std::uint16_t port = 0;
+    int fd = ListenOnLoopback(port);
+    ::close(fd);
+    return port;
+}
+
+StdoutCapture::StdoutCapture() {
+    std::fflush(stdout);
+    FILE* file = std::tmpfile();
+    pipeRead_ = dup(fileno(file));
+    std::fclose(file);
+    savedFd_ = dup(STDOUT_FILENO);
+    dup2(pipeRead_, STDOUT_FILENO);
+}
+
+std::string StdoutCapture::Finish() {
+    if (finished_) return captured_;
+    finished_ = true;
+    std::fflush(stdout);
+    dup2(savedFd_, STDOUT_FILENO);
+    ::close(savedFd_);
+    lseek(pipeRead_, 0, SEEK_SET);
+    char buf[4096];
+    long n;
+    while ((n = ::read(pipeRead_, buf, sizeof buf)) > 0) captured_.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeRead_);
+    return captured_;
+}
+
+StdoutCapture::~StdoutCapture() { Finish(); }
+
+}  // namespace vendrel::test

@@ -1,0 +1,144 @@
+#pragma once
+// An in-process fake HTTP/HTTPS server on 127.0.0.1 (ephemeral port) and a fake HTTP proxy,
+// for tests that must see what the library really sends. The TLS certificates come from a
+// throwaway CA made when the first TLS server starts, so peer verification stays on.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vendrel::test {
+
+struct ReceivedRequest {
+    std::string method;
+    std::string target;                    // the request target as sent ("/path?query")
+    std::vector<std::string> headerLines;  // "Name: value", in the order received
+    std::string body;
+
+    // The value of the first header with this name (case-insensitive), or "" when absent.
+    std::string Header(const std::string& name) const;
+    bool HasHeader(const std::string& name) const;
+};
+
+struct ScriptedAnswer {
+    int status = 200;
+    std::string body;
+    std::vector<std::string> headers;  // extra header lines
+    std::size_t chunkSize = 0;         // > 0: body written in pieces of this size, one by one
+    std::chrono::milliseconds chunkPause{0};
+    std::chrono::milliseconds delay{0};  // wait before answering
+    bool hangUp = false;                 // close the connection without answering
+
+    static ScriptedAnswer Ok(std::string body) {
+        ScriptedAnswer a;
+        a.body = std::move(body);
+        return a;
+    }
+    static ScriptedAnswer Status(int status, std::string body = {}) {
+        ScriptedAnswer a;
+        a.status = status;
+        a.body = std::move(body);
+        return a;
+    }
+};
+
+// Paths of the throwaway CA: `TrustedCaFile` signed the certificates of every TLS server
+// made with Tls::Trusted; servers made with Tls::Untrusted use a CA that no bundle holds.
+const std::string& TrustedCaFile();
+
+class FakeServer {
+public:
+    enum class Tls { None, Trusted, Untrusted };
+    using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
+
+    explicit FakeServer(Tls tls = Tls::Trusted);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // "localhost:PORT", ready for a host setting.
+    std::string hostPort() const;
+    // "https://localhost:PORT" or "http://localhost:PORT".
+    std::string origin() const;
+
+    // Answers are taken in order; when none is queued the default answer is given
+    // (404 with an empty body unless set).
+    void Enqueue(ScriptedAnswer answer);
+    void SetDefault(ScriptedAnswer answer);
+    // A handler replaces the queue: it decides every answer.
+    void SetHandler(Handler handler);
+
+    std::vector<ReceivedRequest> Requests() const;
+    std::size_t RequestCount() const;
+    // The only request received; fails the current test when there was not exactly one.
+    ReceivedRequest OnlyRequest() const;
+    void ClearRequests();
+
+private:
+    void Serve();
+    void HandleConnection(int fd);
+    ScriptedAnswer Decide(const ReceivedRequest& request);
+
+    Tls tls_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<ReceivedRequest> requests_;
+    std::vector<ScriptedAnswer> queue_;
+    ScriptedAnswer default_ = ScriptedAnswer::Status(404);
+    Handler handler_;
+    void* sslContext_ = nullptr;
+};
+
+// A fake HTTP proxy: logs the first line of each request it is asked to carry
+// ("CONNECT localhost:PORT HTTP/1.1" or "GET http://... HTTP/1.1") and relays the bytes.
+class FakeProxy {
+public:
+    FakeProxy();
+    ~FakeProxy();
+    FakeProxy(const FakeProxy&) = delete;
+    FakeProxy& operator=(const FakeProxy&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::string address() const;  // "http://127.0.0.1:PORT"
+    std::vector<std::string> RequestLines() const;
+
+private:
+    void Serve();
+    void Relay(int clientFd);
+
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::vector<std::thread> relays_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+std::uint16_t ClosedPort();
+
+// Captures what the process writes to its standard output while alive.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string Finish();
+
+private:
+    int savedFd_ = -1;
+    int pipeRead_ = -1;
+    bool finished_ = false;
+    std::string captured_;
+};
+
+}  // namespace vendrel::test

@@ -1,0 +1,36 @@
+#pragma once
+// The fixture of every service test: settings back at their defaults, no proxy, the fake
+// server's CA trusted, and one fake HTTPS server to point host settings at.
+#include <gtest/gtest.h>
+
+#include "core/exchange.hpp"
+#include "core/settings.hpp"
+#include "support/fake_server.hpp"
+#include "vendrel.h"
+
+namespace vendrel::test {
+
+class ServiceTest : public ::testing::Test {
+protected:
+    explicit ServiceTest(FakeServer::Tls tls = FakeServer::Tls::Trusted) : server(tls) {}
+
+    void SetUp() override {
+        ResetSettings();
+        ASSERT_EQ(SetVendrelProxy(""), 0);
+        ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
+    }
+    void TearDown() override {
+        ResetSettings();
+        SetVendrelProxy("");
+    }
+
+    // Sends the requests for this host setting to the fake server.
+    void PointAt(const char* hostSetting, const FakeServer& target) {
+        ASSERT_EQ(SetVendrelSetting(hostSetting, target.hostPort().c_str()), 0);
+    }
+    void PointAt(const char* hostSetting) { PointAt(hostSetting, server); }
+
+    FakeServer server;
+};
+
+}  // namespace vendrel::test

@@ -1,0 +1,217 @@
+// The library frame: proxy accessors, settings, the greeting, the text routines, the
+// escapers and the caller-buffer forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/buffer_forms.hpp"
+#include "core/settings.hpp"
+#include "core/text.hpp"
+#include "support/fake_server.hpp"
+#include "vendrel.h"
+
+using namespace vendrel;
+
+namespace {
+
+std::string StoredProxy() {
+    char buffer[300];
+    std::memset(buffer, 'x', sizeof buffer);
+    int size = 256;
+    EXPECT_EQ(GetVendrelProxy(buffer, &size), 0);
+    return std::string(buffer, sizeof buffer);
+}
+
+TEST(Proxy, AccessorCapacityRuleAndSizeNeverWritten) {
+    ASSERT_EQ(SetVendrelProxy("http://proxy.example:3128"), 0);
+    char buffer[300];
+    std::memset(buffer, 'x', sizeof buffer);
+    int size = 255;
+    EXPECT_EQ(GetVendrelProxy(buffer, &size), ResultBufferTooSmall);
+    EXPECT_EQ(size, 255);
+    EXPECT_EQ(buffer[0], 'x');
+    size = 256;
+    EXPECT_EQ(GetVendrelProxy(buffer, &size), 0);
+    EXPECT_EQ(size, 256);
+    EXPECT_STREQ(buffer, "http://proxy.example:3128");
+    EXPECT_EQ(GetVendrelProxy(nullptr, &size), ResultInvalidArgument);
+    EXPECT_EQ(GetVendrelProxy(buffer, nullptr), ResultInvalidArgument);
+    SetVendrelProxy("");
+}
+
+TEST(Proxy, ShorterValueLeavesNoTraceOfLongerOne) {
+    ASSERT_EQ(SetVendrelProxy("http://a-rather-long-proxy-name.example:8080"), 0);
+    ASSERT_EQ(SetVendrelProxy("p:1"), 0);
+    EXPECT_STREQ(StoredProxy().c_str(), "p:1");
+    SetVendrelProxy("");
+}
+
+TEST(Proxy, NullOrOverlongTextIsRefusedAndOldValueKept) {
+    ASSERT_EQ(SetVendrelProxy("keep:1"), 0);
+    EXPECT_EQ(SetVendrelProxy(nullptr), ResultInvalidArgument);
+    EXPECT_EQ(SetVendrelProxy(std::string(256, 'a').c_str()), ResultInvalidArgument);
+    EXPECT_STREQ(StoredProxy().c_str(), "keep:1");
+    const std::string longest(255, 'b');
+    EXPECT_EQ(SetVendrelProxy(longest.c_str()), 0);
+    EXPECT_EQ(std::string(StoredProxy().c_str()), longest);
+    SetVendrelProxy("");
+}
+
+TEST(HelloWorld, PrintsOneLineAndReturnsItsLength) {
+    test::StdoutCapture capture;
+    const int written = HelloWorld();
+    EXPECT_EQ(capture.Finish(), "Hello World from DLL!\n");
+    EXPECT_EQ(written, 22);
+}
+
+TEST(Settings, ChangesValidatesAndRestoresDefaults) {
+    ResetSettings();
+    const std::string original = GetSetting(Setting::HitboxApiHost);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(SetVendrelSetting("HitboxApiHost", "localhost:8443"), 0);
+    EXPECT_EQ(GetSetting(Setting::HitboxApiHost), "localhost:8443");
+    EXPECT_EQ(SetVendrelSetting("HitboxApiHost", ""), 0);
+    EXPECT_EQ(GetSetting(Setting::HitboxApiHost), original);
+
+    EXPECT_EQ(GetSetting(Setting::NicoSecurePort), "443");
+    EXPECT_EQ(GetSetting(Setting::NicoLivePort), "80");
+    EXPECT_EQ(GetSetting(Setting::UStreamClientCredential), "");  // no credential in the build
+
+    struct Refused {
+        const char* name;
+        std::string value;
+    } refused[] = {
+        {"NoSuchSetting", "x"},       {"hitboxapihost", "x"},      {"NicoLivePort", "0"},
+        {"NicoLivePort", "65536"},    {"NicoLivePort", "80a"},     {"NicoLivePort", "-1"},
+        {"CaBundle", std::string(1024, 'c')},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(SetVendrelSetting(r.name, r.value.c_str()), ResultInvalidArgument) << r.name;
+    }
+    EXPECT_EQ(SetVendrelSetting(nullptr, "x"), ResultInvalidArgument);
+    EXPECT_EQ(SetVendrelSetting("CaBundle", nullptr), ResultInvalidArgument);
+    EXPECT_EQ(GetSetting(Setting::NicoLivePort), "80");
+    EXPECT_EQ(SetVendrelSetting("NicoLivePort", "65535"), 0);
+    EXPECT_EQ(SetVendrelSetting("CaBundle", std::string(1023, 'c').c_str()), 0);
+    ResetSettings();
+}
+
+TEST(TextRoutines, BlankHighBytes) {
+    char text[] = "A\xC3\xA9z\x80";
+    EXPECT_EQ(BlankHighBytes(text, 5), 0);
+    EXPECT_STREQ(text, "A  z ");
+    char untouched[] = "\xC3\xA9";
+    EXPECT_EQ(BlankHighBytes(untouched, -3), 0);
+    EXPECT_STREQ(untouched, "\xC3\xA9");
+    EXPECT_EQ(BlankHighBytes(untouched, 0), ResultValueMissing);
+    EXPECT_EQ(BlankHighBytes(nullptr, 3), ResultValueMissing);
+}
+
+TEST(TextRoutines, EscapeLineBreaksTable) {
+    struct Case {
+        std::string input;
+        int capacity;
+        std::string expected;  // all `capacity` bytes
+    } cases[] = {
+        {"a\nb", 8, std::string("a\\nb\0\0\0\0", 8)},
+        {"abcdef", 4, std::string("abc\0", 4)},
+        {"ab\n", 4, std::string("ab\0\0", 4)},  // the pair would need the last byte
+        {"\r\t", 5, std::string("\\r\\t\0", 5)},
+        {"q\"\\", 4, std::string("q\"\\\0", 4)},  // quotes and backslashes pass unchanged
+        {"", 2, std::string("\0\0", 2)},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> buffer(static_cast<std::size_t>(c.capacity), 'x');
+        std::memcpy(buffer.data(), c.input.c_str(),
+                    std::min(c.input.size() + 1, buffer.size()));
+        EXPECT_EQ(EscapeLineBreaks(buffer.data(), c.capacity), 0) << c.input;
+        EXPECT_EQ(std::string(buffer.data(), buffer.size()), c.expected) << c.input;
+    }
+    char text[] = "a\nb";
+    EXPECT_EQ(EscapeLineBreaks(text, 0), ResultFailed);
+    EXPECT_STREQ(text, "a\nb");
+    EXPECT_EQ(EscapeLineBreaks(nullptr, 8), ResultFailed);
+}
+
+TEST(Escapers, UrlAndJson) {
+    EXPECT_EQ(UrlEscaped("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(UrlEscaped("p&ss+w/rd?=# \xE9"), "p%26ss%2Bw%2Frd%3F%3D%23%20%E9");
+    EXPECT_EQ(JsonEscaped("say \"hi\"\\\n\r\t\x01"), "say \\\"hi\\\"\\\\\\n\\r\\t\\u0001");
+    EXPECT_EQ(JsonEscaped("Let's \"go\"", '\''), "Let\\u0027s \"go\"");
+    EXPECT_TRUE(HasLineBreak("a\r"));
+    EXPECT_TRUE(HasLineBreak("a\nb"));
+    EXPECT_FALSE(HasLineBreak("a b"));
+}
+
+TEST(BufferForms, EachFormWritesBackAsAgreed) {
+    char out[16];
+    unsigned size = 0;
+
+    // Length on success.
+    std::memset(out, 'x', sizeof out);
+    size = 4;
+    EXPECT_EQ(WriteLengthOnSuccess("abcd", out, &size), ResultBufferTooSmall);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(out[0], 'x');
+    size = 5;
+    EXPECT_EQ(WriteLengthOnSuccess("abcd", out, &size), 0);
+    EXPECT_EQ(size, 4u);
+    EXPECT_STREQ(out, "abcd");
+
+    // Needed size on shortfall.
+    std::memset(out, 'x', sizeof out);
+    size = 4;
+    EXPECT_EQ(WriteNeededOnShortfall("abcd", out, &size), ResultBufferTooSmall);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(out[0], 'x');
+    EXPECT_EQ(WriteNeededOnShortfall("abcd", out, &size), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_STREQ(out, "abcd");
+
+    // Two values: either short gives both needed sizes and copies neither.
+    char second[16];
+    std::memset(out, 'x', sizeof out);
+    std::memset(second, 'x', sizeof second);
+    unsigned sizeA = 16, sizeB = 2;
+    EXPECT_EQ(WriteTwoValues("abc", out, &sizeA, "de", second, &sizeB), ResultBufferTooSmall);
+    EXPECT_EQ(sizeA, 4u);
+    EXPECT_EQ(sizeB, 3u);
+    EXPECT_EQ(out[0], 'x');
+    EXPECT_EQ(WriteTwoValues("abc", out, &sizeA, "de", second, &sizeB), 0);
+    EXPECT_STREQ(out, "abc");
+    EXPECT_STREQ(second, "de");
+    EXPECT_EQ(sizeA, 4u);
+
+    // Length always: written even when the value does not fit.
+    size = 3;
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(WriteLengthAlways("abc", out, &size), ResultBufferTooSmall);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(out[0], 'x');
+    size = 4;
+    EXPECT_EQ(WriteLengthAlways("abc", out, &size), 0);
+    EXPECT_EQ(size, 3u);
+    EXPECT_STREQ(out, "abc");
+
+    // A signed capacity below zero never fits.
+    int signedSize = -1;
+    EXPECT_EQ(WriteLengthOnSuccess("", out, &signedSize), ResultBufferTooSmall);
+
+    // Verdict.
+    int verdictSize = 99;
+    char verdict[8];
+    std::memset(verdict, 'x', sizeof verdict);
+    EXPECT_EQ(WriteVerdict(false, verdict, &verdictSize), 0);
+    EXPECT_STREQ(verdict, "false");
+    EXPECT_EQ(verdictSize, 5);
+    EXPECT_EQ(verdict[6], 'x');
+
+    // Missing or too small: a missing value counts as empty.
+    EXPECT_EQ(MissingOrTooSmall("", 0u), ResultBufferTooSmall);
+    EXPECT_EQ(MissingOrTooSmall("", 1u), ResultValueMissing);
+    EXPECT_EQ(MissingOrTooSmall("abc", 3u), ResultBufferTooSmall);
+}
+
+}  // namespace
