@@ -384,7 +384,11 @@ void FakeServer::HandleConnection(int fd) {
     ReceivedRequest request;
     if (!ReadRequest(stream, request)) return;
     ScriptedAnswer answer = Decide(request);
-    if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+    // Sleep in small steps so that a server being torn down does not wait out the delay.
+    const auto until = std::chrono::steady_clock::now() + answer.delay;
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (answer.hangUp) return;
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
                        "\r\nContent-Length: " + std::to_string(answer.body.size()) +

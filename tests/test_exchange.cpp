@@ -1,0 +1,213 @@
+// The HTTP exchange against the fake server: bodies, caps, redirects, failures, recipes
+// and the proxy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/exchange.hpp"
+#include "support/service_test.hpp"
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+class ExchangeTest : public ServiceTest {
+protected:
+    std::string Url(const std::string& path) const { return server.origin() + path; }
+};
+
+TEST_F(ExchangeTest, EmptyBodyIsOneZeroByte) {
+    server.Enqueue(ScriptedAnswer::Ok(""));
+    Answer answer = Exchange(Request::Get(Url("/empty")));
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.status(), 200);
+    EXPECT_EQ(answer.size(), 0u);
+    ASSERT_NE(answer.data(), nullptr);
+    EXPECT_EQ(answer.data()[0], '\0');
+}
+
+TEST_F(ExchangeTest, ChunkedBodyArrivesWholeWithOneZeroAfterIt) {
+    std::string body;
+    for (int i = 0; i < 3000; ++i) body += static_cast<char>('a' + i % 26);
+    ScriptedAnswer chunked = ScriptedAnswer::Ok(body);
+    chunked.chunkSize = 7;
+    chunked.chunkPause = std::chrono::milliseconds(0);
+    server.Enqueue(chunked);
+    Answer answer = Exchange(Request::Get(Url("/chunks")));
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.body(), body);
+    EXPECT_EQ(answer.data()[answer.size()], '\0');
+}
+
+TEST_F(ExchangeTest, CappedAnswerUpToTheCap) {
+    struct Case {
+        ScriptedAnswer answer;
+        int result;
+    } cases[] = {
+        {ScriptedAnswer::Ok(std::string(4096, 'x')), ResultOk},
+        {ScriptedAnswer::Ok(std::string(4097, 'x')), ResultBufferTooSmall},
+        {ScriptedAnswer::Status(401, "no"), ResultValueMissing},
+        {ScriptedAnswer::Status(500, std::string(5000, 'x')), ResultValueMissing},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(c.answer);
+        Answer answer = Exchange(Request::Capped(Url("/token"), 4096, std::string("a=b")));
+        ASSERT_EQ(answer.code(), 0);
+        EXPECT_EQ(answer.CappedResult(4096), c.result) << c.answer.body.size();
+    }
+    for (const auto& request : server.Requests()) EXPECT_EQ(request.method, "POST");
+}
+
+TEST_F(ExchangeTest, RedirectIsNotFollowed) {
+    ScriptedAnswer redirect = ScriptedAnswer::Status(302);
+    redirect.headers = {"Location: " + Url("/elsewhere")};
+    server.Enqueue(redirect);
+    server.Enqueue(ScriptedAnswer::Ok("followed"));
+    Answer answer = Exchange(Request::Get(Url("/moved")));
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.status(), 302);
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(ExchangeTest, TransportFailures) {
+    // Nothing listening.
+    const std::string closed = "https://localhost:" + std::to_string(ClosedPort()) + "/x";
+    EXPECT_EQ(Exchange(Request::Get(closed)).code(), ResultTransportFailed);
+
+    // A certificate that the CA bundle does not vouch for.
+    FakeServer stranger(FakeServer::Tls::Untrusted);
+    stranger.SetDefault(ScriptedAnswer::Ok("secret"));
+    Answer refused = Exchange(Request::Get(stranger.origin() + "/x"));
+    EXPECT_EQ(refused.code(), ResultTransportFailed);
+    EXPECT_EQ(stranger.RequestCount(), 0u);
+
+    // The peer hangs up without answering.
+    ScriptedAnswer hangUp;
+    hangUp.hangUp = true;
+    server.Enqueue(hangUp);
+    EXPECT_EQ(Exchange(Request::Get(Url("/x"))).code(), ResultTransportFailed);
+}
+
+TEST_F(ExchangeTest, StalledServerIsAbandonedWhenNoByteMoves) {
+    FakeServer plain(FakeServer::Tls::None);
+    ScriptedAnswer stall = ScriptedAnswer::Ok("late");
+    stall.delay = std::chrono::milliseconds(4000);
+    plain.Enqueue(stall);
+    SetStallSeconds(1);
+    Answer answer = Exchange(Request::PlainGet(plain.origin() + "/slow"));
+    SetStallSeconds(60);
+    EXPECT_EQ(answer.code(), ResultTransportFailed);
+}
+
+TEST_F(ExchangeTest, HeaderValueWithLineBreakIsRefusedBeforeSending) {
+    for (const char* line : {"Authorization: OAuth a\r\nX-Evil: 1", "Client-ID: a\nb"}) {
+        Answer answer = Exchange(Request::Get(Url("/x")).Header(line));
+        EXPECT_EQ(answer.code(), ResultInvalidArgument);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(ExchangeTest, RecipesDifferInUserAgentHeadersAndMethod) {
+    FakeServer plain(FakeServer::Tls::None);
+    server.SetDefault(ScriptedAnswer::Ok("ok"));
+    plain.SetDefault(ScriptedAnswer::Ok("ok"));
+
+    ASSERT_EQ(Exchange(Request::Get(Url("/standard")).Header("Accept: a/b").Header("X-Two: 2")).code(), 0);
+    ASSERT_EQ(Exchange(Request::Capped(Url("/capped"), 10).Header("X-Capped: 1")).code(), 0);
+    ASSERT_EQ(Exchange(Request::Custom("PUT", Url("/put"), std::string("{\"a\":1}"))).code(), 0);
+    ASSERT_EQ(Exchange(Request::Custom("DELETE", Url("/delete"), std::nullopt)).code(), 0);
+    Request plainRequest = Request::PlainGet(plain.origin() + "/plain");
+    plainRequest.Header("X-Dropped: 1");  // the plain recipe sends no header list
+    ASSERT_EQ(Exchange(plainRequest).code(), 0);
+
+    const auto tls = server.Requests();
+    ASSERT_EQ(tls.size(), 4u);
+    EXPECT_EQ(tls[0].method, "GET");
+    EXPECT_EQ(tls[0].Header("User-Agent"), "libcurl-agent/1.0");
+    std::vector<std::string> own;
+    for (const auto& line : tls[0].headerLines) {
+        if (line.rfind("Accept:", 0) == 0 || line.rfind("X-", 0) == 0) own.push_back(line);
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{"Accept: a/b", "X-Two: 2"}));
+    EXPECT_EQ(tls[1].method, "GET");
+    EXPECT_FALSE(tls[1].HasHeader("User-Agent"));
+    EXPECT_EQ(tls[1].Header("X-Capped"), "1");
+    EXPECT_EQ(tls[2].method, "PUT");
+    EXPECT_EQ(tls[2].body, "{\"a\":1}");
+    EXPECT_EQ(tls[3].method, "DELETE");
+    EXPECT_EQ(tls[3].body, "");
+
+    const auto req = plain.OnlyRequest();
+    EXPECT_EQ(req.method, "GET");
+    EXPECT_FALSE(req.HasHeader("User-Agent"));
+    EXPECT_FALSE(req.HasHeader("X-Dropped"));
+}
+
+TEST_F(ExchangeTest, LargeBodyIsSentWithoutWaitingForContinue) {
+    server.SetDefault(ScriptedAnswer::Ok("ok"));
+    const std::string body(5000, 'b');
+    Answer answer = Exchange(Request::Post(Url("/big"), body));
+    ASSERT_EQ(answer.code(), 0);
+    const auto req = server.OnlyRequest();
+    EXPECT_EQ(req.body, body);
+    EXPECT_FALSE(req.HasHeader("Expect"));
+}
+
+TEST_F(ExchangeTest, ProxyCarriesEveryRecipeAndEmptyTurnsItOff) {
+    FakeServer plain(FakeServer::Tls::None);
+    FakeProxy proxy;
+    server.SetDefault(ScriptedAnswer::Ok("tls"));
+    plain.SetDefault(ScriptedAnswer::Ok("plain"));
+    ASSERT_EQ(SetVendrelProxy(proxy.address().c_str()), 0);
+
+    Answer standard = Exchange(Request::Get(Url("/s")));
+    Answer capped = Exchange(Request::Capped(Url("/c"), 100, std::string("x=1")));
+    Answer plainAnswer = Exchange(Request::PlainGet(plain.origin() + "/p?q=1"));
+    EXPECT_EQ(standard.body(), "tls");
+    EXPECT_EQ(capped.body(), "tls");
+    EXPECT_EQ(plainAnswer.body(), "plain");
+    const auto lines = proxy.RequestLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "CONNECT " + server.hostPort() + " HTTP/1.1");
+    EXPECT_EQ(lines[1], "CONNECT " + server.hostPort() + " HTTP/1.1");
+    EXPECT_EQ(lines[2], "GET " + plain.origin() + "/p?q=1 HTTP/1.1");
+
+    ASSERT_EQ(SetVendrelProxy(""), 0);
+    EXPECT_EQ(Exchange(Request::Get(Url("/direct"))).body(), "tls");
+    EXPECT_EQ(proxy.RequestLines().size(), 3u);
+}
+
+TEST_F(ExchangeTest, ProxyFromTheEnvironmentIsIgnored) {
+    FakeProxy proxy;
+    server.SetDefault(ScriptedAnswer::Ok("direct"));
+    setenv("https_proxy", proxy.address().c_str(), 1);
+    setenv("HTTPS_PROXY", proxy.address().c_str(), 1);
+    Answer answer = Exchange(Request::Get(Url("/x")));
+    unsetenv("https_proxy");
+    unsetenv("HTTPS_PROXY");
+    EXPECT_EQ(answer.body(), "direct");
+    EXPECT_TRUE(proxy.RequestLines().empty());
+}
+
+TEST(ResponseBufferTest, SinkAppendsAndRefusesWhatItCannotStore) {
+    ResponseBuffer buffer;
+    ASSERT_TRUE(buffer.Start());
+    EXPECT_EQ(AppendResponseBytes("abc", 1, 3, &buffer), 3u);
+    EXPECT_EQ(AppendResponseBytes("de", 2, 1, &buffer), 2u);
+    EXPECT_EQ(AppendResponseBytes("", 1, 0, &buffer), 0u);
+    EXPECT_STREQ(buffer.data(), "abcde");
+    EXPECT_EQ(buffer.size(), 5u);
+    const std::size_t huge = static_cast<std::size_t>(-1) / 2 + 1;
+    EXPECT_EQ(AppendResponseBytes("x", huge, 2, &buffer), static_cast<std::size_t>(-1));
+    EXPECT_EQ(AppendResponseBytes("x", 1, static_cast<std::size_t>(-1), &buffer),
+              static_cast<std::size_t>(-1));
+    EXPECT_STREQ(buffer.data(), "abcde");
+    buffer.Release();
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.size(), 0u);
+}
+
+}  // namespace
