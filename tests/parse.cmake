@@ -1,0 +1,1 @@
+vendrel_test(json_tokenizer MODULES parse)
