@@ -2,6 +2,7 @@
 // escapers and the caller-buffer forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,11 +124,11 @@ TEST(TextRoutines, EscapeLineBreaksTable) {
         {"", 2, std::string("\0\0", 2)},
     };
     for (const auto& c : cases) {
-        std::vector<char> buffer(static_cast<std::size_t>(c.capacity), 'x');
-        std::memcpy(buffer.data(), c.input.c_str(),
-                    std::min(c.input.size() + 1, buffer.size()));
+        // The text is terminated in its own buffer, which may be longer than the capacity.
+        std::vector<char> buffer(std::max(c.input.size() + 1, static_cast<std::size_t>(c.capacity)), 'x');
+        std::memcpy(buffer.data(), c.input.c_str(), c.input.size() + 1);
         EXPECT_EQ(EscapeLineBreaks(buffer.data(), c.capacity), 0) << c.input;
-        EXPECT_EQ(std::string(buffer.data(), buffer.size()), c.expected) << c.input;
+        EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(c.capacity)), c.expected) << c.input;
     }
     char text[] = "a\nb";
     EXPECT_EQ(EscapeLineBreaks(text, 0), ResultFailed);
