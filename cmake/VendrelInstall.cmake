@@ -20,5 +20,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VendrelConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/VendrelConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vendrel)
 
+# The pkg-config file finds its prefix from its own place, so an installed tree can move.
+file(RELATIVE_PATH VENDREL_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" VENDREL_PC_TO_PREFIX "${VENDREL_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vendrel.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vendrel.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vendrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
