@@ -1,0 +1,1 @@
+vendrel_test(cdn MODULES cdn)
