@@ -1,1 +1,2 @@
 vendrel_test(json_tokenizer MODULES parse)
+vendrel_test(json_extract MODULES parse)

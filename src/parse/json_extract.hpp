@@ -1,0 +1,94 @@
+// Pulling single values out of a JSON answer by key, and walking every string of an
+// answer, on top of the streaming tokenizer.
+//
+// None of this knows nesting or which object a key belongs to: it matches on the sequence
+// of strings and numbers as they appear in the text. Object keys and string values are
+// alike, so a key matches wherever an equal string occurs, at any depth. A string matches
+// a key when its decoded bytes (escapes resolved) equal the key over their whole length:
+// case-sensitive, no trimming, no prefix match.
+//
+// Every operation runs one tokenizer (both comment forms on, no limits) over the answer,
+// byte by byte. Malformed JSON ends the reading at the bad byte, but everything completed
+// before it still counts. Values are returned whole; the caller's buffer form decides what
+// a value that does not fit its buffer gives.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vendrel {
+
+// Results of the extraction operations.
+inline constexpr int kJsonFound = 0;
+inline constexpr int kJsonNotFound = 1;
+
+// Exactly `length` bytes of `answer` are read; a length of 0 or less (or a null answer)
+// reads nothing. `out` is only written on kJsonFound, except where said otherwise.
+
+// The first string completed after the first completed string equal to `key`, whatever
+// that string is (the next key, when the key's own value is not a string).
+int JsonStringAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+                       std::string& out);
+
+// The first string completed after the second completed string equal to `key`.
+int JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const char* key,
+                             std::string& out);
+
+// The text of the first integer read after the first completed string equal to `key`,
+// taken at the byte that ends its integer part. A comma, closing bracket or comment ends
+// it cleanly, giving the digits alone (with a leading minus). A point, e or E that ends it
+// is part of the result ("1." for 1.5). White space ends it without terminating the
+// tokenizer's text, so the result runs on into what the text buffer held after the digits:
+// nothing when the key was the last string examined, otherwise the tail of a string that
+// completed after the key.
+int JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+                        std::string& out);
+
+// Every string completed after the first completed string equal to `key`, joined by line
+// feeds, up to the comma that starts the next member of an object. `out` is emptied first
+// (whenever the tokenizer could be set up) and keeps what was gathered even when the
+// answer ends before such a comma, which gives kJsonNotFound. An empty list gives
+// kJsonNotFound too.
+int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+                           std::string& out);
+
+inline int JsonStringAfterKey(std::string_view answer, const char* key, std::string& out) {
+    return JsonStringAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
+}
+inline int JsonStringAfterSecondKey(std::string_view answer, const char* key, std::string& out) {
+    return JsonStringAfterSecondKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
+                                    out);
+}
+inline int JsonIntegerAfterKey(std::string_view answer, const char* key, std::string& out) {
+    return JsonIntegerAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
+}
+inline int JsonStringListAfterKey(std::string_view answer, const char* key, std::string& out) {
+    return JsonStringListAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
+                                  out);
+}
+
+// How a walk over an answer ended.
+enum class JsonWalkResult : int {
+    Accepted = 0,    // the tokenizer took every byte (the document may still be unfinished)
+    Rejected = -1,   // reading stopped at a byte the tokenizer rejected
+    Unparsed = -2,   // nothing could be read: an empty answer, or no tokenizer
+};
+
+// Called for each completed string, keys and values alike, in document order. `text` is
+// the decoded string; the byte after it is zero (a \u0000 escape inside it leaves an
+// earlier zero too). `quote` is the index in the answer of the string's closing quote.
+// The text is only valid during the call.
+using JsonStringHandler = std::function<void(std::string_view text, std::size_t quote)>;
+
+// Feeds the answer to a tokenizer one byte at a time and hands every completed string to
+// `onString`, clearing the tokenizer's text after each. Stops at the first rejected byte.
+JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
+                               const JsonStringHandler& onString);
+
+inline JsonWalkResult JsonWalkStrings(std::string_view answer, const JsonStringHandler& onString) {
+    return JsonWalkStrings(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), onString);
+}
+
+}  // namespace vendrel

@@ -1,0 +1,174 @@
+// Key-based extraction from JSON answers and the string walk that the list readers use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parse/json_extract.hpp"
+
+using namespace vendrel;
+
+namespace {
+
+using Extract = int (*)(const char*, std::ptrdiff_t, const char*, std::string&);
+constexpr Extract kStringAfterKey = &JsonStringAfterKey;
+constexpr Extract kStringAfterSecondKey = &JsonStringAfterSecondKey;
+constexpr Extract kIntegerAfterKey = &JsonIntegerAfterKey;
+constexpr Extract kStringListAfterKey = &JsonStringListAfterKey;
+
+const char* const kUntouched = "untouched";
+
+struct ExtractCase {
+    Extract extract;
+    std::string answer;
+    const char* key;
+    int result;
+    std::string out;  // what `out` holds afterwards; it starts as kUntouched
+};
+
+class Extraction : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(Extraction, FindsTheValueTheMatchingRuleGives) {
+    const ExtractCase& c = GetParam();
+    std::string out = kUntouched;
+    EXPECT_EQ(c.extract(c.answer.data(), static_cast<std::ptrdiff_t>(c.answer.size()), c.key, out),
+              c.result)
+        << c.answer;
+    EXPECT_EQ(out, c.out) << c.answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringAfterKey, Extraction,
+    ::testing::Values(
+        ExtractCase{kStringAfterKey, R"({"kind":"x","id":"abc"})", "id", 0, "abc"},
+        // The first string after the key, whatever it is.
+        ExtractCase{kStringAfterKey, R"({"id":5,"title":"e"})", "id", 0, "title"},
+        ExtractCase{kStringAfterKey, R"({"ID":"abc"})", "id", 1, kUntouched},
+        ExtractCase{kStringAfterKey, R"({"idx":"a","id ":"b"," id":"c"})", "id", 1, kUntouched},
+        // A value equal to the key counts like a key.
+        ExtractCase{kStringAfterKey, R"({"a":"id","b":"c"})", "id", 0, "b"},
+        ExtractCase{kStringAfterKey, R"(["x","id","v"])", "id", 0, "v"},
+        ExtractCase{kStringAfterKey, R"({"data":[{"snippet":{"id":"deep"}}]})", "id", 0, "deep"},
+        // Decoded on both sides of the comparison.
+        ExtractCase{kStringAfterKey, R"({"url":"rtmp:\/\/live.example\/app\/"})", "url", 0,
+                    "rtmp://live.example/app/"},
+        ExtractCase{kStringAfterKey, R"({"\u0069d":"caf\u00e9 \"q\""})", "id", 0,
+                    "caf\xC3\xA9 \"q\""},
+        ExtractCase{kStringAfterKey, R"({"count":12345,"id":"x"})", "id", 0, "x"},
+        ExtractCase{kStringAfterKey, R"({"id":"a\u0000b"})", "id", 0, "a"},
+        ExtractCase{kStringAfterKey, R"({/*"id"*/"x":"y" # "id"
+})", "id", 1, kUntouched},
+        // What completed before a bad byte still counts; nothing after it does.
+        ExtractCase{kStringAfterKey, R"({"id":"abc"]})", "id", 0, "abc"},
+        ExtractCase{kStringAfterKey, R"({"id":]"abc"})", "id", 1, kUntouched},
+        ExtractCase{kStringAfterKey, R"({"id":"ab)", "id", 1, kUntouched},
+        ExtractCase{kStringAfterKey, "", "id", 1, kUntouched},
+        ExtractCase{kStringAfterKey, R"({"id":")" + std::string(3000, 'v') + R"("})", "id", 0,
+                    std::string(3000, 'v')}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StringAfterSecondKey, Extraction,
+    ::testing::Values(
+        ExtractCase{kStringAfterSecondKey,
+                    R"({"stream_key":"top","channel":{"name":"n","stream_key":"nested"}})",
+                    "stream_key", 0, "nested"},
+        ExtractCase{kStringAfterSecondKey, R"({"stream_key":"only"})", "stream_key", 1, kUntouched},
+        ExtractCase{kStringAfterSecondKey, R"(["stream_key","stream_key","v"])", "stream_key", 0,
+                    "v"},
+        ExtractCase{kStringAfterSecondKey, "", "stream_key", 1, kUntouched}));
+
+INSTANTIATE_TEST_SUITE_P(
+    IntegerAfterKey, Extraction,
+    ::testing::Values(
+        ExtractCase{kIntegerAfterKey, R"({"expires_in": 3600, "x":1})", "expires_in", 0, "3600"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":-12})", "expires_in", 0, "-12"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":0})", "expires_in", 0, "0"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":12/*s*/})", "expires_in", 0, "12"},
+        // The byte that ends the integer part is kept when it was appended.
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":1.5})", "expires_in", 0, "1."},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":-0.5})", "expires_in", 0, "-0."},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":12e3})", "expires_in", 0, "12e"},
+        // White space leaves the number unterminated: it reads on into the buffer.
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":3600 })", "expires_in", 0, "3600"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":"abcdefgh","n":42 })", "expires_in", 0,
+                    "42cdefgh"},
+        // Only an integer after the key counts, wherever it stands.
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":"3600"})", "expires_in", 1, kUntouched},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":"3600","n":7})", "expires_in", 0, "7"},
+        ExtractCase{kIntegerAfterKey, R"({"a":1,"expires_in":true,"b":[5]})", "expires_in", 0, "5"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":99)", "expires_in", 1, kUntouched},
+        ExtractCase{kIntegerAfterKey, R"({"interval":5})", "expires_in", 1, kUntouched},
+        ExtractCase{kIntegerAfterKey, "", "expires_in", 1, kUntouched}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StringListAfterKey, Extraction,
+    ::testing::Values(
+        ExtractCase{kStringListAfterKey, R"({"tags":["a","b"],"categoryId":"22"})", "tags", 0,
+                    "a\nb"},
+        ExtractCase{kStringListAfterKey, R"({"tags":[],"categoryId":"22"})", "tags", 1, ""},
+        // Without a member after the list the answer ends first: not found, but gathered.
+        ExtractCase{kStringListAfterKey, R"({"title":"t","tags":["a"]})", "tags", 1, "a"},
+        ExtractCase{kStringListAfterKey, R"({"tags":"single","x":"y"})", "tags", 0, "single"},
+        // The list ends at the first comma between members, at any depth.
+        ExtractCase{kStringListAfterKey, R"({"tags":[{"k":"1","l":"2"}]})", "tags", 0, "k\n1"},
+        ExtractCase{kStringListAfterKey, R"({"tags":["tags","x\/y"],"n":1})", "tags", 0,
+                    "tags\nx/y"},
+        ExtractCase{kStringListAfterKey, R"({"tags":["","a"],"n":1})", "tags", 0, "a"},
+        ExtractCase{kStringListAfterKey, R"({"tags":["a",1,"b"] ,"n":1})", "tags", 0, "a\nb"},
+        ExtractCase{kStringListAfterKey, R"({"tags":["a"]])", "tags", 1, "a"},
+        ExtractCase{kStringListAfterKey, "", "tags", 1, ""}));
+
+TEST(Extraction, NegativeLengthOrNullAnswerReadsNothing) {
+    std::string out = kUntouched;
+    EXPECT_EQ(JsonStringAfterKey(R"({"id":"x"})", -1, "id", out), 1);
+    EXPECT_EQ(JsonIntegerAfterKey(nullptr, 5, "id", out), 1);
+    EXPECT_EQ(JsonStringAfterKey(R"({"id":"x"})", 10, nullptr, out), 1);
+    EXPECT_EQ(out, kUntouched);
+    // Only the given length is read, even when the text goes on.
+    EXPECT_EQ(JsonStringAfterKey(R"({"id":"x"})", 8, "id", out), 1);
+    EXPECT_EQ(JsonStringAfterKey(std::string_view(R"({"id":"x"})", 9), "id", out), 0);
+    EXPECT_EQ(out, "x");
+}
+
+struct Walked {
+    std::string text;
+    std::size_t quote;
+    bool operator==(const Walked& other) const { return text == other.text && quote == other.quote; }
+};
+
+std::pair<JsonWalkResult, std::vector<Walked>> Walk(std::string_view answer) {
+    std::vector<Walked> strings;
+    JsonWalkResult result = JsonWalkStrings(answer, [&](std::string_view text, std::size_t quote) {
+        EXPECT_EQ(text.data()[text.size()], '\0');
+        strings.push_back({std::string(text), quote});
+    });
+    return {result, strings};
+}
+
+TEST(Walk, HandsOverEveryCompletedStringWithItsClosingQuote) {
+    auto [result, strings] = Walk(R"({"name":"a\"b", "n":[1,"x",true]})");
+    EXPECT_EQ(result, JsonWalkResult::Accepted);
+    EXPECT_EQ(strings, (std::vector<Walked>{{"name", 6}, {"a\"b", 13}, {"n", 18}, {"x", 25}}));
+    // The text is cleared after each string: a short string after a long one reads alone.
+    std::tie(result, strings) = Walk(R"(["abcdefgh","ab",12345678,"c"])");
+    EXPECT_EQ(strings, (std::vector<Walked>{{"abcdefgh", 10}, {"ab", 15}, {"c", 28}}));
+}
+
+TEST(Walk, ReportsHowTheTokenizerTookTheAnswer) {
+    // Cut short but never rejected.
+    auto [result, strings] = Walk(R"({"a":"b","c")");
+    EXPECT_EQ(result, JsonWalkResult::Accepted);
+    EXPECT_EQ(strings.size(), 3u);
+    // Rejected part-way: what came before the bad byte was handed over.
+    std::tie(result, strings) = Walk(R"({"a":"b"]"c":"d"})");
+    EXPECT_EQ(result, JsonWalkResult::Rejected);
+    EXPECT_EQ(strings, (std::vector<Walked>{{"a", 3}, {"b", 7}}));
+    std::tie(result, strings) = Walk("");
+    EXPECT_EQ(result, JsonWalkResult::Unparsed);
+    EXPECT_TRUE(strings.empty());
+    EXPECT_EQ(JsonWalkStrings(nullptr, 4, nullptr), JsonWalkResult::Unparsed);
+    EXPECT_EQ(JsonWalkStrings("<html>", 6, nullptr), JsonWalkResult::Rejected);
+}
+
+}  // namespace
