@@ -1,0 +1,1 @@
+vendrel_test(ping MODULES core platform parse twitch)
