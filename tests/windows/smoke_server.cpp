@@ -1,0 +1,68 @@
+// The native peer of the Windows smoke run: two HTTPS servers of the test suite's fake
+// server on 127.0.0.1, one with a certificate from the throwaway CA and one from a CA that
+// no bundle holds, both answering every request with a valid-token verdict. Writes
+//   trusted=localhost:PORT
+//   untrusted=localhost:PORT
+//   ca=PATH-OF-THE-CA-PEM
+// to standard output and, when given, to FILE (complete when it appears), then serves
+// until SIGINT or SIGTERM, and prints the requests it received on the way out.
+//
+//   smoke_server [FILE]
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "support/fake_server.hpp"
+
+namespace {
+
+volatile std::sig_atomic_t stop = 0;
+
+void RequestStop(int) { stop = 1; }
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".partial";
+    FILE* f = std::fopen(partial.c_str(), "w");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) return false;
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using vendrel::test::FakeServer;
+    using vendrel::test::ScriptedAnswer;
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+
+    const auto verdict = ScriptedAnswer::Ok("{\"success\":true,\"error\":false,\"data\":{}}");
+    FakeServer trusted(FakeServer::Tls::Trusted);
+    trusted.SetDefault(verdict);
+    FakeServer untrusted(FakeServer::Tls::Untrusted);
+    untrusted.SetDefault(verdict);
+
+    const std::string facts = "trusted=" + trusted.hostPort() + "\nuntrusted=" +
+                              untrusted.hostPort() + "\nca=" + vendrel::test::TrustedCaFile() +
+                              "\n";
+    std::fputs(facts.c_str(), stdout);
+    std::fflush(stdout);
+    if (argc > 1 && !WriteWhole(argv[1], facts)) {
+        std::fprintf(stderr, "smoke_server: cannot write %s\n", argv[1]);
+        return 1;
+    }
+
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    for (const auto* server : {&trusted, &untrusted}) {
+        for (const auto& request : server->Requests()) {
+            std::printf("smoke_server: %s answered %s %s\n", server == &trusted ? "trusted" : "untrusted",
+                        request.method.c_str(), request.target.c_str());
+        }
+    }
+    return 0;
+}

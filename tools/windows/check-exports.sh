@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks the export table of Vendrel.dll against the public header: a PE32 i386 DLL whose
+# named exports are exactly the header's functions, undecorated, less the ones listed as
+# pending (exports that later work has not defined yet).
+#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h tests/pending_exports.txt
+set -euo pipefail
+dll=${1:?usage: check-exports.sh DLL HEADER [PENDING]}
+header=${2:?usage: check-exports.sh DLL HEADER [PENDING]}
+pending_file=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+
+fail=0
+problem() { echo "check-exports: $*" >&2; fail=1; }
+
+"$objdump" -f "$dll" | grep -q 'file format pei-i386' || problem "$dll is not a PE32 i386 image"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$here/header-exports.sh" "$header" | sort > "$tmp/header"
+if [ -n "$pending_file" ] && [ -f "$pending_file" ]; then
+  sed -e 's/#.*//' -e 's/[[:space:]]//g' "$pending_file" | grep . | sort -u > "$tmp/pending" || true
+else
+  : > "$tmp/pending"
+fi
+# The names of the export directory ("[Ordinal/Name Pointer] Table" of objdump -p).
+"$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -nE 's/^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]+([^[:space:]]+).*/\1/p' | sort > "$tmp/dll"
+
+comm -13 "$tmp/header" "$tmp/pending" > "$tmp/unknown-pending"
+comm -23 "$tmp/header" "$tmp/pending" > "$tmp/expected"
+comm -23 "$tmp/expected" "$tmp/dll" > "$tmp/missing"
+comm -13 "$tmp/header" "$tmp/dll" > "$tmp/extra"
+comm -12 "$tmp/pending" "$tmp/dll" > "$tmp/landed"
+
+while read -r n; do problem "pending list names $n, which the header does not declare"; done < "$tmp/unknown-pending"
+while read -r n; do problem "missing export: $n"; done < "$tmp/missing"
+while read -r n; do
+  case $n in
+    _*|*@*) problem "decorated or foreign export: $n (the header's exports are cdecl and undecorated)" ;;
+    *) problem "export not in the header: $n" ;;
+  esac
+done < "$tmp/extra"
+while read -r n; do problem "$n is exported but still listed as pending: take it off $pending_file"; done < "$tmp/landed"
+
+if [ "$fail" = 0 ]; then
+  echo "check-exports: $(basename "$dll") exports the header's $(wc -l < "$tmp/expected") functions" \
+       "($(wc -l < "$tmp/pending") pending, $(wc -l < "$tmp/header") declared), undecorated"
+fi
+exit "$fail"

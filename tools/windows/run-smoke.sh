@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the host-like program under Wine against the native HTTPS peer.
+#   tools/windows/run-smoke.sh SMOKE_DIR SMOKE_SERVER PENDING_LIST
+# SMOKE_DIR holds host_smoke.exe, Vendrel.dll and record_layout_linux (the native layout
+# printer). Exits with the host-like program's status.
+set -euo pipefail
+dir=$(realpath "${1:?usage: run-smoke.sh SMOKE_DIR SMOKE_SERVER PENDING_LIST}")
+server=$(realpath "${2:?usage: run-smoke.sh SMOKE_DIR SMOKE_SERVER PENDING_LIST}")
+pending=$(realpath "${3:?usage: run-smoke.sh SMOKE_DIR SMOKE_SERVER PENDING_LIST}")
+here=$(cd "$(dirname "$0")" && pwd)
+wine_run=$here/wine-run.sh
+
+"$dir/record_layout_linux" > "$dir/record_layout_linux.txt"
+
+facts=$dir/smoke_server.facts
+rm -f "$facts"
+"$server" "$facts" > "$dir/smoke_server.log" 2>&1 &
+server_pid=$!
+stop_server() {
+  if kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid"
+    wait "$server_pid" || true
+  fi
+}
+trap stop_server EXIT
+for _ in $(seq 1 200); do
+  [ -f "$facts" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$dir/smoke_server.log"; echo "run-smoke: smoke_server died" >&2; exit 1; }
+  sleep 0.1
+done
+[ -f "$facts" ] || { echo "run-smoke: smoke_server wrote no facts" >&2; exit 1; }
+trusted=$(sed -n 's/^trusted=//p' "$facts")
+untrusted=$(sed -n 's/^untrusted=//p' "$facts")
+ca=$(sed -n 's/^ca=//p' "$facts")
+
+# Windows paths, as a Windows host would pass them.
+win_path() { "$wine_run" winepath.exe -w "$1" | tr -d '\r'; }
+ca_win=$(win_path "$ca")
+pending_win=$(win_path "$pending")
+
+cd "$dir"
+status=0
+"$wine_run" host_smoke.exe --pending "$pending_win" --linux-layout record_layout_linux.txt \
+  --trusted "$trusted" --untrusted "$untrusted" --ca "$ca_win" | tr -d '\r' || status=$?
+stop_server
+trap - EXIT
+sed 's/^/  /' "$dir/smoke_server.log"
+exit "$status"
