@@ -1,0 +1,267 @@
+// The Twitch client ID and ingest list against the fake server: the request, the walk over
+// the answer's strings, the first/last swap, the cache's limits and the two-value copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/service_test.hpp"
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+std::string Object(const std::string& name, const std::string& urlTemplate) {
+    return "{\"_id\":24,\"availability\":1.0,\"default\":false,\"name\":\"" + name +
+           "\",\"url_template\":\"" + urlTemplate + "\"}";
+}
+
+// An ingest answer with servers S0, S1, ... at rtmp://s0.example/app/{stream_key}, ...
+std::string Answer(int servers) {
+    std::string body = "{\"_links\":{\"self\":\"https://api.example/kraken/ingests\"},\"ingests\":[";
+    for (int i = 0; i < servers; ++i) {
+        if (i) body += ",";
+        body += Object("S" + std::to_string(i),
+                       "rtmp://s" + std::to_string(i) + ".example/app/{stream_key}");
+    }
+    return body + "]}";
+}
+
+std::pair<std::string, std::string> Server(int i) {
+    return {"S" + std::to_string(i), "rtmp://s" + std::to_string(i) + ".example/app/"};
+}
+
+class TwitchIngest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        PointAt("TwitchApiHost");
+        ASSERT_EQ(SetTwitchClientId("client-1"), 0);
+    }
+
+    int Count(const ScriptedAnswer& answer) {
+        server.Enqueue(answer);
+        count = -77;
+        return GetTwitchIngestServerCount(&count);
+    }
+
+    // Every cached entry, read until the index is refused.
+    static Entries Cached() {
+        Entries entries;
+        for (unsigned i = 0;; ++i) {
+            char name[256], url[256];
+            unsigned nameSize = sizeof name, urlSize = sizeof url;
+            if (GetTwitchIngestServer(i, name, &nameSize, url, &urlSize) != 0) break;
+            entries.emplace_back(name, url);
+        }
+        return entries;
+    }
+
+    int count = -77;
+};
+
+TEST_F(TwitchIngest, RequestLineAndHeaders) {
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(1))), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/kraken/ingests");
+    std::vector<std::string> ours;
+    for (const auto& line : request.headerLines) {
+        for (const char* name : {"Accept:", "Client-ID:", "Authorization:", "Content-Type:"}) {
+            if (line.rfind(name, 0) == 0) ours.push_back(line);
+        }
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"Accept: application/vnd.twitchtv.v3+json",
+                                              "Client-ID: client-1"}));
+    EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
+}
+
+TEST_F(TwitchIngest, FirstAndLastEntrySwap) {
+    struct Case {
+        int servers;
+        std::vector<int> order;
+    } cases[] = {
+        {1, {0}},
+        {2, {1, 0}},
+        {3, {2, 1, 0}},
+        {4, {3, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(c.servers))), 0);
+        EXPECT_EQ(count, c.servers);
+        Entries expected;
+        for (int i : c.order) expected.push_back(Server(i));
+        EXPECT_EQ(Cached(), expected) << c.servers << " servers";
+    }
+}
+
+TEST_F(TwitchIngest, EntriesFollowTheSequenceOfStrings) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int result;
+        Entries entries;
+    } cases[] = {
+        {"a name after the template names the next entry",
+         "{\"ingests\":[{\"url_template\":\"rtmp://a/app/{k}\",\"name\":\"A\"},"
+         "{\"url_template\":\"rtmp://b/app/{k}\",\"name\":\"B\"}]}",
+         0, {{"A", "rtmp://b/app/"}, {"", "rtmp://a/app/"}}},
+        {"the string after \"name\" is taken whatever it is, keys included",
+         "{\"name\":{\"url_template\":\"rtmp://a/{k}\"},\"url_template\":\"rtmp://b/{k}\"}",
+         0, {{"url_template", "rtmp://b/"}}},
+        {"a later name replaces an earlier one; escapes are decoded",
+         "{\"name\":\"old\",\"name\":\"E\\u00e9 \\\"q\\\"\",\"url_template\":\"rtmp://e/app/{k}\"}",
+         0, {{"E\xc3\xa9 \"q\"", "rtmp://e/app/"}}},
+        {"a template without a brace is kept whole, one that starts with it gives an empty URL",
+         "[{\"name\":\"W\",\"url_template\":\"rtmp://w/app\"},{\"name\":\"Z\",\"url_template\":\"{k}\"}]",
+         0, {{"Z", ""}, {"W", "rtmp://w/app"}}},
+        {"cut inside the fifth object: four entries, the document unfinished",
+         Answer(5).substr(0, Answer(5).find("S4") + 6),
+         0, {Server(3), Server(1), Server(2), Server(0)}},
+        {"a rejected byte after two entries keeps them",
+         Answer(2).substr(0, Answer(2).size() - 2) + ", }",
+         -1, {Server(1), Server(0)}},
+        {"empty body", "", -1, {}},
+        {"not JSON", "<html>", -1, {}},
+        {"no ingests", "{\"ingests\":[]}", 0, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Count(ScriptedAnswer::Ok(c.body)), c.result) << c.what;
+        EXPECT_EQ(count, static_cast<int>(c.entries.size())) << c.what;
+        EXPECT_EQ(Cached(), c.entries) << c.what;
+    }
+}
+
+TEST_F(TwitchIngest, CacheLimits) {
+    const std::string longName(200, 'n');
+    const std::string longUrl = "rtmp://" + std::string(193, 'u') + "/{k}";
+    std::string body = "[" + Object(longName, longUrl);
+    for (int i = 1; i < 40; ++i) body += "," + Object("S" + std::to_string(i), "rtmp://x/{k}");
+    body += "]";
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(body)), 0);
+    EXPECT_EQ(count, 32) << "the objects past 32 are not stored";
+    const Entries entries = Cached();
+    ASSERT_EQ(entries.size(), 32u);
+    // Cut to the fields' 127 characters; the long entry was first and is now last.
+    EXPECT_EQ(entries[0].first, "S31");
+    EXPECT_EQ(entries[31].first, std::string(127, 'n'));
+    EXPECT_EQ(entries[31].second, longUrl.substr(0, 127));
+}
+
+TEST_F(TwitchIngest, FailuresLeaveTheListEmpty) {
+    struct Case {
+        ScriptedAnswer answer;
+        int result;
+    } cases[] = {
+        {ScriptedAnswer::Status(401, Answer(2)), ResultUnauthorized},
+        {ScriptedAnswer::Status(403, Answer(2)), ResultFailed},
+        {ScriptedAnswer::Status(500, Answer(2)), ResultFailed},
+        {ScriptedAnswer::Status(302, Answer(2)), ResultFailed},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
+        ASSERT_EQ(Cached().size(), 3u);
+        EXPECT_EQ(Count(c.answer), c.result) << c.answer.status;
+        EXPECT_EQ(count, -77) << "count not written";
+        EXPECT_TRUE(Cached().empty()) << c.answer.status;
+    }
+
+    // A null count and a failed transfer empty the list too.
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
+    server.ClearRequests();
+    EXPECT_EQ(GetTwitchIngestServerCount(nullptr), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_TRUE(Cached().empty());
+
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
+    ASSERT_EQ(SetVendrelSetting("TwitchApiHost", ("localhost:" + std::to_string(ClosedPort())).c_str()), 0);
+    count = -77;
+    EXPECT_EQ(GetTwitchIngestServerCount(&count), ResultTransportFailed);
+    EXPECT_EQ(count, -77);
+    EXPECT_TRUE(Cached().empty());
+}
+
+TEST_F(TwitchIngest, EntryCopyBothOrNeither) {
+    ASSERT_EQ(Count(ScriptedAnswer::Ok("[" + Object("Paris", "rtmp://par.example/app/{k}") + "]")), 0);
+    const unsigned nameNeeds = 6, urlNeeds = 24;  // "Paris", "rtmp://par.example/app/"
+    struct Case {
+        unsigned index, nameCapacity, urlCapacity;
+        int result;
+        unsigned nameSize, urlSize;  // after the call
+        bool copied;
+    } cases[] = {
+        {0, nameNeeds, urlNeeds, 0, nameNeeds, urlNeeds, true},
+        {0, 1000, 1000, 0, 1000, 1000, true},
+        {0, nameNeeds - 1, 1000, -6, nameNeeds, urlNeeds, false},  // no room for the zero
+        {0, 1000, urlNeeds - 1, -6, nameNeeds, urlNeeds, false},
+        {0, 0, 0, -6, nameNeeds, urlNeeds, false},
+        {1, 1000, 1000, -2, 1000, 1000, false},
+        {4294967295u, 1000, 1000, -2, 1000, 1000, false},
+    };
+    for (const auto& c : cases) {
+        char name[64], url[64];
+        std::memset(name, 'x', sizeof name);
+        std::memset(url, 'x', sizeof url);
+        unsigned nameSize = c.nameCapacity, urlSize = c.urlCapacity;
+        EXPECT_EQ(GetTwitchIngestServer(c.index, name, &nameSize, url, &urlSize), c.result)
+            << c.index << " " << c.nameCapacity << " " << c.urlCapacity;
+        EXPECT_EQ(nameSize, c.nameSize);
+        EXPECT_EQ(urlSize, c.urlSize);
+        if (c.copied) {
+            EXPECT_STREQ(name, "Paris");
+            EXPECT_STREQ(url, "rtmp://par.example/app/");
+        } else {
+            EXPECT_EQ(name[0], 'x');
+            EXPECT_EQ(url[0], 'x');
+        }
+    }
+    char buffer[8];
+    unsigned size = sizeof buffer;
+    EXPECT_EQ(GetTwitchIngestServer(0, nullptr, &size, buffer, &size), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchIngestServer(0, buffer, nullptr, buffer, &size), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchIngestServer(0, buffer, &size, nullptr, &size), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchIngestServer(0, buffer, &size, buffer, nullptr), ResultInvalidArgument);
+}
+
+TEST_F(TwitchIngest, ClientIdIsKeptAndSent) {
+    server.SetDefault(ScriptedAnswer::Ok(Answer(1)));
+    const std::string longest(255, 'c');
+    const std::string tooLong(256, 'c');
+    struct Case {
+        const char* set;  // null: a null pointer
+        int result;
+        std::string sent;
+    } cases[] = {
+        {longest.c_str(), 0, longest},
+        {"short", 0, "short"},                      // no trace of the longer one
+        {nullptr, -2, "short"},                     // refused, the old value kept
+        {tooLong.c_str(), -2, "short"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetTwitchClientId(c.set), c.result);
+        server.ClearRequests();
+        ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+        EXPECT_EQ(server.OnlyRequest().Header("Client-ID"), c.sent);
+    }
+}
+
+TEST_F(TwitchIngest, ClientIdWithALineBreakSendsNothing) {
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(2))), 0);
+    server.ClearRequests();
+    for (const char* id : {"abc\r\nX-Injected: 1", "abc\n", "\rabc"}) {
+        ASSERT_EQ(SetTwitchClientId(id), 0);
+        count = -77;
+        EXPECT_EQ(GetTwitchIngestServerCount(&count), ResultInvalidArgument);
+        EXPECT_EQ(count, -77);
+        EXPECT_TRUE(Cached().empty());
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+}  // namespace
