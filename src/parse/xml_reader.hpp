@@ -1,0 +1,104 @@
+// A small non-validating XML 1.0 reader: one call turns a writable text buffer into a
+// tree of elements, the caller walks it by element name, and one call frees it.
+//
+// The buffer is cut in place: names, texts and attribute values are NUL-terminated
+// inside it, or live in storage the document owns where decoding made a value longer than
+// its source or where text had to be joined. Everything stays valid until the document is
+// freed and the buffer released. The byte at position length - 1 is overwritten with NUL
+// (a ">" there is still read first).
+//
+// What is read:
+//  - everything before the first "<" is skipped, and the first NUL byte ends the input;
+//  - the first element opened is the root, and the document is that element;
+//  - an element's `text` is the character data directly inside it, the pieces between
+//    its children joined in order, with white space kept as written; CR LF and a lone CR
+//    become LF; the predefined entities, entities declared in the internal DTD subset and
+//    numeric character references (as UTF-8) are decoded; CDATA sections are taken
+//    literally; character data cut off by the end of the input is lost;
+//  - attribute values in double or single quotes, decoded the same way, each literal white
+//    space character (CR LF counting as one) becoming a space; defaults declared in the
+//    internal subset count as attributes of every element they name;
+//  - comments, processing instructions, the XML declaration and the DOCTYPE make no
+//    elements; the bytes are taken as they are, without checking an encoding; names are
+//    compared byte for byte (prefixes included).
+//
+// Malformed input does not fail the parse: reading stops at the first fault and the
+// document keeps every element opened before it, with the text and attributes gathered so
+// far; `error` describes the fault. Input without any element gives a document without a
+// name or children. Nesting depth, names and attribute counts have no fixed limits, and
+// nothing in reading or freeing recurses. The expansion of declared entities is capped
+// (kXmlEntityExpansionLimit bytes per document) so that a small answer cannot expand into
+// an enormous one; going beyond the cap is a fault.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vendrel {
+
+inline constexpr std::size_t kXmlEntityExpansionLimit = std::size_t{16} << 20;
+
+struct XmlAttributeEntry {
+    const char* name;
+    const char* value;
+};
+
+struct XmlElement {
+    const char* name = "";
+    std::vector<XmlAttributeEntry> attributes;  // in document order, then declared defaults
+    const char* text = "";                      // never null
+    XmlElement* firstChild = nullptr;           // first child element, any name
+    XmlElement* next = nullptr;         // next element with the same name under the same parent
+    XmlElement* nextSibling = nullptr;  // next child of the same parent, any name
+};
+
+struct XmlStorage;
+
+// The root element, plus what the document owns.
+struct XmlDocument : XmlElement {
+    std::string error;            // why reading stopped early; empty when all input was read
+    std::size_t errorOffset = 0;  // where it stopped
+    std::unique_ptr<XmlStorage> storage;
+
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+};
+
+// Parses `length` bytes of `buffer` in place. Null only when the document itself cannot
+// be created.
+XmlDocument* XmlParse(char* buffer, std::size_t length);
+
+// The first child of `element` named exactly `name`; null when there is none or
+// `element` is null.
+const XmlElement* XmlChild(const XmlElement* element, const char* name);
+
+// The value of the attribute `name` of `element`; null when it has none.
+const char* XmlAttribute(const XmlElement* element, const char* name);
+
+// Releases the tree and everything the document owns (not the parse buffer). Null is fine.
+void XmlFree(XmlDocument* document);
+
+struct XmlFreeDeleter {
+    void operator()(XmlDocument* document) const { XmlFree(document); }
+};
+using XmlDocumentPtr = std::unique_ptr<XmlDocument, XmlFreeDeleter>;
+
+// The usual way to read an answer: a zero-filled work copy of length + 1 bytes, parsed
+// with the answer's length, both released together.
+class XmlAnswer {
+public:
+    explicit XmlAnswer(std::string_view answer);
+    // Null when the answer cannot be parsed at all.
+    const XmlDocument* document() const { return document_.get(); }
+
+private:
+    std::unique_ptr<char[]> copy_;
+    XmlDocumentPtr document_;  // after copy_, so that it goes first
+};
+
+}  // namespace vendrel

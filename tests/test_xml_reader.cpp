@@ -1,0 +1,278 @@
+// The XML reader: the element tree, text and attribute decoding, the internal DTD subset,
+// stopping at faults with what was read kept, and documents that nest very deeply.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parse/xml_reader.hpp"
+
+using namespace vendrel;
+
+namespace {
+
+// A parse over a zero-padded work copy, as the service readers make it.
+class Parsed {
+public:
+    explicit Parsed(const std::string& input) : buffer_(input.begin(), input.end()) {
+        buffer_.push_back('\0');
+        document_.reset(XmlParse(buffer_.data(), input.size()));
+    }
+    const XmlDocument* operator->() const { return document_.get(); }
+    const XmlDocument* get() const { return document_.get(); }
+    const char* Text(std::initializer_list<const char*> path) const {
+        const XmlElement* element = document_.get();
+        for (const char* name : path) element = XmlChild(element, name);
+        return element ? element->text : nullptr;
+    }
+    const std::vector<char>& buffer() const { return buffer_; }
+
+private:
+    std::vector<char> buffer_;
+    XmlDocumentPtr document_;
+};
+
+TEST(XmlReader, ChildrenByNameAndSameNameSiblingsThroughNext) {
+    Parsed doc("<r><b>x</b><c/><d2>z</d2><b>y</b><e><b>inner</b></e></r>");
+    ASSERT_NE(doc.get(), nullptr);
+    EXPECT_STREQ(doc->name, "r");
+    EXPECT_EQ(doc->error, "");
+    const XmlElement* b = XmlChild(doc.get(), "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->text, "x");
+    ASSERT_NE(b->next, nullptr);
+    EXPECT_STREQ(b->next->text, "y");
+    EXPECT_EQ(b->next->next, nullptr) << "the nested b is not a sibling";
+    const XmlElement* c = XmlChild(doc.get(), "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->text, "");
+    EXPECT_EQ(XmlChild(doc.get(), "d"), nullptr);
+    EXPECT_STREQ(doc.Text({"e", "b"}), "inner");
+    EXPECT_EQ(XmlChild(nullptr, "b"), nullptr);
+    EXPECT_EQ(XmlAttribute(nullptr, "b"), nullptr);
+}
+
+TEST(XmlReader, NamesAreComparedExactlyWithTheirPrefixes) {
+    Parsed doc("<r><ns:b>1</ns:b><B>2</B></r>");
+    EXPECT_STREQ(doc.Text({"ns:b"}), "1");
+    EXPECT_EQ(doc.Text({"b"}), nullptr);
+    EXPECT_STREQ(doc.Text({"B"}), "2");
+}
+
+struct TextCase {
+    const char* content;  // what stands between <t> and </t>
+    std::string text;
+};
+
+class TextDecoding : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextDecoding, GivesTheCharacterData) {
+    Parsed doc(std::string("<r><t>") + GetParam().content + "</t></r>");
+    EXPECT_EQ(doc->error, "");
+    ASSERT_NE(doc.Text({"t"}), nullptr);
+    EXPECT_EQ(doc.Text({"t"}), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextDecoding,
+    ::testing::Values(
+        TextCase{"A&amp;B", "A&B"},
+        TextCase{"&#66;&#x41;", "BA"},
+        TextCase{"&lt;&gt;&quot;&apos;", "<>\"'"},
+        TextCase{"&#233;&#x20AC;&#x1F600;", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        // Not references this reader knows: kept as written.
+        TextCase{"&unknown; &#0; &#xD800; &#1114112; &#; &amp & x;", "&unknown; &#0; &#xD800; &#1114112; &#; &amp & x;"},
+        TextCase{" a word ", " a word "},
+        TextCase{"a\r\nb\rc\n\r\n", "a\nb\nc\n\n"},
+        TextCase{"a<![CDATA[<b>&amp;\r\n]]>z", "a<b>&amp;\nz"},
+        TextCase{"one<b/>two<!-- c -->three<?pi x?>four<c>no</c>five", "onetwothreefourfive"},
+        TextCase{"\xC3\xA9\xFF", "\xC3\xA9\xFF"},
+        TextCase{"", ""}));
+
+TEST(XmlReader, TextIsCutInPlaceAndTheLastByteIsCleared) {
+    Parsed doc("  junk before <r><b>x</b></r>");
+    EXPECT_EQ(doc->error, "") << "the final > is still read";
+    const char* text = doc.Text({"b"});
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text, doc.buffer().data());
+    EXPECT_LT(text, doc.buffer().data() + doc.buffer().size());
+    EXPECT_EQ(doc.buffer()[doc.buffer().size() - 2], '\0');
+}
+
+TEST(XmlReader, FirstZeroByteEndsTheInput) {
+    Parsed doc(std::string("<r><b>x</b></r>\0\0<c>junk</c>", 29));
+    EXPECT_EQ(doc->error, "");
+    EXPECT_STREQ(doc.Text({"b"}), "x");
+    EXPECT_EQ(XmlChild(doc.get(), "c"), nullptr);
+}
+
+TEST(XmlReader, AttributesDecodedAndLookedUpByName) {
+    Parsed doc(
+        "<r key=\"123\" s='q\"t' sp=\" a&#10;b\tc\r\nd\" ent=\"&lt;&amp;\" empty=\"\" spaced = 'v'>"
+        "<b k='1'/></r>");
+    EXPECT_EQ(doc->error, "");
+    EXPECT_STREQ(XmlAttribute(doc.get(), "key"), "123");
+    EXPECT_EQ(XmlAttribute(doc.get(), "id"), nullptr);
+    EXPECT_STREQ(XmlAttribute(doc.get(), "s"), "q\"t");
+    EXPECT_STREQ(XmlAttribute(doc.get(), "sp"), " a\nb c d");
+    EXPECT_STREQ(XmlAttribute(doc.get(), "ent"), "<&");
+    EXPECT_STREQ(XmlAttribute(doc.get(), "empty"), "");
+    EXPECT_STREQ(XmlAttribute(doc.get(), "spaced"), "v");
+    EXPECT_STREQ(XmlAttribute(XmlChild(doc.get(), "b"), "k"), "1");
+}
+
+TEST(XmlReader, InternalSubsetEntitiesAndAttributeDefaults) {
+    Parsed doc(
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE r SYSTEM \"r.dtd\" [\n"
+        "  <!ENTITY co \"Company &amp; Co\">\n"
+        "  <!ENTITY co \"redeclared\">\n"
+        "  <!ENTITY both '&co; &#x41;'>\n"
+        "  <!ENTITY % param \"ignored\">\n"
+        "  <!ENTITY ext SYSTEM \"http://example.invalid/x\">\n"
+        "  <!ATTLIST item kind CDATA \"plain\" flag (on|off) #FIXED 'on' id ID #IMPLIED>\n"
+        "  <!ATTLIST item kind CDATA \"second\" note NOTATION (a|b) \"a\">\n"
+        "  <!ELEMENT r ANY> <!-- a comment > with a bracket --> <?pi in subset?> %param;\n"
+        "]>\n"
+        "<r><name>&co;</name><both>&both;</both><ext>&ext;</ext>"
+        "<item kind=\"special\"/><item/></r>");
+    EXPECT_EQ(doc->error, "");
+    EXPECT_STREQ(doc.Text({"name"}), "Company & Co");
+    EXPECT_STREQ(doc.Text({"both"}), "Company & Co A");
+    EXPECT_STREQ(doc.Text({"ext"}), "&ext;") << "external entities are not fetched";
+    const XmlElement* item = XmlChild(doc.get(), "item");
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(XmlAttribute(item, "kind"), "special");
+    EXPECT_STREQ(XmlAttribute(item, "flag"), "on");
+    EXPECT_EQ(XmlAttribute(item, "id"), nullptr);
+    ASSERT_NE(item->next, nullptr);
+    EXPECT_STREQ(XmlAttribute(item->next, "kind"), "plain");
+    EXPECT_STREQ(XmlAttribute(item->next, "note"), "a");
+}
+
+TEST(XmlReader, EntityExpansionIsCapped) {
+    std::string dtd = "<!DOCTYPE r [<!ENTITY e0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 40; ++i) {
+        dtd += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";&e" +
+               std::to_string(i - 1) + ";\">";
+    }
+    Parsed doc(dtd + "]><r><a>ok</a><b>&e39;</b></r>");
+    EXPECT_EQ(doc->error, "entity expansion too large");
+    EXPECT_STREQ(doc->name, "") << "the declarations stopped the parse before the root";
+
+    // Below the cap a declared entity may be used many times.
+    Parsed many("<!DOCTYPE r [<!ENTITY e \"0123456789\">]><r>" + [] {
+        std::string uses;
+        for (int i = 0; i < 1000; ++i) uses += "&e;";
+        return uses;
+    }() + "</r>");
+    EXPECT_EQ(many->error, "");
+    EXPECT_EQ(std::string(many->text).size(), 10000u);
+}
+
+struct FaultCase {
+    const char* input;
+    const char* error;
+    std::vector<std::string> kept;  // texts of the root's children named b, in order
+};
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, StopAndKeepWhatWasOpened) {
+    const FaultCase& c = GetParam();
+    Parsed doc(c.input);
+    ASSERT_NE(doc.get(), nullptr);
+    EXPECT_EQ(doc->error, c.error) << c.input;
+    std::vector<std::string> kept;
+    for (const XmlElement* b = XmlChild(doc.get(), "b"); b; b = b->next) kept.push_back(b->text);
+    EXPECT_EQ(kept, c.kept) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, Faults,
+    ::testing::Values(
+        FaultCase{"<r><b>1</b></x><b>2</b></r>", "closing tag does not match the open element", {"1"}},
+        FaultCase{"<r><b>x</b><b>y", "the input ends inside an element", {"x", ""}},
+        FaultCase{"<r><b>x</b><b>y</b", "missing > after a closing tag", {"x", "y"}},
+        FaultCase{"<r><b>1</b><!-- open", "unclosed comment", {"1"}},
+        FaultCase{"<r><b>1</b><![CDATA[open", "unclosed CDATA section", {"1"}},
+        FaultCase{"<r><b>1</b><?pi", "unclosed processing instruction", {"1"}},
+        FaultCase{"<!DOCTYPE r [ <!ENTITY a 'b'> <r><b>1</b></r>", "malformed DOCTYPE declaration", {}},
+        FaultCase{"<r><b k=\"1>t</b></r>", "missing closing quote", {""}},
+        FaultCase{"<r><b k=1>t</b></r>", "attribute value without quotes", {""}},
+        FaultCase{"<r><b k>t</b></r>", "attribute without a value", {""}},
+        FaultCase{"<r><b/ >t</b></r>", "missing > after /", {""}},
+        FaultCase{"<r><b>1</b>< b>2</b></r>", "malformed start tag", {"1"}},
+        FaultCase{"<r><b>1</b><!x></r>", "malformed markup", {"1"}},
+        FaultCase{"<r><b>1</b></r><b>2</b>", "markup outside the root element", {"1"}},
+        FaultCase{"<r/></r>", "markup outside the root element", {}},
+        FaultCase{"<r><b>1</b></r>  <!-- after --> <?pi?> trailing text", "", {"1"}},
+        FaultCase{"<?xml version='1.0'?>", "no root element", {}},
+        FaultCase{"", "no root element", {}},
+        FaultCase{"no markup at all", "no root element", {}}));
+
+TEST(XmlReader, AttributesReadBeforeAFaultAreKept) {
+    Parsed doc("<r><b k=\"1\" j=2></b></r>");
+    EXPECT_EQ(doc->error, "attribute value without quotes");
+    const XmlElement* b = XmlChild(doc.get(), "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(XmlAttribute(b, "k"), "1");
+    EXPECT_EQ(XmlAttribute(b, "j"), nullptr);
+}
+
+TEST(XmlReader, DocumentWithoutElementsHasNoNameOrChildren) {
+    for (const char* input : {"", "text only", "<!-- c -->"}) {
+        Parsed doc(input);
+        ASSERT_NE(doc.get(), nullptr);
+        EXPECT_STREQ(doc->name, "");
+        EXPECT_STREQ(doc->text, "");
+        EXPECT_EQ(doc->firstChild, nullptr);
+        EXPECT_EQ(XmlChild(doc.get(), "anything"), nullptr);
+    }
+    XmlDocumentPtr empty(XmlParse(nullptr, 0));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(XmlChild(empty.get(), "a"), nullptr);
+    XmlFree(nullptr);
+}
+
+TEST(XmlReader, DeepNestingNeitherRecursesNorLoses) {
+    constexpr int kDepth = 100000;
+    std::string opened;
+    for (int i = 0; i < kDepth; ++i) opened += "<a k='v'>";
+    opened += "deep";
+    std::string input = opened;
+    for (int i = 0; i < kDepth; ++i) input += "</a>";
+    Parsed doc(input);
+    EXPECT_EQ(doc->error, "");
+    const XmlElement* element = doc.get();
+    int depth = 1;
+    while (const XmlElement* child = XmlChild(element, "a")) {
+        element = child;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_STREQ(element->text, "deep");
+    EXPECT_STREQ(XmlAttribute(element, "k"), "v");
+
+    // Left open at the end of the input: every level is kept, the text after the last
+    // "<" is lost.
+    Parsed open(opened);
+    EXPECT_EQ(open->error, "the input ends inside an element");
+    element = open.get();
+    for (depth = 1; const XmlElement* child = XmlChild(element, "a"); ++depth) element = child;
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_STREQ(element->text, "");
+}
+
+TEST(XmlReader, AnswerHelperParsesACopy) {
+    const std::string answer = "<r><b>x&amp;y</b></r>";
+    XmlAnswer parsed(answer);
+    ASSERT_NE(parsed.document(), nullptr);
+    EXPECT_STREQ(XmlChild(parsed.document(), "b")->text, "x&y");
+    EXPECT_EQ(answer, "<r><b>x&amp;y</b></r>");
+    XmlAnswer nothing("");
+    ASSERT_NE(nothing.document(), nullptr);
+    EXPECT_EQ(XmlChild(nothing.document(), "b"), nullptr);
+}
+
+}  // namespace
