@@ -50,6 +50,7 @@ windows-smoke: windows
 # The suite: every test that builds for Windows, run by ctest through Wine.
 windows-test: windows-deps
 	@tools/windows/build-googletest.sh $(WINDOWS_DEPS) $(JOBS)
+	@tools/windows/build-openssl.sh $(WINDOWS_DEPS) $(JOBS)
 	cmake -S tests/windows -B $(WINDOWS_BUILD)/tests $(WINDOWS_CMAKE_ARGS)
 	cmake --build $(WINDOWS_BUILD)/tests -j $(JOBS)
 	cd $(WINDOWS_BUILD)/tests && ctest --output-on-failure -j $(JOBS)

@@ -35,8 +35,7 @@ src_root=$deps/src
 mkdir -p "$src_root"
 src=$(find "$src_root" -maxdepth 1 -type d -name 'curl-[0-9]*' | sort | tail -1)
 if [ -z "$src" ]; then
-  "$here/install-deps.sh" --source
-  (cd "$src_root" && apt-get source -qq curl)
+  "$here/fetch-source.sh" curl "$src_root"
   src=$(find "$src_root" -maxdepth 1 -type d -name 'curl-[0-9]*' | sort | tail -1)
   [ -n "$src" ] || { echo "build-curl: apt-get source curl gave no source tree" >&2; exit 1; }
 fi
