@@ -218,15 +218,15 @@ TEST_F(TwitchChannel, RefusedArgumentsSendNothing) {
     EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(nullptr, buffer, &size), -2);
     EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant("t", nullptr, &size), -2);
     EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant("t", buffer, nullptr), -2);
-    for (int i = 0; i < 7; ++i) {
-        const void* args[7] = {"t", buffer, &size, buffer, &size, buffer, &size};
-        args[i] = nullptr;
-        EXPECT_EQ(GetTwitchChannelInfo(static_cast<const char*>(args[0]), (char*)args[1],
-                                       (unsigned*)args[2], (char*)args[3], (unsigned*)args[4],
-                                       (char*)args[5], (unsigned*)args[6]),
-                  -2)
-            << i;
-    }
+    char* b = buffer;
+    unsigned* n = &size;
+    EXPECT_EQ(GetTwitchChannelInfo(nullptr, b, n, b, n, b, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", nullptr, n, b, n, b, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", b, nullptr, b, n, b, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", b, n, nullptr, n, b, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", b, n, b, nullptr, b, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", b, n, b, n, nullptr, n), -2);
+    EXPECT_EQ(GetTwitchChannelInfo("t", b, n, b, n, b, nullptr), -2);
     EXPECT_EQ(SetTwitchChannelInfo(nullptr, "c", "s", "g"), -2);
     EXPECT_EQ(SetTwitchChannelInfo("t", nullptr, "s", "g"), -2);
     EXPECT_EQ(SetTwitchChannelInfo("t", "c", nullptr, "g"), -2);
@@ -257,11 +257,10 @@ TEST_F(TwitchChannel, StreamKeyPageRequest) {
     const ReceivedRequest request = plain.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/live/stream_key?login=some%20user&password=p%26ss%2Bw%3Drd%2F%3F%23");
-    // The plain recipe: no head of the API, no user agent.
-    EXPECT_TRUE(TwitchHeaderLines(request) == std::vector<std::string>{} ||
-                TwitchHeaderLines(request) == std::vector<std::string>{"Accept: */*"});
+    // The plain recipe: none of the API's header lines (curl's own "Accept: */*" only), no
+    // user agent.
+    EXPECT_EQ(TwitchHeaderLines(request), std::vector<std::string>{"Accept: */*"});
     EXPECT_FALSE(request.HasHeader("User-Agent"));
-    EXPECT_FALSE(request.HasHeader("Client-ID"));
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 

@@ -34,8 +34,9 @@ void SetField(char (&field)[N], std::string_view text) {
 
 // Reads the list from the sequence of completed strings, keys and values alike: a "name"
 // string names the entry being filled, a "url_template" string completes it with the
-// template's text before its first "{" (the stream-key placeholder). Entries past the
-// cache's 32 are not stored.
+// template's text before its first "{" (the stream-key placeholder) and lists it. The entry
+// being filled stays aside until then, so a half-read object leaves no trace in the list.
+// Entries past the cache's 32 are not stored.
 class IngestListReader {
 public:
     explicit IngestListReader(IngestList& list) : list_(list) {}
@@ -44,23 +45,24 @@ public:
         if (list_.count == kIngestSlots) return;
         // The text is read up to its first zero byte, as a C string.
         const std::string_view s = text.substr(0, text.find('\0'));
-        IngestServerEntry& entry = list_.entries[list_.count];
         if (!expectName_ && s == "name") {
             expectName_ = true;
         } else if (expectName_) {
-            SetField(entry.name, s);
+            SetField(filling_.name, s);
             expectName_ = false;
         } else if (s == "url_template") {
             expectUrl_ = true;
         } else if (expectUrl_) {
-            SetField(entry.url, s.substr(0, s.find('{')));
+            SetField(filling_.url, s.substr(0, s.find('{')));
             expectUrl_ = false;
-            ++list_.count;
+            list_.entries[list_.count++] = filling_;
+            filling_ = {};
         }
     }
 
 private:
     IngestList& list_;
+    IngestServerEntry filling_ = {};
     bool expectName_ = false;
     bool expectUrl_ = false;
 };
@@ -82,6 +84,8 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
         IngestListReader reader(working);
         const JsonWalkResult walk = JsonWalkStrings(
             answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
+        // Hosts have always been handed the answer's last server first and its first last,
+        // and may rely on that order.
         if (working.count >= 2) {
             std::swap(working.entries[0], working.entries[working.count - 1]);
         }
