@@ -8,18 +8,23 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps build test asan demo fuzz install clean
+BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
+
+.PHONY: all deps build test asan demo bench install clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# $(call install-missing,<packages>): apt-get installs those of the packages not yet installed.
+install-missing = missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+
+deps:
+	@$(call install-missing,$(PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -36,6 +41,13 @@ asan: deps
 
 demo: build
 	./$(BUILD)/example_host
+
+# Benchmarks against peer libraries (Release build in build-bench/).
+bench: deps
+	@$(call install-missing,$(BENCH_PACKAGES))
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDREL_BENCH=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
+	cmake --build build-bench -j $(JOBS)
+	for b in build-bench/bench/bench_*; do $$b; done
 
 install: build
 	cmake --install $(BUILD)
