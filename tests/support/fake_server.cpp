@@ -31,10 +31,16 @@ struct KeyAndCert {
     X509* cert = nullptr;
 };
 
+// One RSA key serves every certificate of the test run: generating a key is what makes
+// start-up slow, and trust is decided by the issuer names and signatures, not by the keys.
 EVP_PKEY* NewKey() {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    if (!key) throw std::runtime_error("key generation failed");
-    return key;
+    static EVP_PKEY* shared = [] {
+        EVP_PKEY* key = EVP_RSA_gen(2048);
+        if (!key) throw std::runtime_error("key generation failed");
+        return key;
+    }();
+    EVP_PKEY_up_ref(shared);
+    return shared;
 }
 
 void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
