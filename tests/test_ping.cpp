@@ -1,5 +1,6 @@
 // The latency probe: the service object's arguments, one probe against a live and a
-// closed port, and the ring statistics fed directly.
+// closed port on the loopback, the ring statistics fed directly, and the local clock.
+// Portable on purpose: it also runs the Windows Sockets side under Wine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +11,85 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "platform/tcp_probe.hpp"
-#include "support/fake_server.hpp"
 #include "twitch/ping_ring.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
-using namespace vendrel::test;
 
 namespace {
+
+#if defined(_WIN32)
+using NativeSocket = SOCKET;
+const NativeSocket kNoSocket = INVALID_SOCKET;
+void CloseNative(NativeSocket s) { closesocket(s); }
+#else
+using NativeSocket = int;
+const NativeSocket kNoSocket = -1;
+void CloseNative(NativeSocket s) { close(s); }
+#endif
+
+// A TCP listener on 127.0.0.1 at a port of the system's choosing. Connections wait in its
+// queue until taken.
+class Listener {
+public:
+    Listener() {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool ready =
+            socket_ != kNoSocket &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(socket_, 8) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(ready) << "no loopback listener";
+        port_ = std::to_string(ntohs(address.sin_port));
+    }
+    ~Listener() { Close(); }
+
+    const char* port() const { return port_.c_str(); }
+
+    // Takes the next queued connection; true when its peer closed it without sending a byte.
+    bool NextConnectionSentNothing() {
+        const NativeSocket accepted = ::accept(socket_, nullptr, nullptr);
+        if (accepted == kNoSocket) return false;
+        char byte;
+        const int received = static_cast<int>(::recv(accepted, &byte, 1, 0));
+        CloseNative(accepted);
+        return received == 0;
+    }
+
+    void Close() {
+        if (socket_ != kNoSocket) CloseNative(socket_);
+        socket_ = kNoSocket;
+    }
+
+private:
+    platform::SocketLibrary sockets_;  // for the test's own sockets
+    NativeSocket socket_ = kNoSocket;
+    std::string port_;
+};
+
+// A loopback port that nothing listens on (any more).
+std::string ClosedPort() {
+    Listener listener;
+    return listener.port();
+}
 
 struct ServiceDeleter {
     void operator()(PingService* service) const { ClosePingService(service); }
@@ -70,17 +141,17 @@ TEST(TwitchPing, NullArguments) {
 }
 
 TEST(TwitchPing, ConnectsToAListenerAndSendsNothing) {
-    FakeServer listener(FakeServer::Tls::None);
+    Listener listener;
     int latency = -1;
-    ASSERT_EQ(TwitchPing("127.0.0.1", std::to_string(listener.port()).c_str(), &latency), ResultOk);
+    ASSERT_EQ(TwitchPing("127.0.0.1", listener.port(), &latency), ResultOk);
     // A loopback connect takes well under a second; the value is whole milliseconds.
     EXPECT_GE(latency, 0);
     EXPECT_LT(latency, 1000);
-    EXPECT_EQ(listener.RequestCount(), 0u);
+    EXPECT_TRUE(listener.NextConnectionSentNothing());
 }
 
 TEST(TwitchPing, FailedConnections) {
-    const std::string closed = std::to_string(ClosedPort());
+    const std::string closed = ClosedPort();
     struct Case {
         const char* address;
         const char* port;
@@ -99,8 +170,8 @@ TEST(TwitchPing, FailedConnections) {
 }
 
 TEST(DoTwitchPing, FillsTheRingAndSkipsFailedProbes) {
-    FakeServer listener(FakeServer::Tls::None);
-    ServiceHandle live(InitPingService("127.0.0.1", std::to_string(listener.port()).c_str()));
+    Listener listener;
+    ServiceHandle live(InitPingService("127.0.0.1", listener.port()));
     ASSERT_TRUE(live);
 
     int last = -1, average = -1;
@@ -116,7 +187,7 @@ TEST(DoTwitchPing, FillsTheRingAndSkipsFailedProbes) {
     EXPECT_EQ(live->nextSlot, 2);
 
     // A failed probe leaves every field as it was and writes no output.
-    ServiceHandle dead(InitPingService("127.0.0.1", std::to_string(ClosedPort()).c_str()));
+    ServiceHandle dead(InitPingService("127.0.0.1", ClosedPort().c_str()));
     ASSERT_TRUE(dead);
     PingRingAdd(*dead, 10);
     PingService before;
@@ -171,7 +242,26 @@ TEST(PingRing, HundredAndFirstSampleReplacesTheOldest) {
     EXPECT_DOUBLE_EQ(stats.deviation, std::sqrt((99.0 + 99.0 * 99.0) / 100.0));
 }
 
+// Seconds of the tick count since the Unix epoch (ticks count from 1601-01-01).
+long long TickSeconds(std::uint64_t ticks) {
+    return static_cast<long long>(ticks / 10000000) - 11644473600LL;
+}
+
 TEST(LocalClock, MillisecondTicksOfTheLocalCalendarTime) {
+    const std::time_t now = std::time(nullptr);
+    const std::uint64_t ticks = platform::LocalTimeTicks();
+    ASSERT_NE(ticks, 0u);
+    EXPECT_EQ(ticks % 10000, 0u) << "one-millisecond resolution";
+    // Local time is UTC shifted by a zone offset: whole quarter hours, -12 to +14 hours.
+    const long long offset = TickSeconds(ticks) - static_cast<long long>(now);
+    EXPECT_GE(offset, -12 * 3600 - 2);
+    EXPECT_LE(offset, 14 * 3600 + 2);
+    const long long quarters = (offset + 450 + 12 * 3600) / 900 * 900 - 12 * 3600;
+    EXPECT_NEAR(static_cast<double>(offset), static_cast<double>(quarters), 2.0);
+}
+
+#if !defined(_WIN32)
+TEST(LocalClock, FollowsTheTimeZone) {
     // A zone nine hours east of UTC, without summer time, so the local shift shows.
     const char* savedZone = std::getenv("TZ");
     const std::string saved = savedZone ? savedZone : "";
@@ -179,14 +269,14 @@ TEST(LocalClock, MillisecondTicksOfTheLocalCalendarTime) {
     tzset();
     const std::time_t now = std::time(nullptr);
     const std::uint64_t ticks = platform::LocalTimeTicks();
-    if (savedZone) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (savedZone) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
     tzset();
-
-    ASSERT_NE(ticks, 0u);
-    EXPECT_EQ(ticks % 10000, 0u) << "one-millisecond resolution";
-    // Ticks count from 1601-01-01, 11644473600 seconds before the Unix epoch.
-    const long long seconds = static_cast<long long>(ticks / 10000000) - 11644473600LL;
-    EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(now + 9 * 3600), 2.0);
+    EXPECT_NEAR(static_cast<double>(TickSeconds(ticks)), static_cast<double>(now + 9 * 3600), 2.0);
 }
+#endif
 
 }  // namespace
