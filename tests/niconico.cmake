@@ -1,0 +1,1 @@
+vendrel_test(niconico MODULES core platform parse niconico)
