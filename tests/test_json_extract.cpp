@@ -165,9 +165,9 @@ TEST(Walk, ReportsHowTheTokenizerTookTheAnswer) {
     EXPECT_EQ(result, JsonWalkResult::Rejected);
     EXPECT_EQ(strings, (std::vector<Walked>{{"a", 3}, {"b", 7}}));
     std::tie(result, strings) = Walk("");
-    EXPECT_EQ(result, JsonWalkResult::Unparsed);
+    EXPECT_EQ(result, JsonWalkResult::Empty);
     EXPECT_TRUE(strings.empty());
-    EXPECT_EQ(JsonWalkStrings(nullptr, 4, nullptr), JsonWalkResult::Unparsed);
+    EXPECT_EQ(JsonWalkStrings(nullptr, 4, nullptr), JsonWalkResult::Empty);
     EXPECT_EQ(JsonWalkStrings("<html>", 6, nullptr), JsonWalkResult::Rejected);
 }
 

@@ -145,9 +145,9 @@ int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char
 
 JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
                                const JsonStringHandler& onString) {
-    if (!answer || length <= 0) return JsonWalkResult::Unparsed;
+    if (!answer || length <= 0) return JsonWalkResult::Empty;
     JsonTokenizer t;
-    if (!SetUp(t)) return JsonWalkResult::Unparsed;
+    if (!SetUp(t)) return JsonWalkResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.completed) {
             if (onString) onString(std::string_view(t.text, step.length), step.position);

@@ -69,11 +69,13 @@ inline int JsonStringListAfterKey(std::string_view answer, const char* key, std:
                                   out);
 }
 
-// How a walk over an answer ended.
+// How a walk over an answer ended. Only Accepted means that every byte was read; with
+// Empty and NoTokenizer nothing was read at all.
 enum class JsonWalkResult : int {
-    Accepted = 0,    // the tokenizer took every byte (the document may still be unfinished)
-    Rejected = -1,   // reading stopped at a byte the tokenizer rejected
-    Unparsed = -2,   // nothing could be read: an empty answer, or no tokenizer
+    Accepted = 0,      // the tokenizer took every byte (the document may still be unfinished)
+    Rejected = -1,     // reading stopped at a byte the tokenizer rejected
+    Empty = -2,        // the answer has no bytes (or is null)
+    NoTokenizer = -3,  // the tokenizer could not be set up
 };
 
 // Called for each completed string, keys and values alike, in document order. `text` is
