@@ -15,6 +15,7 @@ WINDOWS_CC := i686-w64-mingw32-gcc-posix
 WINDOWS_OBJDUMP := i686-w64-mingw32-objdump
 WINDOWS_DLL := $(WINDOWS_BUILD)/lib/Vendrel.dll
 WINDOWS_SMOKE := $(WINDOWS_BUILD)/smoke
+WINDOWS_PENDING ?= tests/pending_exports.txt
 WINDOWS_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
   -DVENDREL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine
@@ -33,8 +34,8 @@ windows: windows-deps
 # The host-like program is plain C and finds the library with LoadLibrary, as the host
 # does; the tables it walks (exports, record layouts) are generated from the header. The
 # HTTPS peer is a Linux program (the test suite's fake server), built natively.
-windows-smoke: windows
-	tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h tests/pending_exports.txt
+windows-smoke: deps windows
+	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h $(WINDOWS_PENDING)
 	@mkdir -p $(WINDOWS_SMOKE)
 	tools/windows/gen-smoke-tables.sh include/vendrel.h $(WINDOWS_SMOKE)
 	$(WINDOWS_CC) -std=c99 -O1 -Wall -Wextra -Wpedantic -Werror -Iinclude -I$(WINDOWS_SMOKE) \
@@ -45,7 +46,7 @@ windows-smoke: windows
 	cmake --build $(WINDOWS_BUILD)/native --target smoke_server -j $(JOBS)
 	cp $(WINDOWS_DLL) $(WINDOWS_SMOKE)/
 	tools/windows/run-smoke.sh $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/native/tests/smoke_server \
-	  tests/pending_exports.txt
+	  $(WINDOWS_PENDING)
 
 # The suite: every test that builds for Windows, run by ctest through Wine.
 windows-test: windows-deps
