@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the export table of Vendrel.dll against the public header: a PE32 i386 DLL whose
-# named exports are exactly the header's functions, undecorated, less the ones listed as
+# named exports are exactly the header's functions, undecorated and cdecl, less the ones listed as
 # pending (exports that later work has not defined yet).
 #   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h tests/pending_exports.txt
 set -euo pipefail
@@ -43,8 +43,21 @@ while read -r n; do
 done < "$tmp/extra"
 while read -r n; do problem "$n is exported but still listed as pending: take it off $pending_file"; done < "$tmp/landed"
 
+# The calling convention shows in the DLL's own symbol table (kept unless stripped): a cdecl
+# C function Name is the symbol _Name, a stdcall one _Name@<bytes of arguments>, even when
+# the export name has been cut back to Name.
+cdecl=""
+"${NM:-i686-w64-mingw32-nm}" "$dll" 2>/dev/null | sed -nE 's/^[0-9a-f]+ T _([A-Za-z_][A-Za-z0-9_@]*)$/\1/p' | sort -u > "$tmp/symbols" || true
+if [ -s "$tmp/symbols" ]; then
+  comm -12 "$tmp/expected" "$tmp/dll" | comm -23 - "$tmp/symbols" > "$tmp/not-cdecl"
+  while read -r n; do
+    problem "$n is not a cdecl C function in $(basename "$dll") ($(grep -E "^$n@" "$tmp/symbols" | head -1))"
+  done < "$tmp/not-cdecl"
+  cdecl=", cdecl"
+fi
+
 if [ "$fail" = 0 ]; then
   echo "check-exports: $(basename "$dll") exports the header's $(wc -l < "$tmp/expected") functions" \
-       "($(wc -l < "$tmp/pending") pending, $(wc -l < "$tmp/header") declared), undecorated"
+       "($(wc -l < "$tmp/pending") pending, $(wc -l < "$tmp/header") declared), undecorated$cdecl"
 fi
 exit "$fail"

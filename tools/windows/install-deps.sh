@@ -10,7 +10,7 @@ want_source=0
 [ "${1-}" = "--source" ] && want_source=1
 
 PACKAGES="autoconf automake libtool g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 wine wine32:i386 \
-          dpkg-dev make cmake pkg-config googletest openssl"
+          dpkg-dev make cmake googletest"
 
 need_update=0
 apt_update() {
