@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{kIntegerAfterKey, R"({"expires_in":3600 })", "expires_in", 0, "3600"},
         ExtractCase{kIntegerAfterKey, R"({"expires_in":"abcdefgh","n":42 })", "expires_in", 0,
                     "42cdefgh"},
+        // A number that grew the text buffer runs on into zeros, not past the buffer.
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":)" + std::string(5000, '7') + " }",
+                    "expires_in", 0, std::string(5000, '7')},
         // Only an integer after the key counts, wherever it stands.
         ExtractCase{kIntegerAfterKey, R"({"expires_in":"3600"})", "expires_in", 1, kUntouched},
         ExtractCase{kIntegerAfterKey, R"({"expires_in":"3600","n":7})", "expires_in", 0, "7"},

@@ -231,6 +231,9 @@ TEST(Tokenizer, LongStringGrowsTheTextBufferByDoubling) {
     ASSERT_EQ(FeedByBytes(t, "\"").error, 0);
     EXPECT_EQ(t.state, S::AfterValue);
     EXPECT_EQ(std::string(t.text), value);
+    // The grown part holds zeros, not whatever the allocator left there, so the buffer
+    // always ends in a zero byte for readers that run on past a number.
+    EXPECT_EQ(std::string(t.text + 5000, t.textCapacity - 5000), std::string(t.textCapacity - 5000, '\0'));
 }
 
 TEST(Tokenizer, LimitsFromTheConfiguration) {
