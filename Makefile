@@ -10,7 +10,9 @@ ASAN_BUILD ?= build-asan
 
 BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
 
-.PHONY: all deps build test asan demo bench install clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build test asan demo bench fuzz install clean
 
 all: build
 
@@ -48,6 +50,17 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDREL_BENCH=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
+
+# Each parser fuzz target for FUZZ_SECONDS, growing a scratch corpus from the committed seeds.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
+	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
+	for t in build-fuzz/fuzz/fuzz_*; do \
+	  name=$$(basename $$t); dict=fuzz/json.dict; case $$name in *xml*) dict=fuzz/xml.dict;; esac; \
+	  mkdir -p build-fuzz/corpus/$$name; \
+	  $$t build-fuzz/corpus/$$name fuzz/corpus/$$name -dict=$$dict -max_len=12000 \
+	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	done
 
 install: build
 	cmake --install $(BUILD)
