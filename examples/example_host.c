@@ -13,14 +13,16 @@ int main(void) {
     int count = 0;
     int formats = 0;
     int i;
+    int rc;
 
     printf("HelloWorld returned %d\n", HelloWorld());
 
     printf("SetVendrelProxy(\"\") = %d\n", SetVendrelProxy(""));
-    printf("GetVendrelProxy = %d, proxy \"%s\"\n", GetVendrelProxy(proxy, &proxySize), proxy);
+    rc = GetVendrelProxy(proxy, &proxySize);
+    printf("GetVendrelProxy = %d, proxy \"%s\"\n", rc, proxy);
 
-    printf("GetCdnSupportVideoFormat(8) = %d, formats %d\n", GetCdnSupportVideoFormat(8, &formats),
-           formats);
+    rc = GetCdnSupportVideoFormat(8, &formats);
+    printf("GetCdnSupportVideoFormat(8) = %d, formats %d\n", rc, formats);
     if (GetCdnRecommendationList(8, 64, &list, &count) == ResultOk) {
         printf("recommended settings for CDN type 8, 1280x720 (%d items):\n", count);
         for (i = 0; i < count; ++i) {
