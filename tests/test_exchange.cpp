@@ -180,6 +180,10 @@ TEST_F(ExchangeTest, ProxyCarriesEveryRecipeAndEmptyTurnsItOff) {
     EXPECT_EQ(proxy.RequestLines().size(), 3u);
 }
 
+#if defined(_WIN32)
+static int setenv(const char* n, const char* v, int) { return _putenv_s(n, v); }
+static int unsetenv(const char* n) { return _putenv_s(n, ""); }
+#endif
 TEST_F(ExchangeTest, ProxyFromTheEnvironmentIsIgnored) {
     FakeProxy proxy;
     server.SetDefault(ScriptedAnswer::Ok("direct"));

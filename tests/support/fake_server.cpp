@@ -1,11 +1,35 @@
 #include "support/fake_server.hpp"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <io.h>
+#include <direct.h>
+#include <fcntl.h>
+#define STDOUT_FILENO 1
+#define MSG_NOSIGNAL 0
+namespace {
+struct WinsockOnce { WinsockOnce() { WSADATA d; WSAStartup(MAKEWORD(2, 2), &d); } } winsockOnce;
+inline int CloseSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+inline int PollSockets(pollfd* p, unsigned long n, int ms) { return ::WSAPoll(p, n, ms); }
+inline char* MakeTempDir(char* pattern) {
+    if (_mktemp_s(pattern, strlen(pattern) + 1) != 0) return nullptr;
+    return _mkdir(pattern) == 0 ? pattern : nullptr;
+}
+}
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+namespace {
+inline int CloseSocket(int fd) { return ::close(fd); }
+inline int PollSockets(pollfd* p, unsigned long n, int ms) { return ::poll(p, n, ms); }
+inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
+}
+#endif
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -88,7 +112,7 @@ struct Certificates {
 
     Certificates() {
         char pattern[] = "/tmp/vendrel-test-ca.XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        if (!MakeTempDir(pattern)) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
         trustedCa = MakeCert("Vendrel Test CA", nullptr, 1);
         trustedLeaf = MakeCert("localhost", &trustedCa, 2);
@@ -102,7 +126,7 @@ struct Certificates {
     }
     ~Certificates() {
         std::remove(trustedCaFile.c_str());
-        rmdir(dir.c_str());
+        ::rmdir(dir.c_str());
         for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf}) {
             X509_free(kc->cert);
             EVP_PKEY_free(kc->key);
@@ -121,13 +145,13 @@ int ListenOnLoopback(std::uint16_t& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
-        ::close(fd);
+        CloseSocket(fd);
         throw std::runtime_error("bind/listen failed");
     }
     socklen_t len = sizeof addr;
@@ -144,7 +168,7 @@ int ConnectLoopback(std::uint16_t port) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
+        CloseSocket(fd);
         return -1;
     }
     return fd;
@@ -154,7 +178,7 @@ int ConnectLoopback(std::uint16_t port) {
 int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
     while (!stopping) {
         pollfd p{listenFd, POLLIN, 0};
-        int r = ::poll(&p, 1, 50);
+        int r = PollSockets(&p, 1, 50);
         if (r > 0 && (p.revents & POLLIN)) {
             int fd = ::accept(listenFd, nullptr, nullptr);
             if (fd >= 0) return fd;
@@ -164,9 +188,15 @@ int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
 }
 
 void SetTimeouts(int fd) {
+#if defined(_WIN32)
+    DWORD tv = 5000;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&tv), sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&tv), sizeof tv);
+#else
     timeval tv{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+#endif
 }
 
 // A connection that is either plain or TLS.
@@ -178,7 +208,7 @@ public:
             SSL_shutdown(ssl_);
             SSL_free(ssl_);
         }
-        ::close(fd_);
+        CloseSocket(fd_);
     }
     long Read(char* out, std::size_t n) {
         if (ssl_) return SSL_read(ssl_, out, static_cast<int>(n));
@@ -303,7 +333,7 @@ FakeServer::FakeServer(Tls tls) : tls_(tls) {
 FakeServer::~FakeServer() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    ::close(listenFd_);
+    CloseSocket(listenFd_);
     SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
 }
 
@@ -382,7 +412,7 @@ void FakeServer::HandleConnection(int fd) {
         if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
             SSL_free(ssl);
             ERR_clear_error();
-            ::close(fd);
+            CloseSocket(fd);
             return;
         }
     }
@@ -424,7 +454,7 @@ FakeProxy::~FakeProxy() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
     for (auto& relay : relays_) relay.join();
-    ::close(listenFd_);
+    CloseSocket(listenFd_);
 }
 
 std::string FakeProxy::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -449,7 +479,7 @@ void FakeProxy::Relay(int clientFd) {
     while (head.find("\r\n\r\n") == std::string::npos) {
         long n = ::recv(clientFd, buf, sizeof buf, 0);
         if (n <= 0) {
-            ::close(clientFd);
+            CloseSocket(clientFd);
             return;
         }
         head.append(buf, static_cast<std::size_t>(n));
@@ -475,7 +505,7 @@ void FakeProxy::Relay(int clientFd) {
     if (upstream < 0) {
         const char refused[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
         ::send(clientFd, refused, sizeof refused - 1, MSG_NOSIGNAL);
-        ::close(clientFd);
+        CloseSocket(clientFd);
         return;
     }
     if (tunnel) {
@@ -487,7 +517,7 @@ void FakeProxy::Relay(int clientFd) {
     pollfd fds[2] = {{clientFd, POLLIN, 0}, {upstream, POLLIN, 0}};
     bool open = true;
     while (open && !stopping_) {
-        int r = ::poll(fds, 2, 50);
+        int r = PollSockets(fds, 2, 50);
         if (r <= 0) continue;
         for (int i = 0; i < 2 && open; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -497,8 +527,8 @@ void FakeProxy::Relay(int clientFd) {
             }
         }
     }
-    ::close(upstream);
-    ::close(clientFd);
+    CloseSocket(upstream);
+    CloseSocket(clientFd);
 }
 
 // ------------------------------------------------------------------ helpers
@@ -506,7 +536,7 @@ void FakeProxy::Relay(int clientFd) {
 std::uint16_t ClosedPort() {
     std::uint16_t port = 0;
     int fd = ListenOnLoopback(port);
-    ::close(fd);
+    CloseSocket(fd);
     return port;
 }
 
