@@ -102,6 +102,25 @@ TEST_F(ExchangeTest, StalledServerIsAbandonedWhenNoByteMoves) {
     EXPECT_EQ(answer.code(), ResultTransportFailed);
 }
 
+TEST_F(ExchangeTest, SlowButMovingServerIsNotAStall) {
+    FakeServer plain(FakeServer::Tls::None);
+    ScriptedAnswer trickle = ScriptedAnswer::Ok("abcdefgh");
+    trickle.chunkSize = 1;
+    trickle.chunkPause = std::chrono::milliseconds(400);  // 0.4 s apart: 2.5 B/s, 3.2 s in all
+    plain.Enqueue(trickle);
+    ScriptedAnswer stopsHalfway = ScriptedAnswer::Ok("abcd");
+    stopsHalfway.chunkSize = 2;
+    stopsHalfway.chunkPause = std::chrono::milliseconds(4000);
+    plain.Enqueue(stopsHalfway);
+    SetStallSeconds(2);
+    Answer slow = Exchange(Request::PlainGet(plain.origin() + "/trickle"));
+    Answer stalled = Exchange(Request::PlainGet(plain.origin() + "/halfway"));
+    SetStallSeconds(60);
+    EXPECT_EQ(slow.code(), 0);
+    EXPECT_EQ(slow.body(), "abcdefgh");
+    EXPECT_EQ(stalled.code(), ResultTransportFailed);
+}
+
 TEST_F(ExchangeTest, HeaderValueWithLineBreakIsRefusedBeforeSending) {
     for (const char* line : {"Authorization: OAuth a\r\nX-Evil: 1", "Client-ID: a\nb"}) {
         Answer answer = Exchange(Request::Get(Url("/x")).Header(line));

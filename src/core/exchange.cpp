@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,26 @@ using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
 long gStallSeconds = 60;
+
+// Aborts a transfer once no byte has moved, in either direction, for the stall window.
+// libcurl's low-speed limit would also cut off a server that still sends, only slowly.
+struct StallGuard {
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    curl_off_t lastBytes = 0;
+    std::chrono::seconds window;
+};
+
+extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, curl_off_t,
+                             curl_off_t uploaded) {
+    auto* guard = static_cast<StallGuard*>(target);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != guard->lastBytes) {
+        guard->lastBytes = downloaded + uploaded;
+        guard->lastMove = now;
+        return 0;
+    }
+    return now - guard->lastMove >= guard->window ? 1 : 0;
+}
 
 bool HeadersAreClean(const Request& request) {
     for (const auto& line : request.headers) {
@@ -201,14 +222,14 @@ Answer Exchange(const Request& request) {
     if (request.recipe == Recipe::Standard) {
         curl_easy_setopt(h, CURLOPT_USERAGENT, "libcurl-agent/1.0");
     }
-    if (request.timeoutSeconds > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
-    } else {
-        // No total timeout of its own: a stalled server must still not hang the host.
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, gStallSeconds);
-    }
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, gStallSeconds);
+    if (request.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
+    // Whatever the total timeout, a stalled server (also one that never accepts the
+    // connection) must not hang the host.
+    StallGuard stall;
+    stall.window = std::chrono::seconds(gStallSeconds);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, StallProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stall);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     if (request.method == "GET") {

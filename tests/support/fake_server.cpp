@@ -403,6 +403,14 @@ void FakeServer::Serve() {
     }
 }
 
+// Sleeps in small steps so that a server being torn down does not wait out a pause.
+void FakeServer::Pause(std::chrono::milliseconds pause) const {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void FakeServer::HandleConnection(int fd) {
     SetTimeouts(fd);
     SSL* ssl = nullptr;
@@ -420,11 +428,7 @@ void FakeServer::HandleConnection(int fd) {
     ReceivedRequest request;
     if (!ReadRequest(stream, request)) return;
     ScriptedAnswer answer = Decide(request);
-    // Sleep in small steps so that a server being torn down does not wait out the delay.
-    const auto until = std::chrono::steady_clock::now() + answer.delay;
-    while (!stopping_ && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Pause(answer.delay);
     if (answer.hangUp) return;
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
                        "\r\nContent-Length: " + std::to_string(answer.body.size()) +
@@ -439,7 +443,7 @@ void FakeServer::HandleConnection(int fd) {
     for (std::size_t at = 0; at < answer.body.size(); at += answer.chunkSize) {
         const std::size_t n = std::min(answer.chunkSize, answer.body.size() - at);
         if (!stream.Write(answer.body.data() + at, n)) return;
-        if (answer.chunkPause.count() > 0) std::this_thread::sleep_for(answer.chunkPause);
+        Pause(answer.chunkPause);
     }
 }
 

@@ -84,6 +84,7 @@ private:
     void Serve();
     void HandleConnection(int fd);
     ScriptedAnswer Decide(const ReceivedRequest& request);
+    void Pause(std::chrono::milliseconds pause) const;
 
     Tls tls_;
     int listenFd_ = -1;
