@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Length(attribute.value);
             Check(XmlAttribute(element, attribute.name) != nullptr);
         }
+        if (element->defaults) {
+            for (const XmlAttributeEntry& fallback : *element->defaults) {
+                Length(fallback.name);
+                Length(fallback.value);
+                Check(XmlAttribute(element, fallback.name) != nullptr);
+            }
+        }
         // Children by name in document order, against XmlChild and the next chains.
         std::map<std::string, std::vector<const XmlElement*>> byName;
         for (const XmlElement* child = element->firstChild; child; child = child->nextSibling) {

@@ -312,6 +312,8 @@ TEST(Tokenizer, FreeIsRepeatableAndInitStartsOver) {
     EXPECT_EQ(t.text, nullptr);
     EXPECT_EQ(t.modeStack, nullptr);
     EXPECT_EQ(JsonTokenizerFree(t), 0);
+    // Fed after it was freed, it refuses instead of writing into released buffers.
+    EXPECT_EQ(JsonTokenizerFeed(t, "{\"ab", 4), JsonErrorOutOfMemory);
 }
 
 TEST(Tokenizer, ClearingTextZeroesEverythingWrittenSinceTheLastClearing) {

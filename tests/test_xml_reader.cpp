@@ -148,6 +148,11 @@ TEST(XmlReader, InternalSubsetEntitiesAndAttributeDefaults) {
     ASSERT_NE(item->next, nullptr);
     EXPECT_STREQ(XmlAttribute(item->next, "kind"), "plain");
     EXPECT_STREQ(XmlAttribute(item->next, "note"), "a");
+    // Defaults are shared by all elements of the name, not copied into each: declared
+    // defaults times elements would otherwise make a small answer cost their product.
+    EXPECT_EQ(item->attributes.size(), 1u);
+    EXPECT_EQ(item->next->attributes.size(), 0u);
+    EXPECT_EQ(item->defaults, item->next->defaults);
 }
 
 TEST(XmlReader, EntityExpansionIsCapped) {

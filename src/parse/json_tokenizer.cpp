@@ -485,6 +485,8 @@ int JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig* config) {
 }
 
 int JsonTokenizerFeed(JsonTokenizer& t, const char* bytes, std::size_t count) {
+    // A tokenizer that was never set up, or already freed, has no buffers to work in.
+    if (count && (!t.text || !t.modeStack)) return JsonErrorOutOfMemory;
     for (std::size_t i = 0; i < count; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         const std::uint8_t cls = kClassOf.of[byte];

@@ -497,12 +497,7 @@ XmlElement* Parser::NewElement(const char* name) {
 void Parser::ApplyDefaults(XmlElement* element) {
     if (store_.defaults.empty()) return;
     const auto declared = store_.defaults.find(std::string_view(element->name));
-    if (declared == store_.defaults.end()) return;
-    std::unordered_set<std::string_view> present;
-    for (const XmlAttributeEntry& attribute : element->attributes) present.insert(attribute.name);
-    for (const XmlAttributeEntry& fallback : declared->second) {
-        if (present.insert(fallback.name).second) element->attributes.push_back(fallback);
-    }
+    if (declared != store_.defaults.end()) element->defaults = &declared->second;
 }
 
 void Parser::CloseElement() {
@@ -651,6 +646,11 @@ const char* XmlAttribute(const XmlElement* element, const char* name) {
     if (!element || !name) return nullptr;
     for (const XmlAttributeEntry& attribute : element->attributes) {
         if (std::strcmp(attribute.name, name) == 0) return attribute.value;
+    }
+    if (element->defaults) {
+        for (const XmlAttributeEntry& fallback : *element->defaults) {
+            if (std::strcmp(fallback.name, name) == 0) return fallback.value;
+        }
     }
     return nullptr;
 }

@@ -48,7 +48,11 @@ struct XmlAttributeEntry {
 
 struct XmlElement {
     const char* name = "";
-    std::vector<XmlAttributeEntry> attributes;  // in document order, then declared defaults
+    std::vector<XmlAttributeEntry> attributes;  // as written, in document order
+    // The attribute defaults the document declares for this element's name, shared by every
+    // element of that name (copying them into each element would make a small answer with
+    // many declared defaults and many elements cost their product); null when none.
+    const std::vector<XmlAttributeEntry>* defaults = nullptr;
     const char* text = "";                      // never null
     XmlElement* firstChild = nullptr;           // first child element, any name
     XmlElement* next = nullptr;         // next element with the same name under the same parent
