@@ -36,8 +36,6 @@ inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -370,8 +368,11 @@ std::size_t FakeServer::RequestCount() const {
 
 ReceivedRequest FakeServer::OnlyRequest() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    EXPECT_EQ(requests_.size(), 1u) << "expected exactly one request";
-    return requests_.empty() ? ReceivedRequest{} : requests_.front();
+    if (requests_.size() != 1) {
+        throw std::logic_error("expected exactly one request, received " +
+                               std::to_string(requests_.size()));
+    }
+    return requests_.front();
 }
 
 void FakeServer::ClearRequests() {

@@ -1,6 +1,7 @@
 #pragma once
 // An in-process fake HTTP/HTTPS server on 127.0.0.1 (ephemeral port) and a fake HTTP proxy,
-// for tests that must see what the library really sends. The TLS certificates come from a
+// for tests that must see what the library really sends, and for vendrel-sim. It does not
+// depend on the test framework. The TLS certificates come from a
 // throwaway CA made when the first TLS server starts, so peer verification stays on.
 #include <atomic>
 #include <chrono>
@@ -76,7 +77,8 @@ public:
 
     std::vector<ReceivedRequest> Requests() const;
     std::size_t RequestCount() const;
-    // The only request received; fails the current test when there was not exactly one.
+    // The only request received; throws std::logic_error (which fails a test) when there
+    // was not exactly one.
     ReceivedRequest OnlyRequest() const;
     void ClearRequests();
 
