@@ -42,6 +42,7 @@ inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vendrel::test {
 namespace {
@@ -103,15 +104,27 @@ KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long seria
     return out;
 }
 
+// "<temporary folder>/<name>" as a writable, zero-terminated pattern.
+std::vector<char> TempDirPattern(const char* name) {
+#if defined(_WIN32)
+    const char* base = std::getenv("TEMP");
+    std::string path = std::string(base && *base ? base : ".") + "\\" + name;
+#else
+    const char* base = std::getenv("TMPDIR");
+    std::string path = std::string(base && *base ? base : "/tmp") + "/" + name;
+#endif
+    return std::vector<char>(path.c_str(), path.c_str() + path.size() + 1);
+}
+
 struct Certificates {
     std::string dir;
     std::string trustedCaFile;
     KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf;
 
     Certificates() {
-        char pattern[] = "/tmp/vendrel-test-ca.XXXXXX";
-        if (!MakeTempDir(pattern)) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
+        std::vector<char> pattern = TempDirPattern("vendrel-test-ca.XXXXXX");
+        if (!MakeTempDir(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        dir = pattern.data();
         trustedCa = MakeCert("Vendrel Test CA", nullptr, 1);
         trustedLeaf = MakeCert("localhost", &trustedCa, 2);
         untrustedCa = MakeCert("Vendrel Untrusted CA", nullptr, 3);
