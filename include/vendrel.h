@@ -2,7 +2,10 @@
  * vendrel.h - the public C interface of Vendrel (Vendrel.dll / libvendrel.so).
  *
  * Every function runs synchronously on the caller's thread and returns a result code
- * (see ResultCode) unless its comment says otherwise. Strings are 8-bit and
+ * (see ResultCode) unless its comment says otherwise. Besides the codes each comment
+ * names, any call that talks to a service may return ResultOutOfMemory (-11) when the
+ * library runs out of memory, and ResultInvalidArgument (-2) for a header value (a token,
+ * a client ID) that holds a carriage return or a line feed. Strings are 8-bit and
  * zero-terminated; no character-set conversion takes place.
  *
  * Caller buffers: a text leaves the library through a character buffer and a pointer to
