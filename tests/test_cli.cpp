@@ -1,0 +1,391 @@
+// The `vendrel` command line, run as a user runs it: a separate process with arguments,
+// standard input and the two output streams, and the fake server standing in for the
+// services. What is checked is what a user sees: exit status, messages, tables, and that
+// secrets given on standard input or in files reach the service but never the screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fake_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace vendrel::test;
+
+struct Outcome {
+    int status = -1;  // exit status; 128 + signal number when killed
+    std::string out;
+    std::string err;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "exit " << o.status << "\n--- stdout\n" << o.out << "--- stderr\n" << o.err;
+}
+
+// Runs the program with `args`, feeding `input` to its standard input.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    signal(SIGPIPE, SIG_IGN);  // the program may exit without reading its input
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipes";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> words{VENDREL_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VENDREL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << VENDREL_CLI_PATH;
+        close(in[1]), close(out[0]), close(err[0]);
+        return {};
+    }
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+        // The program went away without reading: its outcome tells why.
+    }
+    close(in[1]);
+
+    Outcome outcome;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(fds, 2, static_cast<int>(left.count())) <= 0) {
+            ADD_FAILURE() << "the program did not finish in time";
+            kill(pid, SIGKILL);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char chunk[4096];
+            const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                sinks[i]->append(chunk, static_cast<std::size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A file in the temporary folder, removed with the object.
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vendrel-cli-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        EXPECT_GE(fd, 0);
+        path_ = pattern;
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, content.data(), content.size()),
+                      static_cast<ssize_t>(content.size()));
+            close(fd);
+        }
+    }
+    ~TempFile() { unlink(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "missing command"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"twitch"}, "missing twitch command: one of ingests, stream-key"},
+        {{"twitch", "pong"}, "unknown twitch command 'pong'"},
+        {{"twitch", "ingests"}, "missing option --client-id ID"},
+        {{"twitch", "ingests", "--client-id"}, "--client-id needs a value ID"},
+        {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
+        {{"twitch", "stream-key", "--client-id", "c", "--token", "t"}, "unknown option --token"},
+        {{"cdn", "formats", "8", "--proxy", "http://p"}, "unknown option --proxy here: global options go before the command"},
+        {{"cdn", "list", "8"}, "missing operand: expected TYPE FORMAT"},
+        {{"cdn", "list", "8", "64", "1"}, "unexpected operand '1'"},
+        {{"cdn", "formats", "eight"}, "TYPE must be a number, not 'eight'"},
+        {{"twitch", "ping", "localhost", "80"}, "ADDRESS must be an IPv4 address"},
+        {{"twitch", "ping", "1.2.3.256", "80"}, "ADDRESS must be an IPv4 address"},
+        {{"twitch", "ping", "127.0.0.1", "0"}, "PORT must lie between 1 and 65535"},
+        {{"twitch", "ping", "127.0.0.1", "80", "--rounds", "0"}, "--rounds must lie between 1"},
+        {{"hitbox", "check-token", "--token-file", "/nonexistent/token"},
+         "--token-file: cannot read /nonexistent/token"},
+        {{"hitbox", "check-token", "--token-file", "-"}, "--token-file: standard input is empty"},
+        {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
+        {{"--setting", "NicoLivePort=70000", "hello"},
+         "--setting: the library refused the setting NicoLivePort (an unknown name or a bad value)"},
+        {{"--settings-file"}, "--settings-file needs a value"},
+        {{"--verbose", "hello"}, "unknown global option --verbose"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunCli(c.args);
+        EXPECT_EQ(o.status, 2) << o;
+        EXPECT_TRUE(Contains(o.err, "vendrel: " + c.message)) << o;
+        EXPECT_TRUE(Contains(o.err, "--help'.")) << o;
+        EXPECT_EQ(o.out, "") << o;
+    }
+    // The pointer to help names the command that was being read, or the program itself for
+    // a global option.
+    EXPECT_TRUE(Contains(RunCli({"twitch", "ping", "x", "1"}).err, "Try 'vendrel twitch ping --help'."));
+    EXPECT_TRUE(Contains(RunCli({"--setting", "X=1", "hello"}).err, "Try 'vendrel --help'."));
+}
+
+TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
+    const Outcome global = RunCli({"--help"});
+    EXPECT_EQ(global.status, 0) << global;
+    EXPECT_TRUE(Contains(global.out, "Usage: vendrel [GLOBAL OPTIONS] COMMAND")) << global;
+    for (const char* part : {"--settings-file PATH", "--setting NAME=VALUE", "--proxy URL",
+                             "Exit status:", "sim-twitch-token", "sim-hitbox-token", "simcaster",
+                             "demo@example.com", "demo-password", "PingPort"}) {
+        EXPECT_TRUE(Contains(global.out, part)) << part;
+    }
+
+    const std::vector<std::string> commands[] = {
+        {"hello"}, {"proxy", "show"}, {"cdn", "formats"}, {"cdn", "list"},
+        {"twitch", "ingests"}, {"twitch", "stream-key"}, {"twitch", "channel"},
+        {"twitch", "set-channel"}, {"twitch", "legacy-key"}, {"twitch", "ping"},
+        {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"nico", "stream"},
+    };
+    for (const auto& command : commands) {
+        std::string path = "vendrel";
+        for (const auto& word : command) path += " " + word;
+        EXPECT_TRUE(Contains(global.out, "  " + path.substr(8))) << path << " is not listed";
+        std::vector<std::string> args = command;
+        args.push_back("--help");
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 0) << o;
+        EXPECT_EQ(o.out.rfind("Usage: " + path, 0), 0u) << o;
+        EXPECT_TRUE(Contains(o.out, "-h, --help")) << o;
+        EXPECT_EQ(o.err, "") << o;
+    }
+    // Help wins over everything else on the line, even over mistakes.
+    const Outcome ping = RunCli({"twitch", "ping", "nonsense", "-h"});
+    EXPECT_EQ(ping.status, 0) << ping;
+    EXPECT_TRUE(Contains(ping.out, "Usage: vendrel twitch ping ADDRESS PORT [--rounds N] [--interval-ms MS]"))
+        << ping;
+    const Outcome family = RunCli({"twitch", "--help"});
+    EXPECT_EQ(family.status, 0) << family;
+    EXPECT_TRUE(Contains(family.out, "twitch legacy-key")) << family;
+}
+
+TEST(Cli, SettingsFileNamesTheBadLineAndNeverEchoesValues) {
+    const TempFile malformed("# made by hand\n\nHitboxApiHost=localhost:1\nTwitchApiHost localhost\n");
+    Outcome o = RunCli({"--settings-file", malformed.path(), "hello"});
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_TRUE(Contains(o.err, "settings file " + malformed.path() + ", line 4: expected Name=Value"))
+        << o;
+
+    const TempFile unknown("  # indented comment\r\nNoSuchSetting=s3cr3t-value\r\n");
+    o = RunCli({"--settings-file", unknown.path(), "hello"});
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_TRUE(Contains(o.err, "line 2: the library refused the setting NoSuchSetting")) << o;
+    EXPECT_TRUE(Contains(o.err, "-2 (ResultInvalidArgument")) << o;
+    EXPECT_FALSE(Contains(o.err, "s3cr3t")) << o;
+
+    o = RunCli({"--settings-file", "/nonexistent/sim.settings", "hello"});
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_TRUE(Contains(o.err, "cannot read /nonexistent/sim.settings")) << o;
+
+    // Good files apply, with Windows line ends, blanks around the parts and comments.
+    const TempFile good("# PingPort=1234\r\n\r\n NicoLivePort = 8080 \r\nCaBundle=\n");
+    o = RunCli({"--settings-file", good.path(), "hello"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out, "Hello World from DLL!\n");
+
+    // The proxy from the command line, its password masked when shown.
+    o = RunCli({"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out, "proxy http://bob:****@127.0.0.1:3128\n");
+    o = RunCli({"--proxy", std::string(300, 'p'), "proxy", "show"});
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_FALSE(Contains(o.err, "ppppp")) << o;
+}
+
+TEST(Cli, CdnTablesAndALibraryFailure) {
+    Outcome o = RunCli({"cdn", "list", "8", "64"});
+    ASSERT_EQ(o.status, 0) << o;
+    const auto lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 19u) << o;  // a title, the header and 17 settings
+    EXPECT_EQ(lines[0], "17 settings for CDN type 8, format 64 (1280x720):");
+    EXPECT_EQ(lines[1], "NAME                          KIND       TYPE     VALUE");
+    EXPECT_EQ(lines[2], "video_width                   suggested  number   1280");
+    EXPECT_EQ(lines[5], "video_max_bitrate             required   number   4000");
+    EXPECT_EQ(lines[11], "video_progressive             suggested  switch   on");
+    EXPECT_EQ(lines[18], "audio_aac_audiomode           suggested  bit set  2");
+
+    o = RunCli({"cdn", "list", "1", "5"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(Lines(o.out)[0],
+              "10 settings for CDN type 1, format 5 (not one of this type's formats: general "
+              "settings only):");
+
+    o = RunCli({"cdn", "formats", "4"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out,
+              "CDN type 4 has settings for the formats 86:\n"
+              "BIT  FRAME SIZE\n"
+              "2    480x270\n"
+              "4    640x360\n"
+              "16   960x540\n"
+              "64   1280x720\n");
+
+    o = RunCli({"cdn", "list", "3", "1"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(Contains(o.err, "GetCdnRecommendationList failed: -2 (ResultInvalidArgument: ")) << o;
+}
+
+// The fake server trusted through a settings file, as the simulator writes one.
+class CliService : public ::testing::Test {
+protected:
+    std::string Settings(const std::string& hostSetting, const FakeServer& target) {
+        settings_.emplace_back("CaBundle=" + TrustedCaFile() + "\n" + hostSetting + "=" +
+                               target.hostPort() + "\n");
+        return settings_.back().path();
+    }
+
+    FakeServer server;
+    std::deque<TempFile> settings_;  // stays in place as it grows
+};
+
+TEST_F(CliService, TwitchIngestsTableAndAnUnauthorizedAnswer) {
+    const std::string settings = Settings("TwitchApiHost", server);
+    server.Enqueue(ScriptedAnswer::Ok(
+        R"({"ingests":[{"name":"EU: Amsterdam","url_template":"rtmp://ams.example/app/{stream_key}"},)"
+        R"({"name":"US West: San Jose","url_template":"rtmp://sjc.example/app/{stream_key}"},)"
+        R"({"name":"Asia: Tokyo","url_template":"rtmp://tyo.example/app/{stream_key}"}]})"));
+    Outcome o = RunCli({"--settings-file", settings, "twitch", "ingests", "--client-id", "cli-test"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(server.OnlyRequest().Header("Client-ID"), "cli-test");
+    // The library's order: first and last swapped.
+    EXPECT_EQ(o.out,
+              "INDEX  NAME               URL\n"
+              "0      Asia: Tokyo        rtmp://tyo.example/app/\n"
+              "1      US West: San Jose  rtmp://sjc.example/app/\n"
+              "2      EU: Amsterdam      rtmp://ams.example/app/\n");
+
+    server.Enqueue(ScriptedAnswer::Status(401));
+    o = RunCli({"--settings-file", settings, "twitch", "ingests", "--client-id", "cli-test"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.err,
+              "GetTwitchIngestServerCount failed: -5 (ResultUnauthorized: the service refused "
+              "the credentials)\n");
+}
+
+TEST_F(CliService, HitboxTokenReachesTheServiceButNeverTheScreen) {
+    const std::string settings = Settings("HitboxApiHost", server);
+    server.Enqueue(ScriptedAnswer::Ok(R"({"success":true,"error":false,"x":1})"));
+    Outcome o = RunCli({"--settings-file", settings, "hitbox", "check-token", "--token-file", "-"},
+                       "tok-Secret-42\n");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(server.OnlyRequest().target, "/auth/valid/desktop?token=tok-Secret-42");
+    EXPECT_EQ(o.out, "token valid: true\n");
+    EXPECT_FALSE(Contains(o.out + o.err, "tok-Secret")) << o;
+
+    // From a file with a Windows line end; an invalid token is an answer, not a failure.
+    server.ClearRequests();
+    const TempFile token("tok-Secret-43\r\n");
+    server.Enqueue(ScriptedAnswer::Ok(R"({"success":false,"error":true,"x":1})"));
+    o = RunCli({"--settings-file", settings, "hitbox", "check-token", "--token-file", token.path()});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(server.OnlyRequest().target, "/auth/valid/desktop?token=tok-Secret-43");
+    EXPECT_EQ(o.out, "token valid: false\n");
+    EXPECT_FALSE(Contains(o.out + o.err, "tok-Secret")) << o;
+}
+
+TEST_F(CliService, LegacyKeyLongerThanTheFirstBufferArrivesWhole) {
+    FakeServer web(FakeServer::Tls::None);
+    const std::string settings = Settings("TwitchWebHost", web);
+    const std::string key = "live_" + std::string(400, 'k');
+    web.SetDefault(ScriptedAnswer::Ok(key));
+    const Outcome o = RunCli({"--settings-file", settings, "twitch", "legacy-key", "--login", "demo"},
+                             "pass&word+1\n");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out, key + "\n");
+    EXPECT_FALSE(Contains(o.out + o.err, "pass&word")) << o;
+    // Asked once with the first buffer, once more with the size the library named.
+    const auto requests = web.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/live/stream_key?login=demo&password=pass%26word%2B1");
+}
+
+TEST_F(CliService, PingPrintsEveryRoundAndFailsWhenARoundFails) {
+    const std::string port = std::to_string(server.port());
+    Outcome o = RunCli({"twitch", "ping", "127.0.0.1", port, "--rounds", "3", "--interval-ms", "5"});
+    ASSERT_EQ(o.status, 0) << o;
+    auto lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 4u) << o;
+    EXPECT_EQ(lines[0], "Probing 127.0.0.1:" + port + ", 3 rounds, 5 ms apart");
+    for (int round = 1; round <= 3; ++round) {
+        EXPECT_EQ(lines[round].rfind("round " + std::to_string(round) + "/3: last ", 0), 0u) << o;
+        EXPECT_TRUE(Contains(lines[round], " ms, mean ")) << o;
+        EXPECT_TRUE(Contains(lines[round], " ms, deviation ")) << o;
+    }
+
+    const std::string closed = std::to_string(ClosedPort());
+    o = RunCli({"twitch", "ping", "127.0.0.1", closed, "--rounds", "2", "--interval-ms", "0"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.out, "round 2/2: no connection\n")) << o;
+    EXPECT_TRUE(Contains(o.err, "DoTwitchPing failed in 2 of 2 rounds: -1 (ResultFailed")) << o;
+
+    o = RunCli({"twitch", "ping", "127.0.0.1", closed, "--rounds", "1"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.err, "TwitchPing failed: -3 (ResultTransportFailed")) << o;
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Shared helpers of the command line: secrets from files, standard input or a silent prompt;
+// the settings file; numbers from the command line; aligned tables.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+#include "cli.hpp"
+#include "vendrel.h"
+
+namespace vendrel::cli {
+
+namespace {
+
+// A token or password file is a few hundred bytes at most; anything far larger is the wrong
+// file, and is refused before it is read into memory.
+constexpr std::size_t kMaxSecretBytes = 64 * 1024;
+
+void StripLineBreaks(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
+
+// Reads all of `file` into `out`; false when more than kMaxSecretBytes arrive.
+bool ReadLimited(std::FILE* file, std::string& out) {
+    out.reserve(kMaxSecretBytes + 1);  // one buffer, so no shorter copies are left behind
+    char chunk[512];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (out.size() + got > kMaxSecretBytes) {
+            std::fill(chunk, chunk + sizeof chunk, '\0');
+            return false;
+        }
+        out.append(chunk, got);
+    }
+    std::fill(chunk, chunk + sizeof chunk, '\0');
+    return true;
+}
+
+bool StdinIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+// Turns the terminal's echo off for as long as it lives; an interrupt while the prompt
+// waits puts the echo back before the program ends.
+class EchoOff {
+public:
+    EchoOff() {
+#if defined(_WIN32)
+        console_ = GetStdHandle(STD_INPUT_HANDLE);
+        active_ = GetConsoleMode(console_, &saved_) &&
+                  SetConsoleMode(console_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+#else
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios silent = saved_;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        gSaved = saved_;
+        previousInterrupt_ = std::signal(SIGINT, RestoreAndStop);
+        previousTerminate_ = std::signal(SIGTERM, RestoreAndStop);
+        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent) == 0;
+#endif
+    }
+    ~EchoOff() {
+#if defined(_WIN32)
+        if (active_) SetConsoleMode(console_, saved_);
+#else
+        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        std::signal(SIGINT, previousInterrupt_);
+        std::signal(SIGTERM, previousTerminate_);
+#endif
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+#if defined(_WIN32)
+    HANDLE console_ = nullptr;
+    DWORD saved_ = 0;
+#else
+    static void RestoreAndStop(int signalNumber) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSaved);
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    }
+    static inline termios gSaved{};
+    termios saved_{};
+    void (*previousInterrupt_)(int) = SIG_DFL;
+    void (*previousTerminate_)(int) = SIG_DFL;
+#endif
+    bool active_ = false;
+};
+
+Secret PromptWithoutEcho(const std::string& prompt) {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    std::string line;
+    line.reserve(1024);
+    {
+        EchoOff silent;
+        int c = 0;
+        while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    }
+    std::fputc('\n', stderr);
+    StripLineBreaks(line);
+    if (line.empty()) throw UsageError("no password given");
+    return Secret(std::move(line));
+}
+
+}  // namespace
+
+Secret::Secret(Secret&& other) noexcept : text_(other.text_) { other.Wipe(); }
+
+Secret& Secret::operator=(Secret&& other) noexcept {
+    if (this != &other) {
+        Wipe();
+        text_ = other.text_;
+        other.Wipe();
+    }
+    return *this;
+}
+
+void Secret::Wipe() noexcept {
+    // The whole buffer, not only the current text, through a volatile pointer so that the
+    // stores are kept. Growing to the capacity does not move the buffer.
+    text_.resize(text_.capacity());
+    volatile char* bytes = &text_[0];
+    for (std::size_t i = 0; i < text_.size(); ++i) bytes[i] = '\0';
+    text_.clear();
+}
+
+Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what) {
+    const bool fromStdin = pathOrDash == "-";
+    std::FILE* file = fromStdin ? stdin : std::fopen(pathOrDash.c_str(), "rb");
+    if (!file) {
+        throw UsageError(what + ": cannot read " + pathOrDash + ": " + std::strerror(errno));
+    }
+    std::string text;
+    const bool withinLimit = ReadLimited(file, text);
+    if (!fromStdin) std::fclose(file);
+    StripLineBreaks(text);
+    Secret secret(std::move(text));  // wiped on every path from here
+    const std::string source = fromStdin ? "standard input" : pathOrDash;
+    if (!withinLimit) {
+        throw UsageError(what + ": " + source + " holds more than " +
+                         std::to_string(kMaxSecretBytes) + " bytes");
+    }
+    if (secret.empty()) throw UsageError(what + ": " + source + " is empty");
+    return secret;
+}
+
+Secret ReadPassword(const Arguments& arguments, const std::string& prompt) {
+    if (arguments.Has("--password-file")) {
+        return ReadSecretFile(arguments.Value("--password-file"), "--password-file");
+    }
+    if (StdinIsTerminal()) return PromptWithoutEcho(prompt);
+    return ReadSecretFile("-", "password");
+}
+
+std::string MaskProxyPassword(const std::string& proxy) {
+    // [scheme://][user[:password]@]host[:port]
+    const std::size_t schemeEnd = proxy.find("://");
+    const std::size_t userStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t at = proxy.find('@', userStart);
+    if (at == std::string::npos) return proxy;
+    const std::size_t colon = proxy.find(':', userStart);
+    if (colon == std::string::npos || colon > at) return proxy;
+    return proxy.substr(0, colon + 1) + "****" + proxy.substr(at);
+}
+
+void ApplySetting(const std::string& nameValue, const std::string& where) {
+    const std::size_t equals = nameValue.find('=');
+    auto trim = [](std::string text) {
+        const char* blanks = " \t\r\n";
+        const std::size_t first = text.find_first_not_of(blanks);
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    };
+    const std::string name = trim(nameValue.substr(0, equals));
+    if (equals == std::string::npos || name.empty()) {
+        throw UsageError(where + ": expected Name=Value");
+    }
+    const std::string value = trim(nameValue.substr(equals + 1));
+    const int result = SetVendrelSetting(name.c_str(), value.c_str());
+    if (result != ResultOk) {
+        throw UsageError(where + ": the library refused the setting " + name +
+                         " (an unknown name or a bad value): SetVendrelSetting returned " +
+                         DescribeResult(result));
+    }
+}
+
+void ApplySettingsFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        throw UsageError("--settings-file: cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::vector<std::string> lines(1);
+    for (int c = 0; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back().push_back(static_cast<char>(c));
+        }
+    }
+    std::fclose(file);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        ApplySetting(line, "settings file " + path + ", line " + std::to_string(i + 1));
+    }
+}
+
+long long ParseInteger(const std::string& text, const std::string& what, long long min,
+                       long long max) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    const bool negative = !hex && !digits.empty() && digits[0] == '-';
+    const std::string magnitude = negative ? digits.substr(1) : digits;
+    if (magnitude.empty() || magnitude.find_first_not_of(allowed) != std::string::npos ||
+        magnitude.size() > 18) {
+        throw UsageError(what + " must be a number, not '" + text + "'");
+    }
+    const long long value =
+        (negative ? -1 : 1) * std::strtoll(magnitude.c_str(), nullptr, hex ? 16 : 10);
+    if (value < min || value > max) {
+        throw UsageError(what + " must lie between " + std::to_string(min) + " and " +
+                         std::to_string(max) + ", not " + text);
+    }
+    return value;
+}
+
+void Table::Print(std::FILE* out) const {
+    std::vector<std::size_t> widths;
+    auto measure = [&widths](const std::vector<std::string>& row) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    };
+    measure(headers_);
+    for (const auto& row : rows_) measure(row);
+    auto print = [&](const std::vector<std::string>& row) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+        }
+        std::fprintf(out, "%s\n", line.c_str());
+    };
+    if (!headers_.empty()) print(headers_);
+    for (const auto& row : rows_) print(row);
+    std::fflush(out);
+}
+
+}  // namespace vendrel::cli

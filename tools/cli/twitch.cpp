@@ -1,0 +1,267 @@
+// Twitch: ingest servers, stream keys, channel title and game, and the latency probe.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "cli.hpp"
+#include "vendrel.h"
+
+namespace vendrel::cli {
+
+namespace {
+
+// Room for any value the channel answers hold; these calls write no needed size, so the
+// first buffer is the only one.
+constexpr std::size_t kValueCapacity = 4096;
+// The ingest entries hold at most 127 characters; the legacy key page is asked again with
+// the size it needs when its key is longer.
+constexpr std::size_t kIngestFieldCapacity = 128;
+constexpr std::size_t kLegacyKeyCapacity = 256;
+
+const Option kClientId{"--client-id", "ID", "the application's Twitch client ID", true};
+const Option kTokenFile{"--token-file", "FILE|-",
+                        "file holding the OAuth access token; - reads standard input", true};
+
+void ApplyClientId(const Arguments& arguments) {
+    const int result = SetTwitchClientId(arguments.Value("--client-id").c_str());
+    if (result != ResultOk) {
+        throw UsageError("--client-id: the library refused it (over 255 characters?): "
+                         "SetTwitchClientId returned " + DescribeResult(result));
+    }
+}
+
+Secret ReadToken(const Arguments& arguments) {
+    return ReadSecretFile(arguments.Value("--token-file"), "--token-file");
+}
+
+int Ingests(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    int count = 0;
+    const int result = GetTwitchIngestServerCount(&count);
+    if (result != ResultOk) return ReportFailure("GetTwitchIngestServerCount", result);
+    if (count == 0) {
+        std::printf("Twitch lists no ingest servers\n");
+        return kExitOk;
+    }
+    Table table({"INDEX", "NAME", "URL"});
+    for (int i = 0; i < count; ++i) {
+        TextBuffer<> name(kIngestFieldCapacity);
+        TextBuffer<> url(kIngestFieldCapacity);
+        const auto index = static_cast<unsigned int>(i);
+        int got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(), url.size());
+        if (got == ResultBufferTooSmall) {
+            // Both needed sizes are written; each buffer takes its own.
+            const bool nameGrows = name.PrepareRetry();
+            const bool urlGrows = url.PrepareRetry();
+            if (nameGrows || urlGrows) {
+                got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(),
+                                            url.size());
+            }
+        }
+        if (got != ResultOk) return ReportFailure("GetTwitchIngestServer", got);
+        table.Add({std::to_string(i), name.text(), url.text()});
+    }
+    table.Print();
+    return kExitOk;
+}
+
+int StreamKey(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> key(kValueCapacity);
+    const int result = GetTwitchStreamKeybyImplicitGrant(token.c_str(), key.data(), key.size());
+    if (result != ResultOk) return ReportFailure("GetTwitchStreamKeybyImplicitGrant", result);
+    std::printf("%s\n", key.text().c_str());
+    return kExitOk;
+}
+
+std::string OrNotSet(const std::string& value) { return value.empty() ? "(not set)" : value; }
+
+int Channel(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> displayName(kValueCapacity);
+    TextBuffer<> status(kValueCapacity);
+    TextBuffer<> game(kValueCapacity);
+    const int result =
+        GetTwitchChannelInfo(token.c_str(), displayName.data(), displayName.size(),
+                             status.data(), status.size(), game.data(), game.size());
+    if (result != ResultOk) return ReportFailure("GetTwitchChannelInfo", result);
+    Table table;
+    table.Add({"Display name", OrNotSet(displayName.text())});
+    table.Add({"Status", OrNotSet(status.text())});
+    table.Add({"Game", OrNotSet(game.text())});
+    table.Print();
+    return kExitOk;
+}
+
+int SetChannel(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    const Secret token = ReadToken(arguments);
+    const std::string& channel = arguments.Value("--channel");
+    const std::string& status = arguments.Value("--status");
+    const std::string& game = arguments.Value("--game");
+    const int result =
+        SetTwitchChannelInfo(token.c_str(), channel.c_str(), status.c_str(), game.c_str());
+    if (result != ResultOk) return ReportFailure("SetTwitchChannelInfo", result);
+    std::printf("Channel %s updated\n", channel.c_str());
+    Table table;
+    table.Add({"Status", status});
+    table.Add({"Game", game});
+    table.Print();
+    return kExitOk;
+}
+
+int LegacyKey(const Arguments& arguments) {
+    const std::string& login = arguments.Value("--login");
+    const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
+    TextBuffer<> key(kLegacyKeyCapacity);
+    int result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
+    if (result == ResultBufferTooSmall && key.PrepareRetry()) {
+        result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
+    }
+    if (result != ResultOk) return ReportFailure("GetJustinTVStreamKey", result);
+    std::printf("%s\n", key.text().c_str());
+    return kExitOk;
+}
+
+// The probe takes a dotted IPv4 address, without name lookup.
+bool IsDottedIPv4(const std::string& text) {
+    std::size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t end = part < 3 ? text.find('.', start) : text.size();
+        if (end == std::string::npos) return false;
+        const std::string digits = text.substr(start, end - start);
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(digits) > 255) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+void PrintRound(long long round, long long rounds, int lastMs, int averageMs, double deviation) {
+    std::printf("round %lld/%lld: last %d ms, mean %d ms, deviation %.2f ms\n", round, rounds,
+                lastMs, averageMs, deviation);
+    std::fflush(stdout);
+}
+
+int Ping(const Arguments& arguments) {
+    const std::string& address = arguments.Operand(0);
+    if (!IsDottedIPv4(address)) {
+        throw UsageError("ADDRESS must be an IPv4 address such as 192.0.2.10, not '" + address +
+                         "'");
+    }
+    const std::string port =
+        std::to_string(ParseInteger(arguments.Operand(1), "PORT", 1, 65535));
+    const long long rounds = ParseInteger(arguments.ValueOr("--rounds", "4"), "--rounds", 1,
+                                          1000000);
+    const long long intervalMs = ParseInteger(arguments.ValueOr("--interval-ms", "1000"),
+                                              "--interval-ms", 0, 3600000);
+
+    std::printf("Probing %s:%s, %lld round%s", address.c_str(), port.c_str(), rounds,
+                rounds == 1 ? "" : "s");
+    if (rounds > 1) std::printf(", %lld ms apart", intervalMs);
+    std::printf("\n");
+    std::fflush(stdout);
+
+    if (rounds == 1) {
+        int latencyMs = 0;
+        const int result = TwitchPing(address.c_str(), port.c_str(), &latencyMs);
+        if (result != ResultOk) return ReportFailure("TwitchPing", result);
+        PrintRound(1, 1, latencyMs, latencyMs, 0.0);
+        return kExitOk;
+    }
+
+    PingService* service = InitPingService(address.c_str(), port.c_str());
+    if (!service) {
+        std::fprintf(stderr, "InitPingService failed: no probe for %s:%s\n", address.c_str(),
+                     port.c_str());
+        return kExitFailed;
+    }
+    long long failed = 0;
+    int lastFailure = ResultOk;
+    for (long long round = 1; round <= rounds; ++round) {
+        if (round > 1) std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        int lastMs = 0;
+        int averageMs = 0;
+        double deviation = 0.0;
+        const int result = DoTwitchPing(service, &lastMs, &averageMs, &deviation);
+        if (result == ResultOk) {
+            PrintRound(round, rounds, lastMs, averageMs, deviation);
+        } else {
+            ++failed;
+            lastFailure = result;
+            std::printf("round %lld/%lld: no connection\n", round, rounds);
+            std::fflush(stdout);
+        }
+    }
+    ClosePingService(service);
+    if (failed == 0) return kExitOk;
+    std::fflush(stdout);
+    std::fprintf(stderr, "DoTwitchPing failed in %lld of %lld rounds: %s\n", failed, rounds,
+                 DescribeResult(lastFailure).c_str());
+    return kExitFailed;
+}
+
+}  // namespace
+
+const Family& TwitchFamily() {
+    static const Family family{
+        "twitch",
+        "Twitch: ingest servers, stream keys, channel title and game, latency probe",
+        {
+            {"ingests", "", 0, 0, {kClientId},
+             "list Twitch's ingest servers",
+             "Sets the client ID (SetTwitchClientId), refreshes the library's ingest list\n"
+             "(GetTwitchIngestServerCount) and prints every entry (GetTwitchIngestServer):\n"
+             "its index, name and RTMP base URL, in the library's order.\n",
+             Ingests},
+            {"stream-key", "", 0, 0, {kClientId, kTokenFile},
+             "print the stream key of the token's channel",
+             "Reads the channel's stream key with GetTwitchStreamKeybyImplicitGrant and\n"
+             "prints it alone on one line, ready for a script. The access token comes from\n"
+             "Twitch's implicit grant; it is read from --token-file and never printed.\n",
+             StreamKey},
+            {"channel", "", 0, 0, {kClientId, kTokenFile},
+             "show the channel's display name, status and game",
+             "Reads the channel behind the access token with GetTwitchChannelInfo.\n",
+             Channel},
+            {"set-channel", "", 0, 0,
+             {kClientId, kTokenFile,
+              {"--channel", "NAME", "the channel's name", true},
+              {"--status", "TEXT", "the new title (status) of the channel", true},
+              {"--game", "TEXT", "the new game of the channel", true}},
+             "set the status (title) and game of a channel",
+             "Sets the channel's status and game with SetTwitchChannelInfo.\n",
+             SetChannel},
+            {"legacy-key", "", 0, 0,
+             {{"--login", "NAME", "the account's login", true},
+              {"--password-file", "FILE|-", "file holding the password; - reads standard input",
+               false}},
+             "print the stream key from the legacy stream-key page",
+             "Asks the legacy stream-key page with login and password (GetJustinTVStreamKey)\n"
+             "and prints the key alone on one line. Without --password-file the password is\n"
+             "read from a prompt that does not echo when standard input is a terminal, else\n"
+             "from standard input.\n",
+             LegacyKey},
+            {"ping", "ADDRESS PORT", 2, 2,
+             {{"--rounds", "N", "number of probes, default 4", false},
+              {"--interval-ms", "MS", "pause between probes, default 1000", false}},
+             "measure the TCP connect time to an ingest server",
+             "Opens a TCP connection to ADDRESS (dotted IPv4, no name lookup) and PORT and\n"
+             "closes it again, once per round, and prints after each round the newest time,\n"
+             "the mean and the standard deviation over the last 100 probes\n"
+             "(InitPingService, DoTwitchPing, ClosePingService; one round uses TwitchPing).\n"
+             "A round without a connection is reported and the probing goes on; the exit\n"
+             "status is 1 when any round failed.\n",
+             Ping},
+        },
+    };
+    return family;
+}
+
+}  // namespace vendrel::cli
