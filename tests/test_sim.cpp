@@ -1,0 +1,414 @@
+// vendrel-sim's services run in-process and driven through the library's exports, the road
+// a host takes: the settings file the simulator writes, applied line by line, points the
+// library at it; then every service it fakes, with the demo credentials and without.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/exchange.hpp"
+#include "core/settings.hpp"
+#include "core/text.hpp"
+#include "sim/http.hpp"
+#include "sim/simulator.hpp"
+#include "vendrel.h"
+
+using namespace vendrel;
+using vendrel::sim::Simulator;
+
+namespace {
+
+constexpr char kTwitchToken[] = "sim-twitch-token";
+constexpr char kStreamKey[] = "live_123456_simulatedstreamkey";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class Simulated : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        ASSERT_EQ(SetVendrelProxy(""), 0);
+        ASSERT_EQ(SetTwitchClientId("sim-test-client"), 0);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vendrel-sim-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        settingsPath = folder + "/sim.settings";
+
+        // As the command line does with the file: every line that is not a comment is a
+        // setting, and each must be taken.
+        std::string error;
+        ASSERT_TRUE(sim::WriteSettingsFile(settingsPath, simulator.SettingsText(), error)) << error;
+        for (const std::string& line : Lines(ReadFile(settingsPath))) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::size_t equals = line.find('=');
+            ASSERT_NE(equals, std::string::npos) << line;
+            EXPECT_EQ(SetVendrelSetting(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str()), 0)
+                << line;
+        }
+    }
+    void TearDown() override {
+        ResetSettings();
+        SetTwitchClientId("");
+        std::remove(settingsPath.c_str());
+        ::rmdir(folder.c_str());
+    }
+
+    std::vector<std::string> Log() {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return log;
+    }
+
+    struct Channel {
+        int result;
+        std::string displayName, status, game;
+    };
+    static Channel ReadChannel(const char* token) {
+        char name[256], status[256], game[256];
+        unsigned nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
+        const int result = GetTwitchChannelInfo(token, name, &nameSize, status, &statusSize, game, &gameSize);
+        if (result != 0) return {result, {}, {}, {}};
+        return {result, std::string(name, nameSize), std::string(status, statusSize), std::string(game, gameSize)};
+    }
+
+    std::string folder;
+    std::string settingsPath;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    Simulator simulator{[this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    }};
+};
+
+TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
+    const std::string text = ReadFile(settingsPath);
+    EXPECT_EQ(text, simulator.SettingsText());
+    EXPECT_FALSE(Exists(settingsPath + ".tmp"));
+
+    std::vector<std::string> names;
+    std::string pingPort, caBundle;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind("# PingPort=", 0) == 0) pingPort = line.substr(11);
+        if (line.empty() || line[0] == '#') continue;
+        names.push_back(line.substr(0, line.find('=')));
+        if (names.back() == "CaBundle") caBundle = line.substr(9);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost",
+                                               "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
+                                               "NicoLivePort", "CaBundle"}));
+    ASSERT_FALSE(caBundle.empty());
+    EXPECT_EQ(caBundle[0], '/');
+    EXPECT_TRUE(Exists(caBundle));
+
+    // The probe's port is a comment, and the listener behind it takes the probe.
+    ASSERT_EQ(pingPort, std::to_string(simulator.pingPort()));
+    int latency = -1;
+    EXPECT_EQ(TwitchPing("127.0.0.1", pingPort.c_str(), &latency), 0);
+    EXPECT_GE(latency, 0);
+
+    // A second writing replaces the file whole; a folder that is not there leaves nothing.
+    std::string error;
+    ASSERT_TRUE(sim::WriteSettingsFile(settingsPath, "TwitchApiHost=localhost:1\n", error));
+    EXPECT_EQ(ReadFile(settingsPath), "TwitchApiHost=localhost:1\n");
+    const std::string nowhere = folder + "/missing/sim.settings";
+    EXPECT_FALSE(sim::WriteSettingsFile(nowhere, "X=1\n", error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(Exists(nowhere));
+}
+
+TEST_F(Simulated, TwitchIngestListHasFourServers) {
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    ASSERT_EQ(count, 4);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < 4; ++i) {
+        char name[128], url[128];
+        unsigned nameSize = sizeof name, urlSize = sizeof url;
+        ASSERT_EQ(GetTwitchIngestServer(i, name, &nameSize, url, &urlSize), 0);
+        names.push_back(name);
+        const std::string base = url;
+        EXPECT_EQ(base.rfind("rtmp://", 0), 0u) << base;
+        EXPECT_EQ(base.substr(base.size() - 5), "/app/") << base;
+    }
+    // The library hands the answer's last server out first and its first last.
+    EXPECT_EQ(names, (std::vector<std::string>{"Asia: Tokyo, JP", "US East: Ashburn, VA",
+                                               "EU: Frankfurt, DE", "US West: San Jose, CA"}));
+
+    ASSERT_EQ(SetTwitchClientId(""), 0);  // the API wants a client ID: 400
+    EXPECT_EQ(GetTwitchIngestServerCount(&count), ResultFailed);
+}
+
+TEST_F(Simulated, TwitchStreamKeyForTheTokenOnly) {
+    char key[128];
+    unsigned keySize = sizeof key;
+    ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), 0);
+    EXPECT_EQ(std::string(key, keySize), kStreamKey);
+
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant("someone-elses-token", key, &keySize), ResultUnauthorized);
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant("", key, &keySize), ResultUnauthorized);
+    ASSERT_EQ(SetTwitchClientId(""), 0);
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), ResultFailed);
+}
+
+TEST_F(Simulated, TwitchChannelSetThenReadBack) {
+    const Channel before = ReadChannel(kTwitchToken);
+    ASSERT_EQ(before.result, 0);
+    EXPECT_EQ(before.displayName, "Sim Channel");
+    EXPECT_EQ(before.status, "Playing in the simulator");
+    EXPECT_EQ(before.game, "Simulated Game");
+
+    // Text that only survives when both sides escape and unescape it properly.
+    const std::string status = "Live: \"road\" \\ 100% & more\ttabbed\nsecond line \xC3\xBC";
+    const std::string game = "Game/2 {\x01}";
+    ASSERT_EQ(SetTwitchChannelInfo(kTwitchToken, "simchannel", status.c_str(), game.c_str()), 0);
+    const Channel after = ReadChannel(kTwitchToken);
+    ASSERT_EQ(after.result, 0);
+    EXPECT_EQ(after.status, status);
+    EXPECT_EQ(after.game, game);
+    EXPECT_EQ(after.displayName, "Sim Channel");
+
+    // Neither another channel nor another token changes anything.
+    EXPECT_EQ(SetTwitchChannelInfo(kTwitchToken, "otherchannel", "x", "y"), ResultFailed);
+    EXPECT_EQ(SetTwitchChannelInfo("wrong-token", "simchannel", "x", "y"), ResultUnauthorized);
+    EXPECT_EQ(ReadChannel("wrong-token").result, ResultUnauthorized);
+    EXPECT_EQ(ReadChannel(kTwitchToken).status, status);
+}
+
+TEST_F(Simulated, LegacyStreamKeyPageTakesTheDemoLogin) {
+    const struct {
+        const char* login;
+        const char* password;
+        int result;
+    } cases[] = {
+        {"demo", "demo-password", 0},
+        {"demo", "wrong-password", ResultValueMissing},
+        {"demo", "demo-password&x=1", ResultValueMissing},  // a decoded "&" stays in the value
+        {"someone", "demo-password", ResultValueMissing},
+        {"", "", ResultValueMissing},
+    };
+    for (const auto& c : cases) {
+        char key[128] = {};
+        unsigned keySize = sizeof key;
+        EXPECT_EQ(GetJustinTVStreamKey(c.login, c.password, key, &keySize), c.result) << c.login << " " << c.password;
+        if (c.result == 0) {
+            EXPECT_STREQ(key, kStreamKey);
+        }
+    }
+}
+
+TEST_F(Simulated, HitboxChecksBothWays) {
+    const struct {
+        int (*check)(const char*, char*, int*);
+        const char* value;
+        const char* verdict;
+    } cases[] = {
+        {GetHITBOXCheckAccessToken, "sim-hitbox-token", "true"},
+        {GetHITBOXCheckAccessToken, "expired-token", "false"},
+        {GetHITBOXCheckAccessToken, "", "false"},
+        {GetHITBOXCheckUserAccess, "simcaster", "true"},
+        {GetHITBOXCheckUserAccess, "viewer", "false"},
+        {GetHITBOXCheckUserAccess, "simcaster2", "false"},
+    };
+    for (const auto& c : cases) {
+        char verdict[8] = {};
+        int verdictSize = -1;
+        ASSERT_EQ(c.check(c.value, verdict, &verdictSize), 0) << c.value;
+        EXPECT_STREQ(verdict, c.verdict) << c.value;
+        EXPECT_EQ(verdictSize, static_cast<int>(std::strlen(c.verdict)));
+    }
+}
+
+TEST_F(Simulated, NicoStreamUrlForTheDemoAccount) {
+    char url[256], stream[256];
+    unsigned urlSize = sizeof url, streamSize = sizeof stream;
+    int bitrate = -1;
+    ASSERT_EQ(GetNicoNicoStreamURLandURL("demo@example.com", "demo-password", url, &urlSize, stream,
+                                         &streamSize, &bitrate),
+              0);
+    EXPECT_EQ(std::string(url, urlSize), "rtmp://localhost/live?sim-rtmp-ticket");
+    EXPECT_EQ(std::string(stream, streamSize), "lv123456789");
+    EXPECT_EQ(bitrate, 1500);
+
+    for (const auto& [mail, password] : {std::pair{"demo@example.com", "wrong"},
+                                         std::pair{"other@example.com", "demo-password"}}) {
+        urlSize = sizeof url;
+        streamSize = sizeof stream;
+        EXPECT_EQ(GetNicoNicoStreamURLandURL(mail, password, url, &urlSize, stream, &streamSize, &bitrate),
+                  ResultLoginTicketMissing)
+            << mail;
+        EXPECT_EQ(urlSize, 0u);
+    }
+}
+
+// The publish status answers the holder of a ticket that the login issued, and no one else.
+TEST_F(Simulated, NicoPublishStatusOnlyForIssuedTickets) {
+    const auto status = [](const std::string& ticket) {
+        Answer answer = Exchange(Request::Get(UrlWithPort("http", Setting::NicoLiveHost, Setting::NicoLivePort,
+                                                          "/api/getpublishstatus?ticket=" + UrlEscaped(ticket))));
+        EXPECT_EQ(answer.status(), 200);
+        return std::string(answer.body());
+    };
+    EXPECT_EQ(status("nicolive_antenna_madeup").find("<rtmp"), std::string::npos);
+    EXPECT_EQ(status("").find("<rtmp"), std::string::npos);
+
+    const Answer login = Exchange(
+        Request::Post(UrlWithPort("https", Setting::NicoSecureHost, Setting::NicoSecurePort,
+                                  "/secure/login?site=nicolive_antenna"),
+                      "mail=demo%40example.com&password=demo-password")
+            .Header("Content-Type: application/x-www-form-urlencoded"));
+    const std::string body(login.body());
+    const std::size_t start = body.find("<ticket>");
+    const std::size_t end = body.find("</ticket>");
+    ASSERT_NE(start, std::string::npos) << body;
+    ASSERT_NE(end, std::string::npos) << body;
+    const std::string ticket = body.substr(start + 8, end - start - 8);
+    EXPECT_NE(status(ticket).find("<rtmp"), std::string::npos);
+    EXPECT_EQ(status(ticket + "x").find("<rtmp"), std::string::npos);
+}
+
+// What the library cannot send: paths and methods off the routes, and a body that is not
+// JSON, get the statuses a real server gives.
+TEST_F(Simulated, RequestsOffTheRoutes) {
+    const std::string twitch = GetSetting(Setting::TwitchApiHost);
+    const std::string hitbox = GetSetting(Setting::HitboxApiHost);
+    const auto put = [](const std::string& url, const std::string& body) {
+        return Request::Custom("PUT", url, body)
+            .Header("Client-ID: c")
+            .Header(std::string("Authorization: OAuth ") + kTwitchToken);
+    };
+    const struct {
+        Request request;
+        long status;
+    } cases[] = {
+        {Request::Get("https://" + hitbox + "/nothing/here"), 404},
+        {Request::Get("https://" + hitbox + "/user/"), 404},
+        {Request::Custom("DELETE", "https://" + hitbox + "/user/simcaster", std::nullopt), 405},
+        {Request::Get("https://" + twitch + "/kraken/channels"), 404},
+        {put("https://" + twitch + "/kraken/channels/simchannel", "{\"channel\": {\"status\": \"open"), 400},
+        {put("https://" + twitch + "/kraken/channels/simchannel", "{\"status\": \"x\"}"), 400},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = Exchange(c.request);
+        ASSERT_TRUE(answer) << c.request.url;
+        EXPECT_EQ(answer.status(), c.status) << c.request.method << " " << c.request.url;
+    }
+    EXPECT_EQ(ReadChannel(kTwitchToken).status, "Playing in the simulator");
+}
+
+TEST_F(Simulated, RequestLogShowsNoSecrets) {
+    char buffer[256];
+    unsigned size = sizeof buffer;
+    int verdictSize = 0, bitrate = 0;
+    unsigned streamSize = sizeof buffer;
+    ASSERT_EQ(GetJustinTVStreamKey("demo", "demo-password", buffer, &size), 0);
+    size = sizeof buffer;
+    ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, buffer, &size), 0);
+    ASSERT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", buffer, &verdictSize), 0);
+    size = sizeof buffer;
+    char stream[256];
+    ASSERT_EQ(GetNicoNicoStreamURLandURL("demo@example.com", "demo-password", buffer, &size, stream,
+                                         &streamSize, &bitrate),
+              0);
+
+    const std::vector<std::string> lines = Log();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Twitch stream-key page: GET /live/stream_key -> 200");
+    for (const std::string& line : lines) {
+        for (const char* secret : {"demo-password", "password", kTwitchToken, "sim-hitbox-token",
+                                   "nicolive_antenna", "demo%40", "ticket="}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(SimHttp, QueryAndFormValuesArePercentDecoded) {
+    const sim::Params params("mail=demo%40example.com&password=a%26b%2bc+d%3D&empty=&flag&x=1&x=2&bad=%zz%4");
+    const struct {
+        const char* name;
+        const char* value;  // null: absent
+    } cases[] = {
+        {"mail", "demo@example.com"},
+        {"password", "a&b+c d="},
+        {"empty", ""},
+        {"flag", ""},
+        {"x", "1"},  // the first of two
+        {"bad", "%zz%4"},
+        {"missing", nullptr},
+        {"a", nullptr},  // no pair is split at a decoded "&"
+    };
+    for (const auto& c : cases) {
+        const auto value = params.Get(c.name);
+        if (!c.value) {
+            EXPECT_FALSE(value) << c.name;
+        } else {
+            ASSERT_TRUE(value) << c.name;
+            EXPECT_EQ(*value, c.value) << c.name;
+        }
+    }
+    // In a path a plus sign is itself.
+    EXPECT_EQ(sim::PercentDecoded("a+b%2Fc%2f", false), "a+b/c/");
+}
+
+TEST(SimHttp, RoutesTakeExactPathsAndPrefixes) {
+    sim::Router router;
+    const auto named = [](std::string name) {
+        return [name](const sim::Call& call) { return sim::ScriptedAnswer::Ok(name + "|" + call.rest); };
+    };
+    router.On("GET", "/kraken/channel", named("own"))
+        .On("PUT", "/kraken/channels/", named("any"))
+        .On("PUT", "/kraken/channels/special/", named("special"))
+        .On("PUT", "/kraken/channels/exact", named("exact"));
+    const struct {
+        const char* method;
+        const char* target;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"GET", "/kraken/channel?x=1", 200, "own|"},
+        {"GET", "/kraken/channels/simchannel", 405, ""},
+        {"PUT", "/kraken/channels/sim%20channel", 200, "any|sim channel"},
+        {"PUT", "/kraken/channels/special/x", 200, "special|x"},
+        {"PUT", "/kraken/channels/exact", 200, "exact|"},
+        {"PUT", "/kraken/channelsx", 404, ""},
+        {"GET", "/kraken/channel/", 404, ""},
+    };
+    for (const auto& c : cases) {
+        sim::ReceivedRequest request;
+        request.method = c.method;
+        request.target = c.target;
+        const sim::ScriptedAnswer answer = router.Answer(request);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target;
+        EXPECT_EQ(answer.body, c.body) << c.method << " " << c.target;
+    }
+}
+
+}  // namespace

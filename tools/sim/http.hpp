@@ -1,0 +1,116 @@
+#pragma once
+// The HTTP side every faked service shares: decoded query strings and form bodies, a small
+// router from method and path to handler, the answer shapes (JSON, XML, text), and `Site`,
+// one fake server on 127.0.0.1 that serves one router.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/fake_server.hpp"
+
+namespace vendrel::sim {
+
+using test::FakeServer;
+using test::ReceivedRequest;
+using test::ScriptedAnswer;
+
+// %XX sequences (either case of hex digit) become their byte; with `plusIsSpace`, as in
+// query strings and form bodies, "+" becomes a blank. A "%" not followed by two hex digits
+// stays as it is.
+std::string PercentDecoded(std::string_view text, bool plusIsSpace);
+
+// Decoded name=value pairs of a query string or an application/x-www-form-urlencoded
+// body, in order. A pair without "=" has an empty value.
+class Params {
+public:
+    Params() = default;
+    explicit Params(std::string_view encoded);
+
+    // The first value of that name, or nothing.
+    std::optional<std::string> Get(std::string_view name) const;
+    // The first value of that name, or "" when absent.
+    std::string Value(std::string_view name) const { return Get(name).value_or(std::string()); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+// One request as a handler sees it.
+struct Call {
+    const ReceivedRequest& request;
+    std::string path;  // the target before its "?", as sent
+    std::string rest;  // under a prefix route: the decoded part of the path after the prefix
+    Params query;
+
+    std::string Header(const std::string& name) const { return request.Header(name); }
+    // The body read as a form (whatever its declared type).
+    Params Form() const { return Params(request.body); }
+};
+
+// Routes are "/exact/path", or "/prefix/" (ending in a slash), which takes every path
+// beneath it and hands the remainder to the handler as `rest`. An exact route wins over a
+// prefix, a longer prefix over a shorter one. A path that no route takes gets the
+// fallback (404 unless set); a path taken with another method gets 405.
+class Router {
+public:
+    using Handler = std::function<ScriptedAnswer(const Call&)>;
+
+    Router& On(std::string method, std::string route, Handler handler);
+    Router& Otherwise(Handler handler);
+
+    ScriptedAnswer Answer(const ReceivedRequest& request) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string route;
+        Handler handler;
+    };
+    std::vector<Route> routes_;
+    Handler fallback_;
+};
+
+// Answers with their content types.
+ScriptedAnswer JsonAnswer(int status, std::string body);
+ScriptedAnswer XmlAnswer(std::string body);  // always 200, as the XML services answer
+ScriptedAnswer TextAnswer(int status, std::string body);
+
+// XML character data / attribute value escaping.
+std::string XmlEscaped(std::string_view text);
+
+// Current time as "2024-05-01T12:00:00Z" and as seconds since 1970.
+std::string UtcTimestamp();
+long long UnixTime();
+
+// Where a one-line report of each request goes ("Twitch API: GET /kraken/channel -> 200").
+// The line holds the method, the path without its query and the status: never a query,
+// a body or a header, which is where clients put passwords and tokens.
+using RequestLog = std::function<void(const std::string& line)>;
+
+// One fake server serving one router. The server keeps no record of what it served, so a
+// long run does not grow.
+class Site {
+public:
+    Site(std::string label, FakeServer::Tls tls, Router router, RequestLog log);
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
+
+    const std::string& label() const { return label_; }
+    std::uint16_t port() const { return server_.port(); }
+    std::string hostPort() const { return server_.hostPort(); }
+    std::string origin() const { return server_.origin(); }
+
+private:
+    ScriptedAnswer Serve(const ReceivedRequest& request);
+
+    const std::string label_;
+    const Router router_;
+    const RequestLog log_;
+    FakeServer server_;  // last: its thread stops before the router goes
+};
+
+}  // namespace vendrel::sim

@@ -1,0 +1,45 @@
+#include "sim/ping_listener.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vendrel::sim {
+
+PingListener::PingListener() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listenFd_ < 0) throw std::runtime_error("cannot open the latency probe's socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 64) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("cannot listen for the latency probe on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+PingListener::~PingListener() {
+    stopping_ = true;
+    thread_.join();
+    ::close(listenFd_);
+}
+
+void PingListener::Serve() {
+    while (!stopping_) {
+        pollfd waiting{listenFd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0 || !(waiting.revents & POLLIN)) continue;
+        const int connection = ::accept(listenFd_, nullptr, nullptr);
+        if (connection >= 0) ::close(connection);
+    }
+}
+
+}  // namespace vendrel::sim

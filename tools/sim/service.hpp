@@ -1,0 +1,38 @@
+#pragma once
+// A faked service: the sites it serves and the library settings that point at them. Each
+// service lives in a file of its own, with the demo credentials it accepts, and is listed
+// once in the simulator (simulator.cpp).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/http.hpp"
+
+namespace vendrel::sim {
+
+struct SettingLine {
+    std::string name;  // a SetVendrelSetting name
+    std::string value;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual std::vector<const Site*> Sites() const = 0;
+    virtual std::vector<SettingLine> Settings() const = 0;
+};
+
+// Starts the service's sites (listening when it returns).
+using ServiceMaker = std::unique_ptr<Service> (*)(const RequestLog& log);
+// The demo credentials the service takes, one line each, for the banner and --help. They
+// are public demo values; nothing a client sent is ever shown.
+using CredentialList = std::vector<std::string> (*)();
+
+std::unique_ptr<Service> MakeTwitch(const RequestLog& log);
+std::vector<std::string> TwitchCredentials();
+std::unique_ptr<Service> MakeHitbox(const RequestLog& log);
+std::vector<std::string> HitboxCredentials();
+std::unique_ptr<Service> MakeNicoNico(const RequestLog& log);
+std::vector<std::string> NicoNicoCredentials();
+
+}  // namespace vendrel::sim

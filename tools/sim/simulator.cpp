@@ -1,0 +1,103 @@
+#include "sim/simulator.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace vendrel::sim {
+namespace {
+
+// Every faked service. A new one is a file of its own and one more entry here.
+struct ServiceKind {
+    ServiceMaker make;
+    CredentialList credentials;
+};
+constexpr ServiceKind kServices[] = {
+    {MakeTwitch, TwitchCredentials},
+    {MakeHitbox, HitboxCredentials},
+    {MakeNicoNico, NicoNicoCredentials},
+};
+
+// The settings name an absolute path, so that they hold from any working folder.
+std::string CaBundlePath() {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(test::TrustedCaFile(), ignored);
+    return absolute.empty() ? test::TrustedCaFile() : absolute.string();
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
+
+}  // namespace
+
+Simulator::Simulator(RequestLog log) {
+    for (const ServiceKind& kind : kServices) services_.push_back(kind.make(log));
+}
+
+Simulator::~Simulator() = default;
+
+std::vector<SettingLine> Simulator::Settings() const {
+    std::vector<SettingLine> settings;
+    for (const auto& service : services_) {
+        for (SettingLine& line : service->Settings()) settings.push_back(std::move(line));
+    }
+    settings.push_back({"CaBundle", CaBundlePath()});
+    return settings;
+}
+
+std::string Simulator::SettingsText() const {
+    std::string text =
+        "# vendrel-sim: library settings that point at the simulator (one Name=Value per line,\n"
+        "# for SetVendrelSetting or `vendrel --settings-file`). Valid while the simulator runs.\n";
+    for (const SettingLine& line : Settings()) text += line.name + "=" + line.value + "\n";
+    text += "# PingPort=" + std::to_string(pingPort()) + "\n";
+    return text;
+}
+
+std::string Simulator::Banner() const {
+    constexpr std::size_t kColumn = 26;
+    std::string text = "vendrel-sim is serving on 127.0.0.1:\n";
+    for (const auto& service : services_) {
+        for (const Site* site : service->Sites()) {
+            text += "  " + Padded(site->label(), kColumn) + site->origin() + "\n";
+        }
+    }
+    text += "  " + Padded("Latency probe (TCP)", kColumn) + "127.0.0.1:" + std::to_string(pingPort()) + "\n";
+    text += "  " + Padded("CA certificate", kColumn) + CaBundlePath() + "\n";
+    return text + DemoCredentials();
+}
+
+std::string DemoCredentials() {
+    std::string text = "Demo credentials:\n";
+    for (const ServiceKind& kind : kServices) {
+        for (const std::string& line : kind.credentials()) text += "  " + line + "\n";
+    }
+    return text;
+}
+
+bool WriteSettingsFile(const std::string& path, const std::string& text, std::string& error) {
+    const std::string partial = path + ".tmp";
+    FILE* file = std::fopen(partial.c_str(), "w");
+    if (!file) {
+        error = "cannot write " + partial + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + partial;
+        std::remove(partial.c_str());
+        return false;
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + partial + " to " + path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vendrel::sim
