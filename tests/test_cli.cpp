@@ -153,6 +153,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"twitch", "pong"}, "unknown twitch command 'pong'"},
         {{"twitch", "ingests"}, "missing option --client-id ID"},
         {{"twitch", "ingests", "--client-id"}, "--client-id needs a value ID"},
+        {{"twitch", "ingests", "--client-id="}, "--client-id must not be empty"},
         {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
         {{"twitch", "stream-key", "--client-id", "c", "--token", "t"}, "unknown option --token"},
         {{"cdn", "formats", "8", "--proxy", "http://p"}, "unknown option --proxy here: global options go before the command"},
@@ -352,11 +353,12 @@ TEST_F(CliService, LegacyKeyLongerThanTheFirstBufferArrivesWhole) {
     FakeServer web(FakeServer::Tls::None);
     const std::string settings = Settings("TwitchWebHost", web);
     const std::string key = "live_" + std::string(400, 'k');
-    web.SetDefault(ScriptedAnswer::Ok(key));
+    // A control character from the service reaches the terminal as '?'.
+    web.SetDefault(ScriptedAnswer::Ok(key + "\x1b[2J"));
     const Outcome o = RunCli({"--settings-file", settings, "twitch", "legacy-key", "--login", "demo"},
                              "pass&word+1\n");
     ASSERT_EQ(o.status, 0) << o;
-    EXPECT_EQ(o.out, key + "\n");
+    EXPECT_EQ(o.out, key + "?[2J\n");
     EXPECT_FALSE(Contains(o.out + o.err, "pass&word")) << o;
     // Asked once with the first buffer, once more with the size the library named.
     const auto requests = web.Requests();

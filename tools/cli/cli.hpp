@@ -122,12 +122,17 @@ private:
 };
 
 // The content of a secret file, or of standard input for "-", without its trailing line
-// break. `what` names the option in messages ("--token-file"). An unreadable, empty or
-// oversized file is a usage error.
-Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what);
+// break; when "-" is a terminal, the secret is asked for with `prompt`, without echo. `what`
+// names the source in messages ("--token-file"). An unreadable, empty or oversized file is
+// a usage error.
+Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what,
+                      const std::string& prompt);
 
-// A password: from --password-file when given, else from a prompt without echo when
-// standard input is a terminal, else from standard input.
+// The token of a command's --token-file option.
+Secret ReadToken(const Arguments& arguments);
+
+// A password: from --password-file when given, else from standard input, asked for without
+// echo when standard input is a terminal.
 Secret ReadPassword(const Arguments& arguments, const std::string& prompt);
 
 // Shows a proxy address with the password of its user part masked.
@@ -186,7 +191,7 @@ private:
 // ---- Output ------------------------------------------------------------------------------
 
 // Left-aligned columns, two blanks apart; the last column is not padded. Without headers it
-// prints label/value pairs.
+// prints label/value pairs. Control characters in the cells are shown as '?'.
 class Table {
 public:
     Table() = default;
@@ -198,5 +203,8 @@ private:
     std::vector<std::string> headers_;
     std::vector<std::vector<std::string>> rows_;
 };
+
+// One line of text to standard output, control characters shown as '?'.
+void PrintLine(const std::string& text);
 
 }  // namespace vendrel::cli

@@ -107,7 +107,7 @@ private:
     bool active_ = false;
 };
 
-Secret PromptWithoutEcho(const std::string& prompt) {
+Secret PromptWithoutEcho(const std::string& prompt, const std::string& what) {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
     std::string line;
@@ -119,8 +119,29 @@ Secret PromptWithoutEcho(const std::string& prompt) {
     }
     std::fputc('\n', stderr);
     StripLineBreaks(line);
-    if (line.empty()) throw UsageError("no password given");
-    return Secret(std::move(line));
+    Secret secret(std::move(line));
+    if (secret.empty()) throw UsageError(what + ": nothing was entered");
+    return secret;
+}
+
+// Text from outside (a service's answer) is shown with its control characters replaced, so
+// that it cannot move the cursor or recolour the terminal.
+std::string Printable(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return shown;
+}
+
+// Columns as a terminal shows UTF-8: continuation bytes take no room of their own.
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    }
+    return width;
 }
 
 }  // namespace
@@ -145,8 +166,11 @@ void Secret::Wipe() noexcept {
     text_.clear();
 }
 
-Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what) {
+Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what,
+                      const std::string& prompt) {
     const bool fromStdin = pathOrDash == "-";
+    // Typed at a terminal, the secret would be echoed: ask for it without echo instead.
+    if (fromStdin && StdinIsTerminal()) return PromptWithoutEcho(prompt, what);
     std::FILE* file = fromStdin ? stdin : std::fopen(pathOrDash.c_str(), "rb");
     if (!file) {
         throw UsageError(what + ": cannot read " + pathOrDash + ": " + std::strerror(errno));
@@ -165,12 +189,14 @@ Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what) {
     return secret;
 }
 
+Secret ReadToken(const Arguments& arguments) {
+    return ReadSecretFile(arguments.Value("--token-file"), "--token-file", "Token: ");
+}
+
 Secret ReadPassword(const Arguments& arguments, const std::string& prompt) {
-    if (arguments.Has("--password-file")) {
-        return ReadSecretFile(arguments.Value("--password-file"), "--password-file");
-    }
-    if (StdinIsTerminal()) return PromptWithoutEcho(prompt);
-    return ReadSecretFile("-", "password");
+    const bool fromFile = arguments.Has("--password-file");
+    return ReadSecretFile(arguments.ValueOr("--password-file", "-"),
+                          fromFile ? "--password-file" : "password", prompt);
 }
 
 std::string MaskProxyPassword(const std::string& proxy) {
@@ -251,21 +277,29 @@ void Table::Print(std::FILE* out) const {
     std::vector<std::size_t> widths;
     auto measure = [&widths](const std::vector<std::string>& row) {
         if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i])));
+        }
     };
     measure(headers_);
     for (const auto& row : rows_) measure(row);
     auto print = [&](const std::vector<std::string>& row) {
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+            const std::string cell = Printable(row[i]);
+            line += cell;
+            if (i + 1 < row.size()) line.append(widths[i] - DisplayWidth(cell) + 2, ' ');
         }
         std::fprintf(out, "%s\n", line.c_str());
     };
     if (!headers_.empty()) print(headers_);
     for (const auto& row : rows_) print(row);
     std::fflush(out);
+}
+
+void PrintLine(const std::string& text) {
+    std::printf("%s\n", Printable(text).c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace vendrel::cli

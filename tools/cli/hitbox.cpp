@@ -24,7 +24,7 @@ int AskVerdict(VerdictCall call, const char* function, const char* subject, bool
 }
 
 int CheckToken(const Arguments& arguments) {
-    const Secret token = ReadSecretFile(arguments.Value("--token-file"), "--token-file");
+    const Secret token = ReadToken(arguments);
     bool valid = false;
     const int status =
         AskVerdict(GetHITBOXCheckAccessToken, "GetHITBOXCheckAccessToken", token.c_str(), valid);
@@ -38,7 +38,7 @@ int CheckUser(const Arguments& arguments) {
     const int status = AskVerdict(GetHITBOXCheckUserAccess, "GetHITBOXCheckUserAccess",
                                   user.c_str(), broadcaster);
     if (status == kExitOk) {
-        std::printf("%s is a broadcaster: %s\n", user.c_str(), broadcaster ? "true" : "false");
+        PrintLine(user + " is a broadcaster: " + (broadcaster ? "true" : "false"));
     }
     return status;
 }

@@ -24,15 +24,13 @@ const Option kTokenFile{"--token-file", "FILE|-",
                         "file holding the OAuth access token; - reads standard input", true};
 
 void ApplyClientId(const Arguments& arguments) {
-    const int result = SetTwitchClientId(arguments.Value("--client-id").c_str());
+    const std::string& clientId = arguments.Value("--client-id");
+    if (clientId.empty()) throw UsageError("--client-id must not be empty");
+    const int result = SetTwitchClientId(clientId.c_str());
     if (result != ResultOk) {
         throw UsageError("--client-id: the library refused it (over 255 characters?): "
                          "SetTwitchClientId returned " + DescribeResult(result));
     }
-}
-
-Secret ReadToken(const Arguments& arguments) {
-    return ReadSecretFile(arguments.Value("--token-file"), "--token-file");
 }
 
 int Ingests(const Arguments& arguments) {
@@ -72,7 +70,7 @@ int StreamKey(const Arguments& arguments) {
     TextBuffer<> key(kValueCapacity);
     const int result = GetTwitchStreamKeybyImplicitGrant(token.c_str(), key.data(), key.size());
     if (result != ResultOk) return ReportFailure("GetTwitchStreamKeybyImplicitGrant", result);
-    std::printf("%s\n", key.text().c_str());
+    PrintLine(key.text());
     return kExitOk;
 }
 
@@ -105,7 +103,7 @@ int SetChannel(const Arguments& arguments) {
     const int result =
         SetTwitchChannelInfo(token.c_str(), channel.c_str(), status.c_str(), game.c_str());
     if (result != ResultOk) return ReportFailure("SetTwitchChannelInfo", result);
-    std::printf("Channel %s updated\n", channel.c_str());
+    PrintLine("Channel " + channel + " updated");
     Table table;
     table.Add({"Status", status});
     table.Add({"Game", game});
@@ -122,7 +120,7 @@ int LegacyKey(const Arguments& arguments) {
         result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
     }
     if (result != ResultOk) return ReportFailure("GetJustinTVStreamKey", result);
-    std::printf("%s\n", key.text().c_str());
+    PrintLine(key.text());
     return kExitOk;
 }
 
