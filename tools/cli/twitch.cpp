@@ -119,7 +119,13 @@ int LegacyKey(const Arguments& arguments) {
     if (result == ResultBufferTooSmall && key.PrepareRetry()) {
         result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
     }
-    if (result != ResultOk) return ReportFailure("GetJustinTVStreamKey", result);
+    if (result != ResultOk) {
+        ReportFailure("GetJustinTVStreamKey", result);
+        if (result == ResultValueMissing) {
+            std::fprintf(stderr, "(the page knows no key for this login and password)\n");
+        }
+        return kExitFailed;
+    }
     PrintLine(key.text());
     return kExitOk;
 }
