@@ -1,5 +1,5 @@
 # The one place that lists the system packages Vendrel needs on Debian 12.
-# `make test` and `make demo` install what is missing, build and run.
+# `make demo` and `make test` install what is missing, build and run.
 
 PACKAGES := build-essential cmake pkg-config libcurl4-openssl-dev libssl-dev \
             libgtest-dev libgmock-dev clang libclang-rt-14-dev
@@ -41,8 +41,9 @@ asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The demo road: the command line against the built-in simulator, every service in turn.
 demo: build
-	./$(BUILD)/example_host
+	tools/demo/run-demo.sh $(BUILD)
 
 # Benchmarks against peer libraries (Release build in build-bench/).
 bench: deps

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The demo road: starts vendrel-sim, then walks the command line through every service the
+# library speaks to, as a user would, and stops the simulator again.
+# Usage: tools/demo/run-demo.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd)
+cli="$build/tools/cli/vendrel"
+sim="$build/tools/sim/vendrel-sim"
+work=$(mktemp -d)
+settings="$work/sim.settings"
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$sim" --settings-file "$settings" --quiet &
+sim_pid=$!
+for _ in $(seq 100); do [ -s "$settings" ] && break; sleep 0.1; done
+[ -s "$settings" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
+ping_port=$(sed -n 's/^# PingPort=//p' "$settings")
+
+step() { printf '\n$ vendrel %s\n' "$*"; "$cli" --settings-file "$settings" "$@"; }
+secret() { printf '%s\n' "$1" > "$work/secret"; chmod 600 "$work/secret"; echo "$work/secret"; }
+
+echo "vendrel-sim is serving; settings in $settings"
+step hello
+step cdn formats 8
+step cdn list 8 64
+step twitch ingests --client-id demo-client
+step twitch stream-key --client-id demo-client --token-file "$(secret sim-twitch-token)"
+step twitch set-channel --client-id demo-client --token-file "$(secret sim-twitch-token)" \
+  --channel simchannel --status "Live from the demo \"road\"" --game "Simulated Game 2"
+step twitch channel --client-id demo-client --token-file "$(secret sim-twitch-token)"
+step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+step twitch ping 127.0.0.1 "$ping_port" --rounds 3 --interval-ms 100
+step hitbox check-token --token-file "$(secret sim-hitbox-token)"
+step hitbox check-user simcaster
+step nico stream --mail demo@example.com --password-file "$(secret demo-password)"
+echo
+echo "demo: every step succeeded"
