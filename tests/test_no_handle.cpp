@@ -1,0 +1,85 @@
+// Every export that talks to a service gives ResultClientUnavailable when no transfer handle
+// can be had, before anything is sent. The test program stands in for libcurl's
+// curl_easy_init (the library's objects are linked into it, so their calls land here) and
+// refuses handles while asked to.
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/service_test.hpp"
+
+namespace {
+std::atomic<bool> gRefuseHandles{false};
+}
+
+extern "C" CURL* curl_easy_init(void) {
+    if (gRefuseHandles) return nullptr;
+    using Init = CURL* (*)(void);
+    static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "curl_easy_init"));
+    return real ? real() : nullptr;
+}
+
+namespace {
+
+using namespace vendrel::test;
+
+class NoHandle : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        for (const char* host : {"HitboxApiHost", "TwitchApiHost", "TwitchWebHost"}) PointAt(host);
+        ASSERT_EQ(SetVendrelSetting("NicoSecureHost", "localhost"), 0);
+        ASSERT_EQ(SetVendrelSetting("NicoSecurePort", std::to_string(server.port()).c_str()), 0);
+        server.SetDefault(ScriptedAnswer::Ok("{}"));
+    }
+    void TearDown() override {
+        gRefuseHandles = false;
+        ServiceTest::TearDown();
+    }
+};
+
+TEST_F(NoHandle, EveryServiceCallGivesClientUnavailableAndSendsNothing) {
+    char buffer[64];
+    unsigned size = sizeof buffer;
+    int verdictSize = 0;
+    int count = 0;
+    unsigned urlSize = 64, streamSize = 64;
+    char url[64], stream[64];
+    int bitrate = 0;
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    } cases[] = {
+        {"GetHITBOXCheckAccessToken", [&] { return GetHITBOXCheckAccessToken("t", buffer, &verdictSize); }},
+        {"GetHITBOXCheckUserAccess", [&] { return GetHITBOXCheckUserAccess("u", buffer, &verdictSize); }},
+        {"GetTwitchIngestServerCount", [&] { return GetTwitchIngestServerCount(&count); }},
+        {"GetTwitchStreamKeybyImplicitGrant",
+         [&] { return GetTwitchStreamKeybyImplicitGrant("t", buffer, &size); }},
+        {"GetTwitchChannelInfo",
+         [&] { return GetTwitchChannelInfo("t", buffer, &size, buffer, &size, buffer, &size); }},
+        {"SetTwitchChannelInfo", [&] { return SetTwitchChannelInfo("t", "c", "s", "g"); }},
+        {"GetJustinTVStreamKey", [&] { return GetJustinTVStreamKey("l", "p", buffer, &size); }},
+        {"GetNicoNicoStreamURLandURL",
+         [&] { return GetNicoNicoStreamURLandURL("m", "p", url, &urlSize, stream, &streamSize, &bitrate); }},
+    };
+    gRefuseHandles = true;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), ResultClientUnavailable) << c.name;
+    }
+    gRefuseHandles = false;
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(size, sizeof buffer) << "no size written";
+    EXPECT_EQ(urlSize, 0u) << "a failed NicoNico call reports no lengths";
+    EXPECT_EQ(streamSize, 0u);
+    char name[8];
+    unsigned nameSize = sizeof name, ingestUrlSize = sizeof name;
+    EXPECT_EQ(GetTwitchIngestServer(0, name, &nameSize, name, &ingestUrlSize), ResultInvalidArgument)
+        << "the ingest list was emptied";
+}
+
+}  // namespace
