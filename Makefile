@@ -12,7 +12,7 @@ BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test asan demo bench fuzz install clean
+.PHONY: all deps build test asan tsan demo bench fuzz install clean
 
 all: build
 
@@ -42,6 +42,12 @@ asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The demo road: the command line against the built-in simulator, every service in turn.
+# The suite under ThreadSanitizer (build-tsan/).
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE_THREAD=ON
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
 demo: build
 	tools/demo/run-demo.sh $(BUILD)
 

@@ -1,0 +1,1 @@
+vendrel_test(concurrency MODULES core platform parse hitbox niconico)
