@@ -15,7 +15,7 @@ WINDOWS_CC := i686-w64-mingw32-gcc-posix
 WINDOWS_OBJDUMP := i686-w64-mingw32-objdump
 WINDOWS_DLL := $(WINDOWS_BUILD)/lib/Vendrel.dll
 WINDOWS_SMOKE := $(WINDOWS_BUILD)/smoke
-WINDOWS_PENDING ?= tests/pending_exports.txt
+WINDOWS_PENDING ?= $(WINDOWS_BUILD)/pending_exports.txt
 WINDOWS_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
   -DVENDREL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine
@@ -35,6 +35,8 @@ windows: windows-deps
 # does; the tables it walks (exports, record layouts) are generated from the header. The
 # HTTPS peer is a Linux program (the test suite's fake server), built natively.
 windows-smoke: deps windows
+	@mkdir -p $(WINDOWS_BUILD)
+	cat tests/pending/*.txt > $(WINDOWS_BUILD)/pending_exports.txt
 	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h $(WINDOWS_PENDING)
 	@mkdir -p $(WINDOWS_SMOKE)
 	tools/windows/gen-smoke-tables.sh include/vendrel.h $(WINDOWS_SMOKE)

@@ -8,7 +8,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     add_test(NAME library_exports_match_header
       COMMAND ${CMAKE_COMMAND} -DMODE=exports
         -DHEADER=${PROJECT_SOURCE_DIR}/include/vendrel.h
-        -DPENDING=${CMAKE_CURRENT_SOURCE_DIR}/pending_exports.txt
+        -DPENDING_DIR=${CMAKE_CURRENT_SOURCE_DIR}/pending
         -DLIBRARY=$<TARGET_FILE:vendrel> -DNM=${CMAKE_NM}
         -P ${CMAKE_CURRENT_LIST_FILE})
   endif()
@@ -36,7 +36,13 @@ if(MODE STREQUAL "exports")
     list(APPEND declared ${name})
   endforeach()
 
-  file(STRINGS ${PENDING} pending REGEX "[A-Za-z]")
+  # One list per family of exports still to come (tests/pending/<family>.txt).
+  file(GLOB pending_lists ${PENDING_DIR}/*.txt)
+  set(pending)
+  foreach(pending_list IN LISTS pending_lists)
+    file(STRINGS ${pending_list} names REGEX "[A-Za-z]")
+    list(APPEND pending ${names})
+  endforeach()
   list(TRANSFORM pending STRIP)
 
   execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
@@ -58,7 +64,7 @@ if(MODE STREQUAL "exports")
     if(NOT name IN_LIST declared)
       list(APPEND problems "${name} is listed as pending but the header does not declare it")
     elseif(name IN_LIST exported)
-      list(APPEND problems "${name} is exported now: remove it from pending_exports.txt")
+      list(APPEND problems "${name} is exported now: remove it from its list in tests/pending/")
     endif()
   endforeach()
   foreach(name IN LISTS declared)

@@ -2,7 +2,8 @@
 # Checks the export table of Vendrel.dll against the public header: a PE32 i386 DLL whose
 # named exports are exactly the header's functions, undecorated and cdecl, less the ones listed as
 # pending (exports that later work has not defined yet).
-#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h tests/pending_exports.txt
+#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h build-windows/pending_exports.txt
+#   (the concatenation of tests/pending/*.txt)
 set -euo pipefail
 dll=${1:?usage: check-exports.sh DLL HEADER [PENDING]}
 header=${2:?usage: check-exports.sh DLL HEADER [PENDING]}
