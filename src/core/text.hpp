@@ -27,6 +27,11 @@ std::string JsonEscaped(std::string_view value, char quote = '"');
 // True when the text holds a carriage return or a line feed (refused in header values).
 bool HasLineBreak(std::string_view value);
 
+// A leading decimal integer, as atoi reads it: leading white space, an optional sign, then
+// digits up to the first non-digit; 0 without digits. A number beyond int saturates at
+// INT_MAX or INT_MIN instead of overflowing.
+int LeadingInteger(const char* text);
+
 // printf-style formatting into a growable string.
 std::string Format(const char* format, ...)
 #if defined(__GNUC__)

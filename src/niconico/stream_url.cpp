@@ -37,22 +37,6 @@ bool BlankAnswer(Answer& answer) {
     return true;
 }
 
-// Like atoi on the element's text: leading white space, an optional sign, then digits up
-// to the first non-digit; 0 without digits. A number beyond int saturates at INT_MAX or
-// INT_MIN instead of overflowing.
-int LeadingInteger(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = std::min(magnitude * 10 + (*p - '0'), limit);
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 int LogIn(const char* mail, const char* password, std::string& ticket) {
     Answer answer = Exchange(
         Request::Post(UrlWithPort("https", Setting::NicoSecureHost, Setting::NicoSecurePort,
