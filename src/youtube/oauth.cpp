@@ -1,0 +1,199 @@
+// Google's OAuth 2.0 for the YouTube account: the device-code request that starts the
+// device flow, the exchange of a device code (or of an authorization code the user typed
+// in) for an access and a refresh token, the refresh of an expired access token, and a
+// quick test whether the YouTube API still accepts a token. The library keeps no token and
+// no credential: the caller brings its client on every call and keeps what comes back.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+#include "youtube/api.hpp"
+
+using namespace vendrel;
+
+namespace {
+
+// A text field of the caller's record, read no further than the field itself, so that a
+// field filled to its last byte without a terminator is not read past.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, std::find(field, field + N, '\0'));
+}
+
+// A number of the answer as a decimal integer (0 when it is not numeric); nothing when the
+// key is missing.
+std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
+    std::string text;
+    if (JsonIntegerAfterKey(answer, key, text) != kJsonFound) return std::nullopt;
+    return LeadingInteger(text.c_str());
+}
+
+// Copies a value of the device-code answer into its record field with its terminator;
+// false when the key is missing or the value is too long for the field.
+template <std::size_t N>
+bool CopyIntoField(std::string_view answer, const char* key, char (&field)[N]) {
+    std::string value;
+    if (JsonStringAfterKey(answer, key, value) != kJsonFound) return false;
+    if (value.size() + 1 > N) return false;
+    std::memcpy(field, value.data(), value.size());
+    field[value.size()] = '\0';
+    return true;
+}
+
+// A token of the answer into the caller's buffer, with its needed size on shortfall. A
+// missing token counts as empty: -6 (needing 1) when the buffer has no room at all, else -4.
+int WriteToken(std::string_view answer, const char* key, char* out, unsigned int* size) {
+    std::string token;
+    const bool found = JsonStringAfterKey(answer, key, token) == kJsonFound;
+    if (!found && *size > 0) return ResultValueMissing;
+    return WriteNeededOnShortfall(token, out, size);
+}
+
+// The scope identifiers live under the API host, separated by single blanks.
+std::string Scope(const char* path) { return "https://" + GetSetting(Setting::GoogleApisHost) + path; }
+
+int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDeviceCode* device) {
+    const Answer answer = Exchange(
+        Request::Post(HttpsUrl(Setting::GoogleAccountsHost, "/o/oauth2/device/code"),
+                      Format("client_id=%s&scope=%s", UrlEscaped(clientId).c_str(),
+                             scopes.c_str()))
+            .Header("Content-Type:  application/x-www-form-urlencoded"));
+    if (!answer) return answer.code();
+    if (answer.status() != 200) return ResultFailed;
+    // Read in order; a field copied before a failing one stays in the record.
+    if (!CopyIntoField(answer.body(), "device_code", device->deviceCode)) return ResultValueMissing;
+    if (!CopyIntoField(answer.body(), "user_code", device->userCode)) return ResultValueMissing;
+    if (!CopyIntoField(answer.body(), "verification_url", device->verificationUrl)) {
+        return ResultValueMissing;
+    }
+    device->expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
+    device->interval = NumberAfterKey(answer.body(), "interval").value_or(0);
+    return ResultOk;
+}
+
+// Every token request posts a form to the token endpoint; the form content type is the
+// transfer's default for a POST body.
+Answer PostToTokenEndpoint(const std::string& form) {
+    return Exchange(Request::Post(HttpsUrl(Setting::GoogleAccountsHost, "/o/oauth2/token"), form));
+}
+
+bool IsDeviceGrant(const YoutubeOauth2Client& client) {
+    return client.flowKind == 0 || client.flowKind == 4;
+}
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
+                                                      YoutubeDeviceCode* device) {
+    if (!clientId || !device) return ResultInvalidArgument;
+    return GuardedCall([&] {
+        return RequestDeviceCode(clientId,
+                                 Scope("/auth/youtube") + " " + Scope("/auth/userinfo.email") +
+                                     " " + Scope("/auth/userinfo.profile"),
+                                 device);
+    });
+}
+
+VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId,
+                                                            YoutubeDeviceCode* device) {
+    if (!clientId || !device) return ResultInvalidArgument;
+    return GuardedCall([&] { return RequestDeviceCode(clientId, Scope("/auth/youtube"), device); });
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* client,
+                                                   const char* code, char* accessToken,
+                                                   unsigned int* accessTokenSize,
+                                                   int* expiresIn, char* refreshToken,
+                                                   unsigned int* refreshTokenSize) {
+    if (!client || !code || !accessToken || !accessTokenSize || !expiresIn || !refreshToken ||
+        !refreshTokenSize) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        const std::string id = UrlEscaped(FieldText(client->clientId));
+        const std::string secret = UrlEscaped(FieldText(client->clientSecret));
+        const std::string escapedCode = UrlEscaped(code);
+        const std::string form =
+            IsDeviceGrant(*client)
+                ? Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
+                         secret.c_str(), escapedCode.c_str(),
+                         GetSetting(Setting::DeviceGrantType).c_str())
+                : Format("code=%s&client_id=%s&client_secret=%s"
+                         "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
+                         escapedCode.c_str(), id.c_str(), secret.c_str());
+        const Answer answer = PostToTokenEndpoint(form);
+        if (!answer) return answer.code();
+        if (answer.status() != 200) return ResultFailed;
+
+        // While the user has not finished, Google answers 200 with an error text.
+        std::string error;
+        if (JsonStringAfterKey(answer.body(), "error", error) == kJsonFound) {
+            if (error == "authorization_pending") return ResultPending;
+            if (error == "slow_down") return ResultSlowDown;
+            return ResultValueMissing;
+        }
+        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+        if (access != ResultOk) return access;
+        const int refresh =
+            WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
+        if (refresh != ResultOk) return refresh;
+        *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
+        return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client* client,
+                                                       const char* refreshToken,
+                                                       char* accessToken,
+                                                       unsigned int* accessTokenSize,
+                                                       int* expiresIn) {
+    if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        const Answer answer = PostToTokenEndpoint(
+            Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
+                   UrlEscaped(FieldText(client->clientId)).c_str(),
+                   UrlEscaped(FieldText(client->clientSecret)).c_str(),
+                   UrlEscaped(refreshToken).c_str()));
+        if (!answer) return answer.code();
+        if (answer.status() != 200) return ResultFailed;
+        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+        if (access != ResultOk) return access;
+        // A refresh answer without a lifetime leaves the caller's one as it was.
+        if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
+        return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
+                                                          const char* accessToken, int* valid) {
+    if (!client || !accessToken || !valid) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const Answer answer = Exchange(
+            youtube::WithBearer(
+                Request::Get(HttpsUrl(Setting::GoogleApisHost,
+                                      "/youtube/v3/liveBroadcasts?part=id&mine=true")),
+                accessToken)
+                .Header("Content-Type:  application/json"));
+        if (!answer) return answer.code();
+        // The status alone tells; the body is never read.
+        *valid = answer.status() == 200 ? 1 : 0;
+        if (answer.status() == 401) return ResultUnauthorized;
+        if (answer.status() == 403) return ResultForbidden;
+        return ResultOk;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,388 @@
+// Google's OAuth 2.0 for the YouTube account against the fake server: the device-code
+// requests and how their answer fills the record, the token exchange for both grants with
+// its pending and slow-down answers, the refresh, the token check, and the buffer rules of
+// the tokens.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/service_test.hpp"
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+// The header lines these calls set themselves (or that curl sets in their place), in order.
+std::vector<std::string> OwnHeaderLines(const ReceivedRequest& request) {
+    std::vector<std::string> ours;
+    for (const auto& line : request.headerLines) {
+        for (const char* name : {"Content-Type:", "Authorization:"}) {
+            if (line.rfind(name, 0) == 0) ours.push_back(line);
+        }
+    }
+    return ours;
+}
+
+class YoutubeOauth : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        PointAt("GoogleAccountsHost");
+        ASSERT_EQ(SetVendrelSetting("GoogleApisHost", apis.hostPort().c_str()), 0);
+        std::memset(&client, 0, sizeof client);
+        std::strcpy(client.clientId, "123-abc.apps.example.com");
+        std::strcpy(client.clientSecret, "s3cret");
+        Clear();
+    }
+    void Clear() {
+        std::memset(&device, 'x', sizeof device);
+        std::memset(access, 'x', sizeof access);
+        std::memset(refresh, 'x', sizeof refresh);
+        accessSize = sizeof access;
+        refreshSize = sizeof refresh;
+        expiresIn = 77;
+    }
+    int Token(const char* code = "dev-code") {
+        return GetYoutubeAccessToken(&client, code, access, &accessSize, &expiresIn, refresh,
+                                     &refreshSize);
+    }
+    int Refresh(const char* token = "1/refresh") {
+        return RefreshYoutubeAccessToken(&client, token, access, &accessSize, &expiresIn);
+    }
+    int Check(const char* token, int* valid) {
+        return CheckYoutubeAccessTokenValid(&client, token, valid);
+    }
+
+    FakeServer apis;  // the API host, also named in the scopes
+    YoutubeOauth2Client client;
+    YoutubeDeviceCode device;
+    char access[4096], refresh[4096];
+    unsigned accessSize = 0, refreshSize = 0;
+    int expiresIn = 0;
+};
+
+const char kDeviceAnswer[] =
+    "{\n  \"device_code\" : \"4/4-GMMhmHCXhWEzkobqIHGG_EnNYYsAkukHspeYUk9E8\",\n"
+    "  \"user_code\" : \"GQVQ-JKEC\",\n"
+    "  \"verification_url\" : \"https:\\/\\/www.google.com\\/device\",\n"
+    "  \"expires_in\" : 1800,\n  \"interval\" : 5\n}";
+
+TEST_F(YoutubeOauth, DeviceCodeRequestsAndRecord) {
+    server.SetDefault(ScriptedAnswer::Ok(kDeviceAnswer));
+    ASSERT_EQ(SendYoutubeOauth2Request("id+1/x", &device), 0);
+    EXPECT_STREQ(device.deviceCode, "4/4-GMMhmHCXhWEzkobqIHGG_EnNYYsAkukHspeYUk9E8");
+    EXPECT_STREQ(device.userCode, "GQVQ-JKEC");
+    EXPECT_STREQ(device.verificationUrl, "https://www.google.com/device");
+    EXPECT_EQ(device.expiresIn, 1800);
+    EXPECT_EQ(device.interval, 5);
+    Clear();
+    ASSERT_EQ(SendYoutubeUploadOauth2Request("plain-id", &device), 0);
+    EXPECT_STREQ(device.userCode, "GQVQ-JKEC");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string api = "https://" + apis.hostPort();
+    const std::string bodies[] = {
+        // The client ID is escaped; the scope list goes out as written, blanks and all.
+        "client_id=id%2B1%2Fx&scope=" + api + "/auth/youtube " + api + "/auth/userinfo.email " +
+            api + "/auth/userinfo.profile",
+        "client_id=plain-id&scope=" + api + "/auth/youtube",
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(requests[i].method, "POST") << i;
+        EXPECT_EQ(requests[i].target, "/o/oauth2/device/code") << i;
+        EXPECT_EQ(OwnHeaderLines(requests[i]),
+                  std::vector<std::string>{"Content-Type:  application/x-www-form-urlencoded"})
+            << i;
+        EXPECT_EQ(requests[i].Header("User-Agent"), "libcurl-agent/1.0") << i;
+        EXPECT_EQ(requests[i].body, bodies[i]) << i;
+    }
+    EXPECT_EQ(apis.RequestCount(), 0u);
+}
+
+TEST_F(YoutubeOauth, DeviceCodeAnswerFillsTheRecordInOrder) {
+    const std::string long255(255, 'd'), long256(256, 'd');
+    const auto answer = [](const std::string& deviceCode, const std::string& userCode,
+                           const std::string& tail) {
+        return "{\"device_code\":\"" + deviceCode + "\",\"user_code\":\"" + userCode + "\"" + tail +
+               "}";
+    };
+    const std::string urlAndTimes = ",\"verification_url\":\"u\",\"expires_in\":1800,\"interval\":5";
+    struct Case {
+        const char* what;
+        std::string body;
+        int result;
+        std::string deviceCode, userCode, url;  // "?" where the field stays untouched
+        int expiresIn, interval;                // checked on success
+    } cases[] = {
+        {"user code of 19", answer("dc", std::string(19, 'u'), urlAndTimes), 0, "dc",
+         std::string(19, 'u'), "u", 1800, 5},
+        {"user code of 20", answer("dc", std::string(20, 'u'), urlAndTimes), -4, "dc", "?", "?", 0, 0},
+        {"device code of 255", answer(long255, "uc", urlAndTimes), 0, long255, "uc", "u", 1800, 5},
+        {"device code of 256", answer(long256, "uc", urlAndTimes), -4, "?", "?", "?", 0, 0},
+        {"no interval", answer("dc", "uc", ",\"verification_url\":\"u\",\"expires_in\":1800"), 0,
+         "dc", "uc", "u", 1800, 0},
+        {"no numbers", answer("dc", "uc", ",\"verification_url\":\"u\""), 0, "dc", "uc", "u", 0, 0},
+        {"no verification URL", answer("dc", "uc", ",\"expires_in\":1800"), -4, "dc", "uc", "?", 0, 0},
+        {"no device code", "{\"user_code\":\"uc\",\"verification_url\":\"u\"}", -4, "?", "?", "?", 0, 0},
+        {"not JSON", "<html>", -4, "?", "?", "?", 0, 0},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(ScriptedAnswer::Ok(c.body));
+        Clear();
+        ASSERT_EQ(SendYoutubeOauth2Request("id", &device), c.result) << c.what;
+        const auto field = [](const char* text, std::size_t size) {
+            return std::memchr(text, '\0', size) ? std::string(text) : std::string("?");
+        };
+        EXPECT_EQ(field(device.deviceCode, sizeof device.deviceCode), c.deviceCode) << c.what;
+        EXPECT_EQ(field(device.userCode, sizeof device.userCode), c.userCode) << c.what;
+        EXPECT_EQ(field(device.verificationUrl, sizeof device.verificationUrl), c.url) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(device.expiresIn, c.expiresIn) << c.what;
+            EXPECT_EQ(device.interval, c.interval) << c.what;
+        }
+    }
+}
+
+TEST_F(YoutubeOauth, TokenRequestBodies) {
+    server.SetDefault(ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"r\"}"));
+    std::strcpy(client.clientId, "id&x=1");
+    std::strcpy(client.clientSecret, "p+s/s");
+    std::strcpy(client.reserved, "never sent");
+    const char* code = "4/0Ab+cd=e f";
+    const std::string deviceBody =
+        "client_id=id%26x%3D1&client_secret=p%2Bs%2Fs&code=4%2F0Ab%2Bcd%3De%20f"
+        "&grant_type=http://oauth.net/grant_type/device/1.0";
+    const std::string codeBody =
+        "code=4%2F0Ab%2Bcd%3De%20f&client_id=id%26x%3D1&client_secret=p%2Bs%2Fs"
+        "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code";
+    struct Case {
+        int flowKind;
+        std::string body;
+    } cases[] = {{0, deviceBody}, {4, deviceBody}, {1, codeBody}, {2, codeBody}, {-1, codeBody}};
+    for (const auto& c : cases) {
+        client.flowKind = c.flowKind;
+        server.ClearRequests();
+        ASSERT_EQ(Token(code), 0) << c.flowKind;
+        const ReceivedRequest request = server.OnlyRequest();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/o/oauth2/token");
+        EXPECT_EQ(request.body, c.body) << c.flowKind;
+        // No header list of its own: curl's default form content type.
+        EXPECT_EQ(OwnHeaderLines(request),
+                  std::vector<std::string>{"Content-Type: application/x-www-form-urlencoded"});
+        EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
+    }
+
+    // The grant type is a setting and goes out as written.
+    client.flowKind = 0;
+    ASSERT_EQ(SetVendrelSetting("DeviceGrantType", "urn:ietf:params:oauth:grant-type:device_code"), 0);
+    server.ClearRequests();
+    ASSERT_EQ(Token("c"), 0);
+    EXPECT_EQ(server.OnlyRequest().body,
+              "client_id=id%26x%3D1&client_secret=p%2Bs%2Fs&code=c"
+              "&grant_type=urn:ietf:params:oauth:grant-type:device_code");
+
+    server.ClearRequests();
+    ASSERT_EQ(Refresh("1/rt+x"), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.target, "/o/oauth2/token");
+    EXPECT_EQ(request.body,
+              "client_id=id%26x%3D1&client_secret=p%2Bs%2Fs&refresh_token=1%2Frt%2Bx"
+              "&grant_type=refresh_token");
+    EXPECT_EQ(apis.RequestCount(), 0u);
+}
+
+TEST_F(YoutubeOauth, ClientFieldsAreReadNoFurtherThanTheirSize) {
+    server.SetDefault(ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"r\"}"));
+    std::memset(client.clientId, 'i', sizeof client.clientId);
+    std::memset(client.clientSecret, 's', sizeof client.clientSecret);
+    std::memset(client.reserved, 'r', sizeof client.reserved);
+    ASSERT_EQ(Refresh("t"), 0);
+    EXPECT_EQ(server.OnlyRequest().body, "client_id=" + std::string(256, 'i') + "&client_secret=" +
+                                             std::string(256, 's') +
+                                             "&refresh_token=t&grant_type=refresh_token");
+}
+
+TEST_F(YoutubeOauth, TokenAnswers) {
+    const std::string token30(30, 'a'), token2000(2000, 't');
+    struct Case {
+        const char* what;
+        ScriptedAnswer answer;
+        unsigned accessCapacity, refreshCapacity;
+        int result;
+        const char* access;   // nullptr: buffer untouched
+        const char* refresh;  // nullptr: buffer untouched
+        unsigned accessSizeAfter, refreshSizeAfter;
+        int expiresInAfter;
+    } cases[] = {
+        {"tokens", ScriptedAnswer::Ok("{\"access_token\":\"ya29.A\",\"expires_in\":3599,"
+                                      "\"refresh_token\":\"1//R\",\"token_type\":\"Bearer\"}"),
+         100, 100, 0, "ya29.A", "1//R", 100, 100, 3599},
+        {"exact fits", ScriptedAnswer::Ok("{\"access_token\":\"" + token30 + "\",\"refresh_token\":\"r\"}"),
+         31, 2, 0, token30.c_str(), "r", 31, 2, 0},
+        {"pending", ScriptedAnswer::Ok("{\"error\":\"authorization_pending\",\"error_description\":\"Precondition Required\"}"),
+         100, 100, 1, nullptr, nullptr, 100, 100, 77},
+        {"slow down", ScriptedAnswer::Ok("{\"error\":\"slow_down\"}"), 100, 100, 2, nullptr, nullptr, 100, 100, 77},
+        {"an error besides tokens", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"error\":\"slow_down\"}"),
+         100, 100, 2, nullptr, nullptr, 100, 100, 77},
+        {"denied", ScriptedAnswer::Ok("{\"error\":\"access_denied\"}"), 100, 100, -4, nullptr, nullptr, 100, 100, 77},
+        {"error text compared whole", ScriptedAnswer::Ok("{\"error\":\"authorization_pending \"}"),
+         100, 100, -4, nullptr, nullptr, 100, 100, 77},
+        {"access token of 30 in 30", ScriptedAnswer::Ok("{\"access_token\":\"" + token30 + "\",\"refresh_token\":\"r\"}"),
+         30, 100, -6, nullptr, nullptr, 31, 100, 77},
+        {"no refresh token", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"expires_in\":3600}"),
+         100, 100, -4, "a", nullptr, 100, 100, 77},
+        {"no refresh token, no room", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"expires_in\":3600}"),
+         100, 0, -6, "a", nullptr, 100, 1, 77},
+        {"no access token", ScriptedAnswer::Ok("{\"refresh_token\":\"r\"}"), 100, 100, -4, nullptr, nullptr, 100, 100, 77},
+        {"no access token, no room", ScriptedAnswer::Ok("{\"refresh_token\":\"r\"}"), 0, 100, -6, nullptr, nullptr, 1, 100, 77},
+        {"no lifetime writes 0", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"r\"}"),
+         100, 100, 0, "a", "r", 100, 100, 0},
+        {"long tokens come back whole", ScriptedAnswer::Ok("{\"access_token\":\"" + token2000 +
+                                                           "\",\"refresh_token\":\"" + token2000 + "\"}"),
+         2001, 2001, 0, token2000.c_str(), token2000.c_str(), 2001, 2001, 0},
+        {"long refresh token, short buffer", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"" + token2000 + "\"}"),
+         100, 1024, -6, "a", nullptr, 100, 2001, 77},
+        {"400", ScriptedAnswer::Status(400, "{\"error\":\"invalid_grant\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+        {"428", ScriptedAnswer::Status(428, "{\"error\":\"authorization_pending\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+        {"401", ScriptedAnswer::Status(401, "{\"access_token\":\"a\",\"refresh_token\":\"r\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+        {"500", ScriptedAnswer::Status(500), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+        {"302", ScriptedAnswer::Status(302), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(c.answer);
+        Clear();
+        accessSize = c.accessCapacity;
+        refreshSize = c.refreshCapacity;
+        EXPECT_EQ(Token(), c.result) << c.what;
+        EXPECT_EQ(c.access ? std::string(access) : std::string(1, access[0]), c.access ? c.access : "x") << c.what;
+        EXPECT_EQ(c.refresh ? std::string(refresh) : std::string(1, refresh[0]), c.refresh ? c.refresh : "x") << c.what;
+        EXPECT_EQ(accessSize, c.accessSizeAfter) << c.what;
+        EXPECT_EQ(refreshSize, c.refreshSizeAfter) << c.what;
+        EXPECT_EQ(expiresIn, c.expiresInAfter) << c.what;
+    }
+}
+
+TEST_F(YoutubeOauth, RefreshAnswers) {
+    struct Case {
+        const char* what;
+        ScriptedAnswer answer;
+        unsigned capacity;
+        int result;
+        const char* access;  // nullptr: buffer untouched
+        unsigned sizeAfter;
+        int expiresInAfter;
+    } cases[] = {
+        {"new token", ScriptedAnswer::Ok("{\"access_token\":\"ya29.B\",\"expires_in\":3599,\"token_type\":\"Bearer\"}"),
+         100, 0, "ya29.B", 100, 3599},
+        {"no lifetime keeps the caller's", ScriptedAnswer::Ok("{\"access_token\":\"ya29.B\"}"), 100, 0, "ya29.B", 100, 77},
+        {"an error text is not looked at", ScriptedAnswer::Ok("{\"error\":\"slow_down\",\"access_token\":\"t\"}"),
+         100, 0, "t", 100, 77},
+        {"no access token", ScriptedAnswer::Ok("{\"error\":\"invalid_grant\"}"), 100, -4, nullptr, 100, 77},
+        {"no access token, no room", ScriptedAnswer::Ok("{\"expires_in\":3599}"), 0, -6, nullptr, 1, 77},
+        {"too small", ScriptedAnswer::Ok("{\"access_token\":\"ya29.B\",\"expires_in\":3599}"), 6, -6, nullptr, 7, 77},
+        {"400", ScriptedAnswer::Status(400, "{\"access_token\":\"t\"}"), 100, -1, nullptr, 100, 77},
+        {"401", ScriptedAnswer::Status(401), 100, -1, nullptr, 100, 77},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(c.answer);
+        Clear();
+        accessSize = c.capacity;
+        EXPECT_EQ(Refresh(), c.result) << c.what;
+        EXPECT_EQ(c.access ? std::string(access) : std::string(1, access[0]), c.access ? c.access : "x") << c.what;
+        EXPECT_EQ(accessSize, c.sizeAfter) << c.what;
+        EXPECT_EQ(expiresIn, c.expiresInAfter) << c.what;
+    }
+}
+
+TEST_F(YoutubeOauth, TokenCheck) {
+    struct Case {
+        int status;
+        int result, valid;
+    } cases[] = {{200, 0, 1}, {401, -5, 0}, {403, -8, 0}, {500, 0, 0}, {404, 0, 0}, {400, 0, 0}, {302, 0, 0}};
+    for (const auto& c : cases) {
+        // The body is never read: an answer claiming anything changes nothing.
+        apis.Enqueue(ScriptedAnswer::Status(c.status, "{\"error\":{\"code\":401}}"));
+        int valid = 77;
+        EXPECT_EQ(Check("ya29.tok", &valid), c.result) << c.status;
+        EXPECT_EQ(valid, c.valid) << c.status;
+    }
+    const auto requests = apis.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/youtube/v3/liveBroadcasts?part=id&mine=true");
+    EXPECT_EQ(OwnHeaderLines(requests[0]),
+              (std::vector<std::string>{"Authorization: Bearer ya29.tok", "Content-Type:  application/json"}));
+    EXPECT_EQ(requests[0].Header("User-Agent"), "libcurl-agent/1.0");
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(YoutubeOauth, FailedTransfers) {
+    const std::string closed = "localhost:" + std::to_string(ClosedPort());
+    ASSERT_EQ(SetVendrelSetting("GoogleAccountsHost", closed.c_str()), 0);
+    ASSERT_EQ(SetVendrelSetting("GoogleApisHost", closed.c_str()), 0);
+    EXPECT_EQ(SendYoutubeOauth2Request("id", &device), ResultTransportFailed);
+    EXPECT_EQ(SendYoutubeUploadOauth2Request("id", &device), ResultTransportFailed);
+    EXPECT_EQ(device.deviceCode[0], 'x');
+    EXPECT_EQ(Token(), ResultTransportFailed);
+    EXPECT_EQ(Refresh(), ResultTransportFailed);
+    int valid = 77;
+    EXPECT_EQ(Check("t", &valid), ResultTransportFailed);
+    EXPECT_EQ(valid, 77);
+    EXPECT_EQ(access[0], 'x');
+    EXPECT_EQ(refresh[0], 'x');
+    EXPECT_EQ(expiresIn, 77);
+    EXPECT_EQ(accessSize, sizeof access);
+}
+
+TEST_F(YoutubeOauth, DeviceCodeStatusMapping) {
+    for (int status : {400, 401, 403, 428, 500, 302}) {
+        server.Enqueue(ScriptedAnswer::Status(status, kDeviceAnswer));
+        Clear();
+        EXPECT_EQ(SendYoutubeOauth2Request("id", &device), ResultFailed) << status;
+        EXPECT_EQ(device.deviceCode[0], 'x') << status;
+    }
+}
+
+TEST_F(YoutubeOauth, RefusedArgumentsSendNothing) {
+    int valid = 77;
+    char* a = access;
+    unsigned* n = &accessSize;
+    int* e = &expiresIn;
+    EXPECT_EQ(SendYoutubeOauth2Request(nullptr, &device), -2);
+    EXPECT_EQ(SendYoutubeOauth2Request("id", nullptr), -2);
+    EXPECT_EQ(SendYoutubeUploadOauth2Request(nullptr, &device), -2);
+    EXPECT_EQ(SendYoutubeUploadOauth2Request("id", nullptr), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(nullptr, "c", a, n, e, a, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, nullptr, a, n, e, a, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "c", nullptr, n, e, a, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "c", a, nullptr, e, a, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "c", a, n, nullptr, a, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "c", a, n, e, nullptr, n), -2);
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "c", a, n, e, a, nullptr), -2);
+    EXPECT_EQ(RefreshYoutubeAccessToken(nullptr, "r", a, n, e), -2);
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, nullptr, a, n, e), -2);
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, "r", nullptr, n, e), -2);
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, "r", a, nullptr, e), -2);
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, "r", a, n, nullptr), -2);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(nullptr, "t", &valid), -2);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, nullptr, &valid), -2);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, "t", nullptr), -2);
+    // A token with a line break would add header lines of its own.
+    for (const char* token : {"tok\r\nX-Injected: 1", "tok\n", "\rtok"}) {
+        EXPECT_EQ(Check(token, &valid), -2);
+    }
+    EXPECT_EQ(valid, 77);
+    EXPECT_EQ(accessSize, sizeof access);
+    EXPECT_EQ(expiresIn, 77);
+    EXPECT_EQ(device.deviceCode[0], 'x');
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(apis.RequestCount(), 0u);
+}
+
+}  // namespace
