@@ -1,0 +1,170 @@
+// The account's YouTube live broadcasts that are not complete, read page by page into a
+// list the host releases with FreeYoutubeBroadcastList.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+#include "youtube/live_api.hpp"
+
+using namespace vendrel;
+using namespace vendrel::youtube;
+
+namespace {
+
+constexpr const char* kListPath =
+    "/youtube/v3/liveBroadcasts?part=id%2Csnippet%2CcontentDetails%2Cstatus"
+    "&broadcastStatus=all&maxResults=50";
+
+Answer GetPage(const char* accessToken, const std::string& pageToken) {
+    std::string path = kListPath;
+    if (!pageToken.empty()) path += "&pageToken=" + UrlEscaped(pageToken);
+    return Exchange(WithBearer(Request::Get(ApiUrl(path)), accessToken));
+}
+
+// The records kept so far; room for as many as the first page announced, and no more.
+struct Records {
+    std::vector<YoutubeBroadcastInfo> items;
+    std::size_t kept = 0;
+    std::size_t room = 0;
+
+    YoutubeBroadcastInfo& Current() {
+        if (items.size() <= kept) items.push_back(YoutubeBroadcastInfo{});
+        return items[kept];
+    }
+    bool Full() const { return kept >= room; }
+};
+
+// One page, in a single pass over its strings: a key names the field that the next string
+// fills; "recordFromStart" closes a broadcast, which is kept unless its life cycle was
+// "complete" (then the next broadcast overwrites the same record). Returns how many
+// broadcasts the page added.
+std::size_t WalkPage(std::string_view body, Records& records) {
+    enum class Next { Nothing, Id, BoundStreamId, Title, Description, LifeCycle, Privacy };
+    Next next = Next::Nothing;
+    bool finished = false;
+    const std::size_t before = records.kept;
+
+    JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
+        if (records.Full()) return;
+        YoutubeBroadcastInfo& record = records.Current();
+        if (next != Next::Nothing) {
+            switch (next) {
+                case Next::Id: CopyCut(record.id, text); break;
+                case Next::BoundStreamId: CopyCut(record.boundStreamId, text); break;
+                case Next::Title: CopyCut(record.title, text); break;
+                case Next::Description: CopyCut(record.description, text); break;
+                case Next::LifeCycle: finished = text == "complete"; break;
+                case Next::Privacy: CopyCut(record.privacyStatus, text); break;
+                case Next::Nothing: break;
+            }
+            next = Next::Nothing;
+            return;
+        }
+        if (text == "id") next = Next::Id;
+        else if (text == "boundStreamId") next = Next::BoundStreamId;
+        else if (text == "title") next = Next::Title;
+        else if (text == "description") next = Next::Description;
+        else if (text == "lifeCycleStatus") next = Next::LifeCycle;
+        else if (text == "privacyStatus") next = Next::Privacy;
+        else if (text == "enableEmbed") record.enableEmbed = FlagTrueNear(body, quote);
+        else if (text == "enableDvr") record.enableDvr = FlagTrueNear(body, quote);
+        else if (text == "recordFromStart") {
+            record.recordFromStart = FlagTrueNear(body, quote);
+            if (!finished) ++records.kept;
+        }
+    });
+    return records.kept - before;
+}
+
+YoutubeBroadcastList* NewList(Records& records) {
+    auto list = std::make_unique<YoutubeBroadcastList>();
+    list->count = static_cast<int>(records.kept);
+    list->items = nullptr;
+    if (records.kept > 0) {
+        list->items = new YoutubeBroadcastInfo[records.kept];
+        std::memcpy(list->items, records.items.data(), records.kept * sizeof(YoutubeBroadcastInfo));
+    }
+    return list.release();
+}
+
+YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
+    const Answer first = GetPage(accessToken, {});
+    if (!first || first.status() != 200) return nullptr;
+    std::string totalText;
+    if (JsonIntegerAfterKey(first.body(), "totalResults", totalText) != kJsonFound) return nullptr;
+    const int total = LeadingInteger(totalText.c_str());
+
+    Records records;
+    if (total <= 0) {
+        YoutubeBroadcastList* empty = NewList(records);
+        *count = 0;
+        return empty;
+    }
+    records.room = static_cast<std::size_t>(total);
+
+    // Later pages are read as they come: a failed or refused page simply keeps nothing,
+    // which ends the paging with the records gathered so far.
+    std::string body(first.body());
+    while (WalkPage(body, records) > 0 && !records.Full()) {
+        std::string pageToken;
+        if (JsonStringAfterKey(body, "nextPageToken", pageToken) != kJsonFound ||
+            pageToken.empty()) {
+            break;
+        }
+        body = std::string(GetPage(accessToken, pageToken).body());
+    }
+    if (records.kept == 0) return nullptr;
+    YoutubeBroadcastList* list = NewList(records);
+    *count = list->count;
+    return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
+    const YoutubeOauth2Client* client, const char* accessToken, int* count) {
+    if (!client || !accessToken || !count) return nullptr;
+    YoutubeBroadcastList* list = nullptr;
+    GuardedCall([&] {
+        list = ReadBroadcastList(accessToken, count);
+        return ResultOk;
+    });
+    return list;
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList* list,
+                                                     unsigned int index,
+                                                     YoutubeBroadcastInfo* info) {
+    if (!list || !info) return ResultInvalidArgument;
+    if (list->count <= 0 || index >= static_cast<unsigned int>(list->count)) {
+        return ResultTransportFailed;
+    }
+    const YoutubeBroadcastInfo& record = list->items[index];
+    // Each text up to and including its terminator; the bytes behind it stay the caller's.
+    CopyWhole(info->id, FieldText(record.id));
+    CopyWhole(info->boundStreamId, FieldText(record.boundStreamId));
+    CopyWhole(info->title, FieldText(record.title));
+    CopyWhole(info->description, FieldText(record.description));
+    CopyWhole(info->privacyStatus, FieldText(record.privacyStatus));
+    info->enableEmbed = record.enableEmbed;
+    info->enableDvr = record.enableDvr;
+    info->recordFromStart = record.recordFromStart;
+    return ResultOk;
+}
+
+VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list) {
+    if (!list) return ResultInvalidArgument;
+    delete[] list->items;
+    delete list;
+    return ResultOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,84 @@
+#pragma once
+// What the YouTube live-broadcasting calls share: the request heads, the status mappings,
+// the way outside values enter the single-quoted JSON bodies, the copies into the fixed
+// text fields of the host's records, and the schedule texts.
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "core/exchange.hpp"
+#include "youtube/api.hpp"
+
+namespace vendrel::youtube {
+
+// "https://" + GoogleApisHost + path.
+std::string ApiUrl(std::string_view pathAndQuery);
+
+// A write: the bearer line, then "Content-Type:  application/json" (two blanks, as the
+// service has always been sent it).
+Request WithWriteHead(Request request, const char* accessToken);
+
+// The usual mapping: a failed exchange gives its code, 200 gives 0, 401 -5, 403 -8,
+// anything else -1.
+int ApiStatusResult(const Answer& answer);
+
+// The result codes of a 400 answer: the first "message" decides when it is one the
+// service uses for a refused schedule (or, when asked for, the refused embed setting),
+// else a first "reason" of "invalid" gives -15, else -1.
+int BadRequestMapping(std::string_view body, bool embedMessageRecognised);
+
+// The first "reason" of an answer, empty when there is none.
+std::string FirstReason(std::string_view body);
+
+// An outside value as it goes between single quotes in a JSON body.
+std::string Quoted(std::string_view value);
+
+// A title or description as it goes into a body: its line breaks and tabs written as the
+// two-character escapes, kept to the longest prefix whose escaped form leaves room for a
+// terminator in `capacity` bytes (as EscapeLineBreaks keeps it), and JSON-escaped for the
+// single-quoted body. The caller's record is not touched.
+std::string QuotedLineText(std::string_view value, int capacity);
+
+// A flag as a JSON word.
+inline const char* Flag(int value) { return value ? "true" : "false"; }
+
+// The text of a fixed field, up to its terminator or the field's end.
+std::string_view FieldText(const char* field, std::size_t fieldSize);
+
+// Clears the field and copies the value in, cut so that the terminator fits.
+void CopyCut(char* field, std::size_t fieldSize, std::string_view value);
+
+// Copies the value with its terminator when it fits the field; false (field untouched)
+// when it does not.
+bool CopyWhole(char* field, std::size_t fieldSize, std::string_view value);
+
+template <std::size_t N>
+void CopyCut(char (&field)[N], std::string_view value) {
+    CopyCut(field, N, value);
+}
+template <std::size_t N>
+bool CopyWhole(char (&field)[N], std::string_view value) {
+    return CopyWhole(field, N, value);
+}
+template <std::size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+    return FieldText(field, N);
+}
+
+// True when the four characters "true" start within the ten positions from `from` (the
+// closing quote of a flag's key), without reading past the end of the body.
+bool FlagTrueNear(std::string_view body, std::size_t from);
+
+// A scheduled time as the service takes it: "YYYY-MM-DDThh:mm:ss.000Z", always UTC.
+struct Schedule {
+    std::string start;
+    std::string end;
+};
+std::string ScheduleTimeText(const std::tm& utc);
+// From `now` for one year: the end has the year increased by one, and 29 February
+// becomes 28 February in a year that has none.
+Schedule OneYearFrom(std::time_t now);
+Schedule OneYearFromNow();
+
+}  // namespace vendrel::youtube

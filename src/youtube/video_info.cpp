@@ -1,0 +1,146 @@
+// A broadcast's video metadata (title, tags, category, and the description that a write
+// keeps), and a region's assignable video categories.
+#include <string>
+
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+#include "youtube/live_api.hpp"
+#include "youtube/video_info.hpp"
+
+using namespace vendrel;
+using namespace vendrel::youtube;
+
+namespace {
+
+std::string VideoUrl(const char* videoId) {
+    return ApiUrl("/youtube/v3/videos?part=id%2Csnippet&id=" + UrlEscaped(videoId));
+}
+
+// The video's current description, so that a metadata write keeps it. -4 when the video
+// has none.
+int ReadDescription(const char* accessToken, const char* videoId, std::string& description) {
+    const Answer answer = Exchange(WithBearer(Request::Get(VideoUrl(videoId)), accessToken));
+    if (const int failed = ApiStatusResult(answer)) return failed;
+    description.clear();
+    JsonStringAfterKey(answer.body(), "description", description);
+    return description.empty() ? ResultValueMissing : ResultOk;
+}
+
+// The tags, one per line in the record, as the body lists them: 'a','b','c' (empty
+// without tags). Each tag is escaped for the single-quoted body.
+std::string TagListText(const char* tags) {
+    const std::string_view all(tags);
+    if (all.empty()) return {};
+    std::string list = "'";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = all.find('\n', start);
+        list += Quoted(all.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        list += "','";
+        start = end + 1;
+    }
+    return list + "'";
+}
+
+}  // namespace
+
+namespace vendrel::youtube {
+
+// The metadata write, also the last step of the go-live and creation chains.
+int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video) {
+    // A video whose description cannot be read gets an empty one.
+    std::string description;
+    if (ReadDescription(accessToken, videoId, description) != ResultOk) description.clear();
+
+    const std::string body = Format(
+        "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
+        "'description': '%s' }}",
+        Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),
+        QuotedLineText(FieldText(video.title), 256).c_str(), TagListText(video.tags).c_str(),
+        QuotedLineText(description, 10240).c_str());
+    const Answer answer = Exchange(WithWriteHead(
+        Request::Custom("PUT", ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
+        accessToken));
+    return ApiStatusResult(answer);
+}
+
+}  // namespace vendrel::youtube
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Client* client,
+                                                          const char* accessToken,
+                                                          const char* videoId,
+                                                          YoutubeVideoInfo* videoInfo) {
+    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const Answer answer = Exchange(WithBearer(Request::Get(VideoUrl(videoId)), accessToken));
+        if (const int failed = ApiStatusResult(answer)) return failed;
+        std::string value;
+        if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
+            CopyCut(videoInfo->tags, value);
+        }
+        if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
+            CopyCut(videoInfo->title, value);
+        }
+        if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
+            CopyCut(videoInfo->categoryId, value);
+        }
+        const bool named = !FieldText(videoInfo->title).empty() ||
+                           !FieldText(videoInfo->categoryId).empty();
+        return named ? ResultOk : ResultValueMissing;
+    });
+}
+
+VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Client* client,
+                                                          const char* accessToken,
+                                                          const char* videoId,
+                                                          const YoutubeVideoInfo* videoInfo) {
+    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+    return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* regionCode, const char* hl,
+                                                    YoutubeCategory* categories, int* count) {
+    // The entries are written as the answer is walked, so they must exist.
+    if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        const Answer answer = Exchange(WithBearer(
+            Request::Get(ApiUrl("/youtube/v3/videoCategories?part=id%2Csnippet&hl=" +
+                                UrlEscaped(hl) + "&regionCode=" + UrlEscaped(regionCode))),
+            accessToken));
+        if (const int failed = ApiStatusResult(answer)) return failed;
+
+        // "id" and "title" fill the current entry; an "assignable" of true keeps it and
+        // moves on, any other value lets the next category overwrite it.
+        enum class Next { Nothing, Id, Title } next = Next::Nothing;
+        int kept = 0;
+        const JsonWalkResult walked =
+            JsonWalkStrings(answer.body(), [&](std::string_view text, std::size_t quote) {
+                YoutubeCategory& entry = categories[kept];
+                if (next == Next::Id) CopyCut(entry.id, text);
+                if (next == Next::Title) CopyCut(entry.title, text);
+                if (next != Next::Nothing) {
+                    next = Next::Nothing;
+                    return;
+                }
+                if (text == "id") next = Next::Id;
+                else if (text == "title") next = Next::Title;
+                else if (text == "assignable" && FlagTrueNear(answer.body(), quote)) ++kept;
+            });
+        if (walked == JsonWalkResult::NoTokenizer) return ResultFailed;
+        if (kept == 0) return ResultValueMissing;
+        *count = kept;
+        return ResultOk;
+    });
+}
+
+}  // extern "C"

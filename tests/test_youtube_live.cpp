@@ -1,0 +1,346 @@
+// The YouTube live-broadcasting calls against the fake server: the exact requests (target,
+// head, body), the status mappings, the list and category walks, the chains and where they
+// stop, and the values from outside escaped for the single-quoted bodies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/service_test.hpp"
+#include "youtube/live_api.hpp"
+
+using namespace vendrel;
+using namespace vendrel::test;
+
+namespace {
+
+const YoutubeOauth2Client kClient{};
+
+// The header lines that the YouTube calls set themselves, in the order sent.
+std::vector<std::string> OwnHead(const ReceivedRequest& request) {
+    std::vector<std::string> ours;
+    for (const auto& line : request.headerLines) {
+        for (const char* name : {"Authorization:", "Content-Type:"}) {
+            if (line.rfind(name, 0) == 0) ours.push_back(line);
+        }
+    }
+    return ours;
+}
+
+const std::vector<std::string> kReadHead = {"Authorization: Bearer tok"};
+const std::vector<std::string> kWriteHead = {"Authorization: Bearer tok",
+                                             "Content-Type:  application/json"};
+
+class YoutubeLive : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        PointAt("GoogleApisHost");
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Broadcast list
+
+std::string Broadcast(const std::string& id, const std::string& lifeCycle,
+                      const std::string& extra = "") {
+    return "{\"kind\":\"youtube#liveBroadcast\",\"id\":\"" + id +
+           "\",\"snippet\":{\"title\":\"T " + id + "\",\"description\":\"D " + id +
+           "\"},\"status\":{\"lifeCycleStatus\":\"" + lifeCycle +
+           "\",\"privacyStatus\":\"unlisted\"},\"contentDetails\":{" + extra +
+           "\"enableEmbed\": true,\"enableDvr\": false,\"recordFromStart\":true}}";
+}
+
+std::string Page(int total, const std::vector<std::string>& items, const std::string& next = "") {
+    std::string body = "{\"kind\":\"youtube#liveBroadcastListResponse\",";
+    if (!next.empty()) body += "\"nextPageToken\":\"" + next + "\",";
+    body += "\"pageInfo\":{\"totalResults\":" + std::to_string(total) +
+            ",\"resultsPerPage\":50},\"items\":[";
+    for (std::size_t i = 0; i < items.size(); ++i) body += (i ? "," : "") + items[i];
+    return body + "]}";
+}
+
+class BroadcastList : public YoutubeLive {
+protected:
+    // The IDs of the returned list, or "null" when none came back.
+    std::string Ids(const char* token = "tok") {
+        int count = -7;
+        YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, token, &count);
+        if (!list) return count == -7 ? "null" : "null, count written";
+        std::string ids;
+        for (int i = 0; i < list->count; ++i) ids += (i ? "," : "") + std::string(list->items[i].id);
+        EXPECT_EQ(count, list->count);
+        EXPECT_EQ(FreeYoutubeBroadcastList(list), 0);
+        return ids.empty() ? "empty" : ids;
+    }
+};
+
+TEST_F(BroadcastList, PagesAreRequestedWithTheTokenOfThePageBefore) {
+    server.Enqueue(ScriptedAnswer::Ok(Page(3, {Broadcast("a", "ready")}, "pg+1")));
+    server.Enqueue(ScriptedAnswer::Ok(Page(3, {Broadcast("b", "live"), Broadcast("c", "testing")})));
+    EXPECT_EQ(Ids(), "a,b,c");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string target =
+        "/youtube/v3/liveBroadcasts?part=id%2Csnippet%2CcontentDetails%2Cstatus"
+        "&broadcastStatus=all&maxResults=50";
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, target);
+    EXPECT_EQ(requests[1].target, target + "&pageToken=pg%2B1");
+    for (const auto& request : requests) EXPECT_EQ(OwnHead(request), kReadHead);
+}
+
+TEST_F(BroadcastList, RecordFieldsAndFlags) {
+    const std::string odd =
+        "{\"id\":\"x\",\"snippet\":{\"title\":\"Say \\\"hi\\\"\\n\\u00e9\",\"description\":\"d\"},"
+        "\"status\":{\"lifeCycleStatus\":\"ready\",\"privacyStatus\":\"public\"},"
+        "\"contentDetails\":{\"boundStreamId\":\"s1\",\"enableEmbed\" :  false,"
+        "\"enableDvr\":true,\"recordFromStart\": false}}";
+    server.Enqueue(ScriptedAnswer::Ok(Page(2, {Broadcast("a", "ready"), odd})));
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 2);
+
+    YoutubeBroadcastInfo info;
+    std::memset(&info, 'z', sizeof info);
+    ASSERT_EQ(GetYoutubeBroadcastInfo(list, 0, &info), 0);
+    EXPECT_STREQ(info.id, "a");
+    EXPECT_STREQ(info.boundStreamId, "");
+    EXPECT_STREQ(info.title, "T a");
+    EXPECT_STREQ(info.description, "D a");
+    EXPECT_STREQ(info.privacyStatus, "unlisted");
+    EXPECT_EQ(info.title[4], 'z');  // behind the terminator the caller's bytes stay
+    EXPECT_EQ(info.enableEmbed, 1);
+    EXPECT_EQ(info.enableDvr, 0);
+    EXPECT_EQ(info.recordFromStart, 1);
+
+    ASSERT_EQ(GetYoutubeBroadcastInfo(list, 1, &info), 0);
+    EXPECT_STREQ(info.title, "Say \"hi\"\n\xC3\xA9");
+    EXPECT_STREQ(info.boundStreamId, "s1");
+    EXPECT_STREQ(info.privacyStatus, "public");
+    EXPECT_EQ(info.enableEmbed, 0);
+    EXPECT_EQ(info.enableDvr, 1);
+    EXPECT_EQ(info.recordFromStart, 0);
+
+    EXPECT_EQ(GetYoutubeBroadcastInfo(list, 2, &info), -3);
+    EXPECT_EQ(GetYoutubeBroadcastInfo(list, 4294967295u, &info), -3);
+    EXPECT_EQ(GetYoutubeBroadcastInfo(nullptr, 0, &info), -2);
+    EXPECT_EQ(GetYoutubeBroadcastInfo(list, 0, nullptr), -2);
+    EXPECT_EQ(FreeYoutubeBroadcastList(list), 0);
+    EXPECT_EQ(FreeYoutubeBroadcastList(nullptr), -2);
+}
+
+TEST_F(BroadcastList, CompleteBroadcastsAndWherePagingEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pages;
+        const char* ids;
+        std::size_t requests;
+    } cases[] = {
+        {"complete between two live ones",
+         {Page(3, {Broadcast("a", "live"), Broadcast("b", "complete"), Broadcast("c", "ready")})},
+         "a,c", 1},
+        {"first page all complete", {Page(2, {Broadcast("a", "complete")}, "p2"),
+                                     Page(2, {Broadcast("b", "live")})},
+         "null", 1},
+        {"later page all complete ends paging",
+         {Page(3, {Broadcast("a", "live")}, "p2"), Page(3, {Broadcast("b", "complete")}, "p3"),
+          Page(3, {Broadcast("c", "live")})},
+         "a", 2},
+        {"no broadcasts", {Page(0, {})}, "empty", 1},
+        {"negative total", {Page(-1, {Broadcast("a", "live")})}, "empty", 1},
+        {"no total", {"{\"items\":[]}"}, "null", 1},
+        // A server that keeps naming a next page cannot make the list outgrow its total.
+        {"more than announced",
+         {Page(2, {Broadcast("a", "live")}, "p"), Page(2, {Broadcast("b", "live")}, "p"),
+          Page(2, {Broadcast("c", "live")}, "p")},
+         "a,b", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearRequests();
+        std::size_t served = 0;
+        server.SetHandler([&](const ReceivedRequest&) {
+            return served < c.pages.size() ? ScriptedAnswer::Ok(c.pages[served++])
+                                           : ScriptedAnswer::Status(404);
+        });
+        EXPECT_EQ(Ids(), c.ids);
+        EXPECT_EQ(server.RequestCount(), c.requests);
+    }
+}
+
+TEST_F(BroadcastList, FailuresGiveNullAndALaterFailureKeepsTheEarlierPages) {
+    server.Enqueue(ScriptedAnswer::Status(401, Page(1, {Broadcast("a", "live")})));
+    EXPECT_EQ(Ids(), "null");
+    server.Enqueue(ScriptedAnswer::Ok(Page(2, {Broadcast("a", "live")}, "p2")));
+    server.Enqueue(ScriptedAnswer::Status(401, "{\"error\":{\"code\":401}}"));
+    EXPECT_EQ(Ids(), "a");
+
+    int count = 5;
+    EXPECT_EQ(GetYoutubeBroadcastList(nullptr, "tok", &count), nullptr);
+    EXPECT_EQ(GetYoutubeBroadcastList(&kClient, nullptr, &count), nullptr);
+    EXPECT_EQ(GetYoutubeBroadcastList(&kClient, "tok", nullptr), nullptr);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(Ids("line\nbreak"), "null");
+    EXPECT_EQ(server.RequestCount(), 3u);
+
+    SetVendrelSetting("GoogleApisHost", ("localhost:" + std::to_string(ClosedPort())).c_str());
+    EXPECT_EQ(Ids(), "null");
+}
+
+TEST_F(BroadcastList, LongValuesAreCutToTheirFields) {
+    const std::string longTitle(300, 't');
+    server.Enqueue(ScriptedAnswer::Ok(Page(1, {"{\"id\":\"a\",\"title\":\"" + longTitle +
+                                               "\",\"privacyStatus\":\"averyverylongword\","
+                                               "\"recordFromStart\":true}"})));
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    YoutubeBroadcastInfo info{};
+    ASSERT_EQ(GetYoutubeBroadcastInfo(list, 0, &info), 0);
+    EXPECT_EQ(std::string(info.title), longTitle.substr(0, 255));
+    EXPECT_STREQ(info.privacyStatus, "averyverylo");
+    FreeYoutubeBroadcastList(list);
+}
+
+// ---------------------------------------------------------------------------------------
+// Video metadata and categories
+
+// The status mapping of a call, for the statuses the YouTube calls share.
+struct StatusCase {
+    int status;
+    int result;
+};
+const StatusCase kUsualStatuses[] = {{401, -5}, {403, -8}, {400, -1}, {404, -1}, {500, -1}};
+
+const char* kVideo =
+    "{\"items\":[{\"id\":\"v1\",\"snippet\":{\"channelId\":\"c\",\"title\":\"Old title\","
+    "\"description\":\"It's \\\"new\\\"\\nline\",\"tags\":[\"x\",\"y\"],\"categoryId\":\"20\"}}]}";
+
+TEST_F(YoutubeLive, VideoInfoIsReadIntoTheRecord) {
+    server.Enqueue(ScriptedAnswer::Ok(kVideo));
+    YoutubeVideoInfo video;
+    std::memset(&video, 'z', sizeof video);
+    ASSERT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v 1/2", &video), 0);
+    const auto request = server.OnlyRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/youtube/v3/videos?part=id%2Csnippet&id=v%201%2F2");
+    EXPECT_EQ(OwnHead(request), kReadHead);
+    EXPECT_STREQ(video.title, "Old title");
+    EXPECT_STREQ(video.tags, "x\ny");
+    EXPECT_STREQ(video.categoryId, "20");
+    EXPECT_EQ(video.categoryId[3], 0);  // fields are cleared before the copy
+
+    // Without tags the record keeps its own; a category ID longer than its field is cut.
+    server.Enqueue(ScriptedAnswer::Ok("{\"title\":\"t\",\"categoryId\":\"1234567890123\"}"));
+    ASSERT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &video), 0);
+    EXPECT_STREQ(video.tags, "x\ny");
+    EXPECT_STREQ(video.categoryId, "123456789");
+
+    YoutubeVideoInfo blank{};
+    server.Enqueue(ScriptedAnswer::Ok("{\"items\":[]}"));
+    EXPECT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &blank), -4);
+    for (const StatusCase& c : kUsualStatuses) {
+        server.Enqueue(ScriptedAnswer::Status(c.status, kVideo));
+        EXPECT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &blank), c.result) << c.status;
+    }
+    EXPECT_STREQ(blank.title, "");
+    EXPECT_EQ(GetYoutubeBroadcastVideoInfo(nullptr, "tok", "v", &blank), -2);
+    EXPECT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, nullptr, "v", &blank), -2);
+    EXPECT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", nullptr, &blank), -2);
+    EXPECT_EQ(GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", nullptr), -2);
+}
+
+TEST_F(YoutubeLive, VideoInfoWriteKeepsTheDescriptionAndEscapesEveryValue) {
+    server.Enqueue(ScriptedAnswer::Ok(kVideo));
+    server.Enqueue(ScriptedAnswer::Ok("{}"));
+    YoutubeVideoInfo video{};
+    std::strcpy(video.title, "Let's\tplay\n\"now\" \\o/");
+    std::strcpy(video.tags, "x\ny'z");
+    std::strcpy(video.categoryId, "2'0");
+    const YoutubeVideoInfo before = video;
+    ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v'1", &video), 0);
+    EXPECT_EQ(std::memcmp(&video, &before, sizeof video), 0);  // the record stays as given
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/youtube/v3/videos?part=id%2Csnippet&id=v%271");
+    EXPECT_EQ(OwnHead(requests[0]), kReadHead);
+    EXPECT_EQ(requests[1].method, "PUT");
+    EXPECT_EQ(requests[1].target, "/youtube/v3/videos?part=id%2Csnippet");
+    EXPECT_EQ(OwnHead(requests[1]), kWriteHead);
+    EXPECT_EQ(requests[1].body,
+              "{ 'id': 'v\\u00271', 'snippet': {  'categoryId': '2\\u00270',  "
+              "'title': 'Let\\u0027s\\tplay\\n\"now\" \\\\o/',  'tags': [  'x','y\\u0027z'  ], "
+              "'description': 'It\\u0027s \"new\"\\nline' }}");
+
+    // A second write of the same record sends the same body.
+    server.Enqueue(ScriptedAnswer::Ok(kVideo));
+    server.Enqueue(ScriptedAnswer::Ok("{}"));
+    server.ClearRequests();
+    ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v'1", &video), 0);
+    EXPECT_EQ(server.Requests().at(1).body, requests[1].body);
+}
+
+TEST_F(YoutubeLive, VideoInfoWriteWithoutTagsOrReadableDescription) {
+    server.Enqueue(ScriptedAnswer::Status(404));
+    server.Enqueue(ScriptedAnswer::Ok("{}"));
+    YoutubeVideoInfo video{};
+    std::strcpy(video.title, "t");
+    std::strcpy(video.categoryId, "22");
+    ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &video), 0);
+    EXPECT_EQ(server.Requests().at(1).body,
+              "{ 'id': 'v', 'snippet': {  'categoryId': '22',  'title': 't',  'tags': [    ], "
+              "'description': '' }}");
+
+    for (const StatusCase& c : kUsualStatuses) {
+        server.Enqueue(ScriptedAnswer::Ok(kVideo));
+        server.Enqueue(ScriptedAnswer::Status(c.status));
+        EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &video), c.result) << c.status;
+    }
+    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", nullptr), -2);
+    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(nullptr, "tok", "v", &video), -2);
+}
+
+TEST_F(YoutubeLive, CategoriesKeepTheAssignableOnes) {
+    auto category = [](const char* id, const char* title, const char* assignable) {
+        return std::string("{\"kind\":\"youtube#videoCategory\",\"etag\":\"e\",\"id\":\"") + id +
+               "\",\"snippet\":{\"channelId\":\"UC\",\"title\":\"" + title +
+               "\",\"assignable\": " + assignable + "}}";
+    };
+    server.Enqueue(ScriptedAnswer::Ok("{\"items\":[" + category("1", "Film", "true") + "," +
+                                      category("2", "Autos", "false") + "," +
+                                      category("10", "Music \\u0026 more", "true") + "]}"));
+    YoutubeCategory categories[4];
+    std::memset(categories, 'z', sizeof categories);
+    int count = -7;
+    ASSERT_EQ(GetYoutubeCategoryList(&kClient, "tok", "J&P", "ja jp", categories, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(categories[0].id, "1");
+    EXPECT_STREQ(categories[0].title, "Film");
+    EXPECT_STREQ(categories[1].id, "10");
+    EXPECT_STREQ(categories[1].title, "Music & more");
+    const auto request = server.OnlyRequest();
+    EXPECT_EQ(request.target,
+              "/youtube/v3/videoCategories?part=id%2Csnippet&hl=ja%20jp&regionCode=J%26P");
+    EXPECT_EQ(OwnHead(request), kReadHead);
+
+    count = -7;
+    server.Enqueue(ScriptedAnswer::Ok("{\"items\":[" + category("2", "Autos", "false") + "]}"));
+    EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", "US", "en", categories, &count), -4);
+    for (const StatusCase& c : kUsualStatuses) {
+        server.Enqueue(ScriptedAnswer::Status(c.status));
+        EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", "US", "en", categories, &count), c.result);
+    }
+    EXPECT_EQ(count, -7);
+    EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", "US", "en", nullptr, &count), -2);
+    EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", nullptr, "en", categories, &count), -2);
+    EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", "US", nullptr, categories, &count), -2);
+    EXPECT_EQ(GetYoutubeCategoryList(&kClient, "tok", "US", "en", categories, nullptr), -2);
+}
+
+}  // namespace

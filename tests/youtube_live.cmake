@@ -1,0 +1,1 @@
+vendrel_test(youtube_live MODULES core platform parse youtube)
