@@ -1,0 +1,1 @@
+vendrel_test(ustream_oauth MODULES core platform parse ustream)
