@@ -32,7 +32,10 @@ class NoHandle : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        for (const char* host : {"HitboxApiHost", "TwitchApiHost", "TwitchWebHost"}) PointAt(host);
+        for (const char* host : {"HitboxApiHost", "TwitchApiHost", "TwitchWebHost",
+                                 "GoogleAccountsHost", "GoogleApisHost"}) {
+            PointAt(host);
+        }
         ASSERT_EQ(SetVendrelSetting("NicoSecureHost", "localhost"), 0);
         ASSERT_EQ(SetVendrelSetting("NicoSecurePort", std::to_string(server.port()).c_str()), 0);
         server.SetDefault(ScriptedAnswer::Ok("{}"));
@@ -51,6 +54,9 @@ TEST_F(NoHandle, EveryServiceCallGivesClientUnavailableAndSendsNothing) {
     unsigned urlSize = 64, streamSize = 64;
     char url[64], stream[64];
     int bitrate = 0;
+    YoutubeDeviceCode device{};
+    YoutubeOauth2Client client{};
+    int expiresIn = 0, valid = 0;
     struct Case {
         const char* name;
         std::function<int()> call;
@@ -66,6 +72,15 @@ TEST_F(NoHandle, EveryServiceCallGivesClientUnavailableAndSendsNothing) {
         {"GetJustinTVStreamKey", [&] { return GetJustinTVStreamKey("l", "p", buffer, &size); }},
         {"GetNicoNicoStreamURLandURL",
          [&] { return GetNicoNicoStreamURLandURL("m", "p", url, &urlSize, stream, &streamSize, &bitrate); }},
+        {"SendYoutubeOauth2Request", [&] { return SendYoutubeOauth2Request("id", &device); }},
+        {"SendYoutubeUploadOauth2Request", [&] { return SendYoutubeUploadOauth2Request("id", &device); }},
+        {"GetYoutubeAccessToken",
+         [&] { return GetYoutubeAccessToken(&client, "c", buffer, &size, &expiresIn, buffer, &size); }},
+        {"RefreshYoutubeAccessToken",
+         [&] { return RefreshYoutubeAccessToken(&client, "r", buffer, &size, &expiresIn); }},
+        {"CheckYoutubeAccessTokenValid", [&] { return CheckYoutubeAccessTokenValid(&client, "t", &valid); }},
+        {"GetYoutubeUserInfo", [&] { return GetYoutubeUserInfo("t", buffer, &size, buffer, &size); }},
+        {"GetYoutubeUserName", [&] { return GetYoutubeUserName("t", buffer, &size); }},
     };
     gRefuseHandles = true;
     for (const auto& c : cases) {
