@@ -1,12 +1,10 @@
 // Twitch's ingest servers: the list is fetched into a library-wide cache by the count call
 // and handed out one entry (display name, RTMP base URL) at a time by index.
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 
-#include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/ingest_cache.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
 #include "vendrel.h"
@@ -15,22 +13,8 @@ using namespace vendrel;
 
 namespace {
 
-constexpr unsigned kIngestSlots = 32;
-
-struct IngestList {
-    IngestServerEntry entries[kIngestSlots];
-    unsigned count;
-};
-
 // Written only by the count call, read only by the entry call.
-IngestList TwitchIngestList = {};
-
-// Replaces a field's text, cut to the field's 127 characters.
-template <std::size_t N>
-void SetField(char (&field)[N], std::string_view text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+IngestCache TwitchIngestList;
 
 // Reads the list from the sequence of completed strings, keys and values alike: a "name"
 // string names the entry being filled, a "url_template" string completes it with the
@@ -39,29 +23,29 @@ void SetField(char (&field)[N], std::string_view text) {
 // Entries past the cache's 32 are not stored.
 class IngestListReader {
 public:
-    explicit IngestListReader(IngestList& list) : list_(list) {}
+    explicit IngestListReader(IngestCache& list) : list_(list) {}
 
     void OnString(std::string_view text) {
-        if (list_.count == kIngestSlots) return;
+        if (list_.Full()) return;
         // The text is read up to its first zero byte, as a C string.
         const std::string_view s = text.substr(0, text.find('\0'));
         if (!expectName_ && s == "name") {
             expectName_ = true;
         } else if (expectName_) {
-            SetField(filling_.name, s);
+            SetIngestField(filling_.name, s);
             expectName_ = false;
         } else if (s == "url_template") {
             expectUrl_ = true;
         } else if (expectUrl_) {
-            SetField(filling_.url, s.substr(0, s.find('{')));
+            SetIngestField(filling_.url, s.substr(0, s.find('{')));
             expectUrl_ = false;
-            list_.entries[list_.count++] = filling_;
+            list_.Add(filling_);
             filling_ = {};
         }
     }
 
 private:
-    IngestList& list_;
+    IngestCache& list_;
     IngestServerEntry filling_ = {};
     bool expectName_ = false;
     bool expectUrl_ = false;
@@ -80,15 +64,11 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
             Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
         if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
-        IngestList working = {};
+        IngestCache working;
         IngestListReader reader(working);
         const JsonWalkResult walk = JsonWalkStrings(
             answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
-        // Hosts have always been handed the answer's last server first and its first last,
-        // and may rely on that order.
-        if (working.count >= 2) {
-            std::swap(working.entries[0], working.entries[working.count - 1]);
-        }
+        working.SwapFirstAndLast();
         TwitchIngestList = working;
         *count = static_cast<int>(working.count);
         // Entries completed before a rejected byte stay listed; the document may end early.
@@ -99,10 +79,7 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
 VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* name,
                                                    unsigned int* nameSize, char* url,
                                                    unsigned int* urlSize) {
-    if (!name || !nameSize || !url || !urlSize) return ResultInvalidArgument;
-    if (index >= TwitchIngestList.count) return ResultInvalidArgument;
-    const IngestServerEntry& entry = TwitchIngestList.entries[index];
-    return WriteTwoValues(entry.name, name, nameSize, entry.url, url, urlSize);
+    return TwitchIngestList.Read(index, name, nameSize, url, urlSize);
 }
 
 }  // extern "C"

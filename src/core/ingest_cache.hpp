@@ -1,0 +1,54 @@
+#pragma once
+// A library-wide list of ingest servers as the services' count calls keep it: 32 entries of
+// a display name and an RTMP URL, each at most 127 characters, handed out one entry at a
+// time by index, both texts or neither.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "core/buffer_forms.hpp"
+#include "vendrel.h"
+
+namespace vendrel {
+
+// Replaces a field's text, cut to the field's 127 characters.
+template <std::size_t N>
+void SetIngestField(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+struct IngestCache {
+    static constexpr unsigned kSlots = 32;
+
+    // Entries at and beyond the count are all zero.
+    IngestServerEntry entries[kSlots] = {};
+    unsigned count = 0;
+
+    bool Full() const { return count == kSlots; }
+
+    // Lists a completed entry; entries past the 32 slots are not stored.
+    void Add(const IngestServerEntry& entry) {
+        if (!Full()) entries[count++] = entry;
+    }
+
+    // Hosts have always been handed the answer's last server first and its first last, and
+    // may rely on that order; the servers between keep theirs.
+    void SwapFirstAndLast() {
+        if (count >= 2) std::swap(entries[0], entries[count - 1]);
+    }
+
+    // Copies entry `index`: both texts when both fit, else each needed size and -6. An index
+    // not below the count (any index of an empty list) and a null pointer give -2.
+    int Read(unsigned index, char* name, unsigned* nameSize, char* url, unsigned* urlSize) const {
+        if (!name || !nameSize || !url || !urlSize || index >= count) {
+            return ResultInvalidArgument;
+        }
+        const IngestServerEntry& entry = entries[index];
+        return WriteTwoValues(entry.name, name, nameSize, entry.url, url, urlSize);
+    }
+};
+
+}  // namespace vendrel
