@@ -1,0 +1,90 @@
+// A Hitbox identity for the encoder: sign-in with login name and password for an
+// authentication token, the exchange of a request token from Hitbox's authorization step
+// for an access token (proving the application with its token and hash), and the user name
+// a token belongs to. Each is one exchange whose JSON answer is read by key.
+#include <string>
+
+#include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/settings.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+
+using namespace vendrel;
+
+namespace {
+
+constexpr std::size_t kTokenAnswerCap = 4096;
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
+                                                           const char* password,
+                                                           char* authToken,
+                                                           unsigned int* authTokenSize) {
+    if (!login || !password || !authToken || !authTokenSize) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const std::string body =
+            Format("{\"login\":\"%s\",\"pass\":\"%s\",\"app\":\"desktop\"}",
+                   JsonEscaped(login).c_str(), JsonEscaped(password).c_str());
+        // The service takes this JSON body under the form content type.
+        const Answer answer =
+            Exchange(Request::Capped(HttpsUrl(Setting::HitboxApiHost, "/auth/token"),
+                                     kTokenAnswerCap, body)
+                         .Header("Content-Type: application/x-www-form-urlencoded"));
+        if (!answer) return answer.code();
+        const int capped = answer.CappedResult(kTokenAnswerCap);
+        if (capped == ResultBufferTooSmall) return ResultFailed;  // an answer above the cap
+        if (capped != ResultOk) return capped;                    // -4: a status other than 200
+        std::string token;
+        if (JsonStringAfterKey(answer.body(), "authToken", token) != kJsonFound) {
+            return ResultValueMissing;
+        }
+        return WriteNeededOnShortfall(token, authToken, authTokenSize);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char* accessToken,
+                                                  unsigned int* accessTokenSize) {
+    if (!requestToken || !accessToken || !accessTokenSize) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const std::string body =
+            "request_token=" + UrlEscaped(requestToken) +
+            "&app_token=" + UrlEscaped(GetSetting(Setting::HitboxAppToken)) +
+            "&hash=" + UrlEscaped(GetSetting(Setting::HitboxAppHash));
+        const Answer answer =
+            Exchange(Request::Post(HttpsUrl(Setting::HitboxApiHost, "/oauth/exchange"), body));
+        if (!answer) return answer.code();
+        if (answer.status() == 400 || answer.status() == 401) return ResultUnauthorized;
+        if (answer.status() != 200) return ResultFailed;
+        std::string token;
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
+            return MissingOrTooSmall("", *accessTokenSize);
+        }
+        return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* userName,
+                                               unsigned int* userNameSize) {
+    if (!authToken || !userName || !userNameSize) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const Answer answer = Exchange(Request::Get(
+            HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
+        if (!answer) return answer.code();
+        if (answer.status() == 401) return ResultUnauthorized;
+        if (answer.status() != 200) return ResultFailed;
+        std::string name;
+        // A token that names no user is refused like an unknown one.
+        if (JsonStringAfterKey(answer.body(), "user_name", name) != kJsonFound) {
+            return ResultUnauthorized;
+        }
+        return WriteLengthOnSuccess(name, userName, userNameSize);
+    });
+}
+
+}  // extern "C"
