@@ -63,6 +63,12 @@ TEST_F(NoHandle, EveryServiceCallGivesClientUnavailableAndSendsNothing) {
     } cases[] = {
         {"GetHITBOXCheckAccessToken", [&] { return GetHITBOXCheckAccessToken("t", buffer, &verdictSize); }},
         {"GetHITBOXCheckUserAccess", [&] { return GetHITBOXCheckUserAccess("u", buffer, &verdictSize); }},
+        {"GetHitBoxAccessTokenByAccount",
+         [&] { return GetHitBoxAccessTokenByAccount("l", "p", buffer, &size); }},
+        {"GetHitBoxAccessToken", [&] { return GetHitBoxAccessToken("r", buffer, &size); }},
+        {"GetHitBoxUserName", [&] { return GetHitBoxUserName("t", buffer, &size); }},
+        {"GetHITBOXIngestServerCount", [&] { return GetHITBOXIngestServerCount(&count); }},
+        {"GetHitBoxStreamKey", [&] { return GetHitBoxStreamKey("t", "c", buffer, &size); }},
         {"GetTwitchIngestServerCount", [&] { return GetTwitchIngestServerCount(&count); }},
         {"GetTwitchStreamKeybyImplicitGrant",
          [&] { return GetTwitchStreamKeybyImplicitGrant("t", buffer, &size); }},
