@@ -1,0 +1,114 @@
+// Creating a YouTube live event in one call: the broadcast, a live stream for it, the
+// binding of the two, and the video's metadata. The chain stops at the first failing step;
+// what was created before it stays on the service.
+#include <string>
+
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+#include "youtube/live_api.hpp"
+#include "youtube/live_streams.hpp"
+#include "youtube/video_info.hpp"
+
+using namespace vendrel;
+using namespace vendrel::youtube;
+
+namespace {
+
+// Inserts the broadcast the event describes and leaves the new ID in event.id (empty when
+// the answer names none). The event's title and description are escaped on their way into
+// the body only.
+int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int monitorStream) {
+    const std::string body = Format(
+        "{'snippet': {'scheduledEndTime': '%s','scheduledStartTime': '%s','title': '%s',"
+        "'description': '%s'},'status': {'privacyStatus': '%s'}, 'contentDetails': { "
+        "'enableLowLatency': true, 'enableContentEncryption': false, 'enableDvr': %s, "
+        "'enableEmbed': %s, 'recordFromStart': %s, 'startWithSlate': false, 'monitorStream': { "
+        "'broadcastStreamDelayMs': 0, 'enableMonitorStream': %s }}}",
+        Quoted(FieldText(event.scheduledEndTime)).c_str(),
+        Quoted(FieldText(event.scheduledStartTime)).c_str(),
+        QuotedLineText(FieldText(event.title), sizeof event.title).c_str(),
+        QuotedLineText(FieldText(event.description), sizeof event.description).c_str(),
+        Quoted(FieldText(event.privacyStatus)).c_str(), Flag(event.enableDvr),
+        Flag(event.enableEmbed), Flag(event.recordFromStart), Flag(monitorStream));
+    const Answer answer = Exchange(WithWriteHead(
+        Request::Post(ApiUrl("/youtube/v3/liveBroadcasts?part=snippet%2Cstatus%2CcontentDetails"),
+                      body),
+        accessToken));
+    if (answer && answer.status() == 400) return BadRequestMapping(answer.body(), true);
+    if (const int failed = ApiStatusResult(answer)) return failed;
+    // An ID that would not fit the record counts as absent.
+    std::string id;
+    JsonStringAfterKey(answer.body(), "id", id);
+    CopyCut(event.id, "");
+    CopyWhole(event.id, id);
+    return ResultOk;
+}
+
+// Binds the new stream to the new broadcast and, once bound, writes the video metadata
+// (whose result is not reported). The bind's result.
+int BindAndDescribe(const char* accessToken, const YoutubeBroadcastEvent& event,
+                    const YoutubeVideoInfo& video) {
+    const int bound = Bind(accessToken, event.id, event.boundStreamId);
+    if (bound == ResultOk) WriteVideoInfo(accessToken, event.id, video);
+    return bound;
+}
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Client* client,
+                                                         const char* accessToken,
+                                                         YoutubeBroadcastInfo* info,
+                                                         YoutubeStreamInfo* streamInfo,
+                                                         const YoutubeVideoInfo* videoInfo,
+                                                         int monitorStream) {
+    if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        // Scheduled from now (UTC) for a year.
+        YoutubeBroadcastEvent event{};
+        const Schedule schedule = OneYearFromNow();
+        CopyCut(event.scheduledStartTime, schedule.start);
+        CopyCut(event.scheduledEndTime, schedule.end);
+        CopyCut(event.description, FieldText(info->description));
+        CopyCut(event.privacyStatus, FieldText(info->privacyStatus));
+        CopyCut(event.title, FieldText(info->title));
+        event.enableDvr = info->enableDvr;
+        event.enableEmbed = info->enableEmbed;
+        event.recordFromStart = info->recordFromStart;
+
+        if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
+        if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
+            return failed;
+        }
+        const int bound = BindAndDescribe(accessToken, event, *videoInfo);
+        // From the bind on, whatever it gave, the host learns the new broadcast and stream.
+        CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
+        CopyWhole(info->id, FieldText(event.id));
+        return bound;
+    });
+}
+
+VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Client* client,
+                                                           const char* accessToken,
+                                                           YoutubeBroadcastEvent* event,
+                                                           YoutubeStreamInfo* streamInfo,
+                                                           const YoutubeVideoInfo* videoInfo) {
+    if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
+        if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
+            return failed;
+        }
+        return BindAndDescribe(accessToken, *event, *videoInfo);
+    });
+}
+
+}  // extern "C"
