@@ -1,0 +1,150 @@
+// UStream's sign-in path that needs no token: a user's channels by user name from the XML
+// API, and the streaming server's RTMP address and channel token from the JSON gateway, by
+// user name, password digest and channel URL name. The service offers both over plain HTTP
+// only.
+#include <string>
+#include <string_view>
+
+#include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/sha1.hpp"
+#include "parse/xml_reader.hpp"
+#include "vendrel.h"
+
+using namespace vendrel;
+
+namespace {
+
+// What the by-position lookup gives for a position past the end of a non-empty list.
+constexpr int kIndexPastEnd = -5;
+
+// The gateway answer is read by its fixed member sequence, not parsed: the address runs
+// from behind `"serverRtmpUrl":"` to the `","channelToken` that follows it, and the token
+// from behind `","channelToken":"` to `","success`.
+constexpr std::string_view kAddressMarker = "serverRtmpUrl";
+constexpr std::string_view kTokenMarker = "\",\"channelToken";
+constexpr std::string_view kEndMarker = "\",\"success";
+constexpr std::size_t kAfterMarker = 3;  // the `":"` between a member's name and its value
+
+// The user's channel list: 0 with the answer, else the exchange's code, or -4 for a status
+// other than 200 or an empty answer.
+int FetchUserChannels(const char* userName, std::string& answer) {
+    const Answer reply = Exchange(Request::PlainGet(HttpUrl(
+        Setting::UStreamApiHost, "/xml/user/" + UrlEscaped(userName) + "/listAllChannels?")));
+    if (!reply) return reply.code();
+    if (reply.status() != 200 || reply.size() == 0) return ResultValueMissing;
+    answer.assign(reply.body());
+    return ResultOk;
+}
+
+const XmlElement* FirstUserChannel(const XmlDocument* document) {
+    return XmlChild(XmlChild(document, "results"), "array");
+}
+
+// One member of the JSON object that the gateway's path carries: the punctuation as written,
+// the value JSON-escaped and then percent-encoded for the URL.
+std::string GatewayMember(const char* name, std::string_view value) {
+    return std::string("\"") + name + "\":\"" + UrlEscaped(JsonEscaped(value)) + "\"";
+}
+
+std::string WithoutBackslashes(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (char c : text) {
+        if (c != '\\') plain += c;
+    }
+    return plain;
+}
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userName, int* count) {
+    if (!userName || !count) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        std::string answer;
+        if (const int failed = FetchUserChannels(userName, answer)) return failed;
+        const XmlAnswer channels(answer);
+        *count = 0;
+        for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
+        return *count > 0 ? ResultOk : ResultValueMissing;
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userName, int index,
+                                                             char* channelUrlName,
+                                                             unsigned int* channelUrlNameSize) {
+    if (!userName || !channelUrlName || !channelUrlNameSize) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        std::string answer;
+        if (const int failed = FetchUserChannels(userName, answer)) return failed;
+        const XmlAnswer channels(answer);
+        int position = 0;
+        for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
+             channel = channel->next, ++position) {
+            if (position != index) continue;
+            const XmlElement* element = XmlChild(channel, "urlTitleName");
+            const std::string_view name = element ? element->text : "";
+            const unsigned int capacity = *channelUrlNameSize;
+            if (WriteNeededOnShortfall(name, channelUrlName, channelUrlNameSize) != ResultOk) {
+                // Emptied, when the buffer has room for the terminator at all.
+                if (capacity > 0) channelUrlName[0] = '\0';
+                return ResultBufferTooSmall;
+            }
+            return name.empty() ? ResultBufferTooSmall : ResultOk;
+        }
+        // A negative index is no channel either; only a position past a list is told apart.
+        return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
+                                                           const char* password,
+                                                           const char* channelUrlName,
+                                                           char* rtmpUrl, int* rtmpUrlSize,
+                                                           char* channelToken,
+                                                           int* channelTokenSize) {
+    if (!userName || !password || !channelUrlName || !rtmpUrl || !rtmpUrlSize || !channelToken ||
+        !channelTokenSize) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
+                                  GatewayMember("userName", userName) + "," +
+                                  GatewayMember("sha1Password", Sha1HexDigest(password)) + "}";
+        const Answer answer = Exchange(Request::PlainGet(HttpUrl(
+            Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
+        if (!answer) return answer.code();
+        if (answer.status() != 200 || answer.size() == 0) return ResultValueMissing;
+
+        const std::string_view body = answer.body();
+        const std::size_t address = body.find(kAddressMarker);
+        const std::size_t token = body.find(kTokenMarker);
+        const std::size_t end = body.find(kEndMarker);
+        if (address == std::string_view::npos || token == std::string_view::npos ||
+            end == std::string_view::npos) {
+            return ResultValueMissing;
+        }
+        const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
+        const std::size_t tokenStart = token + kTokenMarker.size() + kAfterMarker;
+        if (token < addressStart || end < tokenStart) return ResultValueMissing;
+        const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
+        const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
+
+        // The address arrives with its slashes escaped; the needed size counts it as it
+        // arrives, so it may ask for a few bytes more than the plain address takes.
+        if (static_cast<long long>(*rtmpUrlSize) < static_cast<long long>(rawAddress.size()) + 1 ||
+            static_cast<long long>(*channelTokenSize) < static_cast<long long>(tokenValue.size()) + 1) {
+            *rtmpUrlSize = static_cast<int>(rawAddress.size() + 1);
+            *channelTokenSize = static_cast<int>(tokenValue.size() + 1);
+            return ResultBufferTooSmall;
+        }
+        return WriteTwoValues(WithoutBackslashes(rawAddress), rtmpUrl, rtmpUrlSize, tokenValue,
+                              channelToken, channelTokenSize);
+    });
+}
+
+}  // extern "C"
