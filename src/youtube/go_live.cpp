@@ -1,0 +1,162 @@
+// Taking a YouTube broadcast to air and back: readying the account's default broadcast and
+// stream in one call, moving a broadcast through testing, live and complete, reporting
+// the broadcast's and stream's states as numbers, and deleting an event.
+#include <string>
+#include <string_view>
+
+#include "core/call_frame.hpp"
+#include "core/exchange.hpp"
+#include "core/text.hpp"
+#include "parse/json_extract.hpp"
+#include "vendrel.h"
+#include "youtube/broadcast_update.hpp"
+#include "youtube/live_api.hpp"
+#include "youtube/live_streams.hpp"
+#include "youtube/video_info.hpp"
+
+using namespace vendrel;
+using namespace vendrel::youtube;
+
+namespace {
+
+struct StateNumber {
+    std::string_view text;
+    int number;
+};
+
+constexpr StateNumber kBroadcastStates[] = {
+    {"abandoned", 1}, {"complete", 2},      {"created", 3},   {"live", 4},
+    {"liveStarting", 5}, {"ready", 6},      {"reclaimed", 7}, {"revoked", 8},
+    {"testStarting", 9}, {"testing", 10},
+};
+
+constexpr StateNumber kStreamStates[] = {
+    {"active", 1}, {"created", 2}, {"error", 3}, {"inactive", 4}, {"ready", 5},
+};
+
+// 0 for a state the table does not know.
+template <std::size_t N>
+int NumberOf(std::string_view text, const StateNumber (&table)[N]) {
+    for (const StateNumber& state : table) {
+        if (state.text == text) return state.number;
+    }
+    return 0;
+}
+
+// Reads one status text of a broadcast or stream; an empty one gives -4.
+int ReadState(const char* accessToken, const std::string& pathAndQuery, const char* key,
+              std::string& state) {
+    const Answer answer = Exchange(WithBearer(Request::Get(ApiUrl(pathAndQuery)), accessToken));
+    if (const int failed = ApiStatusResult(answer)) return failed;
+    state.clear();
+    JsonStringAfterKey(answer.body(), key, state);
+    return state.empty() ? ResultValueMissing : ResultOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
+                                             const char* accessToken,
+                                             YoutubeBroadcastInfo* info,
+                                             YoutubeStreamInfo* streamInfo,
+                                             const YoutubeVideoInfo* videoInfo,
+                                             char* channelIdOut) {
+    // The channel ID is written through, so its buffer must be there too.
+    if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        std::string broadcastId;
+        if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
+            return failed;
+        }
+        YoutubeBroadcastInfo found{};
+        if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
+        CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
+        CopyWhole(info->id, broadcastId);
+
+        // The settings and the format are written as well as they can be; the metadata
+        // write decides the result.
+        PlainBroadcastUpdate(accessToken, *info);
+        StreamFormatUpdate(accessToken, info->boundStreamId,
+                           std::string(FieldText(streamInfo->format)).c_str());
+        return WriteVideoInfo(accessToken, info->id, *videoInfo);
+    });
+}
+
+VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
+                                                  const char* accessToken,
+                                                  const char* broadcastId, int liveStatus) {
+    static const char* const kWords[] = {nullptr, "testing", "live", "complete"};
+    if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        const std::string url =
+            ApiUrl(std::string("/youtube/v3/liveBroadcasts/transition?broadcastStatus=") +
+                   kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
+        const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
+        // A broadcast already in the asked-for state counts as moved.
+        if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
+            return ResultOk;
+        }
+        return ApiStatusResult(answer);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2Client* client,
+                                                            const char* accessToken,
+                                                            const char* broadcastId,
+                                                            const char* streamId,
+                                                            int* broadcastState,
+                                                            int* streamState) {
+    if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
+        return ResultInvalidArgument;
+    }
+    return GuardedCall([&]() -> int {
+        std::string state;
+        if (const int failed = ReadState(accessToken,
+                                         "/youtube/v3/liveBroadcasts?part=status&id=" +
+                                             UrlEscaped(broadcastId) + "&fields=items%2Fstatus",
+                                         "lifeCycleStatus", state)) {
+            return failed;
+        }
+        *broadcastState = NumberOf(state, kBroadcastStates);
+        if (const int failed = ReadState(accessToken,
+                                         "/youtube/v3/liveStreams?part=status&id=" +
+                                             UrlEscaped(streamId) + "&fields=items%2Fstatus",
+                                         "streamStatus", state)) {
+            return failed;
+        }
+        *streamState = NumberOf(state, kStreamStates);
+        return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Client* client,
+                                                         const char* accessToken,
+                                                         const char* broadcastId,
+                                                         const char* streamId) {
+    if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
+    return GuardedCall([&]() -> int {
+        const Answer answer = Exchange(WithWriteHead(
+            Request::Custom("DELETE",
+                            ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
+            accessToken));
+        if (!answer) return answer.code();
+        const long status = answer.status();
+        if (status != 200 && status != 204 && status != 206) return ApiStatusResult(answer);
+        // With the broadcast gone, its stream goes too; how that ends is not reported.
+        Exchange(WithWriteHead(
+            Request::Custom("DELETE", ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
+                            {}),
+            accessToken));
+        return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL StartYoutubeStreaming(void) { return ResultOk; }
+
+}  // extern "C"
