@@ -398,6 +398,18 @@ std::string ScheduledUpdateBody(const std::string& end, const std::string& start
            "'enableMonitorStream': true }}}";
 }
 
+// Sets the process's time zone rule (null: back to the system's).
+void SetTimeZone(const char* rule) {
+#if defined(_WIN32)
+    _putenv_s("TZ", rule ? rule : "");
+    _tzset();
+#else
+    if (rule) setenv("TZ", rule, 1);
+    else unsetenv("TZ");
+    tzset();
+#endif
+}
+
 YoutubeBroadcastInfo SampleBroadcast() {
     YoutubeBroadcastInfo info{};
     std::strcpy(info.id, "b'1");
@@ -411,9 +423,8 @@ YoutubeBroadcastInfo SampleBroadcast() {
 }
 
 TEST(YoutubeSchedule, AlwaysUtcAndTheYearAfter) {
-    // The machine's time zone plays no part.
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+    // The machine's time zone (here eight hours ahead of UTC) plays no part.
+    SetTimeZone("CST-8");
     struct Case {
         std::time_t at;
         const char* start;
@@ -430,8 +441,7 @@ TEST(YoutubeSchedule, AlwaysUtcAndTheYearAfter) {
         EXPECT_EQ(schedule.start, c.start);
         EXPECT_EQ(schedule.end, c.end);
     }
-    unsetenv("TZ");
-    tzset();
+    SetTimeZone(nullptr);
 }
 
 TEST_F(YoutubeLive, BroadcastUpdateIsScheduledFromNowAndLeavesTheRecordAlone) {
