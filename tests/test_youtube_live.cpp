@@ -444,6 +444,22 @@ TEST(YoutubeSchedule, AlwaysUtcAndTheYearAfter) {
     SetTimeZone(nullptr);
 }
 
+TEST(YoutubeBodyText, LineBreaksAreEscapedAndCutAsTheRoutineCutsThem) {
+    struct Case {
+        std::string value;
+        int capacity;
+        std::string sent;
+    } cases[] = {
+        {"a\nb", 8, "a\\nb"},
+        {"abcdef", 4, "abc"},
+        {"ab\n", 4, "ab"},  // the pair would need the terminator's byte
+        {"it's \"ok\" \\", 256, "it\\u0027s \"ok\" \\\\"},
+        {std::string(254, 'a') + "\n", 256, std::string(254, 'a')},
+        {std::string(253, 'a') + "\t", 256, std::string(253, 'a') + "\\t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(youtube::QuotedLineText(c.value, c.capacity), c.sent);
+}
+
 TEST_F(YoutubeLive, BroadcastUpdateIsScheduledFromNowAndLeavesTheRecordAlone) {
     server.Enqueue(ScriptedAnswer::Ok("{}"));
     const YoutubeBroadcastInfo info = SampleBroadcast();
