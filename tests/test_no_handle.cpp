@@ -2,8 +2,6 @@
 // can be had, before anything is sent. The test program stands in for libcurl's
 // curl_easy_init (the library's objects are linked into it, so their calls land here) and
 // refuses handles while asked to.
-#include <curl/curl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,18 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "support/refuse_handles.hpp"
 #include "support/service_test.hpp"
-
-namespace {
-std::atomic<bool> gRefuseHandles{false};
-}
-
-extern "C" CURL* curl_easy_init(void) {
-    if (gRefuseHandles) return nullptr;
-    using Init = CURL* (*)(void);
-    static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "curl_easy_init"));
-    return real ? real() : nullptr;
-}
 
 namespace {
 

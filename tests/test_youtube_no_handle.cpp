@@ -2,25 +2,13 @@
 // list) when no transfer handle can be had, and sends nothing. The test program stands in
 // for libcurl's curl_easy_init (the library's objects are linked into it, so their calls
 // land here) and refuses handles while asked to.
-#include <curl/curl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 
+#include "support/refuse_handles.hpp"
 #include "support/service_test.hpp"
-
-namespace {
-std::atomic<bool> gRefuseHandles{false};
-}
-
-extern "C" CURL* curl_easy_init(void) {
-    if (gRefuseHandles) return nullptr;
-    using Init = CURL* (*)(void);
-    static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "curl_easy_init"));
-    return real ? real() : nullptr;
-}
 
 namespace {
 
