@@ -30,6 +30,30 @@ namespace {
 
 constexpr char kTwitchToken[] = "sim-twitch-token";
 constexpr char kStreamKey[] = "live_123456_simulatedstreamkey";
+constexpr char kGoogleClientId[] = "sim-client-id.apps.googleusercontent.com";
+constexpr char kGoogleToken[] = "sim-youtube-token";
+
+YoutubeOauth2Client GoogleClient(int flowKind) {
+    YoutubeOauth2Client client{};
+    std::snprintf(client.clientId, sizeof client.clientId, "%s", kGoogleClientId);
+    std::snprintf(client.clientSecret, sizeof client.clientSecret, "%s", "sim-client-secret");
+    client.flowKind = flowKind;
+    return client;
+}
+
+struct Tokens {
+    int result;
+    std::string access, refresh;
+    int expiresIn;
+};
+Tokens PollTokens(const YoutubeOauth2Client& client, const char* code) {
+    char access[256], refresh[256];
+    unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+    int expiresIn = 0;
+    const int result = GetYoutubeAccessToken(&client, code, access, &accessSize, &expiresIn, refresh, &refreshSize);
+    if (result != 0) return {result, {}, {}, 0};
+    return {result, access, refresh, expiresIn};
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -123,7 +147,8 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost",
                                                "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
-                                               "NicoLivePort", "CaBundle"}));
+                                               "NicoLivePort", "GoogleAccountsHost", "GoogleApisHost",
+                                               "CaBundle"}));
     ASSERT_FALSE(caBundle.empty());
     EXPECT_EQ(caBundle[0], '/');
     EXPECT_TRUE(Exists(caBundle));
@@ -245,6 +270,54 @@ TEST_F(Simulated, HitboxChecksBothWays) {
         EXPECT_STREQ(verdict, c.verdict) << c.value;
         EXPECT_EQ(verdictSize, static_cast<int>(std::strlen(c.verdict)));
     }
+}
+
+TEST_F(Simulated, GoogleDeviceFlowPolledToTheTokensThenUserInfo) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    EXPECT_STREQ(device.deviceCode, "sim-device-code");
+    EXPECT_STREQ(device.userCode, "SIM-CODE");
+    EXPECT_STREQ(device.verificationUrl, "https://localhost/device");
+    EXPECT_EQ(device.expiresIn, 1800);
+    EXPECT_EQ(device.interval, 1);
+
+    // Waiting, then slower, then the tokens, and the tokens again on later polls.
+    const YoutubeOauth2Client client = GoogleClient(0);
+    const int expected[] = {ResultPending, ResultSlowDown, 0, 0};
+    for (const int result : expected) {
+        const Tokens tokens = PollTokens(client, device.deviceCode);
+        ASSERT_EQ(tokens.result, result);
+        if (result != 0) continue;
+        EXPECT_EQ(tokens.access, kGoogleToken);
+        EXPECT_EQ(tokens.refresh, "sim-refresh-token");
+        EXPECT_EQ(tokens.expiresIn, 3600);
+    }
+    // A new device code starts the wait over; a code the service never issued gets nothing.
+    ASSERT_EQ(SendYoutubeUploadOauth2Request(kGoogleClientId, &device), 0);
+    EXPECT_EQ(PollTokens(client, device.deviceCode).result, ResultPending);
+    EXPECT_EQ(PollTokens(client, "made-up-code").result, ResultFailed);
+    EXPECT_EQ(SendYoutubeOauth2Request("someone-elses-client", &device), ResultFailed);
+
+    // The authorization code and the refresh token give a token the APIs take.
+    const Tokens granted = PollTokens(GoogleClient(1), "sim-auth-code");
+    ASSERT_EQ(granted.result, 0);
+    EXPECT_EQ(granted.refresh, "sim-refresh-token");
+    char access[256];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    ASSERT_EQ(RefreshYoutubeAccessToken(&client, "sim-refresh-token", access, &accessSize, &expiresIn), 0);
+    EXPECT_STREQ(access, kGoogleToken);
+    EXPECT_EQ(expiresIn, 3600);
+    accessSize = sizeof access;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, "revoked", access, &accessSize, &expiresIn), ResultFailed);
+
+    char name[64], email[64];
+    unsigned nameSize = sizeof name, emailSize = sizeof email;
+    ASSERT_EQ(GetYoutubeUserInfo(kGoogleToken, name, &nameSize, email, &emailSize), 0);
+    EXPECT_STREQ(name, "Sim User");
+    EXPECT_STREQ(email, "sim.user@example.com");
+    nameSize = sizeof name;
+    EXPECT_EQ(GetYoutubeUserName("stale", name, &nameSize), ResultUnauthorized);
 }
 
 TEST_F(Simulated, NicoStreamUrlForTheDemoAccount) {

@@ -34,5 +34,16 @@ std::unique_ptr<Service> MakeHitbox(const RequestLog& log);
 std::vector<std::string> HitboxCredentials();
 std::unique_ptr<Service> MakeNicoNico(const RequestLog& log);
 std::vector<std::string> NicoNicoCredentials();
+std::unique_ptr<Service> MakeGoogle(const RequestLog& log);
+std::vector<std::string> GoogleCredentials();
+
+// Google's APIs host serves the account's user information and the YouTube Data API; both
+// take the access token the accounts host hands out.
+inline constexpr char kGoogleAccessToken[] = "sim-youtube-token";
+bool HasGoogleToken(const Call& call);
+// An API error in Google's shape: {"error": {"errors": [{"reason": ...}], "code": ...}}.
+ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::string& message);
+// The YouTube Data API's routes, with the broadcasts, streams and videos they keep.
+void AddYoutubeRoutes(Router& router);
 
 }  // namespace vendrel::sim

@@ -17,6 +17,7 @@ constexpr ServiceKind kServices[] = {
     {MakeTwitch, TwitchCredentials},
     {MakeHitbox, HitboxCredentials},
     {MakeNicoNico, NicoNicoCredentials},
+    {MakeGoogle, GoogleCredentials},
 };
 
 // The settings name an absolute path, so that they hold from any working folder.

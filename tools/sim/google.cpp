@@ -1,0 +1,153 @@
+// Google's sign-in for installed applications and devices: the device flow (a code the user
+// enters on another screen, then polls for the tokens), the authorization-code grant, token
+// refresh, and the account's user information. The accounts host serves the tokens; the APIs
+// host serves the user information and, beside it, the YouTube Data API (youtube.cpp).
+#include <mutex>
+
+#include "sim/json.hpp"
+#include "sim/service.hpp"
+
+namespace vendrel::sim {
+namespace {
+
+constexpr char kClientId[] = "sim-client-id.apps.googleusercontent.com";
+constexpr char kClientSecret[] = "sim-client-secret";
+constexpr char kDeviceCode[] = "sim-device-code";
+constexpr char kUserCode[] = "SIM-CODE";
+constexpr char kVerificationUrl[] = "https://localhost/device";
+constexpr char kAuthCode[] = "sim-auth-code";
+constexpr char kRefreshToken[] = "sim-refresh-token";
+constexpr char kUserName[] = "Sim User";
+constexpr char kUserEmail[] = "sim.user@example.com";
+
+// The device grant has had two names; either is taken.
+bool IsDeviceGrant(const std::string& grant) {
+    return grant == "http://oauth.net/grant_type/device/1.0" ||
+           grant == "urn:ietf:params:oauth:grant-type:device_code";
+}
+
+ScriptedAnswer OAuthError(int status, const char* error, const char* description) {
+    return JsonAnswer(status, std::string("{\n  \"error\" : \"") + error +
+                                  "\",\n  \"error_description\" : \"" + description + "\"\n}");
+}
+
+std::string Tokens(bool withRefresh) {
+    std::string body = std::string("{\n  \"access_token\" : \"") + kGoogleAccessToken +
+                       "\",\n  \"token_type\" : \"Bearer\",\n  \"expires_in\" : 3600";
+    if (withRefresh) body += std::string(",\n  \"refresh_token\" : \"") + kRefreshToken + "\"";
+    return body + "\n}";
+}
+
+class Google : public Service {
+public:
+    explicit Google(const RequestLog& log)
+        : accounts_("Google accounts", FakeServer::Tls::Trusted, AccountRoutes(), log),
+          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(), log) {}
+
+    std::vector<const Site*> Sites() const override { return {&accounts_, &apis_}; }
+    std::vector<SettingLine> Settings() const override {
+        return {{"GoogleAccountsHost", accounts_.hostPort()}, {"GoogleApisHost", apis_.hostPort()}};
+    }
+
+private:
+    Router AccountRoutes() {
+        Router router;
+        router.On("POST", "/o/oauth2/device/code", [this](const Call& call) {
+            const Params form = call.Form();
+            if (form.Value("client_id") != kClientId) {
+                return OAuthError(401, "invalid_client", "The OAuth client was not found.");
+            }
+            if (form.Value("scope").empty()) return OAuthError(400, "invalid_scope", "Missing scope.");
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                polls_ = 0;
+            }
+            return JsonAnswer(200, std::string("{\n  \"device_code\" : \"") + kDeviceCode +
+                                       "\",\n  \"user_code\" : \"" + kUserCode +
+                                       "\",\n  \"verification_url\" : \"" + kVerificationUrl +
+                                       "\",\n  \"expires_in\" : 1800,\n  \"interval\" : 1\n}");
+        });
+        router.On("POST", "/o/oauth2/token", [this](const Call& call) { return Token(call.Form()); });
+        router.Otherwise([](const Call&) { return TextAnswer(404, "Not Found"); });
+        return router;
+    }
+
+    Router ApiRoutes() {
+        Router router;
+        router.On("GET", "/oauth2/v2/userinfo", [](const Call& call) {
+            if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
+            return JsonAnswer(200, std::string("{\n \"id\": \"108000000000000000001\",\n \"email\": \"") +
+                                       kUserEmail + "\",\n \"verified_email\": true,\n \"name\": \"" +
+                                       kUserName + "\",\n \"given_name\": \"Sim\",\n \"family_name\": "
+                                       "\"User\",\n \"locale\": \"en\"\n}");
+        });
+        AddYoutubeRoutes(router);
+        router.Otherwise([](const Call&) { return GoogleApiError(404, "notFound", "Not Found"); });
+        return router;
+    }
+
+    // The device code's polls: pending, then slow down, then the tokens from the third on.
+    ScriptedAnswer Token(const Params& form) {
+        if (form.Value("client_id") != kClientId || form.Value("client_secret") != kClientSecret) {
+            return OAuthError(401, "invalid_client", "The OAuth client was not found.");
+        }
+        const std::string grant = form.Value("grant_type");
+        if (IsDeviceGrant(grant)) {
+            if (form.Value("code") != kDeviceCode && form.Value("device_code") != kDeviceCode) {
+                return OAuthError(400, "invalid_grant", "Malformed auth code.");
+            }
+            int poll;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                poll = ++polls_;
+            }
+            // The device flow reports waiting in a 200 answer.
+            if (poll == 1) return OAuthError(200, "authorization_pending", "Waiting for the user.");
+            if (poll == 2) return OAuthError(200, "slow_down", "Polling too fast.");
+            return JsonAnswer(200, Tokens(true));
+        }
+        if (grant == "authorization_code") {
+            if (form.Value("code") != kAuthCode) return OAuthError(400, "invalid_grant", "Malformed auth code.");
+            return JsonAnswer(200, Tokens(true));
+        }
+        if (grant == "refresh_token") {
+            if (form.Value("refresh_token") != kRefreshToken) {
+                return OAuthError(400, "invalid_grant", "Token has been expired or revoked.");
+            }
+            return JsonAnswer(200, Tokens(false));
+        }
+        return OAuthError(400, "unsupported_grant_type", "Invalid grant_type.");
+    }
+
+    std::mutex mutex_;
+    int polls_ = 0;
+    Site accounts_;
+    Site apis_;
+};
+
+}  // namespace
+
+bool HasGoogleToken(const Call& call) {
+    return call.Header("Authorization") == std::string("Bearer ") + kGoogleAccessToken;
+}
+
+ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::string& message) {
+    const std::string error = "{\n   \"domain\": \"global\",\n   \"reason\": " + JsonQuoted(reason) +
+                              ",\n   \"message\": " + JsonQuoted(message) + "\n  }";
+    return JsonAnswer(status, "{\n \"error\": {\n  \"errors\": [\n  " + error + "\n  ],\n  \"code\": " +
+                                  std::to_string(status) + ",\n  \"message\": " + JsonQuoted(message) +
+                                  "\n }\n}");
+}
+
+std::vector<std::string> GoogleCredentials() {
+    return {std::string("Google: client ID \"") + kClientId + "\", secret \"" + kClientSecret +
+                "\"; device code \"" + kDeviceCode + "\" (user code \"" + kUserCode +
+                "\", tokens on the third poll), code \"" + kAuthCode + "\", refresh token \"" +
+                kRefreshToken + "\"",
+            std::string("Google: access token \"") + kGoogleAccessToken + "\" is \"" + kUserName +
+                "\" <" + kUserEmail + ">"};
+}
+
+std::unique_ptr<Service> MakeGoogle(const RequestLog& log) { return std::make_unique<Google>(log); }
+
+}  // namespace vendrel::sim
