@@ -145,7 +145,7 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
         names.push_back(line.substr(0, line.find('=')));
         if (names.back() == "CaBundle") caBundle = line.substr(9);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost",
+    EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
                                                "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
                                                "NicoLivePort", "GoogleAccountsHost", "GoogleApisHost",
                                                "CaBundle"}));
@@ -270,6 +270,49 @@ TEST_F(Simulated, HitboxChecksBothWays) {
         EXPECT_STREQ(verdict, c.verdict) << c.value;
         EXPECT_EQ(verdictSize, static_cast<int>(std::strlen(c.verdict)));
     }
+}
+
+TEST_F(Simulated, HitboxSignInThenStreamKey) {
+    char token[128] = {};
+    unsigned tokenSize = sizeof token;
+    ASSERT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password", token, &tokenSize), 0);
+    ASSERT_STREQ(token, "sim-hitbox-token");
+    tokenSize = sizeof token;
+    EXPECT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "wrong", token, &tokenSize), ResultValueMissing);
+    // A quote in the password must stay inside its JSON string.
+    EXPECT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password\",\"x\":\"", token, &tokenSize),
+              ResultValueMissing);
+
+    char name[64] = {};
+    unsigned nameSize = sizeof name;
+    ASSERT_EQ(GetHitBoxUserName("sim-hitbox-token", name, &nameSize), 0);
+    EXPECT_STREQ(name, "simcaster");
+    EXPECT_EQ(GetHitBoxUserName("someone-elses", name, &nameSize), ResultUnauthorized);
+
+    char key[128] = {};
+    unsigned keySize = sizeof key;
+    ASSERT_EQ(GetHitBoxStreamKey("sim-hitbox-token", "SimCaster", key, &keySize), 0);
+    EXPECT_STREQ(key, "simcaster?key=simkey123456");
+    keySize = sizeof key;
+    EXPECT_EQ(GetHitBoxStreamKey("sim-hitbox-token", "otherchannel", key, &keySize), ResultUnauthorized);
+    EXPECT_EQ(GetHitBoxStreamKey("stale-token", "simcaster", key, &keySize), ResultUnauthorized);
+
+    // The request token is exchanged only for the application the settings name.
+    char access[128] = {};
+    unsigned accessSize = sizeof access;
+    ASSERT_EQ(GetHitBoxAccessToken("sim-request-token", access, &accessSize), 0);
+    EXPECT_STREQ(access, "sim-hitbox-access");
+    EXPECT_EQ(GetHitBoxAccessToken("made-up", access, &accessSize), ResultUnauthorized);
+    ASSERT_EQ(SetVendrelSetting("HitboxAppHash", "other-hash"), 0);
+    EXPECT_EQ(GetHitBoxAccessToken("sim-request-token", access, &accessSize), ResultUnauthorized);
+
+    int count = 0;
+    ASSERT_EQ(GetHITBOXIngestServerCount(&count), 0);
+    ASSERT_EQ(count, 3);
+    char where[64], url[128];
+    unsigned whereSize = sizeof where, urlSize = sizeof url;
+    ASSERT_EQ(GetHITBOXIngestServer(2, where, &whereSize, url, &urlSize), 0);
+    EXPECT_STREQ(url, "rtmp://live.fra.hitbox.sim.invalid/push");  // the first comes last
 }
 
 TEST_F(Simulated, GoogleDeviceFlowPolledToTheTokensThenUserInfo) {
