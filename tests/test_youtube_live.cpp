@@ -3,6 +3,7 @@
 // stop, and the values from outside escaped for the single-quoted bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -927,6 +928,27 @@ TEST_F(GoLive, CreateStreamNowStopsAtTheLookupsAndReportsTheMetadataWrite) {
     EXPECT_EQ(CreateStreamNow(&kClient, "tok", &info, &stream, &video, nullptr), -2);
     EXPECT_EQ(CreateStreamNow(&kClient, "tok", &info, &stream, nullptr, channel), -2);
     EXPECT_EQ(CreateStreamNow(nullptr, "tok", &info, &stream, &video, channel), -2);
+}
+
+// The channel ID goes into a buffer of the host's without a size: it never takes more than
+// 1024 bytes of it, and a longer one leaves the buffer alone.
+TEST_F(GoLive, AChannelIdTakesAtMostAWorkingTextOfTheHostsBuffer) {
+    std::vector<char> wide(4096, 'z');
+    for (const std::size_t length : {std::size_t{1023}, std::size_t{1024}, std::size_t{3000}}) {
+        SCOPED_TRACE(length);
+        std::fill(wide.begin(), wide.end(), 'z');
+        Answer("GET /youtube/v3/liveBroadcasts",
+               ScriptedAnswer::Ok("{\"id\":\"db1\",\"channelId\":\"" +
+                                  std::string(length, 'c') + "\"}"));
+        const int result = CreateStreamNow(&kClient, "tok", &info, &stream, &video, wide.data());
+        if (length < 1024) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(std::string(wide.data()), std::string(length, 'c'));
+        } else {
+            EXPECT_EQ(result, -4);
+            EXPECT_EQ(std::count(wide.begin(), wide.end(), 'z'), 4096);
+        }
+    }
 }
 
 TEST_F(GoLive, LiveStatusTransitions) {

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kStreamDescription = "Quorvane RTMP Generic Stream";
 
+// The most a channel ID may take of the host's buffer, terminator included.
+constexpr std::size_t kChannelIdRoom = 1024;
+
 std::string StreamTitle(std::string_view format) {
     return "Quorvane RTMP Stream " + std::string(format);
 }
@@ -44,7 +47,10 @@ int DefaultBroadcastLookup(const char* accessToken, std::string& id, char* chann
         id.size() >= sizeof(YoutubeBroadcastInfo::id)) {
         return ResultValueMissing;
     }
-    if (JsonStringAfterKey(answer.body(), "channelId", channel) != kJsonFound) {
+    // The host's buffer has no size of its own: a channel ID never takes more than a
+    // working text's 1024 bytes of it, and a longer one counts as missing.
+    if (JsonStringAfterKey(answer.body(), "channelId", channel) != kJsonFound ||
+        channel.size() >= kChannelIdRoom) {
         return ResultValueMissing;
     }
     channel.copy(channelId, channel.size());

@@ -7,8 +7,8 @@
 namespace vendrel::youtube {
 
 // The account's default broadcast: its ID into `id`, its channel ID into `channelId`
-// (the caller's buffer, with room for a channel ID). 400 answers by BadRequestMapping
-// without the embed message.
+// (the caller's buffer, with room for a channel ID; one of 1024 bytes or more with its
+// terminator counts as missing). 400 answers by BadRequestMapping without the embed message.
 int DefaultBroadcastLookup(const char* accessToken, std::string& id, char* channelId);
 
 // The account's default stream: its ID into info.boundStreamId, its ingest address and
