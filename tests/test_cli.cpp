@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,22 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"hitbox", "check-token", "--token-file", "/nonexistent/token"},
          "--token-file: cannot read /nonexistent/token"},
         {{"hitbox", "check-token", "--token-file", "-"}, "--token-file: standard input is empty"},
+        {{"hitbox", "login", "--login", "simcaster", "--token-out", "-"},
+         "--token-out needs a file: the token is not printed"},
+        {{"youtube", "login", "--client-id", "c", "--client-secret-file", "/nonexistent/s",
+          "--token-out", "/tmp/x"},
+         "--client-secret-file: cannot read /nonexistent/s"},
+        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "sideways"},
+         "--to must be testing, live or complete, not 'sideways'"},
+        {{"youtube", "create", "--client-id", "c", "--token-file", "-", "--title", "t",
+          "--privacy", "secret"},
+         "--privacy must be public, unlisted or private, not 'secret'"},
+        {{"youtube", "create", "--client-id", "c", "--token-file", "-", "--title",
+          std::string(256, 't')},
+         "--title is longer than 255 characters"},
+        {{"youtube", "status", "--token-file", "-", "--broadcast", "b"}, "missing option --stream ID"},
+        {{"ustream", "third-party"}, "unknown ustream command 'third-party'"},
+        {{"ustream", "third-party", "stream-url", "--user", "demo"}, "missing option --channel NAME"},
         {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
         {{"--setting", "NicoLivePort=70000", "hello"},
          "--setting: the library refused the setting NicoLivePort (an unknown name or a bad value)"},
@@ -200,7 +217,14 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"hello"}, {"proxy", "show"}, {"cdn", "formats"}, {"cdn", "list"},
         {"twitch", "ingests"}, {"twitch", "stream-key"}, {"twitch", "channel"},
         {"twitch", "set-channel"}, {"twitch", "legacy-key"}, {"twitch", "ping"},
-        {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"nico", "stream"},
+        {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"hitbox", "login"},
+        {"hitbox", "exchange"}, {"hitbox", "user"}, {"hitbox", "ingests"}, {"hitbox", "stream-key"},
+        {"nico", "stream"},
+        {"youtube", "device-code"}, {"youtube", "login"}, {"youtube", "refresh"},
+        {"youtube", "check"}, {"youtube", "user"}, {"youtube", "broadcasts"}, {"youtube", "create"},
+        {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
+        {"ustream", "login"}, {"ustream", "channels"}, {"ustream", "stream-url"},
+        {"ustream", "third-party", "channels"}, {"ustream", "third-party", "stream-url"},
     };
     for (const auto& command : commands) {
         std::string path = "vendrel";
@@ -295,8 +319,14 @@ TEST(Cli, CdnTablesAndALibraryFailure) {
 class CliService : public ::testing::Test {
 protected:
     std::string Settings(const std::string& hostSetting, const FakeServer& target) {
-        settings_.emplace_back("CaBundle=" + TrustedCaFile() + "\n" + hostSetting + "=" +
-                               target.hostPort() + "\n");
+        return SettingsFor({hostSetting}, target);
+    }
+    // Several hosts on the one server, and further Name=Value lines.
+    std::string SettingsFor(const std::vector<std::string>& hostSettings, const FakeServer& target,
+                         const std::string& extraLines = "") {
+        std::string text = "CaBundle=" + TrustedCaFile() + "\n" + extraLines;
+        for (const auto& name : hostSettings) text += name + "=" + target.hostPort() + "\n";
+        settings_.emplace_back(text);
         return settings_.back().path();
     }
 
@@ -347,6 +377,125 @@ TEST_F(CliService, HitboxTokenReachesTheServiceButNeverTheScreen) {
     EXPECT_EQ(server.OnlyRequest().target, "/auth/valid/desktop?token=tok-Secret-43");
     EXPECT_EQ(o.out, "token valid: false\n");
     EXPECT_FALSE(Contains(o.out + o.err, "tok-Secret")) << o;
+}
+
+std::string FileContent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// A fresh path in the temporary folder for a program to write; removed with the object.
+class OutPath {
+public:
+    OutPath() : file_("") { unlink(file_.path().c_str()); }
+    const std::string& path() const { return file_.path(); }
+    mode_t Mode() const {
+        struct stat info {};
+        return stat(path().c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+    }
+
+private:
+    TempFile file_;
+};
+
+TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
+    const std::string settings = Settings("HitboxApiHost", server);
+    const OutPath tokenOut;
+    // A token longer than the first buffer: asked again with the size the library named.
+    const std::string token = "hbx-Token-" + std::string(300, 'z');
+    server.SetDefault(ScriptedAnswer::Ok("{\"authToken\":\"" + token + "\"}"));
+    Outcome o = RunCli({"--settings-file", settings, "hitbox", "login", "--login", "simcaster",
+                        "--token-out", tokenOut.path()},
+                       "pa$$-Word-9\n");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out, "Signed in as simcaster; authentication token written to " +
+                         tokenOut.path() + "\n");
+    EXPECT_EQ(FileContent(tokenOut.path()), token + "\n");
+    EXPECT_EQ(tokenOut.Mode(), 0600u);
+    EXPECT_FALSE(Contains(o.out + o.err, "hbx-Token")) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "pa$$")) << o;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(Contains(requests[1].body, "pa$$-Word-9")) << requests[1].body;
+
+    // A refused sign-in leaves no file and says what failed.
+    const OutPath untouched;
+    server.SetDefault(ScriptedAnswer::Ok(R"({"success":false,"error_msg":"auth_failed"})"));
+    o = RunCli({"--settings-file", settings, "hitbox", "login", "--login", "simcaster",
+                "--token-out", untouched.path()},
+               "wrong\n");
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.err, "GetHitBoxAccessTokenByAccount failed: -4 (ResultValueMissing")) << o;
+    EXPECT_EQ(untouched.Mode(), 0u);
+}
+
+TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) {
+    const std::string settings = SettingsFor({"GoogleAccountsHost", "GoogleApisHost"}, server);
+    const TempFile secret("yt-Client-Secret\n");
+    const OutPath access;
+    const OutPath refresh;
+    server.Enqueue(ScriptedAnswer::Ok(
+        R"({"device_code":"dev-Code-1","user_code":"ABCD-EFGH",)"
+        R"("verification_url":"https:\/\/example.com\/device","expires_in":60,"interval":1})"));
+    server.Enqueue(ScriptedAnswer::Ok(R"({"error":"authorization_pending"})"));
+    server.Enqueue(ScriptedAnswer::Ok(
+        R"({"access_token":"ya29.Access-Tok","expires_in":3599,"refresh_token":"1\/Refresh-Tok"})"));
+    const Outcome o = RunCli({"--settings-file", settings, "youtube", "login", "--client-id",
+                              "cli.apps.example.com", "--client-secret-file", secret.path(),
+                              "--token-out", access.path(), "--refresh-token-out", refresh.path()});
+    ASSERT_EQ(o.status, 0) << o;
+    const auto lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 4u) << o;
+    EXPECT_EQ(lines[0], "Open https://example.com/device and enter the code ABCD-EFGH");
+    EXPECT_EQ(lines[1], "poll 1: waiting for approval");
+    EXPECT_EQ(lines[2], "Approved; access token (valid 3599 s) written to " + access.path());
+    EXPECT_EQ(lines[3], "Refresh token written to " + refresh.path());
+    EXPECT_EQ(FileContent(access.path()), "ya29.Access-Tok\n");
+    EXPECT_EQ(FileContent(refresh.path()), "1/Refresh-Tok\n");
+    EXPECT_EQ(access.Mode(), 0600u);
+    EXPECT_EQ(refresh.Mode(), 0600u);
+    for (const char* hidden : {"Access-Tok", "Refresh-Tok", "dev-Code", "yt-Client-Secret"}) {
+        EXPECT_FALSE(Contains(o.out + o.err, hidden)) << hidden << "\n" << o;
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(Contains(requests[2].body, "dev-Code-1")) << requests[2].body;
+    EXPECT_TRUE(Contains(requests[2].body, "yt-Client-Secret")) << requests[2].body;
+}
+
+TEST_F(CliService, UStreamSignInThenTheChannelTable) {
+    const std::string settings = SettingsFor({"UStreamWebHost", "UStreamApiHost"}, server,
+                                          "UStreamClientId=cli-client\nUStreamClientCredential=cli-cred\n");
+    const OutPath tokenOut;
+    server.Enqueue(ScriptedAnswer::Ok(R"({"access_token":"us-Access-77","token_type":"bearer"})"));
+    Outcome o = RunCli({"--settings-file", settings, "ustream", "login", "--user", "demo",
+                        "--token-out", tokenOut.path()},
+                       "us-Pass-1\n");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(FileContent(tokenOut.path()), "us-Access-77\n");
+    EXPECT_EQ(tokenOut.Mode(), 0600u);
+    EXPECT_FALSE(Contains(o.out + o.err, "us-Access")) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "us-Pass")) << o;
+
+    // The token file the sign-in wrote is what the other commands read.
+    server.ClearRequests();
+    server.SetDefault(ScriptedAnswer::Ok(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><channels>"
+        "<array key=\"k1\"><id>1</id><title>First</title><url>http://u/1</url></array>"
+        "<array key=\"k2\"><id>2</id><title>Second &amp; more</title><url>http://u/2</url></array>"
+        "</channels></xml>"));
+    o = RunCli({"--settings-file", settings, "ustream", "channels", "--token-file", tokenOut.path()});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out,
+              "INDEX  TITLE          KEY  PAGE\n"
+              "0      First          k1   http://u/1\n"
+              "1      Second & more  k2   http://u/2\n");
+    const auto requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(Contains(requests[0].target + requests[0].Header("Authorization"), "us-Access-77"))
+        << requests[0].target;
 }
 
 TEST_F(CliService, LegacyKeyLongerThanTheFirstBufferArrivesWhole) {

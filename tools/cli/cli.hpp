@@ -5,10 +5,14 @@
 // The program talks to the library through the public header only, as a host does.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "vendrel.h"
 
 namespace vendrel::cli {
 
@@ -61,6 +65,8 @@ const Family& CdnFamily();
 const Family& TwitchFamily();
 const Family& HitboxFamily();
 const Family& NicoFamily();
+const Family& YoutubeFamily();
+const Family& UStreamFamily();
 
 // What the parser hands a command: its operands and the options given.
 class Arguments {
@@ -135,6 +141,13 @@ Secret ReadToken(const Arguments& arguments);
 // echo when standard input is a terminal.
 Secret ReadPassword(const Arguments& arguments, const std::string& prompt);
 
+// Writes a secret the program has received (a token) to `path`, readable by its owner
+// only (mode 600 where files have modes), replacing what was there; `what` names the
+// option in messages. Standard output ("-") is refused: the secret would be shown.
+void WriteSecretFile(const std::string& path, const std::string& what, const char* secret);
+// The same refusal, made before anything is asked of a service.
+void RequireSecretFile(const std::string& path, const std::string& what);
+
 // Shows a proxy address with the password of its user part masked.
 std::string MaskProxyPassword(const std::string& proxy);
 
@@ -187,6 +200,26 @@ private:
     std::vector<char> bytes_;
     Size size_;
 };
+
+// Calls `call` and, when it answers -6 having written a larger size it needs, once more
+// with a buffer of that size. The forms that write nothing on -6 are called only once.
+template <class Buffer, class Call>
+int CallGrowing(Buffer& buffer, Call call) {
+    int result = call(buffer);
+    if (result == ResultBufferTooSmall && buffer.PrepareRetry()) result = call(buffer);
+    return result;
+}
+
+// Copies a value into a fixed field of a record shared with the library; a value that
+// does not fit whole is a usage error naming `what`.
+template <std::size_t N>
+void CopyField(char (&field)[N], std::string_view value, const std::string& what) {
+    if (value.size() >= N) {
+        throw UsageError(what + " is longer than " + std::to_string(N - 1) + " characters");
+    }
+    std::memcpy(field, value.data(), value.size());
+    field[value.size()] = '\0';
+}
 
 // ---- Output ------------------------------------------------------------------------------
 

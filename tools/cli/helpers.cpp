@@ -12,9 +12,13 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -197,6 +201,55 @@ Secret ReadPassword(const Arguments& arguments, const std::string& prompt) {
     const bool fromFile = arguments.Has("--password-file");
     return ReadSecretFile(arguments.ValueOr("--password-file", "-"),
                           fromFile ? "--password-file" : "password", prompt);
+}
+
+void RequireSecretFile(const std::string& path, const std::string& what) {
+    if (path == "-" || path.empty()) {
+        throw UsageError(what + " needs a file: the token is not printed");
+    }
+}
+
+void WriteSecretFile(const std::string& path, const std::string& what, const char* secret) {
+    RequireSecretFile(path, what);
+    const std::size_t length = std::strlen(secret);
+#if defined(_WIN32)
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                         _S_IREAD | _S_IWRITE);
+#else
+    // A link in place of the file is not followed; a file that was there already loses
+    // whatever access others had before the secret goes in.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
+    if (fd >= 0 && fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        close(fd);
+        throw UsageError(what + ": cannot restrict " + path + ": " + std::strerror(errno));
+    }
+#endif
+    if (fd < 0) throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
+    std::size_t written = 0;
+    bool failed = false;
+    while (written < length + 1 && !failed) {
+        // The secret, then a line break.
+        const char* from = written < length ? secret + written : "\n";
+        const std::size_t count = written < length ? length - written : 1;
+#if defined(_WIN32)
+        const int got = _write(fd, from, static_cast<unsigned int>(count));
+#else
+        const ssize_t got = write(fd, from, count);
+#endif
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) continue;
+            failed = true;
+        } else {
+            written += static_cast<std::size_t>(got);
+        }
+    }
+#if defined(_WIN32)
+    failed = _close(fd) != 0 || failed;
+#else
+    failed = close(fd) != 0 || failed;
+#endif
+    if (failed) throw std::runtime_error(what + ": writing " + path + " failed");
 }
 
 std::string MaskProxyPassword(const std::string& proxy) {

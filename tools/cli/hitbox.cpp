@@ -1,4 +1,5 @@
-// Hitbox: whether a token is valid and whether a user is a broadcaster.
+// Hitbox: sign-in and token exchange, the user behind a token, whether a token is valid and
+// whether a user is a broadcaster, the ingest list and the stream name with its key.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,16 @@ namespace {
 
 // A verdict is "true" or "false": six bytes with the terminating zero.
 constexpr std::size_t kVerdictCapacity = 8;
+// Tokens, names and stream names are short; the sign-in writes the size it needs when its
+// token is longer, the others fail with -6 and write nothing, so their buffer is roomy.
+constexpr std::size_t kTokenCapacity = 256;
+constexpr std::size_t kValueCapacity = 4096;
+constexpr std::size_t kIngestFieldCapacity = 128;
+
+const Option kTokenFile{"--token-file", "FILE|-",
+                        "file holding the authentication token; - reads standard input", true};
+const Option kTokenOut{"--token-out", "FILE",
+                       "file to write the token to (created with mode 600, replaced)", true};
 
 using VerdictCall = int (*)(const char*, char*, int*);
 
@@ -43,13 +54,134 @@ int CheckUser(const Arguments& arguments) {
     return status;
 }
 
+int Login(const Arguments& arguments) {
+    const std::string& login = arguments.Value("--login");
+    const std::string& tokenOut = arguments.Value("--token-out");
+    RequireSecretFile(tokenOut, "--token-out");
+    const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
+    TextBuffer<> token(kTokenCapacity);
+    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
+        return GetHitBoxAccessTokenByAccount(login.c_str(), password.c_str(), buffer.data(),
+                                             buffer.size());
+    });
+    if (result != ResultOk) return ReportFailure("GetHitBoxAccessTokenByAccount", result);
+    const Secret authToken(token.text());
+    WriteSecretFile(tokenOut, "--token-out", authToken.c_str());
+    PrintLine("Signed in as " + login + "; authentication token written to " + tokenOut);
+    return kExitOk;
+}
+
+int Exchange(const Arguments& arguments) {
+    const std::string& tokenOut = arguments.Value("--token-out");
+    RequireSecretFile(tokenOut, "--token-out");
+    const Secret requestToken = ReadSecretFile(arguments.Value("--request-token-file"),
+                                               "--request-token-file", "Request token: ");
+    TextBuffer<> token(kValueCapacity);
+    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
+        return GetHitBoxAccessToken(requestToken.c_str(), buffer.data(), buffer.size());
+    });
+    if (result != ResultOk) return ReportFailure("GetHitBoxAccessToken", result);
+    const Secret accessToken(token.text());
+    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
+    PrintLine("Access token written to " + tokenOut);
+    return kExitOk;
+}
+
+int User(const Arguments& arguments) {
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> name(kValueCapacity);
+    const int result = CallGrowing(name, [&](TextBuffer<>& buffer) {
+        return GetHitBoxUserName(token.c_str(), buffer.data(), buffer.size());
+    });
+    if (result != ResultOk) return ReportFailure("GetHitBoxUserName", result);
+    PrintLine(name.text());
+    return kExitOk;
+}
+
+int Ingests(const Arguments&) {
+    int count = 0;
+    const int result = GetHITBOXIngestServerCount(&count);
+    if (result != ResultOk) return ReportFailure("GetHITBOXIngestServerCount", result);
+    if (count == 0) {
+        std::printf("Hitbox lists no ingest servers\n");
+        return kExitOk;
+    }
+    Table table({"INDEX", "NAME", "URL"});
+    for (int i = 0; i < count; ++i) {
+        TextBuffer<> name(kIngestFieldCapacity);
+        TextBuffer<> url(kIngestFieldCapacity);
+        int got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
+        if (got == ResultBufferTooSmall) {
+            // Both needed sizes are written; each buffer takes its own.
+            const bool nameGrows = name.PrepareRetry();
+            const bool urlGrows = url.PrepareRetry();
+            if (nameGrows || urlGrows) {
+                got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
+            }
+        }
+        if (got != ResultOk) return ReportFailure("GetHITBOXIngestServer", got);
+        table.Add({std::to_string(i), name.text(), url.text()});
+    }
+    table.Print();
+    return kExitOk;
+}
+
+int StreamKey(const Arguments& arguments) {
+    const std::string& channel = arguments.Value("--channel");
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> key(kValueCapacity);
+    const int result = CallGrowing(key, [&](TextBuffer<>& buffer) {
+        return GetHitBoxStreamKey(token.c_str(), channel.c_str(), buffer.data(), buffer.size());
+    });
+    if (result != ResultOk) return ReportFailure("GetHitBoxStreamKey", result);
+    PrintLine(key.text());
+    return kExitOk;
+}
+
 }  // namespace
 
 const Family& HitboxFamily() {
     static const Family family{
         "hitbox",
-        "Hitbox: token and broadcaster checks",
+        "Hitbox: sign-in, tokens, user, ingest servers, stream key and checks",
         {
+            {"login", "", 0, 0,
+             {{"--login", "NAME", "the account's login", true},
+              {"--password-file", "FILE|-", "file holding the password; - reads standard input",
+               false},
+              kTokenOut},
+             "sign in and save the authentication token",
+             "Signs in with login and password (GetHitBoxAccessTokenByAccount) and writes the\n"
+             "authentication token to --token-out, a file only its owner may read, ready for\n"
+             "the --token-file of the other commands; the token is never printed. Without\n"
+             "--password-file the password is read from a prompt that does not echo when\n"
+             "standard input is a terminal, else from standard input.\n",
+             Login},
+            {"exchange", "", 0, 0,
+             {{"--request-token-file", "FILE|-",
+               "file holding the request token; - reads standard input", true},
+              kTokenOut},
+             "exchange a request token for an access token",
+             "Exchanges the request token of Hitbox's app authorization for an access token\n"
+             "(GetHitBoxAccessToken, with the HitboxAppToken and HitboxAppHash settings) and\n"
+             "writes it to --token-out, a file only its owner may read.\n",
+             Exchange},
+            {"user", "", 0, 0, {kTokenFile},
+             "print the user name behind a token",
+             "Asks Hitbox for the user of the authentication token (GetHitBoxUserName) and\n"
+             "prints the name alone on one line.\n",
+             User},
+            {"ingests", "", 0, 0, {},
+             "list Hitbox's ingest servers",
+             "Refreshes the library's ingest list (GetHITBOXIngestServerCount) and prints\n"
+             "every entry (GetHITBOXIngestServer): its index, name and RTMP base URL.\n",
+             Ingests},
+            {"stream-key", "", 0, 0,
+             {{"--channel", "NAME", "the channel's name", true}, kTokenFile},
+             "print the stream name with its key",
+             "Reads the channel's stream key (GetHitBoxStreamKey) and prints the stream name\n"
+             "\"<channel>?key=<key>\" alone on one line, ready for a script.\n",
+             StreamKey},
             {"check-token", "", 0, 0,
              {{"--token-file", "FILE|-",
                "file holding the authentication token; - reads standard input", true}},

@@ -62,7 +62,8 @@ const ResultInfo* FindResult(int code) {
 const std::vector<const Family*>& Families() {
     static const std::vector<const Family*> families = {
         &HelloFamily(), &ProxyFamily(), &CdnFamily(),
-        &TwitchFamily(), &HitboxFamily(), &NicoFamily(),
+        &TwitchFamily(), &HitboxFamily(), &NicoFamily(), &YoutubeFamily(),
+        &UStreamFamily(),
     };
     return families;
 }
@@ -184,7 +185,11 @@ void PrintGlobalHelp() {
         "vendrel-sim accepts these demo credentials:\n"
         "  Twitch      any non-empty client ID; token sim-twitch-token; channel simchannel\n"
         "  legacy key  login demo, password demo-password\n"
-        "  Hitbox      token sim-hitbox-token; user simcaster is a broadcaster\n"
+        "  Hitbox      token sim-hitbox-token; user simcaster is a broadcaster; login\n"
+        "              simcaster, password demo-password; request token sim-request-token\n"
+        "  YouTube     client sim-client-id.apps.googleusercontent.com, secret\n"
+        "              sim-client-secret; token sim-youtube-token\n"
+        "  UStream     user demo, password demo-password; token sim-ustream-token\n"
         "  NicoNico    mail demo@example.com, password demo-password\n"
         "  ping        127.0.0.1 and the port on the '# PingPort=' line of the settings file\n");
 }
@@ -336,7 +341,13 @@ int Run(const std::vector<std::string>& tokens, std::string& helpPath) {
             PrintFamilyHelp(*family);
             return kExitOk;
         }
-        command = FindCommand(*family, tokens[i]);
+        // A command may have two words ("third-party channels").
+        if (i + 1 < tokens.size()) command = FindCommand(*family, tokens[i] + " " + tokens[i + 1]);
+        if (command) {
+            ++i;
+        } else {
+            command = FindCommand(*family, tokens[i]);
+        }
         if (!command) {
             throw UsageError("unknown " + family->name + " command '" + tokens[i] +
                              "': one of " + CommandNames(*family));

@@ -1,0 +1,190 @@
+// UStream: sign-in with the OAuth password grant, the user's channels, the streaming address
+// of a channel, and the same by user name and password without a token.
+#include <cstdio>
+#include <string>
+
+#include "cli.hpp"
+#include "vendrel.h"
+
+namespace vendrel::cli {
+
+namespace {
+
+// First buffers; every call here writes the size it needs when a value is longer.
+constexpr std::size_t kTokenCapacity = 256;
+constexpr std::size_t kValueCapacity = 1024;
+
+const Option kUser{"--user", "NAME", "the account's user name", true};
+const Option kPasswordFile{"--password-file", "FILE|-",
+                           "file holding the password; - reads standard input", false};
+const Option kTokenFile{"--token-file", "FILE|-",
+                        "file holding the access token; - reads standard input", true};
+
+int Login(const Arguments& arguments) {
+    const std::string& user = arguments.Value("--user");
+    const std::string& tokenOut = arguments.Value("--token-out");
+    RequireSecretFile(tokenOut, "--token-out");
+    const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
+    TextBuffer<> token(kTokenCapacity);
+    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
+        return GetUStreamAccessToken(user.c_str(), password.c_str(), buffer.data(), buffer.size());
+    });
+    if (result != ResultOk) return ReportFailure("GetUStreamAccessToken", result);
+    const Secret accessToken(token.text());
+    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
+    PrintLine("Signed in as " + user + "; access token written to " + tokenOut);
+    return kExitOk;
+}
+
+int Channels(const Arguments& arguments) {
+    const Secret token = ReadToken(arguments);
+    int count = 0;
+    UStreamChannelEntry* list = nullptr;
+    const int result = GetUStreamChannelList(token.c_str(), &count, &list);
+    if (result != ResultOk) {
+        FreeUStreamChannelList(&list);
+        return ReportFailure("GetUStreamChannelList", result);
+    }
+    if (count <= 0 || !list) {
+        FreeUStreamChannelList(&list);
+        std::printf("the account has no channels\n");
+        return kExitOk;
+    }
+    Table table({"INDEX", "TITLE", "KEY", "PAGE"});
+    for (int i = 0; i < count; ++i) {
+        const UStreamChannelEntry& entry = list[i];
+        TextBuffer<> page(kValueCapacity);
+        const int got = CallGrowing(page, [&](TextBuffer<>& buffer) {
+            return GetUStreamChannelUrl(token.c_str(), entry.key, buffer.data(), buffer.size());
+        });
+        table.Add({std::to_string(i), entry.title, entry.key,
+                   got == ResultOk ? page.text() : "(" + std::string(ResultName(got)) + ")"});
+    }
+    FreeUStreamChannelList(&list);
+    table.Print();
+    return kExitOk;
+}
+
+int StreamUrl(const Arguments& arguments) {
+    const std::string& title = arguments.Value("--title");
+    const std::string suffix = arguments.ValueOr("--suffix", "");
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> url(kValueCapacity);
+    TextBuffer<> stream(kValueCapacity);
+    auto call = [&] {
+        return GetUStreamUrlStream(token.c_str(), title.c_str(), suffix.c_str(), url.data(),
+                                   url.size(), stream.data(), stream.size());
+    };
+    int result = call();
+    if (result == ResultBufferTooSmall) {
+        const bool urlGrows = url.PrepareRetry();
+        const bool streamGrows = stream.PrepareRetry();
+        if (urlGrows || streamGrows) result = call();
+    }
+    if (result != ResultOk) return ReportFailure("GetUStreamUrlStream", result);
+    Table table;
+    table.Add({"RTMP address", url.text()});
+    table.Add({"Stream", stream.text()});
+    table.Print();
+    return kExitOk;
+}
+
+int ThirdPartyChannels(const Arguments& arguments) {
+    const std::string& user = arguments.Value("--user");
+    int count = 0;
+    const int result = GetUStreamChannelCountBy3rdParty(user.c_str(), &count);
+    if (result != ResultOk) return ReportFailure("GetUStreamChannelCountBy3rdParty", result);
+    if (count <= 0) {
+        PrintLine(user + " has no channels");
+        return kExitOk;
+    }
+    Table table({"INDEX", "URL NAME"});
+    for (int i = 0; i < count; ++i) {
+        TextBuffer<> name(kValueCapacity);
+        const int got = CallGrowing(name, [&](TextBuffer<>& buffer) {
+            return GetUStreamChannelNameBy3rdParty(user.c_str(), i, buffer.data(), buffer.size());
+        });
+        if (got != ResultOk) return ReportFailure("GetUStreamChannelNameBy3rdParty", got);
+        table.Add({std::to_string(i), name.text()});
+    }
+    table.Print();
+    return kExitOk;
+}
+
+int ThirdPartyStreamUrl(const Arguments& arguments) {
+    const std::string& user = arguments.Value("--user");
+    const std::string& channel = arguments.Value("--channel");
+    const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
+    TextBuffer<int> url(kValueCapacity);
+    TextBuffer<int> channelToken(kValueCapacity);
+    auto call = [&] {
+        return GetUStreamUrlStreamBy3rdParty(user.c_str(), password.c_str(), channel.c_str(),
+                                             url.data(), url.size(), channelToken.data(),
+                                             channelToken.size());
+    };
+    int result = call();
+    if (result == ResultBufferTooSmall) {
+        // Both needed sizes are written; each buffer takes its own.
+        const bool urlGrows = url.PrepareRetry();
+        const bool tokenGrows = channelToken.PrepareRetry();
+        if (urlGrows || tokenGrows) result = call();
+    }
+    if (result != ResultOk) return ReportFailure("GetUStreamUrlStreamBy3rdParty", result);
+    Table table;
+    table.Add({"RTMP address", url.text()});
+    table.Add({"Stream", channelToken.text()});
+    table.Print();
+    return kExitOk;
+}
+
+}  // namespace
+
+const Family& UStreamFamily() {
+    static const Family family{
+        "ustream",
+        "UStream: sign-in, channels and streaming addresses",
+        {
+            {"login", "", 0, 0,
+             {kUser, kPasswordFile,
+              {"--token-out", "FILE",
+               "file to write the access token to (created with mode 600, replaced)", true}},
+             "sign in and save the access token",
+             "Signs in with user name and password (GetUStreamAccessToken) and writes the\n"
+             "access token to --token-out, a file only its owner may read; the token is never\n"
+             "printed. Without --password-file the password is read from a prompt that does\n"
+             "not echo when standard input is a terminal, else from standard input.\n",
+             Login},
+            {"channels", "", 0, 0, {kTokenFile},
+             "list the account's channels",
+             "Reads the account's channels (GetUStreamChannelList) and the page address of\n"
+             "each (GetUStreamChannelUrl), and prints their titles, keys and pages.\n",
+             Channels},
+            {"stream-url", "", 0, 0,
+             {kTokenFile,
+              {"--title", "TEXT", "the title of the channel", true},
+              {"--suffix", "TEXT", "appended to the stream name", false}},
+             "show the RTMP address and stream name of a channel",
+             "Finds the channel with the given title and reads its broadcasting authorization\n"
+             "(GetUStreamUrlStream): the RTMP address with its streaming key, and the stream\n"
+             "name.\n",
+             StreamUrl},
+            {"third-party channels", "", 0, 0, {kUser},
+             "list a user's channels without a token",
+             "Reads the number of the user's channels (GetUStreamChannelCountBy3rdParty) and\n"
+             "the URL name of each (GetUStreamChannelNameBy3rdParty).\n",
+             ThirdPartyChannels},
+            {"third-party stream-url", "", 0, 0,
+             {kUser, {"--channel", "NAME", "the channel's URL name", true}, kPasswordFile},
+             "show a channel's RTMP address and token by password",
+             "Signs in through the gateway with the user name and the password's digest and\n"
+             "prints the streaming server's address and the channel token\n"
+             "(GetUStreamUrlStreamBy3rdParty). Without --password-file the password is read\n"
+             "from a prompt that does not echo when standard input is a terminal, else from\n"
+             "standard input.\n",
+             ThirdPartyStreamUrl},
+        },
+    };
+    return family;
+}
+
+}  // namespace vendrel::cli

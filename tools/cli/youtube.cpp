@@ -1,0 +1,467 @@
+// YouTube: the Google device flow (sign-in, refresh, token check, the account's name), and
+// live broadcasting (the broadcast list, creating an event, its states, the transitions,
+// deleting it) and the assignable video categories.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli.hpp"
+#include "vendrel.h"
+
+namespace vendrel::cli {
+
+namespace {
+
+// Tokens are a few hundred characters; the token calls write the size they need when one
+// is longer. The name and e-mail are asked again with the sizes the library names.
+constexpr std::size_t kTokenCapacity = 2048;
+constexpr std::size_t kNameCapacity = 256;
+// The category call fills the caller's array with every assignable category of the answer;
+// a region has a few dozen.
+constexpr std::size_t kCategorySlots = 1024;
+
+const Option kClientId{"--client-id", "ID", "the application's Google OAuth client ID", true};
+const Option kClientSecretFile{"--client-secret-file", "FILE|-",
+                               "file holding the OAuth client secret; - reads standard input",
+                               true};
+const Option kTokenFile{"--token-file", "FILE|-",
+                        "file holding the access token; - reads standard input", true};
+const Option kTokenOut{"--token-out", "FILE",
+                       "file to write the access token to (created with mode 600, replaced)",
+                       true};
+const Option kBroadcast{"--broadcast", "ID", "the broadcast's ID", true};
+const Option kStream{"--stream", "ID", "the live stream's ID", true};
+
+// The OAuth client record; the secret in it is wiped when it goes.
+class Client {
+public:
+    Client() = default;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    ~Client() {
+        volatile char* bytes = reinterpret_cast<volatile char*>(&record_);
+        for (std::size_t i = 0; i < sizeof record_; ++i) bytes[i] = 0;
+    }
+    YoutubeOauth2Client* get() { return &record_; }
+
+private:
+    YoutubeOauth2Client record_{};
+};
+
+// The client of a command: its ID when the command takes one, its secret when it takes a
+// secret file, and the device grant.
+std::unique_ptr<Client> MakeClient(const Arguments& arguments) {
+    auto client = std::make_unique<Client>();
+    if (arguments.Has("--client-id")) {
+        const std::string& id = arguments.Value("--client-id");
+        if (id.empty()) throw UsageError("--client-id must not be empty");
+        CopyField(client->get()->clientId, id, "--client-id");
+    }
+    if (arguments.Has("--client-secret-file")) {
+        const Secret secret = ReadSecretFile(arguments.Value("--client-secret-file"),
+                                             "--client-secret-file", "Client secret: ");
+        CopyField(client->get()->clientSecret, secret.c_str(), "--client-secret-file");
+    }
+    client->get()->flowKind = 0;
+    return client;
+}
+
+void PrintDeviceCode(const YoutubeDeviceCode& device) {
+    Table table;
+    table.Add({"User code", device.userCode});
+    table.Add({"Verification URL", device.verificationUrl});
+    table.Add({"Expires in", std::to_string(device.expiresIn) + " s"});
+    table.Add({"Poll interval", std::to_string(device.interval) + " s"});
+    table.Print();
+}
+
+int RequestDeviceCode(const Arguments& arguments, YoutubeDeviceCode& device) {
+    const std::string& clientId = arguments.Value("--client-id");
+    if (clientId.empty()) throw UsageError("--client-id must not be empty");
+    const bool upload = arguments.Has("--upload");
+    const int result = upload ? SendYoutubeUploadOauth2Request(clientId.c_str(), &device)
+                              : SendYoutubeOauth2Request(clientId.c_str(), &device);
+    if (result != ResultOk) {
+        return ReportFailure(upload ? "SendYoutubeUploadOauth2Request" : "SendYoutubeOauth2Request",
+                             result);
+    }
+    return kExitOk;
+}
+
+int DeviceCode(const Arguments& arguments) {
+    YoutubeDeviceCode device{};
+    const int status = RequestDeviceCode(arguments, device);
+    if (status != kExitOk) return status;
+    PrintDeviceCode(device);
+    // The device code itself lets whoever holds it collect the tokens: it is not shown.
+    return kExitOk;
+}
+
+// Slow-down answers add five seconds to the interval, as the device flow prescribes.
+constexpr int kSlowDownStepSeconds = 5;
+
+int Login(const Arguments& arguments) {
+    const std::string& tokenOut = arguments.Value("--token-out");
+    const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
+    RequireSecretFile(tokenOut, "--token-out");
+    if (arguments.Has("--refresh-token-out")) RequireSecretFile(refreshOut, "--refresh-token-out");
+    const auto client = MakeClient(arguments);
+    YoutubeDeviceCode device{};
+    const int status = RequestDeviceCode(arguments, device);
+    if (status != kExitOk) return status;
+    std::printf("Open %s and enter the code %s\n", device.verificationUrl, device.userCode);
+    std::fflush(stdout);
+
+    int interval = device.interval > 0 ? device.interval : 5;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(device.expiresIn > 0 ? device.expiresIn : 1800);
+    TextBuffer<> access(kTokenCapacity);
+    TextBuffer<> refresh(kTokenCapacity);
+    int expiresIn = 0;
+    for (int poll = 1;; ++poll) {
+        std::this_thread::sleep_for(std::chrono::seconds(interval));
+        int result = GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
+                                           access.size(), &expiresIn, refresh.data(),
+                                           refresh.size());
+        if (result == ResultBufferTooSmall) {
+            const bool accessGrows = access.PrepareRetry();
+            const bool refreshGrows = refresh.PrepareRetry();
+            if (accessGrows || refreshGrows) {
+                result = GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
+                                               access.size(), &expiresIn, refresh.data(),
+                                               refresh.size());
+            }
+        }
+        if (result == ResultOk) break;
+        if (result == ResultPending) {
+            std::printf("poll %d: waiting for approval\n", poll);
+        } else if (result == ResultSlowDown) {
+            interval += kSlowDownStepSeconds;
+            std::printf("poll %d: asked to slow down, polling every %d s\n", poll, interval);
+        } else {
+            return ReportFailure("GetYoutubeAccessToken", result);
+        }
+        std::fflush(stdout);
+        if (std::chrono::steady_clock::now() + std::chrono::seconds(interval) > deadline) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "the user code expired before it was approved\n");
+            return kExitFailed;
+        }
+    }
+    const Secret accessToken(access.text());
+    const Secret refreshToken(refresh.text());
+    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
+    PrintLine("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+              tokenOut);
+    if (!refreshOut.empty()) {
+        WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
+        PrintLine("Refresh token written to " + refreshOut);
+    } else {
+        PrintLine("Refresh token not kept (no --refresh-token-out)");
+    }
+    return kExitOk;
+}
+
+int Refresh(const Arguments& arguments) {
+    const std::string& tokenOut = arguments.Value("--token-out");
+    RequireSecretFile(tokenOut, "--token-out");
+    const auto client = MakeClient(arguments);
+    const Secret refreshToken = ReadSecretFile(arguments.Value("--refresh-token-file"),
+                                               "--refresh-token-file", "Refresh token: ");
+    TextBuffer<> access(kTokenCapacity);
+    int expiresIn = 0;
+    const int result = CallGrowing(access, [&](TextBuffer<>& buffer) {
+        return RefreshYoutubeAccessToken(client->get(), refreshToken.c_str(), buffer.data(),
+                                         buffer.size(), &expiresIn);
+    });
+    if (result != ResultOk) return ReportFailure("RefreshYoutubeAccessToken", result);
+    const Secret accessToken(access.text());
+    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
+    PrintLine("New access token (valid " + std::to_string(expiresIn) + " s) written to " +
+              tokenOut);
+    return kExitOk;
+}
+
+int Check(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    int valid = 0;
+    const int result = CheckYoutubeAccessTokenValid(client->get(), token.c_str(), &valid);
+    if (result != ResultOk) return ReportFailure("CheckYoutubeAccessTokenValid", result);
+    std::printf("token valid: %s\n", valid ? "true" : "false");
+    return kExitOk;
+}
+
+int User(const Arguments& arguments) {
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> name(kNameCapacity);
+    TextBuffer<> email(kNameCapacity);
+    int result = GetYoutubeUserInfo(token.c_str(), name.data(), name.size(), email.data(),
+                                    email.size());
+    if (result == ResultBufferTooSmall) {
+        const bool nameGrows = name.PrepareRetry();
+        const bool emailGrows = email.PrepareRetry();
+        if (nameGrows || emailGrows) {
+            result = GetYoutubeUserInfo(token.c_str(), name.data(), name.size(), email.data(),
+                                        email.size());
+        }
+    }
+    if (result != ResultOk) return ReportFailure("GetYoutubeUserInfo", result);
+    Table table;
+    table.Add({"Name", name.text()});
+    table.Add({"E-mail", email.text()});
+    table.Print();
+    return kExitOk;
+}
+
+std::string Flag(int value) { return value ? "yes" : "no"; }
+
+int Broadcasts(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(client->get(), token.c_str(), &count);
+    if (!list) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "GetYoutubeBroadcastList failed: no list\n");
+        return kExitFailed;
+    }
+    if (count == 0) {
+        FreeYoutubeBroadcastList(list);
+        std::printf("no broadcasts that are not complete\n");
+        return kExitOk;
+    }
+    Table table({"ID", "STREAM", "PRIVACY", "EMBED", "DVR", "TITLE"});
+    auto info = std::make_unique<YoutubeBroadcastInfo>();
+    for (int i = 0; i < count; ++i) {
+        const int got = GetYoutubeBroadcastInfo(list, static_cast<unsigned int>(i), info.get());
+        if (got != ResultOk) {
+            FreeYoutubeBroadcastList(list);
+            return ReportFailure("GetYoutubeBroadcastInfo", got);
+        }
+        table.Add({info->id, info->boundStreamId[0] ? info->boundStreamId : "(none)",
+                   info->privacyStatus, Flag(info->enableEmbed), Flag(info->enableDvr),
+                   info->title});
+    }
+    FreeYoutubeBroadcastList(list);
+    table.Print();
+    return kExitOk;
+}
+
+const char* const kPrivacies[] = {"public", "unlisted", "private"};
+
+int Create(const Arguments& arguments) {
+    const std::string privacy = arguments.ValueOr("--privacy", "private");
+    bool known = false;
+    for (const char* word : kPrivacies) known = known || privacy == word;
+    if (!known) throw UsageError("--privacy must be public, unlisted or private, not '" + privacy + "'");
+    auto info = std::make_unique<YoutubeBroadcastInfo>();
+    auto stream = std::make_unique<YoutubeStreamInfo>();
+    YoutubeVideoInfo video{};
+    const std::string& title = arguments.Value("--title");
+    CopyField(info->title, title, "--title");
+    CopyField(info->description, arguments.ValueOr("--description", ""), "--description");
+    CopyField(info->privacyStatus, privacy, "--privacy");
+    info->enableEmbed = 1;
+    info->enableDvr = 1;
+    info->recordFromStart = 1;
+    CopyField(stream->format, arguments.ValueOr("--format", "720p"), "--format");
+    CopyField(video.title, title, "--title");
+    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    const int result =
+        CreateYoutubeBroadcastEvent(client->get(), token.c_str(), info.get(), stream.get(), &video, 1);
+    if (result != ResultOk) {
+        ReportFailure("CreateYoutubeBroadcastEvent", result);
+        if (info->id[0]) {
+            std::fprintf(stderr, "(broadcast %s and stream %s were created before the failure)\n",
+                         info->id, info->boundStreamId);
+        }
+        return kExitFailed;
+    }
+    Table table;
+    table.Add({"Broadcast", info->id});
+    table.Add({"Stream", info->boundStreamId});
+    table.Add({"Format", stream->format});
+    table.Add({"Ingest address", stream->ingestionAddress});
+    table.Add({"Stream name", stream->streamName});
+    if (stream->backupIngestionAddress[0]) table.Add({"Backup address", stream->backupIngestionAddress});
+    table.Print();
+    return kExitOk;
+}
+
+// The library's numbers for the states, in the service's words.
+const char* const kBroadcastStates[] = {"unknown",      "abandoned", "complete", "created",
+                                        "live",         "liveStarting", "ready", "reclaimed",
+                                        "revoked",      "testStarting", "testing"};
+const char* const kStreamStates[] = {"unknown", "active", "created", "error", "inactive", "ready"};
+
+template <std::size_t N>
+std::string StateName(int state, const char* const (&names)[N]) {
+    const char* name = state >= 0 && static_cast<std::size_t>(state) < N ? names[state] : "unknown";
+    return std::string(name) + " (" + std::to_string(state) + ")";
+}
+
+int Status(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    int broadcastState = 0;
+    int streamState = 0;
+    const int result = GetYoutubeBroadcastEventStatus(
+        client->get(), token.c_str(), arguments.Value("--broadcast").c_str(),
+        arguments.Value("--stream").c_str(), &broadcastState, &streamState);
+    if (result != ResultOk) return ReportFailure("GetYoutubeBroadcastEventStatus", result);
+    Table table;
+    table.Add({"Broadcast", StateName(broadcastState, kBroadcastStates)});
+    table.Add({"Stream", StateName(streamState, kStreamStates)});
+    table.Print();
+    return kExitOk;
+}
+
+int Go(const Arguments& arguments) {
+    const std::string& to = arguments.Value("--to");
+    const int liveStatus = to == "testing" ? 1 : to == "live" ? 2 : to == "complete" ? 3 : 0;
+    if (liveStatus == 0) throw UsageError("--to must be testing, live or complete, not '" + to + "'");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    const std::string& broadcast = arguments.Value("--broadcast");
+    const int result = SetYoutubeLiveStatus(client->get(), token.c_str(), broadcast.c_str(), liveStatus);
+    if (result != ResultOk) return ReportFailure("SetYoutubeLiveStatus", result);
+    PrintLine("Broadcast " + broadcast + " moved to " + to);
+    return kExitOk;
+}
+
+int Delete(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    const std::string& broadcast = arguments.Value("--broadcast");
+    const std::string& stream = arguments.Value("--stream");
+    const int result = DeleteYoutubeBroadcastEvent(client->get(), token.c_str(), broadcast.c_str(),
+                                                   stream.c_str());
+    if (result != ResultOk) return ReportFailure("DeleteYoutubeBroadcastEvent", result);
+    PrintLine("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    return kExitOk;
+}
+
+int Categories(const Arguments& arguments) {
+    const std::string& region = arguments.Value("--region");
+    const std::string language = arguments.ValueOr("--language", "en");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    std::vector<YoutubeCategory> categories(kCategorySlots);
+    int count = 0;
+    const int result = GetYoutubeCategoryList(client->get(), token.c_str(), region.c_str(),
+                                              language.c_str(), categories.data(), &count);
+    if (result != ResultOk) return ReportFailure("GetYoutubeCategoryList", result);
+    if (count <= 0) {
+        PrintLine("no assignable categories for region " + region);
+        return kExitOk;
+    }
+    Table table({"ID", "TITLE"});
+    for (int i = 0; i < count && static_cast<std::size_t>(i) < categories.size(); ++i) {
+        table.Add({categories[i].id, categories[i].title});
+    }
+    table.Print();
+    return kExitOk;
+}
+
+const Option kOptionalClientId{"--client-id", "ID", "the application's Google OAuth client ID",
+                               false};
+
+}  // namespace
+
+const Family& YoutubeFamily() {
+    static const Family family{
+        "youtube",
+        "YouTube: Google sign-in, the account, live broadcasts and video categories",
+        {
+            {"device-code", "", 0, 0,
+             {kClientId, {"--upload", "", "ask for the upload scopes only", false}},
+             "start a Google sign-in and show the user code",
+             "Starts Google's device flow (SendYoutubeOauth2Request, or\n"
+             "SendYoutubeUploadOauth2Request with --upload) and shows the user code, the\n"
+             "address to enter it at, its lifetime and the polling interval. The device code\n"
+             "is not shown; 'youtube login' runs the whole flow.\n",
+             DeviceCode},
+            {"login", "", 0, 0,
+             {kClientId, kClientSecretFile, kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the refresh token to (created with mode 600, replaced)", false},
+              {"--upload", "", "ask for the upload scopes only", false}},
+             "sign in with Google's device flow and save the tokens",
+             "Requests a user code, shows it with the address to enter it at, and polls\n"
+             "(GetYoutubeAccessToken) every interval until the user approves: a line per\n"
+             "poll while approval is pending, and five seconds more between polls whenever\n"
+             "the service asks to slow down. The tokens are written to --token-out and\n"
+             "--refresh-token-out, files only their owner may read; they are never printed.\n",
+             Login},
+            {"refresh", "", 0, 0,
+             {kClientId, kClientSecretFile,
+              {"--refresh-token-file", "FILE|-",
+               "file holding the refresh token; - reads standard input", true},
+              kTokenOut},
+             "get a new access token from a refresh token",
+             "Asks Google for a new access token (RefreshYoutubeAccessToken) and writes it to\n"
+             "--token-out, a file only its owner may read.\n",
+             Refresh},
+            {"check", "", 0, 0, {kOptionalClientId, kTokenFile},
+             "tell whether an access token is accepted",
+             "Asks the YouTube API whether it accepts the token (CheckYoutubeAccessTokenValid)\n"
+             "and prints true or false; either verdict exits with 0.\n",
+             Check},
+            {"user", "", 0, 0, {kTokenFile},
+             "show the account's name and e-mail address",
+             "Reads the account behind the token with GetYoutubeUserInfo.\n",
+             User},
+            {"broadcasts", "", 0, 0, {kClientId, kTokenFile},
+             "list the broadcasts that are not complete",
+             "Reads the account's broadcasts (GetYoutubeBroadcastList, GetYoutubeBroadcastInfo)\n"
+             "and prints their IDs, bound streams, privacy, embed and DVR settings and titles.\n",
+             Broadcasts},
+            {"create", "", 0, 0,
+             {kClientId, kTokenFile,
+              {"--title", "TEXT", "the broadcast's title", true},
+              {"--description", "TEXT", "the broadcast's description", false},
+              {"--privacy", "WORD", "public, unlisted or private; default private", false},
+              {"--format", "FORMAT", "the stream's video format; default 720p", false},
+              {"--category", "ID", "the video category; default 20", false}},
+             "create a broadcast with its stream",
+             "Creates a broadcast scheduled from now for a year, a stream in the given format,\n"
+             "binds them and writes the video's title and category\n"
+             "(CreateYoutubeBroadcastEvent), then prints the IDs, the ingest address and the\n"
+             "stream name.\n",
+             Create},
+            {"status", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
+             "show the states of a broadcast and its stream",
+             "Reads both states with GetYoutubeBroadcastEventStatus and prints them in the\n"
+             "service's words with the library's numbers.\n",
+             Status},
+            {"go", "", 0, 0,
+             {kOptionalClientId, kTokenFile, kBroadcast,
+              {"--stream", "ID", "the live stream's ID (for the command's symmetry)", false},
+              {"--to", "STATE", "testing, live or complete", true}},
+             "move a broadcast to testing, live or complete",
+             "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
+             "is already in counts as done.\n",
+             Go},
+            {"delete", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
+             "delete a broadcast and its stream",
+             "Deletes both with DeleteYoutubeBroadcastEvent.\n",
+             Delete},
+            {"categories", "", 0, 0,
+             {kOptionalClientId, kTokenFile,
+              {"--region", "CODE", "the region, e.g. JP", true},
+              {"--language", "CODE", "the language of the titles; default en", false}},
+             "list the video categories a region allows",
+             "Reads the region's assignable video categories with GetYoutubeCategoryList.\n",
+             Categories},
+        },
+    };
+    return family;
+}
+
+}  // namespace vendrel::cli
