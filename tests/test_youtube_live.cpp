@@ -348,6 +348,20 @@ TEST_F(YoutubeLive, VideoInfoWriteWithoutTagsOrReadableDescription) {
     EXPECT_EQ(SetYoutubeBroadcastVideoInfo(nullptr, "tok", "v", &video), -2);
 }
 
+// A record's texts end at their fields' ends even when the host leaves no terminator.
+TEST_F(YoutubeLive, VideoInfoWriteReadsNoRecordTextPastItsField) {
+    server.Enqueue(ScriptedAnswer::Status(404));
+    server.Enqueue(ScriptedAnswer::Ok("{}"));
+    YoutubeVideoInfo video{};
+    std::memset(video.title, 't', sizeof video.title);
+    std::memset(video.tags, 'g', sizeof video.tags);
+    std::strcpy(video.categoryId, "22");
+    ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &video), 0);
+    EXPECT_EQ(server.Requests().at(1).body,
+              "{ 'id': 'v', 'snippet': {  'categoryId': '22',  'title': '" + std::string(255, 't') +
+                  "',  'tags': [  '" + std::string(256, 'g') + "'  ], 'description': '' }}");
+}
+
 TEST_F(YoutubeLive, CategoriesKeepTheAssignableOnes) {
     auto category = [](const char* id, const char* title, const char* assignable) {
         return std::string("{\"kind\":\"youtube#videoCategory\",\"etag\":\"e\",\"id\":\"") + id +

@@ -31,8 +31,7 @@ int ReadDescription(const char* accessToken, const char* videoId, std::string& d
 
 // The tags, one per line in the record, as the body lists them: 'a','b','c' (empty
 // without tags). Each tag is escaped for the single-quoted body.
-std::string TagListText(const char* tags) {
-    const std::string_view all(tags);
+std::string TagListText(std::string_view all) {
     if (all.empty()) return {};
     std::string list = "'";
     std::size_t start = 0;
@@ -60,7 +59,7 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
         "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
         "'description': '%s' }}",
         Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),
-        QuotedLineText(FieldText(video.title), 256).c_str(), TagListText(video.tags).c_str(),
+        QuotedLineText(FieldText(video.title), 256).c_str(), TagListText(FieldText(video.tags)).c_str(),
         QuotedLineText(description, 10240).c_str());
     const Answer answer = Exchange(WithWriteHead(
         Request::Custom("PUT", ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
