@@ -175,6 +175,10 @@ class TextBuffer {
 public:
     explicit TextBuffer(std::size_t capacity)
         : bytes_(capacity, '\0'), size_(static_cast<Size>(capacity)) {}
+    // A buffer may have held a token: it is cleared before it goes.
+    ~TextBuffer() { Wipe(); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
 
     char* data() { return bytes_.data(); }
     Size* size() { return &size_; }
@@ -190,12 +194,19 @@ public:
     bool PrepareRetry() {
         const long long wanted = static_cast<long long>(size_);
         const bool grows = wanted > static_cast<long long>(bytes_.size()) && wanted <= kMaxRetry;
-        if (grows) bytes_.assign(static_cast<std::size_t>(size_), '\0');
+        if (grows) {
+            Wipe();
+            bytes_.assign(static_cast<std::size_t>(size_), '\0');
+        }
         size_ = static_cast<Size>(bytes_.size());
         return grows;
     }
 
 private:
+    void Wipe() noexcept {
+        volatile char* bytes = bytes_.data();
+        for (std::size_t i = 0; i < bytes_.size(); ++i) bytes[i] = '\0';
+    }
     static constexpr long long kMaxRetry = 16 * 1024 * 1024;
     std::vector<char> bytes_;
     Size size_;

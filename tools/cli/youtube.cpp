@@ -226,7 +226,8 @@ int Broadcasts(const Arguments& arguments) {
     YoutubeBroadcastList* list = GetYoutubeBroadcastList(client->get(), token.c_str(), &count);
     if (!list) {
         std::fflush(stdout);
-        std::fprintf(stderr, "GetYoutubeBroadcastList failed: no list\n");
+        std::fprintf(stderr, "GetYoutubeBroadcastList failed: it gave no list (the request "
+                             "failed or the answer was not understood)\n");
         return kExitFailed;
     }
     if (count == 0) {
