@@ -32,6 +32,7 @@ constexpr char kTwitchToken[] = "sim-twitch-token";
 constexpr char kStreamKey[] = "live_123456_simulatedstreamkey";
 constexpr char kGoogleClientId[] = "sim-client-id.apps.googleusercontent.com";
 constexpr char kGoogleToken[] = "sim-youtube-token";
+constexpr char kDefaultBroadcast[] = "simPersist1";
 
 YoutubeOauth2Client GoogleClient(int flowKind) {
     YoutubeOauth2Client client{};
@@ -361,6 +362,139 @@ TEST_F(Simulated, GoogleDeviceFlowPolledToTheTokensThenUserInfo) {
     EXPECT_STREQ(email, "sim.user@example.com");
     nameSize = sizeof name;
     EXPECT_EQ(GetYoutubeUserName("stale", name, &nameSize), ResultUnauthorized);
+}
+
+struct States {
+    int result, broadcast, stream;
+};
+States ReadStates(const YoutubeOauth2Client& client, const char* broadcastId, const char* streamId) {
+    int broadcast = -1, stream = -1;
+    const int result = GetYoutubeBroadcastEventStatus(&client, kGoogleToken, broadcastId, streamId, &broadcast, &stream);
+    return {result, broadcast, stream};
+}
+
+TEST_F(Simulated, YoutubeBroadcastCreatedTestedLiveCompletedThenDeleted) {
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Sim's \"first\" road");
+    std::snprintf(info.description, sizeof info.description, "%s", "Line one\nline two");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    info.enableEmbed = 1;
+    info.recordFromStart = 1;
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "1080p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Sim's \"first\" road");
+    std::snprintf(video.tags, sizeof video.tags, "%s", "sim\nroad test");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "22");
+    ASSERT_EQ(CreateYoutubeBroadcastEvent(&client, kGoogleToken, &info, &stream, &video, 1), 0);
+    const std::string id = info.id, streamId = info.boundStreamId;
+    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(streamId.empty());
+    EXPECT_STREQ(stream.ingestionAddress, "rtmp://a.rtmp.youtube.sim.invalid/live2");
+    EXPECT_STRNE(stream.streamName, "");
+
+    // The list holds the default broadcast and the new one, as they were written.
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&client, kGoogleToken, &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 2);
+    YoutubeBroadcastInfo listed{};
+    ASSERT_EQ(GetYoutubeBroadcastInfo(list, 1, &listed), 0);
+    EXPECT_EQ(listed.id, id);
+    EXPECT_EQ(listed.boundStreamId, streamId);
+    EXPECT_STREQ(listed.title, info.title);
+    EXPECT_STREQ(listed.description, info.description);
+    EXPECT_STREQ(listed.privacyStatus, "unlisted");
+    EXPECT_EQ(listed.enableEmbed, 1);
+    EXPECT_EQ(listed.enableDvr, 0);
+    EXPECT_EQ(listed.recordFromStart, 1);
+    FreeYoutubeBroadcastList(list);
+
+    YoutubeVideoInfo read{};
+    ASSERT_EQ(GetYoutubeBroadcastVideoInfo(&client, kGoogleToken, id.c_str(), &read), 0);
+    EXPECT_STREQ(read.title, video.title);
+    EXPECT_STREQ(read.tags, video.tags);
+    EXPECT_STREQ(read.categoryId, "22");
+
+    // Ready (6) with its stream ready (5); live only after testing; the stream is active
+    // (1) while tested and live, inactive (4) once the broadcast is complete (2).
+    States states = ReadStates(client, id.c_str(), streamId.c_str());
+    ASSERT_EQ(states.result, 0);
+    EXPECT_EQ(states.broadcast, 6);
+    EXPECT_EQ(states.stream, 5);
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, id.c_str(), 2), ResultForbidden);
+    const struct {
+        int liveStatus, broadcast, stream;
+    } steps[] = {{1, 10, 1}, {1, 10, 1}, {2, 4, 1}, {3, 2, 4}};  // a repeated step is no fault
+    for (const auto& step : steps) {
+        ASSERT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, id.c_str(), step.liveStatus), 0) << step.liveStatus;
+        states = ReadStates(client, id.c_str(), streamId.c_str());
+        ASSERT_EQ(states.result, 0);
+        EXPECT_EQ(states.broadcast, step.broadcast) << step.liveStatus;
+        EXPECT_EQ(states.stream, step.stream) << step.liveStatus;
+    }
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, id.c_str(), 1), ResultForbidden);
+    // A completed broadcast drops out of the list.
+    list = GetYoutubeBroadcastList(&client, kGoogleToken, &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(count, 1);
+    FreeYoutubeBroadcastList(list);
+
+    ASSERT_EQ(DeleteYoutubeBroadcastEvent(&client, kGoogleToken, id.c_str(), streamId.c_str()), 0);
+    EXPECT_EQ(ReadStates(client, id.c_str(), streamId.c_str()).result, ResultValueMissing);
+    EXPECT_EQ(DeleteYoutubeBroadcastEvent(&client, kGoogleToken, id.c_str(), streamId.c_str()), ResultFailed);
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, "stale", kDefaultBroadcast, 1), ResultUnauthorized);
+}
+
+TEST_F(Simulated, YoutubeDefaultBroadcastStreamAndCategories) {
+    const YoutubeOauth2Client client = GoogleClient(0);
+    int valid = -1;
+    ASSERT_EQ(CheckYoutubeAccessTokenValid(&client, kGoogleToken, &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, "stale", &valid), ResultUnauthorized);
+    EXPECT_EQ(valid, 0);
+
+    YoutubeBroadcastInfo info{};
+    YoutubeStreamInfo stream{};
+    ASSERT_EQ(GetDefaultStreamEX(&client, kGoogleToken, &info, &stream), 0);
+    const std::string streamId = info.boundStreamId;
+    EXPECT_STREQ(stream.streamName, "sim0-dflt-strm-key0");
+    ASSERT_EQ(SetYoutubeStreamInfo(&client, kGoogleToken, streamId.c_str(), "480p"), 0);
+    EXPECT_EQ(SetYoutubeStreamInfo(&client, kGoogleToken, streamId.c_str(), "999p"), ResultFailed);
+    YoutubeStreamInfo read{};
+    ASSERT_EQ(GetYoutubeStreamInfo(&client, kGoogleToken, streamId.c_str(), &read), 0);
+    EXPECT_STREQ(read.format, "480p");
+    EXPECT_STREQ(read.backupIngestionAddress, "rtmp://b.rtmp.youtube.sim.invalid/live2?backup=1");
+
+    // The broadcast's update reaches its list entry.
+    std::snprintf(info.id, sizeof info.id, "%s", kDefaultBroadcast);
+    std::snprintf(info.title, sizeof info.title, "%s", "Renamed");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "private");
+    ASSERT_EQ(SetYoutubeBroadcastInfo(&client, kGoogleToken, &info), 0);
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&client, kGoogleToken, &count);
+    ASSERT_NE(list, nullptr);
+    YoutubeBroadcastInfo listed{};
+    ASSERT_EQ(GetYoutubeBroadcastInfo(list, 0, &listed), 0);
+    EXPECT_STREQ(listed.title, "Renamed");
+    EXPECT_STREQ(listed.privacyStatus, "private");
+    FreeYoutubeBroadcastList(list);
+    std::snprintf(info.id, sizeof info.id, "%s", "noSuchBcast");
+    EXPECT_EQ(SetYoutubeBroadcastInfo(&client, kGoogleToken, &info), ResultFailed);
+
+    // Only assignable categories are listed, and only they can be given to a video.
+    YoutubeCategory categories[16] = {};
+    ASSERT_EQ(GetYoutubeCategoryList(&client, kGoogleToken, "US", "en", categories, &count), 0);
+    ASSERT_EQ(count, 6);
+    EXPECT_STREQ(categories[0].title, "Film & Animation");
+    EXPECT_STREQ(categories[3].id, "20");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Renamed");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "18");
+    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&client, kGoogleToken, kDefaultBroadcast, &video), ResultFailed);
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&client, kGoogleToken, kDefaultBroadcast, &video), 0);
 }
 
 TEST_F(Simulated, NicoStreamUrlForTheDemoAccount) {

@@ -10,7 +10,7 @@ constexpr int kDeepest = 64;  // nesting beyond this is refused rather than recu
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    Reader(std::string_view text, bool singleQuotes) : text_(text), singleQuotes_(singleQuotes) {}
 
     bool Document(JsonValue& out) {
         SkipBlanks();
@@ -26,6 +26,10 @@ private:
             case '{': return Object(out, depth);
             case '[': return Array(out, depth);
             case '"': out.kind = JsonValue::Kind::String; return String(out.text);
+            case '\'':
+                if (!singleQuotes_) return false;
+                out.kind = JsonValue::Kind::String;
+                return String(out.text);
             case 't': out.kind = JsonValue::Kind::Boolean; out.boolean = true; return Word("true");
             case 'f': out.kind = JsonValue::Kind::Boolean; return Word("false");
             case 'n': out.kind = JsonValue::Kind::Null; return Word("null");
@@ -41,7 +45,7 @@ private:
         do {
             SkipBlanks();
             std::pair<std::string, JsonValue> member;
-            if (!Peek('"') || !String(member.first)) return false;
+            if (!(Peek('"') || (singleQuotes_ && Peek('\''))) || !String(member.first)) return false;
             SkipBlanks();
             if (!Take(':')) return false;
             SkipBlanks();
@@ -68,10 +72,10 @@ private:
     }
 
     bool String(std::string& out) {
-        ++at_;  // the opening quote
+        const char quote = text_[at_++];  // the opening quote ends the string too
         while (at_ < text_.size()) {
             const unsigned char c = static_cast<unsigned char>(text_[at_++]);
-            if (c == '"') return true;
+            if (c == static_cast<unsigned char>(quote)) return true;
             if (c < 0x20) return false;
             if (c != '\\') {
                 out += static_cast<char>(c);
@@ -81,6 +85,10 @@ private:
             const char e = text_[at_++];
             switch (e) {
                 case '"': case '\\': case '/': out += e; break;
+                case '\'':
+                    if (!singleQuotes_) return false;
+                    out += e;
+                    break;
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
                 case 'n': out += '\n'; break;
@@ -182,6 +190,7 @@ private:
     }
 
     std::string_view text_;
+    const bool singleQuotes_;
     std::size_t at_ = 0;
 };
 
@@ -221,7 +230,13 @@ const JsonValue* JsonValue::Member(std::string_view name) const {
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
     JsonValue value;
-    if (!Reader(text).Document(value)) return std::nullopt;
+    if (!Reader(text, false).Document(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<JsonValue> ParseLenientJson(std::string_view text) {
+    JsonValue value;
+    if (!Reader(text, true).Document(value)) return std::nullopt;
     return value;
 }
 

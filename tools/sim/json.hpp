@@ -30,5 +30,8 @@ struct JsonValue {
 // The whole text as one JSON value (white space around it allowed), or nothing when it is
 // not valid JSON. Escapes are resolved, \u surrogate pairs included, into UTF-8.
 std::optional<JsonValue> ParseJson(std::string_view text);
+// As ParseJson, also taking strings and names in single quotes (with \' inside them), as
+// Google's APIs read request bodies.
+std::optional<JsonValue> ParseLenientJson(std::string_view text);
 
 }  // namespace vendrel::sim

@@ -1,9 +1,621 @@
-// The YouTube Data API's live-broadcasting side.
+// The YouTube Data API's live-broadcasting side, on Google's APIs host: broadcasts (listed,
+// inserted, updated, bound to a stream, moved through testing, live and complete, deleted),
+// the streams an encoder pushes to, the videos behind the broadcasts (a broadcast is a video:
+// they share id, title and description) and the video categories. Everything is kept in
+// memory for the simulator's lifetime; at start the channel has its default ("persistent")
+// broadcast, bound to its default stream.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+
 #include "sim/json.hpp"
 #include "sim/service.hpp"
 
 namespace vendrel::sim {
+namespace {
 
-void AddYoutubeRoutes(Router&) {}
+constexpr char kChannelId[] = "UCsimulatedchannel000001";
+constexpr char kChannelTitle[] = "Sim User";
+constexpr char kDefaultBroadcastId[] = "simPersist1";
+constexpr char kDefaultStreamId[] = "simulatedchannel0000011700000000000";
+// Real-looking ingest servers whose hosts cannot resolve: nothing pushed leaves the machine.
+constexpr char kIngestAddress[] = "rtmp://a.rtmp.youtube.sim.invalid/live2";
+constexpr char kBackupAddress[] = "rtmp://b.rtmp.youtube.sim.invalid/live2?backup=1";
+constexpr int kPageSizeDefault = 5;
+constexpr int kPageSizeMost = 50;
+
+struct Category {
+    const char* id;
+    const char* title;
+    bool assignable;
+};
+constexpr Category kCategories[] = {
+    {"1", "Film & Animation", true}, {"2", "Autos & Vehicles", true}, {"10", "Music", true},
+    {"18", "Short Movies", false},   {"20", "Gaming", true},          {"21", "Videoblogging", false},
+    {"22", "People & Blogs", true},  {"24", "Entertainment", true},
+};
+constexpr const char* kFormats[] = {"240p", "360p", "480p", "720p", "1080p", "1440p", "2160p", "variable"};
+constexpr const char* kPrivacies[] = {"public", "private", "unlisted"};
+
+template <typename Choices>
+bool OneOf(const std::string& value, const Choices& choices) {
+    for (const char* choice : choices) {
+        if (value == choice) return true;
+    }
+    return false;
+}
+bool OneOf(const std::string& value, std::initializer_list<const char*> choices) {
+    return OneOf<std::initializer_list<const char*>>(value, choices);
+}
+
+// "2024-05-01T12:00:00.000Z" for a moment; such texts sort as their moments do.
+std::string TimeText(std::time_t moment) {
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+struct Broadcast {
+    std::string id, title, description, privacy = "private";
+    std::string scheduledStart, scheduledEnd, publishedAt;
+    std::string lifeCycle = "ready";  // created until a stream is bound
+    std::string boundStreamId;
+    bool enableDvr = true, enableEmbed = true, recordFromStart = true, enableMonitor = true;
+    bool isDefault = false;
+    // The video side.
+    std::string categoryId = "20";
+    std::vector<std::string> tags;
+};
+
+struct Stream {
+    std::string id, title, description, format = "720p", streamName, publishedAt;
+    std::string status = "ready";
+    bool isDefault = false;
+};
+
+// Which parts of a resource the request asked for ("part=id,snippet,...").
+class Parts {
+public:
+    explicit Parts(const std::string& list) {
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            const std::size_t comma = std::min(list.find(',', start), list.size());
+            if (comma > start) names_.insert(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    bool Empty() const { return names_.empty(); }
+    bool Has(const char* name) const { return names_.count(name) > 0; }
+
+private:
+    std::set<std::string> names_;
+};
+
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+std::string Etag(const std::string& id) { return JsonQuoted("sim-etag-" + id); }
+
+std::string BroadcastJson(const Broadcast& b, const Parts& parts) {
+    std::string json = "{\n   \"kind\": \"youtube#liveBroadcast\",\n   \"etag\": " + Etag(b.id) +
+                       ",\n   \"id\": " + JsonQuoted(b.id);
+    if (parts.Has("snippet")) {
+        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(b.publishedAt) +
+                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(b.title) +
+                ",\n    \"description\": " + JsonQuoted(b.description) +
+                ",\n    \"scheduledStartTime\": " + JsonQuoted(b.scheduledStart);
+        if (!b.scheduledEnd.empty()) json += ",\n    \"scheduledEndTime\": " + JsonQuoted(b.scheduledEnd);
+        json += ",\n    \"isDefaultBroadcast\": " + Flag(b.isDefault) + "\n   }";
+    }
+    if (parts.Has("status")) {
+        json += ",\n   \"status\": {\n    \"lifeCycleStatus\": " + JsonQuoted(b.lifeCycle) +
+                ",\n    \"privacyStatus\": " + JsonQuoted(b.privacy) + ",\n    \"recordingStatus\": \"" +
+                (b.lifeCycle == "live" ? "recording" : b.lifeCycle == "complete" ? "recorded" : "notRecording") +
+                "\"\n   }";
+    }
+    if (parts.Has("contentDetails")) {
+        json += ",\n   \"contentDetails\": {\n";
+        if (!b.boundStreamId.empty()) json += "    \"boundStreamId\": " + JsonQuoted(b.boundStreamId) + ",\n";
+        json += "    \"monitorStream\": {\n     \"enableMonitorStream\": " + Flag(b.enableMonitor) +
+                ",\n     \"broadcastStreamDelayMs\": 0\n    },\n    \"enableEmbed\": " + Flag(b.enableEmbed) +
+                ",\n    \"enableDvr\": " + Flag(b.enableDvr) +
+                ",\n    \"enableContentEncryption\": false,\n    \"startWithSlate\": false,\n"
+                "    \"recordFromStart\": " + Flag(b.recordFromStart) +
+                ",\n    \"enableClosedCaptions\": false,\n    \"enableLowLatency\": true,\n"
+                "    \"projection\": \"rectangular\"\n   }";
+    }
+    return json + "\n  }";
+}
+
+std::string StreamJson(const Stream& s, const Parts& parts) {
+    std::string json = "{\n   \"kind\": \"youtube#liveStream\",\n   \"etag\": " + Etag(s.id) +
+                       ",\n   \"id\": " + JsonQuoted(s.id);
+    if (parts.Has("snippet")) {
+        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(s.publishedAt) +
+                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(s.title) +
+                ",\n    \"description\": " + JsonQuoted(s.description) +
+                ",\n    \"isDefaultStream\": " + Flag(s.isDefault) + "\n   }";
+    }
+    if (parts.Has("cdn")) {
+        json += ",\n   \"cdn\": {\n    \"format\": " + JsonQuoted(s.format) +
+                ",\n    \"ingestionType\": \"rtmp\",\n    \"ingestionInfo\": {\n     \"streamName\": " +
+                JsonQuoted(s.streamName) + ",\n     \"ingestionAddress\": \"" + kIngestAddress +
+                "\",\n     \"backupIngestionAddress\": \"" + kBackupAddress + "\"\n    },\n"
+                "    \"resolution\": " + JsonQuoted(s.format) + ",\n    \"frameRate\": \"30fps\"\n   }";
+    }
+    if (parts.Has("status")) {
+        json += ",\n   \"status\": {\n    \"streamStatus\": " + JsonQuoted(s.status) +
+                ",\n    \"healthStatus\": {\n     \"status\": \"" + (s.status == "active" ? "good" : "noData") +
+                "\"\n    }\n   }";
+    }
+    return json + "\n  }";
+}
+
+std::string VideoJson(const Broadcast& b, const Parts& parts) {
+    std::string json = "{\n   \"kind\": \"youtube#video\",\n   \"etag\": " + Etag(b.id) +
+                       ",\n   \"id\": " + JsonQuoted(b.id);
+    if (parts.Has("snippet")) {
+        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(b.publishedAt) +
+                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(b.title) +
+                ",\n    \"description\": " + JsonQuoted(b.description) + ",\n    \"channelTitle\": \"" +
+                kChannelTitle + "\"";
+        if (!b.tags.empty()) {
+            std::string list;
+            for (const std::string& tag : b.tags) list += (list.empty() ? "" : ", ") + JsonQuoted(tag);
+            json += ",\n    \"tags\": [" + list + "]";
+        }
+        const char* content = b.lifeCycle == "live" ? "live" : b.lifeCycle == "complete" ? "none" : "upcoming";
+        json += ",\n    \"categoryId\": " + JsonQuoted(b.categoryId) + ",\n    \"liveBroadcastContent\": \"" +
+                content + "\"\n   }";
+    }
+    return json + "\n  }";
+}
+
+std::string ListJson(const char* kind, const std::vector<std::string>& items, std::size_t total,
+                     const std::string& nextPage, int perPage) {
+    std::string json = std::string("{\n \"kind\": \"") + kind + "\",\n \"etag\": \"sim-etag-list\",\n";
+    if (!nextPage.empty()) json += " \"nextPageToken\": " + JsonQuoted(nextPage) + ",\n";
+    json += " \"pageInfo\": {\n  \"totalResults\": " + std::to_string(total) + ",\n  \"resultsPerPage\": " +
+            std::to_string(perPage) + "\n },\n \"items\": [";
+    for (std::size_t i = 0; i < items.size(); ++i) json += (i ? ",\n  " : "\n  ") + items[i];
+    return json + (items.empty() ? "]\n}" : "\n ]\n}");
+}
+
+std::set<std::string> IdList(const std::string& list) {
+    std::set<std::string> ids;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) ids.insert(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return ids;
+}
+
+const JsonValue* Path(const JsonValue& root, std::initializer_list<const char*> names) {
+    const JsonValue* at = &root;
+    for (const char* name : names) {
+        at = at->Member(name);
+        if (!at) return nullptr;
+    }
+    return at;
+}
+
+// Sets `out` from a string member, when present; false when present but not a string.
+bool TakeText(const JsonValue& root, std::initializer_list<const char*> names, std::string& out) {
+    const JsonValue* value = Path(root, names);
+    if (!value) return true;
+    if (!value->IsString()) return false;
+    out = value->text;
+    return true;
+}
+
+bool TakeFlag(const JsonValue& root, std::initializer_list<const char*> names, bool& out) {
+    const JsonValue* value = Path(root, names);
+    if (!value) return true;
+    if (value->kind != JsonValue::Kind::Boolean) return false;
+    out = value->boolean;
+    return true;
+}
+
+ScriptedAnswer BadRequest(const std::string& reason, const std::string& message) {
+    return GoogleApiError(400, reason, message);
+}
+
+class YoutubeData {
+public:
+    YoutubeData() {
+        Stream stream;
+        stream.id = kDefaultStreamId;
+        stream.title = "Default stream";
+        stream.streamName = "sim0-dflt-strm-key0";
+        stream.publishedAt = "2024-01-01T00:00:00.000Z";
+        stream.isDefault = true;
+        streams_[stream.id] = stream;
+
+        Broadcast broadcast;
+        broadcast.id = kDefaultBroadcastId;
+        broadcast.title = "Sim User live stream";
+        broadcast.description = "The channel's persistent broadcast";
+        broadcast.privacy = "public";
+        broadcast.publishedAt = broadcast.scheduledStart = "2024-01-01T00:00:00.000Z";
+        broadcast.boundStreamId = stream.id;
+        broadcast.isDefault = true;
+        broadcasts_[broadcast.id] = broadcast;
+        order_.push_back(broadcast.id);
+    }
+
+    void Routes(Router& router) {
+        const std::string base = "/youtube/v3/";
+        router.On("GET", base + "liveBroadcasts", Guarded(&YoutubeData::ListBroadcasts));
+        router.On("POST", base + "liveBroadcasts", Guarded(&YoutubeData::InsertBroadcast));
+        router.On("PUT", base + "liveBroadcasts", Guarded(&YoutubeData::UpdateBroadcast));
+        router.On("DELETE", base + "liveBroadcasts", Guarded(&YoutubeData::DeleteBroadcast));
+        router.On("POST", base + "liveBroadcasts/bind", Guarded(&YoutubeData::Bind));
+        router.On("POST", base + "liveBroadcasts/transition", Guarded(&YoutubeData::Transition));
+        router.On("GET", base + "liveStreams", Guarded(&YoutubeData::ListStreams));
+        router.On("POST", base + "liveStreams", Guarded(&YoutubeData::InsertStream));
+        router.On("PUT", base + "liveStreams", Guarded(&YoutubeData::UpdateStream));
+        router.On("DELETE", base + "liveStreams", Guarded(&YoutubeData::DeleteStream));
+        router.On("GET", base + "videos", Guarded(&YoutubeData::ListVideos));
+        router.On("PUT", base + "videos", Guarded(&YoutubeData::UpdateVideo));
+        router.On("GET", base + "videoCategories", Guarded(&YoutubeData::Categories));
+    }
+
+private:
+    using Method = ScriptedAnswer (YoutubeData::*)(const Call&);
+
+    // Every call needs the token and names the parts it reads or writes; one at a time
+    // touches the state.
+    Router::Handler Guarded(Method method) {
+        return [this, method](const Call& call) {
+            if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
+            if (call.request.method != "DELETE" && Parts(call.query.Value("part")).Empty()) {
+                return BadRequest("required", "Required parameter: part");
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            return (this->*method)(call);
+        };
+    }
+
+    static std::optional<JsonValue> Body(const Call& call) { return ParseLenientJson(call.request.body); }
+
+    std::string NextId(const char* prefix, int width) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%0*d", prefix, width, ++serial_);
+        return text;
+    }
+
+    // One page of the chosen items, as the list calls hand them out.
+    template <typename Render>
+    static ScriptedAnswer Page(const Call& call, const char* kind, const std::vector<std::string>& chosen,
+                               Render render) {
+        int perPage = kPageSizeDefault;
+        if (const auto asked = call.query.Get("maxResults")) {
+            char* end = nullptr;
+            const long value = std::strtol(asked->c_str(), &end, 10);
+            if (asked->empty() || *end != '\0' || value < 0 || value > kPageSizeMost) {
+                return BadRequest("invalidValue", "Invalid value for maxResults");
+            }
+            perPage = static_cast<int>(value);
+        }
+        std::size_t first = 0;
+        const std::string token = call.query.Value("pageToken");
+        if (!token.empty()) {
+            if (token[0] != 'P' || token.find_first_not_of("0123456789", 1) != std::string::npos) {
+                return BadRequest("invalidPageToken", "The page token is not valid");
+            }
+            first = std::stoul(token.substr(1));
+        }
+        std::vector<std::string> items;
+        std::size_t at = first;
+        for (; at < chosen.size() && items.size() < static_cast<std::size_t>(perPage); ++at) {
+            items.push_back(render(chosen[at]));
+        }
+        const std::string next = at < chosen.size() ? "P" + std::to_string(at) : std::string();
+        return JsonAnswer(200, ListJson(kind, items, chosen.size(), next, perPage));
+    }
+
+    static bool InFilter(const std::string& filter, const std::string& state) {
+        if (filter == "all") return true;
+        if (filter == "active") return state == "live" || state == "testing";
+        if (filter == "completed") return state == "complete";
+        if (filter == "upcoming") return state == "created" || state == "ready";
+        return false;
+    }
+
+    ScriptedAnswer ListBroadcasts(const Call& call) {
+        const auto ids = call.query.Get("id");
+        const auto filter = call.query.Get("broadcastStatus");
+        const bool isDefault = call.query.Value("default") == "true";
+        const bool mine = call.query.Value("mine") == "true";
+        if (!ids && !filter && !isDefault && !mine) {
+            return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: mine, id, broadcastStatus");
+        }
+        if (filter && !OneOf(*filter, {"all", "active", "completed", "upcoming"})) {
+            return BadRequest("invalidValue", "Invalid value for broadcastStatus");
+        }
+        const std::set<std::string> wanted = ids ? IdList(*ids) : std::set<std::string>();
+        std::vector<std::string> chosen;
+        for (const std::string& id : order_) {
+            const Broadcast& b = broadcasts_.at(id);
+            if (ids && !wanted.count(id)) continue;
+            if (filter && !InFilter(*filter, b.lifeCycle)) continue;
+            if (isDefault && !b.isDefault) continue;
+            chosen.push_back(id);
+        }
+        const Parts parts(call.query.Value("part"));
+        return Page(call, "youtube#liveBroadcastListResponse", chosen,
+                    [&](const std::string& id) { return BroadcastJson(broadcasts_.at(id), parts); });
+    }
+
+    // The writable members of a broadcast from a request body; an answer when they are wrong.
+    static std::optional<ScriptedAnswer> ReadBroadcast(const JsonValue& body, Broadcast& b) {
+        const bool texts = TakeText(body, {"snippet", "title"}, b.title) &&
+                           TakeText(body, {"snippet", "description"}, b.description) &&
+                           TakeText(body, {"snippet", "scheduledStartTime"}, b.scheduledStart) &&
+                           TakeText(body, {"snippet", "scheduledEndTime"}, b.scheduledEnd) &&
+                           TakeText(body, {"status", "privacyStatus"}, b.privacy);
+        const bool flags = TakeFlag(body, {"contentDetails", "enableDvr"}, b.enableDvr) &&
+                           TakeFlag(body, {"contentDetails", "enableEmbed"}, b.enableEmbed) &&
+                           TakeFlag(body, {"contentDetails", "recordFromStart"}, b.recordFromStart) &&
+                           TakeFlag(body, {"contentDetails", "monitorStream", "enableMonitorStream"},
+                                    b.enableMonitor);
+        if (!texts || !flags) return BadRequest("invalid", "Invalid value in the request body");
+        if (b.title.empty()) return BadRequest("titleRequired", "Title is required");
+        if (!OneOf(b.privacy, kPrivacies)) return BadRequest("invalidPrivacyStatus", "Invalid privacy status");
+        if (b.scheduledStart.empty()) {
+            return BadRequest("scheduledStartTimeRequired", "Scheduled start time is required");
+        }
+        if (!b.scheduledEnd.empty() && b.scheduledEnd <= b.scheduledStart) {
+            return BadRequest("invalidScheduledEndTime", "Scheduled end time should be after the scheduled start time");
+        }
+        return std::nullopt;
+    }
+
+    ScriptedAnswer InsertBroadcast(const Call& call) {
+        const std::optional<JsonValue> body = Body(call);
+        if (!body) return BadRequest("parseError", "Parse Error");
+        Broadcast b;
+        b.lifeCycle = "created";
+        if (auto refused = ReadBroadcast(*body, b)) return *refused;
+        // A start a little in the past is taken: the clocks of client and service differ.
+        if (b.scheduledStart < TimeText(std::time(nullptr) - 3600)) {
+            return BadRequest("invalidScheduledStartTime", "Scheduled start time should be in the future");
+        }
+        b.id = NextId("simBcast", 3);
+        b.publishedAt = TimeText(std::time(nullptr));
+        broadcasts_[b.id] = b;
+        order_.push_back(b.id);
+        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part") + ",id")));
+    }
+
+    ScriptedAnswer UpdateBroadcast(const Call& call) {
+        const std::optional<JsonValue> body = Body(call);
+        if (!body) return BadRequest("parseError", "Parse Error");
+        std::string id;
+        if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
+        const auto found = broadcasts_.find(id);
+        if (found == broadcasts_.end()) return GoogleApiError(404, "liveBroadcastNotFound", "Broadcast not found");
+        Broadcast changed = found->second;
+        if (auto refused = ReadBroadcast(*body, changed)) return *refused;
+        found->second = changed;
+        return JsonAnswer(200, BroadcastJson(changed, Parts(call.query.Value("part"))));
+    }
+
+    ScriptedAnswer DeleteBroadcast(const Call& call) {
+        const auto found = broadcasts_.find(call.query.Value("id"));
+        if (found == broadcasts_.end()) return GoogleApiError(404, "liveBroadcastNotFound", "Broadcast not found");
+        order_.erase(std::find(order_.begin(), order_.end(), found->first));
+        broadcasts_.erase(found);
+        return TextAnswer(204, "");
+    }
+
+    ScriptedAnswer Bind(const Call& call) {
+        const auto found = broadcasts_.find(call.query.Value("id"));
+        if (found == broadcasts_.end()) return GoogleApiError(404, "liveBroadcastNotFound", "Broadcast not found");
+        const std::string streamId = call.query.Value("streamId");
+        if (!streamId.empty() && !streams_.count(streamId)) {
+            return GoogleApiError(404, "liveStreamNotFound", "Stream not found");
+        }
+        Broadcast& b = found->second;
+        b.boundStreamId = streamId;  // none: unbound
+        if (b.lifeCycle == "created" && !streamId.empty()) b.lifeCycle = "ready";
+        if (b.lifeCycle == "ready" && streamId.empty()) b.lifeCycle = "created";
+        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part"))));
+    }
+
+    // testing (from ready, with a stream bound), live (from testing, or from ready when the
+    // broadcast has no monitor stream), complete (from testing or live). The bound stream is
+    // taken to receive data while the broadcast is tested or live.
+    ScriptedAnswer Transition(const Call& call) {
+        const auto found = broadcasts_.find(call.query.Value("id"));
+        if (found == broadcasts_.end()) return GoogleApiError(404, "liveBroadcastNotFound", "Broadcast not found");
+        Broadcast& b = found->second;
+        const std::string target = call.query.Value("broadcastStatus");
+        if (!OneOf(target, {"testing", "live", "complete"})) {
+            return BadRequest("invalidValue", "Invalid value for broadcastStatus");
+        }
+        if (target == b.lifeCycle) return GoogleApiError(403, "redundantTransition", "Redundant transition");
+        const bool allowed = (target == "testing" && b.lifeCycle == "ready" && b.enableMonitor) ||
+                             (target == "live" && (b.lifeCycle == "testing" ||
+                                                   (b.lifeCycle == "ready" && !b.enableMonitor))) ||
+                             (target == "complete" && (b.lifeCycle == "testing" || b.lifeCycle == "live"));
+        if (!allowed) return GoogleApiError(403, "invalidTransition", "Invalid transition");
+        b.lifeCycle = target;
+        const auto stream = streams_.find(b.boundStreamId);
+        if (stream != streams_.end()) stream->second.status = target == "complete" ? "inactive" : "active";
+        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part"))));
+    }
+
+    ScriptedAnswer ListStreams(const Call& call) {
+        const auto ids = call.query.Get("id");
+        const bool isDefault = call.query.Value("default") == "true";
+        const bool mine = call.query.Value("mine") == "true";
+        if (!ids && !isDefault && !mine) {
+            return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: mine, id");
+        }
+        const std::set<std::string> wanted = ids ? IdList(*ids) : std::set<std::string>();
+        std::vector<std::string> chosen;
+        for (const auto& entry : streams_) {
+            if (ids && !wanted.count(entry.first)) continue;
+            if (isDefault && !entry.second.isDefault) continue;
+            chosen.push_back(entry.first);
+        }
+        const Parts parts(call.query.Value("part"));
+        return Page(call, "youtube#liveStreamListResponse", chosen,
+                    [&](const std::string& id) { return StreamJson(streams_.at(id), parts); });
+    }
+
+    static std::optional<ScriptedAnswer> ReadStream(const JsonValue& body, Stream& s) {
+        if (!TakeText(body, {"snippet", "title"}, s.title) ||
+            !TakeText(body, {"snippet", "description"}, s.description) ||
+            !TakeText(body, {"cdn", "format"}, s.format)) {
+            return BadRequest("invalid", "Invalid value in the request body");
+        }
+        std::string ingestion = "rtmp";
+        if (!TakeText(body, {"cdn", "ingestionType"}, ingestion) || ingestion != "rtmp") {
+            return BadRequest("invalidIngestionType", "Only rtmp ingestion is offered");
+        }
+        if (!OneOf(s.format, kFormats)) return BadRequest("invalidFormat", "Invalid format");
+        return std::nullopt;
+    }
+
+    ScriptedAnswer InsertStream(const Call& call) {
+        const std::optional<JsonValue> body = Body(call);
+        if (!body) return BadRequest("parseError", "Parse Error");
+        Stream s;
+        s.format.clear();
+        if (auto refused = ReadStream(*body, s)) return *refused;
+        if (s.title.empty()) return BadRequest("titleRequired", "Title is required");
+        const int serial = ++serial_;
+        char id[64], name[64];
+        std::snprintf(id, sizeof id, "simulatedchannel000001%013d", 1700000000 + serial);
+        std::snprintf(name, sizeof name, "sim%d-live-strm-%04d", serial % 10, serial);
+        s.id = id;
+        s.streamName = name;
+        s.publishedAt = TimeText(std::time(nullptr));
+        streams_[s.id] = s;
+        return JsonAnswer(200, StreamJson(s, Parts(call.query.Value("part") + ",id")));
+    }
+
+    ScriptedAnswer UpdateStream(const Call& call) {
+        const std::optional<JsonValue> body = Body(call);
+        if (!body) return BadRequest("parseError", "Parse Error");
+        std::string id;
+        if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
+        const auto found = streams_.find(id);
+        if (found == streams_.end()) return GoogleApiError(404, "liveStreamNotFound", "Stream not found");
+        Stream changed = found->second;
+        if (auto refused = ReadStream(*body, changed)) return *refused;
+        found->second = changed;
+        return JsonAnswer(200, StreamJson(changed, Parts(call.query.Value("part"))));
+    }
+
+    ScriptedAnswer DeleteStream(const Call& call) {
+        const auto found = streams_.find(call.query.Value("id"));
+        if (found == streams_.end()) return GoogleApiError(404, "liveStreamNotFound", "Stream not found");
+        for (const auto& entry : broadcasts_) {
+            const Broadcast& b = entry.second;
+            if (b.boundStreamId == found->first && (b.lifeCycle == "testing" || b.lifeCycle == "live")) {
+                return GoogleApiError(403, "liveStreamDeletionNotAllowed", "The stream is in use");
+            }
+        }
+        streams_.erase(found);
+        return TextAnswer(204, "");
+    }
+
+    // Videos of unknown ids are left out of the list, as the service does.
+    ScriptedAnswer ListVideos(const Call& call) {
+        const auto ids = call.query.Get("id");
+        if (!ids) return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: id");
+        std::vector<std::string> chosen;
+        for (const std::string& id : order_) {
+            if (IdList(*ids).count(id)) chosen.push_back(id);
+        }
+        const Parts parts(call.query.Value("part"));
+        return Page(call, "youtube#videoListResponse", chosen,
+                    [&](const std::string& id) { return VideoJson(broadcasts_.at(id), parts); });
+    }
+
+    ScriptedAnswer UpdateVideo(const Call& call) {
+        const std::optional<JsonValue> body = Body(call);
+        if (!body) return BadRequest("parseError", "Parse Error");
+        std::string id;
+        if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
+        const auto found = broadcasts_.find(id);
+        if (found == broadcasts_.end()) return GoogleApiError(404, "videoNotFound", "Video not found");
+        Broadcast changed = found->second;
+        if (!TakeText(*body, {"snippet", "title"}, changed.title) ||
+            !TakeText(*body, {"snippet", "description"}, changed.description) ||
+            !TakeText(*body, {"snippet", "categoryId"}, changed.categoryId)) {
+            return BadRequest("invalid", "Invalid value in the request body");
+        }
+        if (const JsonValue* tags = Path(*body, {"snippet", "tags"})) {
+            if (tags->kind != JsonValue::Kind::Array) return BadRequest("invalidTags", "Tags are a list");
+            changed.tags.clear();
+            for (const JsonValue& tag : tags->items) {
+                if (!tag.IsString()) return BadRequest("invalidTags", "Tags are text");
+                changed.tags.push_back(tag.text);
+            }
+        }
+        if (changed.title.empty()) return BadRequest("invalidTitle", "The title is empty");
+        bool assignable = false;
+        for (const Category& category : kCategories) {
+            if (changed.categoryId == category.id) assignable = category.assignable;
+        }
+        if (!assignable) return BadRequest("invalidCategoryId", "The category cannot be assigned");
+        found->second = changed;
+        return JsonAnswer(200, VideoJson(changed, Parts(call.query.Value("part"))));
+    }
+
+    ScriptedAnswer Categories(const Call& call) {
+        const std::string region = call.query.Value("regionCode");
+        if (region.size() != 2 || !std::isalpha(static_cast<unsigned char>(region[0])) ||
+            !std::isalpha(static_cast<unsigned char>(region[1]))) {
+            return BadRequest("invalidRegionCode", "Invalid region code");
+        }
+        std::string items;
+        for (const Category& c : kCategories) {
+            items += std::string(items.empty() ? "\n  " : ",\n  ") +
+                     "{\n   \"kind\": \"youtube#videoCategory\",\n   \"etag\": \"sim-etag-category\",\n"
+                     "   \"id\": " + JsonQuoted(c.id) + ",\n   \"snippet\": {\n    \"title\": " +
+                     JsonQuoted(c.title) + ",\n    \"assignable\": " + Flag(c.assignable) +
+                     ",\n    \"channelId\": \"UCBR8-60-B28hp2BmDPdntcQ\"\n   }\n  }";
+        }
+        return JsonAnswer(200, "{\n \"kind\": \"youtube#videoCategoryListResponse\",\n \"etag\": "
+                               "\"sim-etag-categories\",\n \"items\": [" + items + "\n ]\n}");
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Broadcast> broadcasts_;
+    std::vector<std::string> order_;  // broadcasts in the order they were made
+    std::map<std::string, Stream> streams_;
+    int serial_ = 0;
+};
+
+}  // namespace
+
+void AddYoutubeRoutes(Router& router) {
+    // The handlers share the data, which lives as long as the last of them.
+    auto data = std::make_shared<YoutubeData>();
+    Router routes;
+    data->Routes(routes);
+    routes.Otherwise([](const Call&) { return GoogleApiError(404, "notFound", "Not Found"); });
+    router.On("GET", "/youtube/v3/", [data, routes](const Call& call) { return routes.Answer(call.request); });
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        router.On(method, "/youtube/v3/", [data, routes](const Call& call) { return routes.Answer(call.request); });
+    }
+}
 
 }  // namespace vendrel::sim
