@@ -465,6 +465,32 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
     EXPECT_TRUE(Contains(requests[2].body, "yt-Client-Secret")) << requests[2].body;
 }
 
+TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
+    const std::string settings = SettingsFor({"GoogleAccountsHost", "GoogleApisHost"}, server);
+    auto broadcast = [](const std::string& id, const std::string& state, const std::string& bound) {
+        return "{\"kind\":\"youtube#liveBroadcast\",\"id\":\"" + id +
+               "\",\"snippet\":{\"title\":\"Title " + id + "\",\"description\":\"D\"},"
+               "\"status\":{\"lifeCycleStatus\":\"" + state +
+               "\",\"privacyStatus\":\"unlisted\"},\"contentDetails\":{" + bound +
+               "\"enableEmbed\": true,\"enableDvr\": false,\"recordFromStart\":true}}";
+    };
+    server.Enqueue(ScriptedAnswer::Ok(
+        "{\"kind\":\"youtube#liveBroadcastListResponse\",\"pageInfo\":{\"totalResults\":3,"
+        "\"resultsPerPage\":50},\"items\":[" +
+        broadcast("b-ready", "ready", "\"boundStreamId\":\"s-1\",") + "," +
+        broadcast("b-done", "complete", "") + "," + broadcast("b-new", "created", "") + "]}"));
+    const Outcome o = RunCli({"--settings-file", settings, "youtube", "broadcasts", "--client-id",
+                              "cli.apps.example.com", "--token-file", "-"},
+                             "ya29.List-Tok\n");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out,
+              "ID       STREAM  PRIVACY   EMBED  DVR  TITLE\n"
+              "b-ready  s-1     unlisted  yes    no   Title b-ready\n"
+              "b-new    (none)  unlisted  yes    no   Title b-new\n");
+    EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer ya29.List-Tok");
+    EXPECT_FALSE(Contains(o.out + o.err, "List-Tok")) << o;
+}
+
 TEST_F(CliService, UStreamSignInThenTheChannelTable) {
     const std::string settings = SettingsFor({"UStreamWebHost", "UStreamApiHost"}, server,
                                           "UStreamClientId=cli-client\nUStreamClientCredential=cli-cred\n");
