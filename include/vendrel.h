@@ -470,7 +470,8 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
                                                 YoutubeStreamInfo* streamInfo);
 
 /* Readies the default broadcast and stream with the given settings; fills info's IDs,
-   the stream's ingest address and name, and the channel ID into channelIdOut.
+   the stream's ingest address and name, and the channel ID into channelIdOut, which must
+   hold 1024 bytes (a channel ID of 1024 characters or more counts as missing: -4).
    0, -1, -2, -3, -4, -5, -8, -10, -11, -13, -14, -15. */
 VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              const char* accessToken,
