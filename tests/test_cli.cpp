@@ -223,6 +223,8 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"youtube", "device-code"}, {"youtube", "login"}, {"youtube", "refresh"},
         {"youtube", "check"}, {"youtube", "user"}, {"youtube", "broadcasts"}, {"youtube", "create"},
         {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
+        {"youtube", "stream"}, {"youtube", "set-format"}, {"youtube", "default-stream"},
+        {"youtube", "video"}, {"youtube", "set-video"},
         {"ustream", "login"}, {"ustream", "channels"}, {"ustream", "stream-url"},
         {"ustream", "third-party", "channels"}, {"ustream", "third-party", "stream-url"},
     };

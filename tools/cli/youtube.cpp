@@ -219,6 +219,8 @@ int User(const Arguments& arguments) {
 
 std::string Flag(int value) { return value ? "yes" : "no"; }
 
+void AddStreamRows(Table& table, const YoutubeStreamInfo& stream);
+
 int Broadcasts(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -287,10 +289,7 @@ int Create(const Arguments& arguments) {
     Table table;
     table.Add({"Broadcast", info->id});
     table.Add({"Stream", info->boundStreamId});
-    table.Add({"Format", stream->format});
-    table.Add({"Ingest address", stream->ingestionAddress});
-    table.Add({"Stream name", stream->streamName});
-    if (stream->backupIngestionAddress[0]) table.Add({"Backup address", stream->backupIngestionAddress});
+    AddStreamRows(table, *stream);
     table.Print();
     return kExitOk;
 }
@@ -367,6 +366,96 @@ int Categories(const Arguments& arguments) {
         table.Add({categories[i].id, categories[i].title});
     }
     table.Print();
+    return kExitOk;
+}
+
+void AddStreamRows(Table& table, const YoutubeStreamInfo& stream) {
+    if (stream.format[0]) table.Add({"Format", stream.format});
+    table.Add({"Ingest address", stream.ingestionAddress});
+    table.Add({"Stream name", stream.streamName});
+    if (stream.backupIngestionAddress[0]) table.Add({"Backup address", stream.backupIngestionAddress});
+}
+
+int Stream(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    auto stream = std::make_unique<YoutubeStreamInfo>();
+    const int result = GetYoutubeStreamInfo(client->get(), token.c_str(),
+                                            arguments.Value("--stream").c_str(), stream.get());
+    if (result != ResultOk) return ReportFailure("GetYoutubeStreamInfo", result);
+    Table table;
+    AddStreamRows(table, *stream);
+    table.Print();
+    return kExitOk;
+}
+
+int SetFormat(const Arguments& arguments) {
+    const std::string& streamId = arguments.Value("--stream");
+    const std::string& format = arguments.Value("--format");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    const int result =
+        SetYoutubeStreamInfo(client->get(), token.c_str(), streamId.c_str(), format.c_str());
+    if (result != ResultOk) return ReportFailure("SetYoutubeStreamInfo", result);
+    PrintLine("Stream " + streamId + " set to " + format);
+    return kExitOk;
+}
+
+int DefaultStream(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    auto info = std::make_unique<YoutubeBroadcastInfo>();
+    auto stream = std::make_unique<YoutubeStreamInfo>();
+    const int result = GetDefaultStreamEX(client->get(), token.c_str(), info.get(), stream.get());
+    if (result != ResultOk) return ReportFailure("GetDefaultStreamEX", result);
+    Table table;
+    if (info->id[0]) table.Add({"Broadcast", info->id});
+    table.Add({"Stream", info->boundStreamId});
+    AddStreamRows(table, *stream);
+    table.Print();
+    return kExitOk;
+}
+
+// The tags of a video one per line in the record; on the command line, comma-separated.
+std::string TagsFromList(const std::string& list) {
+    std::string tags = list;
+    for (char& c : tags) {
+        if (c == ',') c = '\n';
+    }
+    return tags;
+}
+
+int Video(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    YoutubeVideoInfo video{};
+    const int result = GetYoutubeBroadcastVideoInfo(client->get(), token.c_str(),
+                                                    arguments.Value("--video").c_str(), &video);
+    if (result != ResultOk) return ReportFailure("GetYoutubeBroadcastVideoInfo", result);
+    std::string tags = video.tags;
+    for (char& c : tags) {
+        if (c == '\n') c = ',';
+    }
+    Table table;
+    table.Add({"Title", video.title});
+    table.Add({"Tags", tags.empty() ? "(none)" : tags});
+    table.Add({"Category", video.categoryId});
+    table.Print();
+    return kExitOk;
+}
+
+int SetVideo(const Arguments& arguments) {
+    const std::string& videoId = arguments.Value("--video");
+    YoutubeVideoInfo video{};
+    CopyField(video.title, arguments.Value("--title"), "--title");
+    CopyField(video.tags, TagsFromList(arguments.ValueOr("--tags", "")), "--tags");
+    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    const int result =
+        SetYoutubeBroadcastVideoInfo(client->get(), token.c_str(), videoId.c_str(), &video);
+    if (result != ResultOk) return ReportFailure("SetYoutubeBroadcastVideoInfo", result);
+    PrintLine("Video " + videoId + " updated");
     return kExitOk;
 }
 
@@ -453,6 +542,36 @@ const Family& YoutubeFamily() {
              "delete a broadcast and its stream",
              "Deletes both with DeleteYoutubeBroadcastEvent.\n",
              Delete},
+            {"stream", "", 0, 0, {kOptionalClientId, kTokenFile, kStream},
+             "show a live stream's format and ingest addresses",
+             "Reads the stream's settings with GetYoutubeStreamInfo.\n",
+             Stream},
+            {"set-format", "", 0, 0,
+             {kOptionalClientId, kTokenFile, kStream,
+              {"--format", "FORMAT", "the video format, e.g. 720p", true}},
+             "set a live stream's video format",
+             "Writes the stream's format with SetYoutubeStreamInfo.\n",
+             SetFormat},
+            {"default-stream", "", 0, 0, {kOptionalClientId, kTokenFile},
+             "show the default broadcast's stream and ingest address",
+             "Finds the default stream with GetDefaultStreamEX and prints its ID, format,\n"
+             "ingest address and stream name.\n",
+             DefaultStream},
+            {"video", "", 0, 0,
+             {kOptionalClientId, kTokenFile, {"--video", "ID", "the video's (broadcast's) ID", true}},
+             "show a video's title, tags and category",
+             "Reads the video's metadata with GetYoutubeBroadcastVideoInfo.\n",
+             Video},
+            {"set-video", "", 0, 0,
+             {kOptionalClientId, kTokenFile,
+              {"--video", "ID", "the video's (broadcast's) ID", true},
+              {"--title", "TEXT", "the new title", true},
+              {"--tags", "LIST", "comma-separated tags", false},
+              {"--category", "ID", "the video category; default 20", false}},
+             "set a video's title, tags and category",
+             "Writes the video's metadata with SetYoutubeBroadcastVideoInfo; its description\n"
+             "is kept.\n",
+             SetVideo},
             {"categories", "", 0, 0,
              {kOptionalClientId, kTokenFile,
               {"--region", "CODE", "the region, e.g. JP", true},
