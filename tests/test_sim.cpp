@@ -149,7 +149,8 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
     EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
                                                "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
                                                "NicoLivePort", "GoogleAccountsHost", "GoogleApisHost",
-                                               "CaBundle"}));
+                                               "UStreamWebHost", "UStreamApiHost", "UStreamGatewayHost",
+                                               "UStreamClientId", "UStreamClientCredential", "CaBundle"}));
     ASSERT_FALSE(caBundle.empty());
     EXPECT_EQ(caBundle[0], '/');
     EXPECT_TRUE(Exists(caBundle));
@@ -497,6 +498,81 @@ TEST_F(Simulated, YoutubeDefaultBroadcastStreamAndCategories) {
     ASSERT_EQ(SetYoutubeBroadcastVideoInfo(&client, kGoogleToken, kDefaultBroadcast, &video), 0);
 }
 
+TEST_F(Simulated, UStreamTokenChannelsAndStreamAddress) {
+    char token[128] = {};
+    unsigned tokenSize = sizeof token;
+    EXPECT_EQ(GetUStreamAccessToken("demo", "wrong", token, &tokenSize), ResultValueMissing);
+    ASSERT_EQ(GetUStreamAccessToken("demo", "demo-password", token, &tokenSize), 0);
+    ASSERT_STREQ(token, "sim-ustream-token");
+
+    int count = 0;
+    UStreamChannelEntry* list = nullptr;
+    ASSERT_EQ(GetUStreamChannelList(token, &count, &list), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(list[0].title, "Sim Channel One");
+    EXPECT_STREQ(list[0].key, "simkey1");
+    EXPECT_STREQ(list[1].title, "Sim Channel Two");
+    EXPECT_STREQ(list[1].key, "simkey2");
+    FreeUStreamChannelList(&list);
+    EXPECT_EQ(GetUStreamChannelCount("stale", &count), ResultValueMissing);
+
+    char page[256] = {};
+    unsigned pageSize = sizeof page;
+    ASSERT_EQ(GetUStreamChannelUrl(token, "simkey2", page, &pageSize), 0);
+    EXPECT_STREQ(page, "http://www.ustream.sim.invalid/channel/sim-channel-two");
+
+    // Each channel has its own broadcast authorization.
+    const struct {
+        const char* title;
+        const char* url;
+    } cases[] = {
+        {"Sim Channel One", "rtmp://fms.ustream.sim.invalid/ustreamVideo/20000001?streamingKey=sim-streaming-key-1"},
+        {"Sim Channel Two", "rtmp://fms.ustream.sim.invalid/ustreamVideo/20000002?streamingKey=sim-streaming-key-2"},
+    };
+    for (const auto& c : cases) {
+        char url[256] = {}, name[64] = {};
+        unsigned urlSize = sizeof url, nameSize = sizeof name;
+        ASSERT_EQ(GetUStreamUrlStream(token, c.title, "-hd", url, &urlSize, name, &nameSize), 0) << c.title;
+        EXPECT_STREQ(url, c.url);
+        EXPECT_STREQ(name, "broadcaster/live-hd");
+    }
+    char url[256] = {}, name[64] = {};
+    unsigned urlSize = sizeof url, nameSize = sizeof name;
+    EXPECT_EQ(GetUStreamUrlStream(token, "No Such Channel", "", url, &urlSize, name, &nameSize), ResultValueMissing);
+}
+
+TEST_F(Simulated, UStreamPasswordRoadThroughTheXmlApiAndTheGateway) {
+    // The XML user API speaks plain HTTP on a port of its own, named in a comment.
+    std::string xmlHost;
+    for (const std::string& line : Lines(ReadFile(settingsPath))) {
+        const std::size_t at = line.find("UStreamApiHost=");
+        if (line.rfind("# ", 0) == 0 && at != std::string::npos) xmlHost = line.substr(at + 15);
+    }
+    ASSERT_FALSE(xmlHost.empty());
+    ASSERT_EQ(SetVendrelSetting("UStreamApiHost", xmlHost.c_str()), 0);
+
+    int count = 0;
+    ASSERT_EQ(GetUStreamChannelCountBy3rdParty("demo", &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetUStreamChannelCountBy3rdParty("nobody", &count), ResultValueMissing);
+    char urlName[64] = {};
+    unsigned urlNameSize = sizeof urlName;
+    ASSERT_EQ(GetUStreamChannelNameBy3rdParty("demo", 1, urlName, &urlNameSize), 0);
+    EXPECT_STREQ(urlName, "sim-channel-two");
+
+    char rtmp[256] = {}, channelToken[64] = {};
+    int rtmpSize = sizeof rtmp, channelTokenSize = sizeof channelToken;
+    ASSERT_EQ(GetUStreamUrlStreamBy3rdParty("demo", "demo-password", urlName, rtmp, &rtmpSize, channelToken,
+                                            &channelTokenSize),
+              0);
+    EXPECT_STREQ(rtmp, "rtmp://fms.ustream.sim.invalid/ustreamVideo/20000002");
+    EXPECT_STREQ(channelToken, "sim-channel-token-2");
+    rtmpSize = sizeof rtmp;
+    channelTokenSize = sizeof channelToken;
+    EXPECT_EQ(GetUStreamUrlStreamBy3rdParty("demo", "wrong", urlName, rtmp, &rtmpSize, channelToken, &channelTokenSize),
+              ResultValueMissing);
+}
+
 TEST_F(Simulated, NicoStreamUrlForTheDemoAccount) {
     char url[256], stream[256];
     unsigned urlSize = sizeof url, streamSize = sizeof stream;
@@ -588,13 +664,20 @@ TEST_F(Simulated, RequestLogShowsNoSecrets) {
     ASSERT_EQ(GetNicoNicoStreamURLandURL("demo@example.com", "demo-password", buffer, &size, stream,
                                          &streamSize, &bitrate),
               0);
+    size = sizeof buffer;
+    ASSERT_EQ(GetHitBoxUserName("sim-hitbox-token", buffer, &size), 0);
+    int rtmpSize = sizeof buffer, tokenSize = sizeof stream;
+    ASSERT_EQ(GetUStreamUrlStreamBy3rdParty("demo", "demo-password", "sim-channel-one", buffer, &rtmpSize, stream,
+                                            &tokenSize),
+              0);
 
     const std::vector<std::string> lines = Log();
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[6], "UStream gateway: GET /json.php/Ustream.getStreamingServerByLogin/... -> 200");
     EXPECT_EQ(lines[0], "Twitch stream-key page: GET /live/stream_key -> 200");
     for (const std::string& line : lines) {
         for (const char* secret : {"demo-password", "password", kTwitchToken, "sim-hitbox-token",
-                                   "nicolive_antenna", "demo%40", "ticket="}) {
+                                   "nicolive_antenna", "demo%40", "ticket=", "3CE8D030", "3ce8d030"}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }

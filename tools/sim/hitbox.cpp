@@ -112,6 +112,7 @@ private:
             if (call.rest != kToken) return Refused(401, "invalid_token");
             return JsonAnswer(200, Echo(call.path) + ",\"user_name\":\"" + kBroadcaster + "\"}");
         });
+        router.Conceal("/userfromtoken/");
         router.On("GET", "/ingests/default_list", [](const Call& call) {
             std::string list;
             for (const Ingest& ingest : kIngests) {

@@ -117,6 +117,18 @@ ScriptedAnswer Router::Answer(const ReceivedRequest& request) const {
     return ScriptedAnswer::Status(404);
 }
 
+Router& Router::Conceal(std::string prefix) {
+    concealed_.push_back(std::move(prefix));
+    return *this;
+}
+
+std::string Router::LoggedPath(const std::string& path) const {
+    for (const std::string& prefix : concealed_) {
+        if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) return prefix + "...";
+    }
+    return path;
+}
+
 ScriptedAnswer JsonAnswer(int status, std::string body) {
     return WithType(ScriptedAnswer::Status(status, std::move(body)), "application/json; charset=utf-8");
 }
@@ -164,7 +176,7 @@ ScriptedAnswer Site::Serve(const ReceivedRequest& request) {
     ScriptedAnswer answer = router_.Answer(request);
     server_.ClearRequests();
     if (log_) {
-        const std::string path = request.target.substr(0, request.target.find('?'));
+        const std::string path = router_.LoggedPath(request.target.substr(0, request.target.find('?')));
         log_(label_ + ": " + Printable(request.method) + " " + Printable(path) + " -> " +
              std::to_string(answer.status));
     }

@@ -61,6 +61,12 @@ public:
 
     Router& On(std::string method, std::string route, Handler handler);
     Router& Otherwise(Handler handler);
+    // Paths under this prefix carry a secret (a token, a password's digest): the request
+    // log shows the prefix and "..." in place of the rest.
+    Router& Conceal(std::string prefix);
+
+    // The path as the request log may show it.
+    std::string LoggedPath(const std::string& path) const;
 
     ScriptedAnswer Answer(const ReceivedRequest& request) const;
 
@@ -71,6 +77,7 @@ private:
         Handler handler;
     };
     std::vector<Route> routes_;
+    std::vector<std::string> concealed_;
     Handler fallback_;
 };
 

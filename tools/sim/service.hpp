@@ -20,6 +20,8 @@ public:
     virtual ~Service() = default;
     virtual std::vector<const Site*> Sites() const = 0;
     virtual std::vector<SettingLine> Settings() const = 0;
+    // Further lines for the settings file, written as comments: hints, not settings.
+    virtual std::vector<std::string> Comments() const { return {}; }
 };
 
 // Starts the service's sites (listening when it returns).
@@ -36,6 +38,8 @@ std::unique_ptr<Service> MakeNicoNico(const RequestLog& log);
 std::vector<std::string> NicoNicoCredentials();
 std::unique_ptr<Service> MakeGoogle(const RequestLog& log);
 std::vector<std::string> GoogleCredentials();
+std::unique_ptr<Service> MakeUStream(const RequestLog& log);
+std::vector<std::string> UStreamCredentials();
 
 // Google's APIs host serves the account's user information and the YouTube Data API; both
 // take the access token the accounts host hands out.

@@ -18,6 +18,7 @@ constexpr ServiceKind kServices[] = {
     {MakeHitbox, HitboxCredentials},
     {MakeNicoNico, NicoNicoCredentials},
     {MakeGoogle, GoogleCredentials},
+    {MakeUStream, UStreamCredentials},
 };
 
 // The settings name an absolute path, so that they hold from any working folder.
@@ -55,6 +56,9 @@ std::string Simulator::SettingsText() const {
         "# for SetVendrelSetting or `vendrel --settings-file`). Valid while the simulator runs.\n";
     for (const SettingLine& line : Settings()) text += line.name + "=" + line.value + "\n";
     text += "# PingPort=" + std::to_string(pingPort()) + "\n";
+    for (const auto& service : services_) {
+        for (const std::string& comment : service->Comments()) text += "# " + comment + "\n";
+    }
     return text;
 }
 
