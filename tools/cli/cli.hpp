@@ -248,6 +248,10 @@ private:
     std::vector<std::vector<std::string>> rows_;
 };
 
+// Text from outside (a service's answer) with its control characters shown as '?', so that
+// it cannot move the cursor or recolour the terminal.
+std::string Printable(const std::string& text);
+
 // One line of text to standard output, control characters shown as '?'.
 void PrintLine(const std::string& text);
 

@@ -128,17 +128,6 @@ Secret PromptWithoutEcho(const std::string& prompt, const std::string& what) {
     return secret;
 }
 
-// Text from outside (a service's answer) is shown with its control characters replaced, so
-// that it cannot move the cursor or recolour the terminal.
-std::string Printable(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return shown;
-}
-
 // Columns as a terminal shows UTF-8: continuation bytes take no room of their own.
 std::size_t DisplayWidth(const std::string& text) {
     std::size_t width = 0;
@@ -348,6 +337,15 @@ void Table::Print(std::FILE* out) const {
     if (!headers_.empty()) print(headers_);
     for (const auto& row : rows_) print(row);
     std::fflush(out);
+}
+
+std::string Printable(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return shown;
 }
 
 void PrintLine(const std::string& text) {

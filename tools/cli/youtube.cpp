@@ -112,8 +112,8 @@ int Login(const Arguments& arguments) {
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
-    std::printf("Open %s and enter the code %s\n", device.verificationUrl, device.userCode);
-    std::fflush(stdout);
+    PrintLine(std::string("Open ") + device.verificationUrl + " and enter the code " +
+              device.userCode);
 
     int interval = device.interval > 0 ? device.interval : 5;
     const auto deadline = std::chrono::steady_clock::now() +
@@ -282,7 +282,7 @@ int Create(const Arguments& arguments) {
         ReportFailure("CreateYoutubeBroadcastEvent", result);
         if (info->id[0]) {
             std::fprintf(stderr, "(broadcast %s and stream %s were created before the failure)\n",
-                         info->id, info->boundStreamId);
+                         Printable(info->id).c_str(), Printable(info->boundStreamId).c_str());
         }
         return kExitFailed;
     }
