@@ -465,6 +465,20 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_TRUE(Contains(requests[2].body, "dev-Code-1")) << requests[2].body;
     EXPECT_TRUE(Contains(requests[2].body, "yt-Client-Secret")) << requests[2].body;
+
+    // A code that expires before it is approved ends the polling as a failure, with no file.
+    server.ClearRequests();
+    const OutPath never;
+    server.Enqueue(ScriptedAnswer::Ok(
+        R"({"device_code":"d","user_code":"U","verification_url":"v","expires_in":1,"interval":1})"));
+    server.SetDefault(ScriptedAnswer::Ok(R"({"error":"authorization_pending"})"));
+    const Outcome expired = RunCli({"--settings-file", settings, "youtube", "login", "--client-id",
+                                    "cli.apps.example.com", "--client-secret-file", secret.path(),
+                                    "--token-out", never.path()});
+    EXPECT_EQ(expired.status, 1) << expired;
+    EXPECT_EQ(expired.err, "the user code expired before it was approved\n");
+    EXPECT_EQ(never.Mode(), 0u);
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
