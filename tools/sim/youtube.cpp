@@ -500,7 +500,7 @@ private:
         if (s.title.empty()) return BadRequest("titleRequired", "Title is required");
         const int serial = ++serial_;
         char id[64], name[64];
-        std::snprintf(id, sizeof id, "simulatedchannel000001%013d", 1700000000 + serial);
+        std::snprintf(id, sizeof id, "simulatedchannel000001%lld", 1700000000000LL + serial);
         std::snprintf(name, sizeof name, "sim%d-live-strm-%04d", serial % 10, serial);
         s.id = id;
         s.streamName = name;
