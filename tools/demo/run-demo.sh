@@ -37,6 +37,29 @@ step twitch legacy-key --login demo --password-file "$(secret demo-password)"
 step twitch ping 127.0.0.1 "$ping_port" --rounds 3 --interval-ms 100
 step hitbox check-token --token-file "$(secret sim-hitbox-token)"
 step hitbox check-user simcaster
+step hitbox login --login simcaster --password-file "$(secret demo-password)" --token-out "$work/hb.token"
+step hitbox stream-key --channel simcaster --token-file "$work/hb.token"
+step hitbox ingests
 step nico stream --mail demo@example.com --password-file "$(secret demo-password)"
+
+google=sim-client-id.apps.googleusercontent.com
+printf 'sim-client-secret\n' > "$work/client-secret"
+step youtube login --client-id "$google" --client-secret-file "$work/client-secret" --token-out "$work/yt.token"
+step youtube user --token-file "$work/yt.token"
+step youtube create --client-id "$google" --token-file "$work/yt.token" --title "Demo show" \
+  --privacy unlisted | tee "$work/created"
+broadcast=$(awk '$1 == "Broadcast" {print $2}' "$work/created")
+stream=$(awk '$1 == "Stream" && NF == 2 {print $2}' "$work/created")
+step youtube broadcasts --client-id "$google" --token-file "$work/yt.token"
+for state in testing live complete; do
+  step youtube go --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream" --to "$state"
+done
+step youtube status --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
+step youtube delete --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
+step youtube categories --token-file "$work/yt.token" --region US
+
+step ustream login --user demo --password-file "$(secret demo-password)" --token-out "$work/us.token"
+step ustream channels --token-file "$work/us.token"
+step ustream stream-url --token-file "$work/us.token" --title "Sim Channel One"
 echo
 echo "demo: every step succeeded"
