@@ -31,14 +31,7 @@ if [ -f "$stamp" ] && [ -f "$prefix/lib/libcurl.a" ] && [ -f "$prefix/include/cu
 fi
 
 # Debian's source package, fetched once into DEPS/src (dpkg-source applies Debian's patches).
-src_root=$deps/src
-mkdir -p "$src_root"
-src=$(find "$src_root" -maxdepth 1 -type d -name 'curl-[0-9]*' | sort | tail -1)
-if [ -z "$src" ]; then
-  "$here/fetch-source.sh" curl "$src_root"
-  src=$(find "$src_root" -maxdepth 1 -type d -name 'curl-[0-9]*' | sort | tail -1)
-  [ -n "$src" ] || { echo "build-curl: apt-get source curl gave no source tree" >&2; exit 1; }
-fi
+src=$("$here/fetch-source.sh" curl "$deps/src")
 version=$(cd "$src" && dpkg-parsechangelog -S Version)
 echo "build-curl: building curl $version for $host (static, Schannel)"
 

@@ -21,14 +21,7 @@ if [ -f "$stamp" ] && [ -f "$prefix/lib/libcrypto.a" ] && [ "$(sed -n 2,\$p "$st
   exit 0
 fi
 
-src_root=$deps/src
-mkdir -p "$src_root"
-src=$(find "$src_root" -maxdepth 1 -type d -name 'openssl-[0-9]*' | sort | tail -1)
-if [ -z "$src" ]; then
-  "$here/fetch-source.sh" openssl "$src_root"
-  src=$(find "$src_root" -maxdepth 1 -type d -name 'openssl-[0-9]*' | sort | tail -1)
-  [ -n "$src" ] || { echo "build-openssl: apt-get source openssl gave no source tree" >&2; exit 1; }
-fi
+src=$("$here/fetch-source.sh" openssl "$deps/src")
 version=$(cd "$src" && dpkg-parsechangelog -S Version)
 echo "build-openssl: building openssl $version for $host (static)"
 
