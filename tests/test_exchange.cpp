@@ -45,18 +45,19 @@ TEST_F(ExchangeTest, ChunkedBodyArrivesWholeWithOneZeroAfterIt) {
 TEST_F(ExchangeTest, CappedAnswerUpToTheCap) {
     struct Case {
         ScriptedAnswer answer;
-        int result;
+        bool pastCap;
     } cases[] = {
-        {ScriptedAnswer::Ok(std::string(4096, 'x')), ResultOk},
-        {ScriptedAnswer::Ok(std::string(4097, 'x')), ResultBufferTooSmall},
-        {ScriptedAnswer::Status(401, "no"), ResultValueMissing},
-        {ScriptedAnswer::Status(500, std::string(5000, 'x')), ResultValueMissing},
+        {ScriptedAnswer::Ok(std::string(4096, 'x')), false},
+        {ScriptedAnswer::Ok(std::string(4097, 'x')), true},
+        {ScriptedAnswer::Status(401, "no"), false},
+        {ScriptedAnswer::Status(500, std::string(5000, 'x')), true},
     };
     for (const auto& c : cases) {
         server.Enqueue(c.answer);
         Answer answer = Exchange(Request::Capped(Url("/token"), 4096, std::string("a=b")));
         ASSERT_EQ(answer.code(), 0);
-        EXPECT_EQ(answer.CappedResult(4096), c.result) << c.answer.body.size();
+        EXPECT_EQ(answer.status(), c.answer.status);
+        EXPECT_EQ(answer.PastCap(), c.pastCap) << c.answer.body.size();
     }
     for (const auto& request : server.Requests()) EXPECT_EQ(request.method, "POST");
 }
@@ -136,8 +137,8 @@ TEST_F(ExchangeTest, RecipesDifferInUserAgentHeadersAndMethod) {
 
     ASSERT_EQ(Exchange(Request::Get(Url("/standard")).Header("Accept: a/b").Header("X-Two: 2")).code(), 0);
     ASSERT_EQ(Exchange(Request::Capped(Url("/capped"), 10).Header("X-Capped: 1")).code(), 0);
-    ASSERT_EQ(Exchange(Request::Custom("PUT", Url("/put"), std::string("{\"a\":1}"))).code(), 0);
-    ASSERT_EQ(Exchange(Request::Custom("DELETE", Url("/delete"), std::nullopt)).code(), 0);
+    ASSERT_EQ(Exchange(Request::Custom(Method::Put, Url("/put"), std::string("{\"a\":1}"))).code(), 0);
+    ASSERT_EQ(Exchange(Request::Custom(Method::Delete, Url("/delete"), std::nullopt)).code(), 0);
     Request plainRequest = Request::PlainGet(plain.origin() + "/plain");
     plainRequest.Header("X-Dropped: 1");  // the plain recipe sends no header list
     ASSERT_EQ(Exchange(plainRequest).code(), 0);

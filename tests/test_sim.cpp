@@ -627,7 +627,7 @@ TEST_F(Simulated, RequestsOffTheRoutes) {
     const std::string twitch = GetSetting(Setting::TwitchApiHost);
     const std::string hitbox = GetSetting(Setting::HitboxApiHost);
     const auto put = [](const std::string& url, const std::string& body) {
-        return Request::Custom("PUT", url, body)
+        return Request::Custom(Method::Put, url, body)
             .Header("Client-ID: c")
             .Header(std::string("Authorization: OAuth ") + kTwitchToken);
     };
@@ -637,7 +637,7 @@ TEST_F(Simulated, RequestsOffTheRoutes) {
     } cases[] = {
         {Request::Get("https://" + hitbox + "/nothing/here"), 404},
         {Request::Get("https://" + hitbox + "/user/"), 404},
-        {Request::Custom("DELETE", "https://" + hitbox + "/user/simcaster", std::nullopt), 405},
+        {Request::Custom(Method::Delete, "https://" + hitbox + "/user/simcaster", std::nullopt), 405},
         {Request::Get("https://" + twitch + "/kraken/channels"), 404},
         {put("https://" + twitch + "/kraken/channels/simchannel", "{\"channel\": {\"status\": \"open"), 400},
         {put("https://" + twitch + "/kraken/channels/simchannel", "{\"status\": \"x\"}"), 400},
@@ -645,7 +645,7 @@ TEST_F(Simulated, RequestsOffTheRoutes) {
     for (const auto& c : cases) {
         const Answer answer = Exchange(c.request);
         ASSERT_TRUE(answer) << c.request.url;
-        EXPECT_EQ(answer.status(), c.status) << c.request.method << " " << c.request.url;
+        EXPECT_EQ(answer.status(), c.status) << MethodName(c.request.method) << " " << c.request.url;
     }
     EXPECT_EQ(ReadChannel(kTwitchToken).status, "Playing in the simulator");
 }

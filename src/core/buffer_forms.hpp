@@ -5,15 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
 
 namespace detail {
-template <class Size>
-bool Fits(std::string_view value, Size capacity) {
-    return static_cast<long long>(capacity) >= static_cast<long long>(value.size()) + 1;
-}
 inline void CopyWithZero(std::string_view value, char* out) {
     std::memcpy(out, value.data(), value.size());
     out[value.size()] = '\0';
@@ -23,7 +20,7 @@ inline void CopyWithZero(std::string_view value, char* out) {
 // Length on success: copy and write n; on shortfall -6 with buffer and size untouched.
 template <class Size>
 int WriteLengthOnSuccess(std::string_view value, char* out, Size* size) {
-    if (!detail::Fits(value, *size)) return ResultBufferTooSmall;
+    if (!Fits(value, *size)) return ResultBufferTooSmall;
     detail::CopyWithZero(value, out);
     *size = static_cast<Size>(value.size());
     return ResultOk;
@@ -32,7 +29,7 @@ int WriteLengthOnSuccess(std::string_view value, char* out, Size* size) {
 // Needed size on shortfall: copy with the size untouched; on shortfall write n + 1, -6.
 template <class Size>
 int WriteNeededOnShortfall(std::string_view value, char* out, Size* size) {
-    if (!detail::Fits(value, *size)) {
+    if (!Fits(value, *size)) {
         *size = static_cast<Size>(value.size() + 1);
         return ResultBufferTooSmall;
     }
@@ -44,7 +41,7 @@ int WriteNeededOnShortfall(std::string_view value, char* out, Size* size) {
 template <class SizeA, class SizeB>
 int WriteTwoValues(std::string_view a, char* outA, SizeA* sizeA, std::string_view b, char* outB,
                    SizeB* sizeB) {
-    if (!detail::Fits(a, *sizeA) || !detail::Fits(b, *sizeB)) {
+    if (!Fits(a, *sizeA) || !Fits(b, *sizeB)) {
         *sizeA = static_cast<SizeA>(a.size() + 1);
         *sizeB = static_cast<SizeB>(b.size() + 1);
         return ResultBufferTooSmall;
@@ -59,7 +56,7 @@ template <class Size>
 int WriteLengthAlways(std::string_view value, char* out, Size* size) {
     const Size capacity = *size;
     *size = static_cast<Size>(value.size());
-    if (!detail::Fits(value, capacity)) return ResultBufferTooSmall;
+    if (!Fits(value, capacity)) return ResultBufferTooSmall;
     detail::CopyWithZero(value, out);
     return ResultOk;
 }
@@ -84,7 +81,7 @@ inline int WriteVerdict(bool verdict, char* out, int* size) {
 // -6 when the capacity cannot hold the value (a missing value counts as empty), else -4.
 template <class Size>
 int MissingOrTooSmall(std::string_view valueOrEmpty, Size capacity) {
-    return detail::Fits(valueOrEmpty, capacity) ? ResultValueMissing : ResultBufferTooSmall;
+    return Fits(valueOrEmpty, capacity) ? ResultValueMissing : ResultBufferTooSmall;
 }
 
 }  // namespace vendrel

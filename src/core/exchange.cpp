@@ -130,6 +130,16 @@ bool BuildHeaderList(const Request& request, HeaderList& list) {
 
 }  // namespace
 
+const char* MethodName(Method method) {
+    switch (method) {
+        case Method::Get: return "GET";
+        case Method::Post: return "POST";
+        case Method::Put: return "PUT";
+        case Method::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
 Request Request::Get(std::string url) {
     Request r;
     r.url = std::move(url);
@@ -138,15 +148,15 @@ Request Request::Get(std::string url) {
 
 Request Request::Post(std::string url, std::string body) {
     Request r;
-    r.method = "POST";
+    r.method = Method::Post;
     r.url = std::move(url);
     r.body = std::move(body);
     return r;
 }
 
-Request Request::Custom(std::string method, std::string url, std::optional<std::string> body) {
+Request Request::Custom(Method method, std::string url, std::optional<std::string> body) {
     Request r;
-    r.method = std::move(method);
+    r.method = method;
     r.url = std::move(url);
     r.body = std::move(body);
     return r;
@@ -155,7 +165,7 @@ Request Request::Custom(std::string method, std::string url, std::optional<std::
 Request Request::Capped(std::string url, std::size_t cap, std::optional<std::string> body) {
     Request r;
     r.recipe = Recipe::Capped;
-    r.method = body ? "POST" : "GET";
+    r.method = body ? Method::Post : Method::Get;
     r.url = std::move(url);
     r.body = std::move(body);
     r.timeoutSeconds = 30;
@@ -175,10 +185,12 @@ bool Answer::Contains(std::string_view fragment) const {
     return body().find(fragment) != std::string_view::npos;
 }
 
-int Answer::CappedResult(std::size_t cap) const {
-    if (status_ != 200) return ResultValueMissing;
-    if (size() > cap) return ResultBufferTooSmall;
-    return ResultOk;
+int MapStatus(const Answer& answer, std::initializer_list<StatusRule> rules, int fallback) {
+    if (!answer) return answer.code();
+    for (const StatusRule& rule : rules) {
+        if (rule.status == answer.status()) return rule.result;
+    }
+    return fallback;
 }
 
 Answer Exchange(const Request& request) {
@@ -232,17 +244,17 @@ Answer Exchange(const Request& request) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    if (request.method == "GET") {
+    if (request.method == Method::Get) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-        if (request.method != "POST") {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method != Method::Post) {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
         }
         if (request.body) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(request.body->size()));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-        } else if (request.method == "POST") {
+        } else if (request.method == Method::Post) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
         }
@@ -254,6 +266,7 @@ Answer Exchange(const Request& request) {
         return answer;
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_);
+    answer.pastCap_ = request.recipe == Recipe::Capped && answer.size() > request.cap;
     answer.code_ = ResultOk;
     return answer;
 }

@@ -4,6 +4,7 @@
 // header lists and the response buffer live inside Exchange and its Answer, so no export
 // writes a cleanup path.
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,18 +49,26 @@ enum class Recipe {
     Plain,     // no user agent, no header list, no total timeout (plain HTTP)
 };
 
+enum class Method { Get, Post, Put, Delete };
+
+// The method's name as it goes on the request line.
+const char* MethodName(Method method);
+
+// The largest sign-in answer (a token and its companions) the capped sign-ins accept.
+inline constexpr std::size_t kTokenAnswerCap = 4096;
+
 struct Request {
     Recipe recipe = Recipe::Standard;
-    std::string method = "GET";  // "GET", "POST", or a custom method such as "PUT", "DELETE"
+    Method method = Method::Get;
     std::string url;
     std::vector<std::string> headers;  // complete header lines, "Name: value"
-    std::optional<std::string> body;   // sent with POST and with custom methods
+    std::optional<std::string> body;   // sent with POST, PUT and DELETE
     long timeoutSeconds = 10;          // 0: none (the stall guard still applies)
     std::size_t cap = 0;               // Capped only: the largest answer accepted
 
     static Request Get(std::string url);
     static Request Post(std::string url, std::string body);
-    static Request Custom(std::string method, std::string url, std::optional<std::string> body);
+    static Request Custom(Method method, std::string url, std::optional<std::string> body);
     static Request Capped(std::string url, std::size_t cap, std::optional<std::string> body = {});
     static Request PlainGet(std::string url);
 
@@ -87,15 +96,26 @@ public:
     std::size_t size() const { return buffer_.size(); }
     bool Contains(std::string_view fragment) const;
 
-    // The outcome of a capped exchange: 0, -4 for a status other than 200, -6 above the cap.
-    int CappedResult(std::size_t cap) const;
+    // Whether the answer was larger than its request's cap (never for an uncapped request).
+    bool PastCap() const { return pastCap_; }
 
 private:
     friend Answer Exchange(const Request& request);
     int code_ = 0;
     long status_ = 0;
+    bool pastCap_ = false;
     ResponseBuffer buffer_;
 };
+
+// One row of a status map: an HTTP status and the result code it gives.
+struct StatusRule {
+    long status;
+    int result;
+};
+
+// The result of an answer through a status map: the exchange's own code when the transfer
+// did not complete, the code of the first row naming the status, else the fallback.
+int MapStatus(const Answer& answer, std::initializer_list<StatusRule> rules, int fallback);
 
 // Runs one request to its end on the caller's thread.
 Answer Exchange(const Request& request);

@@ -97,6 +97,15 @@ std::string JsonEscaped(std::string_view value, char quote) {
     return out;
 }
 
+std::string WithoutBackslashes(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (char c : text) {
+        if (c != '\\') plain += c;
+    }
+    return plain;
+}
+
 bool HasLineBreak(std::string_view value) {
     return value.find_first_of("\r\n") != std::string_view::npos;
 }

@@ -24,6 +24,9 @@ std::string UrlEscaped(std::string_view value);
 // body a single quote becomes \u0027.
 std::string JsonEscaped(std::string_view value, char quote = '"');
 
+// The text with every backslash left out (addresses that arrive with their slashes escaped).
+std::string WithoutBackslashes(std::string_view text);
+
 // True when the text holds a carriage return or a line feed (refused in header values).
 bool HasLineBreak(std::string_view value);
 

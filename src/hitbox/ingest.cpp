@@ -52,14 +52,6 @@ bool MoveToValue(QuotedPieces& pieces, std::string_view& piece) {
     return true;
 }
 
-std::string WithoutBackslashes(std::string_view text) {
-    std::string plain;
-    for (char c : text) {
-        if (c != '\\') plain += c;
-    }
-    return plain;
-}
-
 // Reads the ingest answer as text, not as JSON grammar: an "ingest_location" piece names the
 // entry being filled, an "ingest_url" piece completes it with the URL, its escaping
 // backslashes dropped (rtmp:\/\/host becomes rtmp://host), and lists it. A location without

@@ -14,12 +14,6 @@
 
 using namespace vendrel;
 
-namespace {
-
-constexpr std::size_t kTokenAnswerCap = 4096;
-
-}  // namespace
-
 extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
@@ -36,10 +30,10 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
             Exchange(Request::Capped(HttpsUrl(Setting::HitboxApiHost, "/auth/token"),
                                      kTokenAnswerCap, body)
                          .Header("Content-Type: application/x-www-form-urlencoded"));
-        if (!answer) return answer.code();
-        const int capped = answer.CappedResult(kTokenAnswerCap);
-        if (capped == ResultBufferTooSmall) return ResultFailed;  // an answer above the cap
-        if (capped != ResultOk) return capped;                    // -4: a status other than 200
+        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+            return failed;
+        }
+        if (answer.PastCap()) return ResultFailed;
         std::string token;
         if (JsonStringAfterKey(answer.body(), "authToken", token) != kJsonFound) {
             return ResultValueMissing;

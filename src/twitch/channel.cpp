@@ -89,7 +89,7 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
             Format("{ \"channel\": {  \"status\": \"%s\",  \"game\": \"%s\" } }",
                    JsonEscaped(status).c_str(), JsonEscaped(game).c_str());
         const Answer answer =
-            Exchange(twitch::WithApiHead(Request::Custom("PUT", url, body), accessToken, true));
+            Exchange(twitch::WithApiHead(Request::Custom(Method::Put, url, body), accessToken, true));
         // The answer is not read: the status alone tells.
         return twitch::ApiStatusResult(answer);
     });

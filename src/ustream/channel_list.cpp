@@ -13,8 +13,8 @@ Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken) {
 
 int FetchChannelList(const char* accessToken, std::string& answer) {
     const Answer reply = Exchange(ProtectedGet("/users/self/channels.xml", accessToken));
-    if (!reply) return reply.code();
-    if (const int capped = reply.CappedResult(kChannelAnswerCap)) return capped;
+    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) return failed;
+    if (reply.PastCap()) return ResultBufferTooSmall;
     answer.assign(reply.body());
     return ResultOk;
 }

@@ -19,8 +19,6 @@ using namespace vendrel::ustream;
 
 namespace {
 
-constexpr std::size_t kTokenAnswerCap = 4096;
-
 // What the by-position lookup gives for a position past the end of a non-empty list.
 constexpr int kIndexPastEnd = -5;
 
@@ -77,10 +75,10 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
                 .Header("POST: /oauth2/token HTTP/1.1")
                 .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
                 .Header("Content-Type: application/x-www-form-urlencoded"));
-        if (!answer) return answer.code();
-        if (const int capped = answer.CappedResult(kTokenAnswerCap)) {
-            return capped == ResultBufferTooSmall ? ResultFailed : capped;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+            return failed;
         }
+        if (answer.PastCap()) return ResultFailed;
         std::string token;
         if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
             return ResultValueMissing;

@@ -37,7 +37,7 @@ bool FetchStreamingKey(const char* accessToken, const std::string& channelKey,
                        std::string& streamingKey) {
     const Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
-    if (!answer || answer.CappedResult(kChannelAnswerCap) != ResultOk) return false;
+    if (!answer || answer.status() != 200 || answer.PastCap()) return false;
     const XmlAnswer authorization(answer.body());
     const XmlElement* element = XmlChild(authorization.document(), "streaming_key");
     if (!element) return false;

@@ -49,15 +49,6 @@ std::string GatewayMember(const char* name, std::string_view value) {
     return std::string("\"") + name + "\":\"" + UrlEscaped(JsonEscaped(value)) + "\"";
 }
 
-std::string WithoutBackslashes(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (char c : text) {
-        if (c != '\\') plain += c;
-    }
-    return plain;
-}
-
 }  // namespace
 
 extern "C" {

@@ -48,7 +48,7 @@ std::string PlainBody(const YoutubeBroadcastInfo& info) {
 
 Answer PutBroadcast(const char* accessToken, const std::string& body) {
     return Exchange(
-        WithWriteHead(Request::Custom("PUT", ApiUrl(kUpdatePath), body), accessToken));
+        WithWriteHead(Request::Custom(Method::Put, ApiUrl(kUpdatePath), body), accessToken));
 }
 
 bool AsksForAnotherStart(const Answer& answer) {

@@ -142,7 +142,7 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
     if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer = Exchange(WithWriteHead(
-            Request::Custom("DELETE",
+            Request::Custom(Method::Delete,
                             ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
             accessToken));
         if (!answer) return answer.code();
@@ -150,7 +150,7 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
         if (status != 200 && status != 204 && status != 206) return ApiStatusResult(answer);
         // With the broadcast gone, its stream goes too; how that ends is not reported.
         Exchange(WithWriteHead(
-            Request::Custom("DELETE", ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
+            Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
                             {}),
             accessToken));
         return ResultOk;

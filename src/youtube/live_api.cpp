@@ -65,24 +65,6 @@ std::string QuotedLineText(std::string_view text, int capacity) {
     return Quoted(text.substr(0, kept));
 }
 
-std::string_view FieldText(const char* field, std::size_t fieldSize) {
-    const void* zero = std::memchr(field, '\0', fieldSize);
-    return {field, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
-                        : fieldSize};
-}
-
-void CopyCut(char* field, std::size_t fieldSize, std::string_view value) {
-    std::memset(field, 0, fieldSize);
-    std::memcpy(field, value.data(), std::min(value.size(), fieldSize - 1));
-}
-
-bool CopyWhole(char* field, std::size_t fieldSize, std::string_view value) {
-    if (value.size() + 1 > fieldSize) return false;
-    std::memcpy(field, value.data(), value.size());
-    field[value.size()] = '\0';
-    return true;
-}
-
 bool FlagTrueNear(std::string_view body, std::size_t from) {
     constexpr std::string_view kTrue = "true";
     for (std::size_t at = from; at < from + 10 && at + kTrue.size() <= body.size(); ++at) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/exchange.hpp"
+#include "core/record_fields.hpp"
 #include "youtube/api.hpp"
 
 namespace vendrel::youtube {
@@ -42,29 +43,6 @@ std::string QuotedLineText(std::string_view value, int capacity);
 
 // A flag as a JSON word.
 inline const char* Flag(int value) { return value ? "true" : "false"; }
-
-// The text of a fixed field, up to its terminator or the field's end.
-std::string_view FieldText(const char* field, std::size_t fieldSize);
-
-// Clears the field and copies the value in, cut so that the terminator fits.
-void CopyCut(char* field, std::size_t fieldSize, std::string_view value);
-
-// Copies the value with its terminator when it fits the field; false (field untouched)
-// when it does not.
-bool CopyWhole(char* field, std::size_t fieldSize, std::string_view value);
-
-template <std::size_t N>
-void CopyCut(char (&field)[N], std::string_view value) {
-    CopyCut(field, N, value);
-}
-template <std::size_t N>
-bool CopyWhole(char (&field)[N], std::string_view value) {
-    return CopyWhole(field, N, value);
-}
-template <std::size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-    return FieldText(field, N);
-}
 
 // True when the four characters "true" start within the ten positions from `from` (the
 // closing quote of a flag's key), without reading past the end of the body.

@@ -84,7 +84,7 @@ int StreamFormatUpdate(const char* accessToken, const char* streamId, const char
         Format("{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'}}",
                Quoted(streamId).c_str(), Quoted(format).c_str());
     return ApiStatusResult(Exchange(WithWriteHead(
-        Request::Custom("PUT", ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn"), body),
+        Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn"), body),
         accessToken)));
 }
 
@@ -177,7 +177,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
             Quoted(streamId).c_str(), Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(),
             kStreamDescription);
         return ApiStatusResult(Exchange(WithWriteHead(
-            Request::Custom("PUT", ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
+            Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
             accessToken)));
     });
 }

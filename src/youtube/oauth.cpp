@@ -22,13 +22,6 @@ using namespace vendrel;
 
 namespace {
 
-// A text field of the caller's record, read no further than the field itself, so that a
-// field filled to its last byte without a terminator is not read past.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, std::find(field, field + N, '\0'));
-}
-
 // A number of the answer as a decimal integer (0 when it is not numeric); nothing when the
 // key is missing.
 std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {

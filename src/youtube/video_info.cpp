@@ -62,7 +62,7 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
         QuotedLineText(FieldText(video.title), 256).c_str(), TagListText(FieldText(video.tags)).c_str(),
         QuotedLineText(description, 10240).c_str());
     const Answer answer = Exchange(WithWriteHead(
-        Request::Custom("PUT", ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
+        Request::Custom(Method::Put, ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
         accessToken));
     return ApiStatusResult(answer);
 }
