@@ -33,6 +33,8 @@
 
 #include <stddef.h>
 
+#include "vendrel_version.h"
+
 /* Calling convention and symbol export. */
 #if defined(_WIN32) && !defined(_WIN64)
 #  define VENDREL_CALL __cdecl
@@ -215,6 +217,19 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
    later requests; "" restores the default. 0; -2 for null, an unknown name, a value over
    1023 characters or a port outside 1 to 65535. */
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value);
+
+/* The name of a result code as this header spells it ("ResultTransportFailed"), or
+   "unknown result code" for a value that is none. A static text; never null. */
+VENDREL_API const char* VENDREL_CALL VendrelResultName(int result);
+
+/* A short sentence saying what a result code means, for a host to show its user, or
+   "unknown result code". A static text; never null. */
+VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
+
+/* The version of the library actually loaded, "MAJOR.MINOR.PATCH" (a static text); each
+   pointer that is not null receives its part. Compare with VENDREL_VERSION_* to find a
+   host built against another version. */
+VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, int* patch);
 
 /* ------------------------------------------------------------------------------------ */
 /* Twitch                                                                               */

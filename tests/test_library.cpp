@@ -216,3 +216,58 @@ TEST(BufferForms, EachFormWritesBackAsAgreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every code the header defines has its own spelling as its name and a sentence of its
+// own; anything else is one "unknown result code".
+TEST(ResultWords, EveryCodeNamedAsTheHeaderSpellsIt) {
+    const struct {
+        int code;
+        const char* name;
+    } codes[] = {
+        {ResultSlowDown, "ResultSlowDown"},
+        {ResultPending, "ResultPending"},
+        {ResultOk, "ResultOk"},
+        {ResultFailed, "ResultFailed"},
+        {ResultInvalidArgument, "ResultInvalidArgument"},
+        {ResultTransportFailed, "ResultTransportFailed"},
+        {ResultValueMissing, "ResultValueMissing"},
+        {ResultUnauthorized, "ResultUnauthorized"},
+        {ResultBufferTooSmall, "ResultBufferTooSmall"},
+        {ResultForbidden, "ResultForbidden"},
+        {ResultLoginTicketMissing, "ResultLoginTicketMissing"},
+        {ResultClientUnavailable, "ResultClientUnavailable"},
+        {ResultOutOfMemory, "ResultOutOfMemory"},
+        {ResultStartTimeRejected, "ResultStartTimeRejected"},
+        {ResultEndTimeRejected, "ResultEndTimeRejected"},
+        {ResultValueRejected, "ResultValueRejected"},
+        {ResultStreamKeyMissing, "ResultStreamKeyMissing"},
+        {ResultEmbedSettingRejected, "ResultEmbedSettingRejected"},
+    };
+    std::vector<std::string> texts;
+    for (const auto& c : codes) {
+        EXPECT_STREQ(VendrelResultName(c.code), c.name);
+        const std::string text = VendrelResultText(c.code);
+        EXPECT_NE(text, "unknown result code") << c.name;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << c.name;
+        texts.push_back(text);
+    }
+    for (int unknown : {3, -7, -12, -18, 1000, -2147483647 - 1}) {
+        EXPECT_STREQ(VendrelResultName(unknown), "unknown result code") << unknown;
+        EXPECT_STREQ(VendrelResultText(unknown), "unknown result code") << unknown;
+    }
+}
+
+TEST(Version, RuntimeVersionIsTheHeadersAndNullPartsAreSkipped) {
+    int major = -1, minor = -1, patch = -1;
+    EXPECT_STREQ(GetVendrelVersion(&major, &minor, &patch), VENDREL_VERSION_STRING);
+    EXPECT_EQ(major, VENDREL_VERSION_MAJOR);
+    EXPECT_EQ(minor, VENDREL_VERSION_MINOR);
+    EXPECT_EQ(patch, VENDREL_VERSION_PATCH);
+    EXPECT_EQ(std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch),
+              VENDREL_VERSION_STRING);
+    EXPECT_STREQ(GetVendrelVersion(nullptr, nullptr, nullptr), VENDREL_VERSION_STRING);
+}
+
+}  // namespace
