@@ -2,7 +2,7 @@
 # `make demo` and `make test` install what is missing, build and run.
 
 PACKAGES := build-essential cmake pkg-config libcurl4-openssl-dev libssl-dev \
-            libgtest-dev libgmock-dev clang libclang-rt-14-dev
+            libgtest-dev libgmock-dev clang libclang-rt-14-dev abigail-tools
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
