@@ -197,6 +197,25 @@ typedef struct CdnRecommendationList {
     CdnRecommendationItem* items;   /* 50 slots, the first count filled, the rest zero */
 } CdnRecommendationList;
 
+/* What the calling thread's last export call did, for a host to tell its user why it
+   failed (read with GetVendrelLastCallReport). Texts are zero-terminated and cut to fit;
+   empty when they do not apply. It never holds a token, password, code, key, client
+   secret or ticket, nor the path or query of a request (which carry them). */
+typedef struct VendrelCallReport {
+    char exportName[64];       /* the export called, e.g. "CreateStreamNow" */
+    char step[64];             /* the step of a chain that failed, e.g. "bind" */
+    char method[8];            /* the HTTP method of the call's last exchange */
+    char host[256];            /* the host (and port) of the call's last exchange */
+    int httpStatus;            /* the status of the last answer; 0 when none came */
+    int transportCode;         /* libcurl's result code of the last exchange; 0: completed */
+    char transportText[128];   /* libcurl's text for transportCode */
+    char transportDetail[256]; /* libcurl's own detail, e.g. "Could not resolve host: ..." */
+    char serviceReason[128];   /* the service's own error reason, e.g. "invalidTransition" */
+    char serviceMessage[512];  /* the service's own error message */
+    char leftBehind[256];      /* what a failed chain made and left, e.g. a new broadcast ID */
+    int result;                /* the result code the call returned */
+} VendrelCallReport;
+
 /* ------------------------------------------------------------------------------------ */
 /* Library                                                                              */
 /* ------------------------------------------------------------------------------------ */
@@ -230,6 +249,11 @@ VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
    pointer that is not null receives its part. Compare with VENDREL_VERSION_* to find a
    host built against another version. */
 VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, int* patch);
+
+/* Copies the report of the calling thread's last export call (calls of this function,
+   VendrelResultName, VendrelResultText and GetVendrelVersion excepted; each other export
+   starts a new report). Before any call the report is all empty. 0; -2 for null. */
+VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report);
 
 /* ------------------------------------------------------------------------------------ */
 /* Twitch                                                                               */
@@ -663,6 +687,20 @@ VENDREL_CHECK_FIELD(CdnRecommendationItem, value, 136);
 VENDREL_CHECK_SIZE(CdnRecommendationList, 2 * sizeof(void*));
 VENDREL_CHECK_FIELD(CdnRecommendationList, count, 0);
 VENDREL_CHECK_FIELD(CdnRecommendationList, items, sizeof(void*));
+
+VENDREL_CHECK_SIZE(VendrelCallReport, 1684);
+VENDREL_CHECK_FIELD(VendrelCallReport, exportName, 0);
+VENDREL_CHECK_FIELD(VendrelCallReport, step, 64);
+VENDREL_CHECK_FIELD(VendrelCallReport, method, 128);
+VENDREL_CHECK_FIELD(VendrelCallReport, host, 136);
+VENDREL_CHECK_FIELD(VendrelCallReport, httpStatus, 392);
+VENDREL_CHECK_FIELD(VendrelCallReport, transportCode, 396);
+VENDREL_CHECK_FIELD(VendrelCallReport, transportText, 400);
+VENDREL_CHECK_FIELD(VendrelCallReport, transportDetail, 528);
+VENDREL_CHECK_FIELD(VendrelCallReport, serviceReason, 784);
+VENDREL_CHECK_FIELD(VendrelCallReport, serviceMessage, 912);
+VENDREL_CHECK_FIELD(VendrelCallReport, leftBehind, 1424);
+VENDREL_CHECK_FIELD(VendrelCallReport, result, 1680);
 
 VENDREL_STATIC_ASSERT(sizeof(ResultCode) == sizeof(int), ResultCode_size);
 

@@ -36,6 +36,7 @@ EXPECT_SIGNATURE(SetVendrelSetting, int, (const char*, const char*));
 EXPECT_SIGNATURE(VendrelResultName, const char*, (int));
 EXPECT_SIGNATURE(VendrelResultText, const char*, (int));
 EXPECT_SIGNATURE(GetVendrelVersion, const char*, (int*, int*, int*));
+EXPECT_SIGNATURE(GetVendrelLastCallReport, int, (VendrelCallReport*));
 
 EXPECT_SIGNATURE(SetTwitchClientId, int, (const char*));
 EXPECT_SIGNATURE(GetTwitchIngestServerCount, int, (int*));
@@ -206,6 +207,10 @@ int main(void) {
         {"CdnRecommendationItem.valueType", offsetof(CdnRecommendationItem, valueType), 132},
         {"CdnRecommendationList.items", offsetof(CdnRecommendationList, items), sizeof(void*)},
         {"YoutubeBroadcastList.items", offsetof(YoutubeBroadcastList, items), sizeof(void*)},
+        {"VendrelCallReport", sizeof(VendrelCallReport), 1684},
+        {"VendrelCallReport.httpStatus", offsetof(VendrelCallReport, httpStatus), 392},
+        {"VendrelCallReport.serviceMessage", offsetof(VendrelCallReport, serviceMessage), 912},
+        {"VendrelCallReport.result", offsetof(VendrelCallReport, result), 1680},
     };
     int failures = 0;
     size_t i;

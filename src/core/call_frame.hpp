@@ -4,6 +4,7 @@
 // becomes ResultFailed.
 #include <new>
 
+#include "core/call_report.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
@@ -17,6 +18,14 @@ int GuardedCall(Body&& body) noexcept {
     } catch (...) {
         return ResultFailed;
     }
+}
+
+// The frame of an export that keeps a call report: the calling thread's report starts
+// anew with the export's name, and ends with the result the body gives.
+template <class Body>
+int ReportedCall(const char* exportName, Body&& body) noexcept {
+    report::Begin(exportName);
+    return report::Finish(GuardedCall(body));
 }
 
 }  // namespace vendrel

@@ -1,0 +1,45 @@
+#pragma once
+// The per-thread report of the last export call: which export, which step of a chain
+// failed, the last exchange's method, host, status and transport failure, the service's
+// own reason and message, what a failed chain left behind, and the result. Exports start a
+// report, the exchange and the services add to it, and the host reads it through
+// GetVendrelLastCallReport. Nothing secret is written into it: the exchange notes only the
+// host of a URL, and every text is cleared of the secrets the call registered.
+#include <string_view>
+
+#include "vendrel.h"
+
+namespace vendrel::report {
+
+// Starts a new report for the calling thread: everything empty, the export's name set.
+void Begin(const char* exportName);
+
+// The step of a chain about to run; it stays in the report only when the call fails.
+void Step(const char* step);
+
+// A value of the call that must never appear in the report (a token, a password, a code,
+// a key, a secret, a ticket). Any occurrence in a text noted later, or earlier, is masked.
+void Secret(std::string_view value);
+
+// The last exchange: its method, the host[:port] of its URL (never the path or query), the
+// answer's status (0 when none came) and libcurl's result, text and error-buffer detail.
+void Exchange(const char* method, std::string_view url, long status, int transportCode,
+              std::string_view transportText, std::string_view transportDetail);
+
+// The service's own reason and message, read from an answer that says why it refused.
+void ServiceError(std::string_view reason, std::string_view message);
+
+// What a failed chain made and did not remove (for example a new broadcast's ID).
+void LeftBehind(std::string_view what);
+
+// Ends the report with the call's result and returns that result. A success keeps no
+// failing step, reason or leftover.
+int Finish(int result);
+
+// A copy of the calling thread's report.
+VendrelCallReport Current();
+
+// The host[:port] part of a URL (after "scheme://", before the first "/", "?" or "#").
+std::string_view UrlHost(std::string_view url);
+
+}  // namespace vendrel::report

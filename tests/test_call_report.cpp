@@ -1,0 +1,112 @@
+// The per-thread call report as the exports fill it: a new report per call, masked
+// secrets, the host of a URL and nothing of its path, and one report per thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "core/call_frame.hpp"
+#include "core/call_report.hpp"
+#include "vendrel.h"
+
+using namespace vendrel;
+
+namespace {
+
+VendrelCallReport Read() {
+    VendrelCallReport r;
+    EXPECT_EQ(GetVendrelLastCallReport(&r), ResultOk);
+    return r;
+}
+
+TEST(CallReport, EachCallStartsAnewAndASuccessKeepsNoReason) {
+    ReportedCall("GetTwitchChannelInfo", [] {
+        report::Step("read channel");
+        report::Exchange("GET", "https://api.example:8443/kraken/channel?x=1", 401, 0, "", "");
+        report::ServiceError("", "invalid oauth token");
+        return ResultUnauthorized;
+    });
+    VendrelCallReport r = Read();
+    EXPECT_STREQ(r.exportName, "GetTwitchChannelInfo");
+    EXPECT_STREQ(r.step, "read channel");
+    EXPECT_STREQ(r.method, "GET");
+    EXPECT_STREQ(r.host, "api.example:8443");
+    EXPECT_EQ(r.httpStatus, 401);
+    EXPECT_STREQ(r.serviceMessage, "invalid oauth token");
+    EXPECT_EQ(r.result, ResultUnauthorized);
+
+    ReportedCall("GetHitBoxUserName", [] {
+        report::Step("user");
+        report::ServiceError("stale", "from an earlier try");
+        report::Exchange("GET", "https://api.example/userfromtoken/abc", 200, 0, "", "");
+        return ResultOk;
+    });
+    r = Read();
+    EXPECT_STREQ(r.exportName, "GetHitBoxUserName");
+    EXPECT_STREQ(r.step, "");
+    EXPECT_STREQ(r.serviceReason, "");
+    EXPECT_STREQ(r.serviceMessage, "");
+    EXPECT_EQ(r.httpStatus, 200);
+    EXPECT_EQ(r.result, ResultOk);
+}
+
+TEST(CallReport, SecretsAreMaskedWhereverAndWhenever) {
+    ReportedCall("GetUStreamAccessToken", [] {
+        report::ServiceError("bad_password", "password hunter2-secret is wrong for hunter2-secret");
+        report::Secret("hunter2-secret");  // registered after the text arrived
+        report::Exchange("POST", "https://user:hunter2-secret@web.example/oauth2/token", 400, 0,
+                         "", "detail naming hunter2-secret");
+        report::LeftBehind("hunter2-secret");
+        return ResultFailed;
+    });
+    const VendrelCallReport r = Read();
+    const std::string all = std::string(r.serviceReason) + r.serviceMessage + r.host +
+                            r.transportDetail + r.leftBehind;
+    EXPECT_EQ(all.find("hunter2"), std::string::npos) << all;
+    EXPECT_STREQ(r.serviceMessage, "password *** is wrong for ***");
+    EXPECT_STREQ(r.host, "web.example");
+}
+
+TEST(CallReport, UrlHostKeepsNothingOfPathQueryOrCredentials) {
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"https://www.googleapis.com/youtube/v3/liveBroadcasts?access_token=t", "www.googleapis.com"},
+        {"http://127.0.0.1:8080/live/stream_key?login=a&password=b", "127.0.0.1:8080"},
+        {"https://[::1]:443?q", "[::1]:443"},
+        {"https://u:p@host.example#frag", "host.example"},
+        {"host.example/path", "host.example"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(report::UrlHost(c.url), c.host) << c.url;
+}
+
+TEST(CallReport, LongTextsAreCutToFitTheirFields) {
+    ReportedCall("CreateStreamNow", [] {
+        report::ServiceError(std::string(1000, 'r'), std::string(5000, 'm'));
+        return ResultFailed;
+    });
+    const VendrelCallReport r = Read();
+    EXPECT_EQ(std::string(r.serviceReason), std::string(sizeof r.serviceReason - 1, 'r'));
+    EXPECT_EQ(std::string(r.serviceMessage), std::string(sizeof r.serviceMessage - 1, 'm'));
+}
+
+TEST(CallReport, EachThreadReadsItsOwnCall) {
+    auto call = [](const char* name, int result) {
+        ReportedCall(name, [result] { return result; });
+    };
+    call("HelloWorld", ResultOk);
+    std::thread other([&] {
+        call("GetTwitchIngestServerCount", ResultTransportFailed);
+        const VendrelCallReport r = Read();
+        EXPECT_STREQ(r.exportName, "GetTwitchIngestServerCount");
+        EXPECT_EQ(r.result, ResultTransportFailed);
+    });
+    other.join();
+    const VendrelCallReport r = Read();
+    EXPECT_STREQ(r.exportName, "HelloWorld");
+    EXPECT_EQ(r.result, ResultOk);
+    EXPECT_EQ(GetVendrelLastCallReport(nullptr), ResultInvalidArgument);
+}
+
+}  // namespace
