@@ -212,12 +212,20 @@ private:
     Size size_;
 };
 
-// Calls `call` and, when it answers -6 having written a larger size it needs, once more
-// with a buffer of that size. The forms that write nothing on -6 are called only once.
-template <class Buffer, class Call>
-int CallGrowing(Buffer& buffer, Call call) {
-    int result = call(buffer);
-    if (result == ResultBufferTooSmall && buffer.PrepareRetry()) result = call(buffer);
+// Calls `call` (which passes the buffers to an export) and, when it answers -6 having
+// written a larger size it needs for any of them, once more with each buffer grown to the
+// size written for it. The forms that write nothing on -6 are called only once.
+template <class Call, class... Buffers>
+int CallGrowing(Call call, Buffers&... buffers) {
+    static_assert(sizeof...(Buffers) > 0, "CallGrowing needs the buffers the call fills");
+    int result = call();
+    if (result == ResultBufferTooSmall) {
+        // Every buffer takes its own size (and has its size variable reset), grown or not.
+        const bool grows[] = {buffers.PrepareRetry()...};
+        bool anyGrows = false;
+        for (const bool each : grows) anyGrows = anyGrows || each;
+        if (anyGrows) result = call();
+    }
     return result;
 }
 

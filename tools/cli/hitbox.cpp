@@ -60,10 +60,12 @@ int Login(const Arguments& arguments) {
     RequireSecretFile(tokenOut, "--token-out");
     const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
     TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetHitBoxAccessTokenByAccount(login.c_str(), password.c_str(), buffer.data(),
-                                             buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] {
+            return GetHitBoxAccessTokenByAccount(login.c_str(), password.c_str(), token.data(),
+                                                 token.size());
+        },
+        token);
     if (result != ResultOk) return ReportFailure("GetHitBoxAccessTokenByAccount", result);
     const Secret authToken(token.text());
     WriteSecretFile(tokenOut, "--token-out", authToken.c_str());
@@ -77,9 +79,9 @@ int Exchange(const Arguments& arguments) {
     const Secret requestToken = ReadSecretFile(arguments.Value("--request-token-file"),
                                                "--request-token-file", "Request token: ");
     TextBuffer<> token(kValueCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetHitBoxAccessToken(requestToken.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] { return GetHitBoxAccessToken(requestToken.c_str(), token.data(), token.size()); },
+        token);
     if (result != ResultOk) return ReportFailure("GetHitBoxAccessToken", result);
     const Secret accessToken(token.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
@@ -90,9 +92,8 @@ int Exchange(const Arguments& arguments) {
 int User(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> name(kValueCapacity);
-    const int result = CallGrowing(name, [&](TextBuffer<>& buffer) {
-        return GetHitBoxUserName(token.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] { return GetHitBoxUserName(token.c_str(), name.data(), name.size()); }, name);
     if (result != ResultOk) return ReportFailure("GetHitBoxUserName", result);
     PrintLine(name.text());
     return kExitOk;
@@ -110,15 +111,11 @@ int Ingests(const Arguments&) {
     for (int i = 0; i < count; ++i) {
         TextBuffer<> name(kIngestFieldCapacity);
         TextBuffer<> url(kIngestFieldCapacity);
-        int got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
-        if (got == ResultBufferTooSmall) {
-            // Both needed sizes are written; each buffer takes its own.
-            const bool nameGrows = name.PrepareRetry();
-            const bool urlGrows = url.PrepareRetry();
-            if (nameGrows || urlGrows) {
-                got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
-            }
-        }
+        const int got = CallGrowing(
+            [&] {
+                return GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
+            },
+            name, url);
         if (got != ResultOk) return ReportFailure("GetHITBOXIngestServer", got);
         table.Add({std::to_string(i), name.text(), url.text()});
     }
@@ -130,9 +127,11 @@ int StreamKey(const Arguments& arguments) {
     const std::string& channel = arguments.Value("--channel");
     const Secret token = ReadToken(arguments);
     TextBuffer<> key(kValueCapacity);
-    const int result = CallGrowing(key, [&](TextBuffer<>& buffer) {
-        return GetHitBoxStreamKey(token.c_str(), channel.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] {
+            return GetHitBoxStreamKey(token.c_str(), channel.c_str(), key.data(), key.size());
+        },
+        key);
     if (result != ResultOk) return ReportFailure("GetHitBoxStreamKey", result);
     PrintLine(key.text());
     return kExitOk;

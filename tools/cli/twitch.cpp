@@ -47,16 +47,12 @@ int Ingests(const Arguments& arguments) {
         TextBuffer<> name(kIngestFieldCapacity);
         TextBuffer<> url(kIngestFieldCapacity);
         const auto index = static_cast<unsigned int>(i);
-        int got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(), url.size());
-        if (got == ResultBufferTooSmall) {
-            // Both needed sizes are written; each buffer takes its own.
-            const bool nameGrows = name.PrepareRetry();
-            const bool urlGrows = url.PrepareRetry();
-            if (nameGrows || urlGrows) {
-                got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(),
-                                            url.size());
-            }
-        }
+        const int got = CallGrowing(
+            [&] {
+                return GetTwitchIngestServer(index, name.data(), name.size(), url.data(),
+                                             url.size());
+            },
+            name, url);
         if (got != ResultOk) return ReportFailure("GetTwitchIngestServer", got);
         table.Add({std::to_string(i), name.text(), url.text()});
     }
@@ -115,10 +111,11 @@ int LegacyKey(const Arguments& arguments) {
     const std::string& login = arguments.Value("--login");
     const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
     TextBuffer<> key(kLegacyKeyCapacity);
-    int result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
-    if (result == ResultBufferTooSmall && key.PrepareRetry()) {
-        result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
+        },
+        key);
     if (result != ResultOk) {
         ReportFailure("GetJustinTVStreamKey", result);
         if (result == ResultValueMissing) {

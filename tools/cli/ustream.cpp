@@ -26,9 +26,12 @@ int Login(const Arguments& arguments) {
     RequireSecretFile(tokenOut, "--token-out");
     const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
     TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetUStreamAccessToken(user.c_str(), password.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] {
+            return GetUStreamAccessToken(user.c_str(), password.c_str(), token.data(),
+                                         token.size());
+        },
+        token);
     if (result != ResultOk) return ReportFailure("GetUStreamAccessToken", result);
     const Secret accessToken(token.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
@@ -54,9 +57,9 @@ int Channels(const Arguments& arguments) {
     for (int i = 0; i < count; ++i) {
         const UStreamChannelEntry& entry = list[i];
         TextBuffer<> page(kValueCapacity);
-        const int got = CallGrowing(page, [&](TextBuffer<>& buffer) {
-            return GetUStreamChannelUrl(token.c_str(), entry.key, buffer.data(), buffer.size());
-        });
+        const int got = CallGrowing(
+            [&] { return GetUStreamChannelUrl(token.c_str(), entry.key, page.data(), page.size()); },
+            page);
         table.Add({std::to_string(i), entry.title, entry.key,
                    got == ResultOk ? page.text() : "(" + std::string(ResultName(got)) + ")"});
     }
@@ -71,16 +74,12 @@ int StreamUrl(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> url(kValueCapacity);
     TextBuffer<> stream(kValueCapacity);
-    auto call = [&] {
-        return GetUStreamUrlStream(token.c_str(), title.c_str(), suffix.c_str(), url.data(),
-                                   url.size(), stream.data(), stream.size());
-    };
-    int result = call();
-    if (result == ResultBufferTooSmall) {
-        const bool urlGrows = url.PrepareRetry();
-        const bool streamGrows = stream.PrepareRetry();
-        if (urlGrows || streamGrows) result = call();
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetUStreamUrlStream(token.c_str(), title.c_str(), suffix.c_str(), url.data(),
+                                       url.size(), stream.data(), stream.size());
+        },
+        url, stream);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStream", result);
     Table table;
     table.Add({"RTMP address", url.text()});
@@ -101,9 +100,11 @@ int ThirdPartyChannels(const Arguments& arguments) {
     Table table({"INDEX", "URL NAME"});
     for (int i = 0; i < count; ++i) {
         TextBuffer<> name(kValueCapacity);
-        const int got = CallGrowing(name, [&](TextBuffer<>& buffer) {
-            return GetUStreamChannelNameBy3rdParty(user.c_str(), i, buffer.data(), buffer.size());
-        });
+        const int got = CallGrowing(
+            [&] {
+                return GetUStreamChannelNameBy3rdParty(user.c_str(), i, name.data(), name.size());
+            },
+            name);
         if (got != ResultOk) return ReportFailure("GetUStreamChannelNameBy3rdParty", got);
         table.Add({std::to_string(i), name.text()});
     }
@@ -117,18 +118,13 @@ int ThirdPartyStreamUrl(const Arguments& arguments) {
     const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
     TextBuffer<int> url(kValueCapacity);
     TextBuffer<int> channelToken(kValueCapacity);
-    auto call = [&] {
-        return GetUStreamUrlStreamBy3rdParty(user.c_str(), password.c_str(), channel.c_str(),
-                                             url.data(), url.size(), channelToken.data(),
-                                             channelToken.size());
-    };
-    int result = call();
-    if (result == ResultBufferTooSmall) {
-        // Both needed sizes are written; each buffer takes its own.
-        const bool urlGrows = url.PrepareRetry();
-        const bool tokenGrows = channelToken.PrepareRetry();
-        if (urlGrows || tokenGrows) result = call();
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetUStreamUrlStreamBy3rdParty(user.c_str(), password.c_str(), channel.c_str(),
+                                                 url.data(), url.size(), channelToken.data(),
+                                                 channelToken.size());
+        },
+        url, channelToken);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStreamBy3rdParty", result);
     Table table;
     table.Add({"RTMP address", url.text()});
