@@ -263,4 +263,39 @@ std::string Printable(const std::string& text);
 // One line of text to standard output, control characters shown as '?'.
 void PrintLine(const std::string& text);
 
+// ---- Ingest lists ------------------------------------------------------------------------
+
+// The ingest entries hold at most 127 characters; a longer one is asked again with the
+// sizes the library writes.
+constexpr std::size_t kIngestFieldCapacity = 128;
+
+// Prints a service's ingest list as Twitch and Hitbox keep it: `count` refreshes the list
+// and gives its length, `entry` copies one entry; every entry's index, name and RTMP base
+// URL, in the library's order. The names of the exports are for the failure messages.
+template <class Index>
+int PrintIngestList(const char* service, int(VENDREL_CALL* count)(int*), const char* countName,
+                    int(VENDREL_CALL* entry)(Index, char*, unsigned int*, char*, unsigned int*),
+                    const char* entryName) {
+    int total = 0;
+    const int result = count(&total);
+    if (result != ResultOk) return ReportFailure(countName, result);
+    if (total == 0) {
+        std::printf("%s lists no ingest servers\n", service);
+        return kExitOk;
+    }
+    Table table({"INDEX", "NAME", "URL"});
+    for (int i = 0; i < total; ++i) {
+        TextBuffer<> name(kIngestFieldCapacity);
+        TextBuffer<> url(kIngestFieldCapacity);
+        const auto index = static_cast<Index>(i);
+        const int got = CallGrowing(
+            [&] { return entry(index, name.data(), name.size(), url.data(), url.size()); },
+            name, url);
+        if (got != ResultOk) return ReportFailure(entryName, got);
+        table.Add({std::to_string(i), name.text(), url.text()});
+    }
+    table.Print();
+    return kExitOk;
+}
+
 }  // namespace vendrel::cli

@@ -16,7 +16,6 @@ constexpr std::size_t kVerdictCapacity = 8;
 // token is longer, the others fail with -6 and write nothing, so their buffer is roomy.
 constexpr std::size_t kTokenCapacity = 256;
 constexpr std::size_t kValueCapacity = 4096;
-constexpr std::size_t kIngestFieldCapacity = 128;
 
 const Option kTokenFile{"--token-file", "FILE|-",
                         "file holding the authentication token; - reads standard input", true};
@@ -100,27 +99,8 @@ int User(const Arguments& arguments) {
 }
 
 int Ingests(const Arguments&) {
-    int count = 0;
-    const int result = GetHITBOXIngestServerCount(&count);
-    if (result != ResultOk) return ReportFailure("GetHITBOXIngestServerCount", result);
-    if (count == 0) {
-        std::printf("Hitbox lists no ingest servers\n");
-        return kExitOk;
-    }
-    Table table({"INDEX", "NAME", "URL"});
-    for (int i = 0; i < count; ++i) {
-        TextBuffer<> name(kIngestFieldCapacity);
-        TextBuffer<> url(kIngestFieldCapacity);
-        const int got = CallGrowing(
-            [&] {
-                return GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
-            },
-            name, url);
-        if (got != ResultOk) return ReportFailure("GetHITBOXIngestServer", got);
-        table.Add({std::to_string(i), name.text(), url.text()});
-    }
-    table.Print();
-    return kExitOk;
+    return PrintIngestList("Hitbox", GetHITBOXIngestServerCount, "GetHITBOXIngestServerCount",
+                           GetHITBOXIngestServer, "GetHITBOXIngestServer");
 }
 
 int StreamKey(const Arguments& arguments) {

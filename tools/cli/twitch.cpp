@@ -14,9 +14,7 @@ namespace {
 // Room for any value the channel answers hold; these calls write no needed size, so the
 // first buffer is the only one.
 constexpr std::size_t kValueCapacity = 4096;
-// The ingest entries hold at most 127 characters; the legacy key page is asked again with
-// the size it needs when its key is longer.
-constexpr std::size_t kIngestFieldCapacity = 128;
+// The legacy key page is asked again with the size it needs when its key is longer.
 constexpr std::size_t kLegacyKeyCapacity = 256;
 
 const Option kClientId{"--client-id", "ID", "the application's Twitch client ID", true};
@@ -35,29 +33,8 @@ void ApplyClientId(const Arguments& arguments) {
 
 int Ingests(const Arguments& arguments) {
     ApplyClientId(arguments);
-    int count = 0;
-    const int result = GetTwitchIngestServerCount(&count);
-    if (result != ResultOk) return ReportFailure("GetTwitchIngestServerCount", result);
-    if (count == 0) {
-        std::printf("Twitch lists no ingest servers\n");
-        return kExitOk;
-    }
-    Table table({"INDEX", "NAME", "URL"});
-    for (int i = 0; i < count; ++i) {
-        TextBuffer<> name(kIngestFieldCapacity);
-        TextBuffer<> url(kIngestFieldCapacity);
-        const auto index = static_cast<unsigned int>(i);
-        const int got = CallGrowing(
-            [&] {
-                return GetTwitchIngestServer(index, name.data(), name.size(), url.data(),
-                                             url.size());
-            },
-            name, url);
-        if (got != ResultOk) return ReportFailure("GetTwitchIngestServer", got);
-        table.Add({std::to_string(i), name.text(), url.text()});
-    }
-    table.Print();
-    return kExitOk;
+    return PrintIngestList("Twitch", GetTwitchIngestServerCount, "GetTwitchIngestServerCount",
+                           GetTwitchIngestServer, "GetTwitchIngestServer");
 }
 
 int StreamKey(const Arguments& arguments) {
