@@ -148,6 +148,17 @@ void WriteSecretFile(const std::string& path, const std::string& what, const cha
 // The same refusal, made before anything is asked of a service.
 void RequireSecretFile(const std::string& path, const std::string& what);
 
+// An export that signs in with a login and a password and writes the token it receives.
+using PasswordSignIn = int(VENDREL_CALL*)(const char* login, const char* password, char* token,
+                                          unsigned int* tokenSize);
+
+// The sign-in of a `login` command: the password as ReadPassword reads it, the sign-in
+// through `signIn` (reported under `function` when it fails), and the token written to the
+// --token-out file, which is checked before anything is asked. `tokenName` names the token
+// in the closing line ("access token"). The exit status.
+int SignInToTokenFile(const Arguments& arguments, const std::string& login,
+                      PasswordSignIn signIn, const char* function, const std::string& tokenName);
+
 // Shows a proxy address with the password of its user part masked.
 std::string MaskProxyPassword(const std::string& proxy);
 

@@ -12,9 +12,8 @@ namespace {
 
 // A verdict is "true" or "false": six bytes with the terminating zero.
 constexpr std::size_t kVerdictCapacity = 8;
-// Tokens, names and stream names are short; the sign-in writes the size it needs when its
-// token is longer, the others fail with -6 and write nothing, so their buffer is roomy.
-constexpr std::size_t kTokenCapacity = 256;
+// Tokens, names and stream names are short; the calls that write nothing on -6 (all but
+// the sign-in) get a roomy buffer.
 constexpr std::size_t kValueCapacity = 4096;
 
 const Option kTokenFile{"--token-file", "FILE|-",
@@ -54,22 +53,8 @@ int CheckUser(const Arguments& arguments) {
 }
 
 int Login(const Arguments& arguments) {
-    const std::string& login = arguments.Value("--login");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
-    TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(
-        [&] {
-            return GetHitBoxAccessTokenByAccount(login.c_str(), password.c_str(), token.data(),
-                                                 token.size());
-        },
-        token);
-    if (result != ResultOk) return ReportFailure("GetHitBoxAccessTokenByAccount", result);
-    const Secret authToken(token.text());
-    WriteSecretFile(tokenOut, "--token-out", authToken.c_str());
-    PrintLine("Signed in as " + login + "; authentication token written to " + tokenOut);
-    return kExitOk;
+    return SignInToTokenFile(arguments, arguments.Value("--login"), GetHitBoxAccessTokenByAccount,
+                             "GetHitBoxAccessTokenByAccount", "authentication token");
 }
 
 int Exchange(const Arguments& arguments) {

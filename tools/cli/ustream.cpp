@@ -11,7 +11,6 @@ namespace vendrel::cli {
 namespace {
 
 // First buffers; every call here writes the size it needs when a value is longer.
-constexpr std::size_t kTokenCapacity = 256;
 constexpr std::size_t kValueCapacity = 1024;
 
 const Option kUser{"--user", "NAME", "the account's user name", true};
@@ -21,22 +20,8 @@ const Option kTokenFile{"--token-file", "FILE|-",
                         "file holding the access token; - reads standard input", true};
 
 int Login(const Arguments& arguments) {
-    const std::string& user = arguments.Value("--user");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
-    TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(
-        [&] {
-            return GetUStreamAccessToken(user.c_str(), password.c_str(), token.data(),
-                                         token.size());
-        },
-        token);
-    if (result != ResultOk) return ReportFailure("GetUStreamAccessToken", result);
-    const Secret accessToken(token.text());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    PrintLine("Signed in as " + user + "; access token written to " + tokenOut);
-    return kExitOk;
+    return SignInToTokenFile(arguments, arguments.Value("--user"), GetUStreamAccessToken,
+                             "GetUStreamAccessToken", "access token");
 }
 
 int Channels(const Arguments& arguments) {
