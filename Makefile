@@ -1,18 +1,23 @@
 # The one place that lists the system packages Vendrel needs on Debian 12.
 # `make demo` and `make test` install what is missing, build and run.
 
+# The sanitizer builds use gcc, whose runtimes come with build-essential; only the fuzz
+# targets need clang and its libFuzzer runtime, so only `make fuzz` installs them.
 PACKAGES := build-essential cmake pkg-config libcurl4-openssl-dev libssl-dev \
-            libgtest-dev libgmock-dev clang libclang-rt-14-dev abigail-tools
+            libgtest-dev libgmock-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
 BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+MEMCHECK_PACKAGES := valgrind
+ABI_PACKAGES := abigail-tools
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test asan tsan demo bench fuzz install clean
+.PHONY: all deps build test abi-check abi-dump asan tsan memcheck demo bench fuzz install clean
 
 all: build
 
@@ -41,13 +46,30 @@ asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The demo road: the command line against the built-in simulator, every service in turn.
 # The suite under ThreadSanitizer (build-tsan/).
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE_THREAD=ON
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
+# The exported functions and their records against the dump kept in abi/ (abi-dump writes
+# it anew after an intended change).
+abi-check: build
+	@$(call install-missing,$(ABI_PACKAGES))
+	tools/abi-check.sh $(BUILD)
+
+abi-dump: build
+	@$(call install-missing,$(ABI_PACKAGES))
+	tools/abi-check.sh $(BUILD) --update
+
+memcheck: deps
+	@$(call install-missing,$(MEMCHECK_PACKAGES))
+	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-memcheck -j $(JOBS)
+	tools/memcheck.sh build-memcheck
+
+# The demo road: the command line against the built-in simulator, every service in turn.
 demo: build
 	tools/demo/run-demo.sh $(BUILD)
 
@@ -60,6 +82,7 @@ bench: deps
 
 # Each parser fuzz target for FUZZ_SECONDS, growing a scratch corpus from the committed seeds.
 fuzz: deps
+	@$(call install-missing,$(FUZZ_PACKAGES))
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
 	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
 	for t in build-fuzz/fuzz/fuzz_*; do \
@@ -72,8 +95,11 @@ fuzz: deps
 install: build
 	cmake --install $(BUILD)
 
+# Every build folder the targets make, the Windows one with its cross-built libraries
+# (`make windows-clean` keeps those).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz \
+	  $(WINDOWS_BUILD)
 
 # Cross-build for 32-bit Windows and the Wine smoke road.
 -include mk/windows.mk

@@ -148,6 +148,17 @@ void WriteSecretFile(const std::string& path, const std::string& what, const cha
 // The same refusal, made before anything is asked of a service.
 void RequireSecretFile(const std::string& path, const std::string& what);
 
+// An export that signs in with a login and a password and writes the token it receives.
+using PasswordSignIn = int(VENDREL_CALL*)(const char* login, const char* password, char* token,
+                                          unsigned int* tokenSize);
+
+// The sign-in of a `login` command: the password as ReadPassword reads it, the sign-in
+// through `signIn` (reported under `function` when it fails), and the token written to the
+// --token-out file, which is checked before anything is asked. `tokenName` names the token
+// in the closing line ("access token"). The exit status.
+int SignInToTokenFile(const Arguments& arguments, const std::string& login,
+                      PasswordSignIn signIn, const char* function, const std::string& tokenName);
+
 // Shows a proxy address with the password of its user part masked.
 std::string MaskProxyPassword(const std::string& proxy);
 
@@ -212,12 +223,20 @@ private:
     Size size_;
 };
 
-// Calls `call` and, when it answers -6 having written a larger size it needs, once more
-// with a buffer of that size. The forms that write nothing on -6 are called only once.
-template <class Buffer, class Call>
-int CallGrowing(Buffer& buffer, Call call) {
-    int result = call(buffer);
-    if (result == ResultBufferTooSmall && buffer.PrepareRetry()) result = call(buffer);
+// Calls `call` (which passes the buffers to an export) and, when it answers -6 having
+// written a larger size it needs for any of them, once more with each buffer grown to the
+// size written for it. The forms that write nothing on -6 are called only once.
+template <class Call, class... Buffers>
+int CallGrowing(Call call, Buffers&... buffers) {
+    static_assert(sizeof...(Buffers) > 0, "CallGrowing needs the buffers the call fills");
+    int result = call();
+    if (result == ResultBufferTooSmall) {
+        // Every buffer takes its own size (and has its size variable reset), grown or not.
+        const bool grows[] = {buffers.PrepareRetry()...};
+        bool anyGrows = false;
+        for (const bool each : grows) anyGrows = anyGrows || each;
+        if (anyGrows) result = call();
+    }
     return result;
 }
 
@@ -254,5 +273,40 @@ std::string Printable(const std::string& text);
 
 // One line of text to standard output, control characters shown as '?'.
 void PrintLine(const std::string& text);
+
+// ---- Ingest lists ------------------------------------------------------------------------
+
+// The ingest entries hold at most 127 characters; a longer one is asked again with the
+// sizes the library writes.
+constexpr std::size_t kIngestFieldCapacity = 128;
+
+// Prints a service's ingest list as Twitch and Hitbox keep it: `count` refreshes the list
+// and gives its length, `entry` copies one entry; every entry's index, name and RTMP base
+// URL, in the library's order. The names of the exports are for the failure messages.
+template <class Index>
+int PrintIngestList(const char* service, int(VENDREL_CALL* count)(int*), const char* countName,
+                    int(VENDREL_CALL* entry)(Index, char*, unsigned int*, char*, unsigned int*),
+                    const char* entryName) {
+    int total = 0;
+    const int result = count(&total);
+    if (result != ResultOk) return ReportFailure(countName, result);
+    if (total == 0) {
+        std::printf("%s lists no ingest servers\n", service);
+        return kExitOk;
+    }
+    Table table({"INDEX", "NAME", "URL"});
+    for (int i = 0; i < total; ++i) {
+        TextBuffer<> name(kIngestFieldCapacity);
+        TextBuffer<> url(kIngestFieldCapacity);
+        const auto index = static_cast<Index>(i);
+        const int got = CallGrowing(
+            [&] { return entry(index, name.data(), name.size(), url.data(), url.size()); },
+            name, url);
+        if (got != ResultOk) return ReportFailure(entryName, got);
+        table.Add({std::to_string(i), name.text(), url.text()});
+    }
+    table.Print();
+    return kExitOk;
+}
 
 }  // namespace vendrel::cli

@@ -34,6 +34,10 @@ namespace {
 // file, and is refused before it is read into memory.
 constexpr std::size_t kMaxSecretBytes = 64 * 1024;
 
+// The first buffer of a sign-in; the sign-ins write the size they need when a token is
+// longer.
+constexpr std::size_t kSignInTokenCapacity = 256;
+
 void StripLineBreaks(std::string& text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
 }
@@ -239,6 +243,22 @@ void WriteSecretFile(const std::string& path, const std::string& what, const cha
     failed = close(fd) != 0 || failed;
 #endif
     if (failed) throw std::runtime_error(what + ": writing " + path + " failed");
+}
+
+int SignInToTokenFile(const Arguments& arguments, const std::string& login,
+                      PasswordSignIn signIn, const char* function, const std::string& tokenName) {
+    const std::string& tokenOut = arguments.Value("--token-out");
+    RequireSecretFile(tokenOut, "--token-out");
+    const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
+    TextBuffer<> token(kSignInTokenCapacity);
+    const int result = CallGrowing(
+        [&] { return signIn(login.c_str(), password.c_str(), token.data(), token.size()); },
+        token);
+    if (result != ResultOk) return ReportFailure(function, result);
+    const Secret received(token.text());
+    WriteSecretFile(tokenOut, "--token-out", received.c_str());
+    PrintLine("Signed in as " + login + "; " + tokenName + " written to " + tokenOut);
+    return kExitOk;
 }
 
 std::string MaskProxyPassword(const std::string& proxy) {

@@ -12,11 +12,9 @@ namespace {
 
 // A verdict is "true" or "false": six bytes with the terminating zero.
 constexpr std::size_t kVerdictCapacity = 8;
-// Tokens, names and stream names are short; the sign-in writes the size it needs when its
-// token is longer, the others fail with -6 and write nothing, so their buffer is roomy.
-constexpr std::size_t kTokenCapacity = 256;
+// Tokens, names and stream names are short; the calls that write nothing on -6 (all but
+// the sign-in) get a roomy buffer.
 constexpr std::size_t kValueCapacity = 4096;
-constexpr std::size_t kIngestFieldCapacity = 128;
 
 const Option kTokenFile{"--token-file", "FILE|-",
                         "file holding the authentication token; - reads standard input", true};
@@ -55,20 +53,8 @@ int CheckUser(const Arguments& arguments) {
 }
 
 int Login(const Arguments& arguments) {
-    const std::string& login = arguments.Value("--login");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
-    TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetHitBoxAccessTokenByAccount(login.c_str(), password.c_str(), buffer.data(),
-                                             buffer.size());
-    });
-    if (result != ResultOk) return ReportFailure("GetHitBoxAccessTokenByAccount", result);
-    const Secret authToken(token.text());
-    WriteSecretFile(tokenOut, "--token-out", authToken.c_str());
-    PrintLine("Signed in as " + login + "; authentication token written to " + tokenOut);
-    return kExitOk;
+    return SignInToTokenFile(arguments, arguments.Value("--login"), GetHitBoxAccessTokenByAccount,
+                             "GetHitBoxAccessTokenByAccount", "authentication token");
 }
 
 int Exchange(const Arguments& arguments) {
@@ -77,9 +63,9 @@ int Exchange(const Arguments& arguments) {
     const Secret requestToken = ReadSecretFile(arguments.Value("--request-token-file"),
                                                "--request-token-file", "Request token: ");
     TextBuffer<> token(kValueCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetHitBoxAccessToken(requestToken.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] { return GetHitBoxAccessToken(requestToken.c_str(), token.data(), token.size()); },
+        token);
     if (result != ResultOk) return ReportFailure("GetHitBoxAccessToken", result);
     const Secret accessToken(token.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
@@ -90,49 +76,27 @@ int Exchange(const Arguments& arguments) {
 int User(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> name(kValueCapacity);
-    const int result = CallGrowing(name, [&](TextBuffer<>& buffer) {
-        return GetHitBoxUserName(token.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] { return GetHitBoxUserName(token.c_str(), name.data(), name.size()); }, name);
     if (result != ResultOk) return ReportFailure("GetHitBoxUserName", result);
     PrintLine(name.text());
     return kExitOk;
 }
 
 int Ingests(const Arguments&) {
-    int count = 0;
-    const int result = GetHITBOXIngestServerCount(&count);
-    if (result != ResultOk) return ReportFailure("GetHITBOXIngestServerCount", result);
-    if (count == 0) {
-        std::printf("Hitbox lists no ingest servers\n");
-        return kExitOk;
-    }
-    Table table({"INDEX", "NAME", "URL"});
-    for (int i = 0; i < count; ++i) {
-        TextBuffer<> name(kIngestFieldCapacity);
-        TextBuffer<> url(kIngestFieldCapacity);
-        int got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
-        if (got == ResultBufferTooSmall) {
-            // Both needed sizes are written; each buffer takes its own.
-            const bool nameGrows = name.PrepareRetry();
-            const bool urlGrows = url.PrepareRetry();
-            if (nameGrows || urlGrows) {
-                got = GetHITBOXIngestServer(i, name.data(), name.size(), url.data(), url.size());
-            }
-        }
-        if (got != ResultOk) return ReportFailure("GetHITBOXIngestServer", got);
-        table.Add({std::to_string(i), name.text(), url.text()});
-    }
-    table.Print();
-    return kExitOk;
+    return PrintIngestList("Hitbox", GetHITBOXIngestServerCount, "GetHITBOXIngestServerCount",
+                           GetHITBOXIngestServer, "GetHITBOXIngestServer");
 }
 
 int StreamKey(const Arguments& arguments) {
     const std::string& channel = arguments.Value("--channel");
     const Secret token = ReadToken(arguments);
     TextBuffer<> key(kValueCapacity);
-    const int result = CallGrowing(key, [&](TextBuffer<>& buffer) {
-        return GetHitBoxStreamKey(token.c_str(), channel.c_str(), buffer.data(), buffer.size());
-    });
+    const int result = CallGrowing(
+        [&] {
+            return GetHitBoxStreamKey(token.c_str(), channel.c_str(), key.data(), key.size());
+        },
+        key);
     if (result != ResultOk) return ReportFailure("GetHitBoxStreamKey", result);
     PrintLine(key.text());
     return kExitOk;

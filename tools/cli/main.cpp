@@ -19,44 +19,59 @@ namespace vendrel::cli {
 namespace {
 
 struct ResultInfo {
-    int code;
     const char* name;
     const char* meaning;
 };
 
-constexpr ResultInfo kResults[] = {
-    {ResultSlowDown, "ResultSlowDown", "the service asks to poll less often"},
-    {ResultPending, "ResultPending", "the user has not approved the request yet"},
-    {ResultOk, "ResultOk", "success"},
-    {ResultFailed, "ResultFailed",
-     "an unexpected answer, or a failure without a code of its own"},
-    {ResultInvalidArgument, "ResultInvalidArgument",
-     "an argument was refused: null, a bad index or an unknown type code"},
-    {ResultTransportFailed, "ResultTransportFailed",
-     "the exchange did not complete: name lookup, connection, TLS or time-out"},
-    {ResultValueMissing, "ResultValueMissing", "the answer lacks the expected value"},
-    {ResultUnauthorized, "ResultUnauthorized", "the service refused the credentials"},
-    {ResultBufferTooSmall, "ResultBufferTooSmall", "a value is longer than its buffer allows"},
-    {ResultForbidden, "ResultForbidden", "the service forbids the request"},
-    {ResultLoginTicketMissing, "ResultLoginTicketMissing",
-     "the login gave no ticket: wrong mail address or password"},
-    {ResultClientUnavailable, "ResultClientUnavailable", "no HTTP transfer could be set up"},
-    {ResultOutOfMemory, "ResultOutOfMemory", "the library ran out of memory"},
-    {ResultStartTimeRejected, "ResultStartTimeRejected",
-     "the scheduled start is not in the future"},
-    {ResultEndTimeRejected, "ResultEndTimeRejected",
-     "the scheduled end is not after the scheduled start"},
-    {ResultValueRejected, "ResultValueRejected", "the service rejected a value as invalid"},
-    {ResultStreamKeyMissing, "ResultStreamKeyMissing", "the answer held no stream key"},
-    {ResultEmbedSettingRejected, "ResultEmbedSettingRejected",
-     "the service refused the embed setting"},
-};
-
-const ResultInfo* FindResult(int code) {
-    for (const auto& info : kResults) {
-        if (info.code == code) return &info;
+// A switch over the header's enum without a default, so that a code added to the header
+// and not named here stops the build (-Wswitch); values outside the enum fall through to
+// the answer after it.
+ResultInfo LookUpResult(int code) {
+    // ResultCode is int-sized (the header asserts it) and the compilers this is built with
+    // give it the range of int, so every code converts.
+    switch (static_cast<ResultCode>(code)) {
+        case ResultSlowDown:
+            return {"ResultSlowDown", "the service asks to poll less often"};
+        case ResultPending:
+            return {"ResultPending", "the user has not approved the request yet"};
+        case ResultOk:
+            return {"ResultOk", "success"};
+        case ResultFailed:
+            return {"ResultFailed", "an unexpected answer, or a failure without a code of its own"};
+        case ResultInvalidArgument:
+            return {"ResultInvalidArgument",
+                    "an argument was refused: null, a bad index or an unknown type code"};
+        case ResultTransportFailed:
+            return {"ResultTransportFailed",
+                    "the exchange did not complete: name lookup, connection, TLS or time-out"};
+        case ResultValueMissing:
+            return {"ResultValueMissing", "the answer lacks the expected value"};
+        case ResultUnauthorized:
+            return {"ResultUnauthorized", "the service refused the credentials"};
+        case ResultBufferTooSmall:
+            return {"ResultBufferTooSmall", "a value is longer than its buffer allows"};
+        case ResultForbidden:
+            return {"ResultForbidden", "the service forbids the request"};
+        case ResultLoginTicketMissing:
+            return {"ResultLoginTicketMissing",
+                    "the login gave no ticket: wrong mail address or password"};
+        case ResultClientUnavailable:
+            return {"ResultClientUnavailable", "no HTTP transfer could be set up"};
+        case ResultOutOfMemory:
+            return {"ResultOutOfMemory", "the library ran out of memory"};
+        case ResultStartTimeRejected:
+            return {"ResultStartTimeRejected", "the scheduled start is not in the future"};
+        case ResultEndTimeRejected:
+            return {"ResultEndTimeRejected",
+                    "the scheduled end is not after the scheduled start"};
+        case ResultValueRejected:
+            return {"ResultValueRejected", "the service rejected a value as invalid"};
+        case ResultStreamKeyMissing:
+            return {"ResultStreamKeyMissing", "the answer held no stream key"};
+        case ResultEmbedSettingRejected:
+            return {"ResultEmbedSettingRejected", "the service refused the embed setting"};
     }
-    return nullptr;
+    return {"unknown result code", "not a code of this library"};
 }
 
 const std::vector<const Family*>& Families() {
@@ -371,15 +386,9 @@ int Run(const std::vector<std::string>& tokens, std::string& helpPath) {
 
 }  // namespace
 
-const char* ResultName(int code) {
-    const ResultInfo* info = FindResult(code);
-    return info ? info->name : "unknown result code";
-}
+const char* ResultName(int code) { return LookUpResult(code).name; }
 
-const char* ResultMeaning(int code) {
-    const ResultInfo* info = FindResult(code);
-    return info ? info->meaning : "not a code of this library";
-}
+const char* ResultMeaning(int code) { return LookUpResult(code).meaning; }
 
 std::string DescribeResult(int code) {
     return std::to_string(code) + " (" + ResultName(code) + ": " + ResultMeaning(code) + ")";

@@ -14,9 +14,7 @@ namespace {
 // Room for any value the channel answers hold; these calls write no needed size, so the
 // first buffer is the only one.
 constexpr std::size_t kValueCapacity = 4096;
-// The ingest entries hold at most 127 characters; the legacy key page is asked again with
-// the size it needs when its key is longer.
-constexpr std::size_t kIngestFieldCapacity = 128;
+// The legacy key page is asked again with the size it needs when its key is longer.
 constexpr std::size_t kLegacyKeyCapacity = 256;
 
 const Option kClientId{"--client-id", "ID", "the application's Twitch client ID", true};
@@ -35,33 +33,8 @@ void ApplyClientId(const Arguments& arguments) {
 
 int Ingests(const Arguments& arguments) {
     ApplyClientId(arguments);
-    int count = 0;
-    const int result = GetTwitchIngestServerCount(&count);
-    if (result != ResultOk) return ReportFailure("GetTwitchIngestServerCount", result);
-    if (count == 0) {
-        std::printf("Twitch lists no ingest servers\n");
-        return kExitOk;
-    }
-    Table table({"INDEX", "NAME", "URL"});
-    for (int i = 0; i < count; ++i) {
-        TextBuffer<> name(kIngestFieldCapacity);
-        TextBuffer<> url(kIngestFieldCapacity);
-        const auto index = static_cast<unsigned int>(i);
-        int got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(), url.size());
-        if (got == ResultBufferTooSmall) {
-            // Both needed sizes are written; each buffer takes its own.
-            const bool nameGrows = name.PrepareRetry();
-            const bool urlGrows = url.PrepareRetry();
-            if (nameGrows || urlGrows) {
-                got = GetTwitchIngestServer(index, name.data(), name.size(), url.data(),
-                                            url.size());
-            }
-        }
-        if (got != ResultOk) return ReportFailure("GetTwitchIngestServer", got);
-        table.Add({std::to_string(i), name.text(), url.text()});
-    }
-    table.Print();
-    return kExitOk;
+    return PrintIngestList("Twitch", GetTwitchIngestServerCount, "GetTwitchIngestServerCount",
+                           GetTwitchIngestServer, "GetTwitchIngestServer");
 }
 
 int StreamKey(const Arguments& arguments) {
@@ -115,10 +88,11 @@ int LegacyKey(const Arguments& arguments) {
     const std::string& login = arguments.Value("--login");
     const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
     TextBuffer<> key(kLegacyKeyCapacity);
-    int result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
-    if (result == ResultBufferTooSmall && key.PrepareRetry()) {
-        result = GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetJustinTVStreamKey(login.c_str(), password.c_str(), key.data(), key.size());
+        },
+        key);
     if (result != ResultOk) {
         ReportFailure("GetJustinTVStreamKey", result);
         if (result == ResultValueMissing) {

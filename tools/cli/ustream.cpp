@@ -11,7 +11,6 @@ namespace vendrel::cli {
 namespace {
 
 // First buffers; every call here writes the size it needs when a value is longer.
-constexpr std::size_t kTokenCapacity = 256;
 constexpr std::size_t kValueCapacity = 1024;
 
 const Option kUser{"--user", "NAME", "the account's user name", true};
@@ -21,19 +20,8 @@ const Option kTokenFile{"--token-file", "FILE|-",
                         "file holding the access token; - reads standard input", true};
 
 int Login(const Arguments& arguments) {
-    const std::string& user = arguments.Value("--user");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
-    TextBuffer<> token(kTokenCapacity);
-    const int result = CallGrowing(token, [&](TextBuffer<>& buffer) {
-        return GetUStreamAccessToken(user.c_str(), password.c_str(), buffer.data(), buffer.size());
-    });
-    if (result != ResultOk) return ReportFailure("GetUStreamAccessToken", result);
-    const Secret accessToken(token.text());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    PrintLine("Signed in as " + user + "; access token written to " + tokenOut);
-    return kExitOk;
+    return SignInToTokenFile(arguments, arguments.Value("--user"), GetUStreamAccessToken,
+                             "GetUStreamAccessToken", "access token");
 }
 
 int Channels(const Arguments& arguments) {
@@ -54,9 +42,9 @@ int Channels(const Arguments& arguments) {
     for (int i = 0; i < count; ++i) {
         const UStreamChannelEntry& entry = list[i];
         TextBuffer<> page(kValueCapacity);
-        const int got = CallGrowing(page, [&](TextBuffer<>& buffer) {
-            return GetUStreamChannelUrl(token.c_str(), entry.key, buffer.data(), buffer.size());
-        });
+        const int got = CallGrowing(
+            [&] { return GetUStreamChannelUrl(token.c_str(), entry.key, page.data(), page.size()); },
+            page);
         table.Add({std::to_string(i), entry.title, entry.key,
                    got == ResultOk ? page.text() : "(" + std::string(ResultName(got)) + ")"});
     }
@@ -71,16 +59,12 @@ int StreamUrl(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> url(kValueCapacity);
     TextBuffer<> stream(kValueCapacity);
-    auto call = [&] {
-        return GetUStreamUrlStream(token.c_str(), title.c_str(), suffix.c_str(), url.data(),
-                                   url.size(), stream.data(), stream.size());
-    };
-    int result = call();
-    if (result == ResultBufferTooSmall) {
-        const bool urlGrows = url.PrepareRetry();
-        const bool streamGrows = stream.PrepareRetry();
-        if (urlGrows || streamGrows) result = call();
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetUStreamUrlStream(token.c_str(), title.c_str(), suffix.c_str(), url.data(),
+                                       url.size(), stream.data(), stream.size());
+        },
+        url, stream);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStream", result);
     Table table;
     table.Add({"RTMP address", url.text()});
@@ -101,9 +85,11 @@ int ThirdPartyChannels(const Arguments& arguments) {
     Table table({"INDEX", "URL NAME"});
     for (int i = 0; i < count; ++i) {
         TextBuffer<> name(kValueCapacity);
-        const int got = CallGrowing(name, [&](TextBuffer<>& buffer) {
-            return GetUStreamChannelNameBy3rdParty(user.c_str(), i, buffer.data(), buffer.size());
-        });
+        const int got = CallGrowing(
+            [&] {
+                return GetUStreamChannelNameBy3rdParty(user.c_str(), i, name.data(), name.size());
+            },
+            name);
         if (got != ResultOk) return ReportFailure("GetUStreamChannelNameBy3rdParty", got);
         table.Add({std::to_string(i), name.text()});
     }
@@ -117,18 +103,13 @@ int ThirdPartyStreamUrl(const Arguments& arguments) {
     const Secret password = ReadPassword(arguments, "Password for " + user + ": ");
     TextBuffer<int> url(kValueCapacity);
     TextBuffer<int> channelToken(kValueCapacity);
-    auto call = [&] {
-        return GetUStreamUrlStreamBy3rdParty(user.c_str(), password.c_str(), channel.c_str(),
-                                             url.data(), url.size(), channelToken.data(),
-                                             channelToken.size());
-    };
-    int result = call();
-    if (result == ResultBufferTooSmall) {
-        // Both needed sizes are written; each buffer takes its own.
-        const bool urlGrows = url.PrepareRetry();
-        const bool tokenGrows = channelToken.PrepareRetry();
-        if (urlGrows || tokenGrows) result = call();
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetUStreamUrlStreamBy3rdParty(user.c_str(), password.c_str(), channel.c_str(),
+                                                 url.data(), url.size(), channelToken.data(),
+                                                 channelToken.size());
+        },
+        url, channelToken);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStreamBy3rdParty", result);
     Table table;
     table.Add({"RTMP address", url.text()});

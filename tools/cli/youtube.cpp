@@ -123,18 +123,13 @@ int Login(const Arguments& arguments) {
     int expiresIn = 0;
     for (int poll = 1;; ++poll) {
         std::this_thread::sleep_for(std::chrono::seconds(interval));
-        int result = GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
-                                           access.size(), &expiresIn, refresh.data(),
-                                           refresh.size());
-        if (result == ResultBufferTooSmall) {
-            const bool accessGrows = access.PrepareRetry();
-            const bool refreshGrows = refresh.PrepareRetry();
-            if (accessGrows || refreshGrows) {
-                result = GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
-                                               access.size(), &expiresIn, refresh.data(),
-                                               refresh.size());
-            }
-        }
+        const int result = CallGrowing(
+            [&] {
+                return GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
+                                             access.size(), &expiresIn, refresh.data(),
+                                             refresh.size());
+            },
+            access, refresh);
         if (result == ResultOk) break;
         if (result == ResultPending) {
             std::printf("poll %d: waiting for approval\n", poll);
@@ -173,10 +168,12 @@ int Refresh(const Arguments& arguments) {
                                                "--refresh-token-file", "Refresh token: ");
     TextBuffer<> access(kTokenCapacity);
     int expiresIn = 0;
-    const int result = CallGrowing(access, [&](TextBuffer<>& buffer) {
-        return RefreshYoutubeAccessToken(client->get(), refreshToken.c_str(), buffer.data(),
-                                         buffer.size(), &expiresIn);
-    });
+    const int result = CallGrowing(
+        [&] {
+            return RefreshYoutubeAccessToken(client->get(), refreshToken.c_str(), access.data(),
+                                             access.size(), &expiresIn);
+        },
+        access);
     if (result != ResultOk) return ReportFailure("RefreshYoutubeAccessToken", result);
     const Secret accessToken(access.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
@@ -199,16 +196,12 @@ int User(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> name(kNameCapacity);
     TextBuffer<> email(kNameCapacity);
-    int result = GetYoutubeUserInfo(token.c_str(), name.data(), name.size(), email.data(),
-                                    email.size());
-    if (result == ResultBufferTooSmall) {
-        const bool nameGrows = name.PrepareRetry();
-        const bool emailGrows = email.PrepareRetry();
-        if (nameGrows || emailGrows) {
-            result = GetYoutubeUserInfo(token.c_str(), name.data(), name.size(), email.data(),
-                                        email.size());
-        }
-    }
+    const int result = CallGrowing(
+        [&] {
+            return GetYoutubeUserInfo(token.c_str(), name.data(), name.size(), email.data(),
+                                      email.size());
+        },
+        name, email);
     if (result != ResultOk) return ReportFailure("GetYoutubeUserInfo", result);
     Table table;
     table.Add({"Name", name.text()});
