@@ -50,6 +50,17 @@ std::string Quoted(std::string_view value);
 // single-quoted body. The caller's record is not touched.
 std::string QuotedLineText(std::string_view value, int capacity);
 
+// Where a string of an answer goes: the key it follows and the record's field it fills.
+struct KeyedField {
+    const char* key;
+    char* field;
+    std::size_t size;
+};
+template <std::size_t N>
+KeyedField Keyed(const char* key, char (&field)[N]) {
+    return {key, field, N};
+}
+
 // A flag as a JSON word.
 inline const char* Flag(int value) { return value ? "true" : "false"; }
 

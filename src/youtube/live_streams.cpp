@@ -90,19 +90,14 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
             ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
         if (const int failed = ApiStatusResult(answer)) return failed;
         // A field whose key is absent keeps what the caller had in it.
-        struct {
-            const char* key;
-            char* field;
-            std::size_t size;
-        } const fields[] = {
-            {"format", streamInfo->format, sizeof streamInfo->format},
-            {"streamName", streamInfo->streamName, sizeof streamInfo->streamName},
-            {"ingestionAddress", streamInfo->ingestionAddress, sizeof streamInfo->ingestionAddress},
-            {"backupIngestionAddress", streamInfo->backupIngestionAddress,
-             sizeof streamInfo->backupIngestionAddress},
+        const KeyedField fields[] = {
+            Keyed("format", streamInfo->format),
+            Keyed("streamName", streamInfo->streamName),
+            Keyed("ingestionAddress", streamInfo->ingestionAddress),
+            Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
         };
         std::string value;
-        for (const auto& f : fields) {
+        for (const KeyedField& f : fields) {
             if (JsonStringAfterKey(answer.body(), f.key, value) == kJsonFound) {
                 CopyCut(f.field, f.size, value);
             }

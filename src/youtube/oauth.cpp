@@ -30,14 +30,6 @@ std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
     return LeadingInteger(text.c_str());
 }
 
-// Copies a value of the device-code answer into its record field with its terminator;
-// false when the key is missing or the value is too long for the field.
-template <std::size_t N>
-bool CopyIntoField(std::string_view answer, const char* key, char (&field)[N]) {
-    std::string value;
-    return JsonStringAfterKey(answer, key, value) == kJsonFound && CopyWhole(field, value);
-}
-
 // A token of the answer into the caller's buffer, with its needed size on shortfall. A
 // missing token counts as empty: -6 (needing 1) when the buffer has no room at all, else -4.
 int WriteToken(std::string_view answer, const char* key, char* out, unsigned int* size) {
@@ -59,11 +51,19 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
                              scopes.c_str()))
             .Header("Content-Type:  application/x-www-form-urlencoded"));
     if (const int failed = SignInStatusResult(answer)) return failed;
-    // Read in order; a field copied before a failing one stays in the record.
-    if (!CopyIntoField(answer.body(), "device_code", device->deviceCode)) return ResultValueMissing;
-    if (!CopyIntoField(answer.body(), "user_code", device->userCode)) return ResultValueMissing;
-    if (!CopyIntoField(answer.body(), "verification_url", device->verificationUrl)) {
-        return ResultValueMissing;
+    // Each value with its terminator; a missing one or one too long for its field gives -4.
+    // Read in order: a field copied before a failing one stays in the record.
+    const KeyedField fields[] = {
+        Keyed("device_code", device->deviceCode),
+        Keyed("user_code", device->userCode),
+        Keyed("verification_url", device->verificationUrl),
+    };
+    std::string value;
+    for (const KeyedField& f : fields) {
+        if (JsonStringAfterKey(answer.body(), f.key, value) != kJsonFound ||
+            !CopyWhole(f.field, f.size, value)) {
+            return ResultValueMissing;
+        }
     }
     device->expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
     device->interval = NumberAfterKey(answer.body(), "interval").value_or(0);
