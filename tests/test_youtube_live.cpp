@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/service_test.hpp"
-#include "youtube/live_api.hpp"
+#include "youtube/api.hpp"
 
 using namespace vendrel;
 using namespace vendrel::test;

@@ -8,7 +8,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
-#include "youtube/live_api.hpp"
+#include "youtube/api.hpp"
 #include "youtube/live_streams.hpp"
 #include "youtube/video_info.hpp"
 
@@ -37,8 +37,7 @@ int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int m
         Request::Post(ApiUrl("/youtube/v3/liveBroadcasts?part=snippet%2Cstatus%2CcontentDetails"),
                       body),
         accessToken));
-    if (answer && answer.status() == 400) return BadRequestMapping(answer.body(), true);
-    if (const int failed = ApiStatusResult(answer)) return failed;
+    if (const int failed = ApiStatusNamingRefusal(answer, true)) return failed;
     // An ID that would not fit the record counts as absent.
     std::string id;
     JsonStringAfterKey(answer.body(), "id", id);

@@ -10,7 +10,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
-#include "youtube/live_api.hpp"
+#include "youtube/api.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -24,7 +24,7 @@ constexpr const char* kListPath =
 Answer GetPage(const char* accessToken, const std::string& pageToken) {
     std::string path = kListPath;
     if (!pageToken.empty()) path += "&pageToken=" + UrlEscaped(pageToken);
-    return Exchange(WithBearer(Request::Get(ApiUrl(path)), accessToken));
+    return ApiGet(accessToken, path);
 }
 
 // The records kept so far; room for as many as the first page announced, and no more.
@@ -95,7 +95,7 @@ YoutubeBroadcastList* NewList(Records& records) {
 
 YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
     const Answer first = GetPage(accessToken, {});
-    if (!first || first.status() != 200) return nullptr;
+    if (ApiStatusResult(first) != ResultOk) return nullptr;
     std::string totalText;
     if (JsonIntegerAfterKey(first.body(), "totalResults", totalText) != kJsonFound) return nullptr;
     const int total = LeadingInteger(totalText.c_str());

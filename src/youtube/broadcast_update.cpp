@@ -7,7 +7,7 @@
 #include "core/text.hpp"
 #include "vendrel.h"
 #include "youtube/broadcast_update.hpp"
-#include "youtube/live_api.hpp"
+#include "youtube/api.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -81,8 +81,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* 
         if (AsksForAnotherStart(answer)) {
             answer = PutBroadcast(accessToken, ScheduledBody(*info, kFallbackSchedule));
         }
-        if (answer && answer.status() == 400) return BadRequestMapping(answer.body(), true);
-        return ApiStatusResult(answer);
+        return ApiStatusNamingRefusal(answer, true);
     });
 }
 

@@ -1,6 +1,5 @@
-// Taking a YouTube broadcast to air and back: readying the account's default broadcast and
-// stream in one call, moving a broadcast through testing, live and complete, reporting
-// the broadcast's and stream's states as numbers, and deleting an event.
+// Taking a YouTube broadcast to air and back: moving a broadcast through testing, live and
+// complete, reporting the broadcast's and stream's states as numbers, and deleting an event.
 #include <string>
 #include <string_view>
 
@@ -9,10 +8,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
-#include "youtube/broadcast_update.hpp"
-#include "youtube/live_api.hpp"
-#include "youtube/live_streams.hpp"
-#include "youtube/video_info.hpp"
+#include "youtube/api.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -46,7 +42,7 @@ int NumberOf(std::string_view text, const StateNumber (&table)[N]) {
 // Reads one status text of a broadcast or stream; an empty one gives -4.
 int ReadState(const char* accessToken, const std::string& pathAndQuery, const char* key,
               std::string& state) {
-    const Answer answer = Exchange(WithBearer(Request::Get(ApiUrl(pathAndQuery)), accessToken));
+    const Answer answer = ApiGet(accessToken, pathAndQuery);
     if (const int failed = ApiStatusResult(answer)) return failed;
     state.clear();
     JsonStringAfterKey(answer.body(), key, state);
@@ -56,35 +52,6 @@ int ReadState(const char* accessToken, const std::string& pathAndQuery, const ch
 }  // namespace
 
 extern "C" {
-
-VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
-                                             const char* accessToken,
-                                             YoutubeBroadcastInfo* info,
-                                             YoutubeStreamInfo* streamInfo,
-                                             const YoutubeVideoInfo* videoInfo,
-                                             char* channelIdOut) {
-    // The channel ID is written through, so its buffer must be there too.
-    if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        std::string broadcastId;
-        if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
-            return failed;
-        }
-        YoutubeBroadcastInfo found{};
-        if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
-        CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
-        CopyWhole(info->id, broadcastId);
-
-        // The settings and the format are written as well as they can be; the metadata
-        // write decides the result.
-        PlainBroadcastUpdate(accessToken, *info);
-        StreamFormatUpdate(accessToken, info->boundStreamId,
-                           std::string(FieldText(streamInfo->format)).c_str());
-        return WriteVideoInfo(accessToken, info->id, *videoInfo);
-    });
-}
 
 VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
@@ -145,9 +112,13 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
             Request::Custom(Method::Delete,
                             ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
             accessToken));
-        if (!answer) return answer.code();
-        const long status = answer.status();
-        if (status != 200 && status != 204 && status != 206) return ApiStatusResult(answer);
+        // 200, 204 and 206 all say the broadcast is gone.
+        if (const int failed = MapStatus(answer,
+                                         {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
+                                          {401, ResultUnauthorized}, {403, ResultForbidden}},
+                                         ResultFailed)) {
+            return failed;
+        }
         // With the broadcast gone, its stream goes too; how that ends is not reported.
         Exchange(WithWriteHead(
             Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),

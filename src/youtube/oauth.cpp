@@ -3,9 +3,7 @@
 // in) for an access and a refresh token, the refresh of an expired access token, and a
 // quick test whether the YouTube API still accepts a token. The library keeps no token and
 // no credential: the caller brings its client on every call and keeps what comes back.
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +11,14 @@
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
 
 using namespace vendrel;
+using namespace vendrel::youtube;
 
 namespace {
 
@@ -30,18 +30,6 @@ std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
     return LeadingInteger(text.c_str());
 }
 
-// Copies a value of the device-code answer into its record field with its terminator;
-// false when the key is missing or the value is too long for the field.
-template <std::size_t N>
-bool CopyIntoField(std::string_view answer, const char* key, char (&field)[N]) {
-    std::string value;
-    if (JsonStringAfterKey(answer, key, value) != kJsonFound) return false;
-    if (value.size() + 1 > N) return false;
-    std::memcpy(field, value.data(), value.size());
-    field[value.size()] = '\0';
-    return true;
-}
-
 // A token of the answer into the caller's buffer, with its needed size on shortfall. A
 // missing token counts as empty: -6 (needing 1) when the buffer has no room at all, else -4.
 int WriteToken(std::string_view answer, const char* key, char* out, unsigned int* size) {
@@ -51,8 +39,10 @@ int WriteToken(std::string_view answer, const char* key, char* out, unsigned int
     return WriteNeededOnShortfall(token, out, size);
 }
 
-// The scope identifiers live under the API host, separated by single blanks.
-std::string Scope(const char* path) { return "https://" + GetSetting(Setting::GoogleApisHost) + path; }
+// The sign-in answers: anything but 200 is a failure, whatever the body says.
+int SignInStatusResult(const Answer& answer) {
+    return MapStatus(answer, {{200, ResultOk}}, ResultFailed);
+}
 
 int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDeviceCode* device) {
     const Answer answer = Exchange(
@@ -60,13 +50,20 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
                       Format("client_id=%s&scope=%s", UrlEscaped(clientId).c_str(),
                              scopes.c_str()))
             .Header("Content-Type:  application/x-www-form-urlencoded"));
-    if (!answer) return answer.code();
-    if (answer.status() != 200) return ResultFailed;
-    // Read in order; a field copied before a failing one stays in the record.
-    if (!CopyIntoField(answer.body(), "device_code", device->deviceCode)) return ResultValueMissing;
-    if (!CopyIntoField(answer.body(), "user_code", device->userCode)) return ResultValueMissing;
-    if (!CopyIntoField(answer.body(), "verification_url", device->verificationUrl)) {
-        return ResultValueMissing;
+    if (const int failed = SignInStatusResult(answer)) return failed;
+    // Each value with its terminator; a missing one or one too long for its field gives -4.
+    // Read in order: a field copied before a failing one stays in the record.
+    const KeyedField fields[] = {
+        Keyed("device_code", device->deviceCode),
+        Keyed("user_code", device->userCode),
+        Keyed("verification_url", device->verificationUrl),
+    };
+    std::string value;
+    for (const KeyedField& f : fields) {
+        if (JsonStringAfterKey(answer.body(), f.key, value) != kJsonFound ||
+            !CopyWhole(f.field, f.size, value)) {
+            return ResultValueMissing;
+        }
     }
     device->expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
     device->interval = NumberAfterKey(answer.body(), "interval").value_or(0);
@@ -91,9 +88,10 @@ VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
                                                       YoutubeDeviceCode* device) {
     if (!clientId || !device) return ResultInvalidArgument;
     return GuardedCall([&] {
+        // The scope identifiers live under the API host, separated by single blanks.
         return RequestDeviceCode(clientId,
-                                 Scope("/auth/youtube") + " " + Scope("/auth/userinfo.email") +
-                                     " " + Scope("/auth/userinfo.profile"),
+                                 ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
+                                     " " + ApiUrl("/auth/userinfo.profile"),
                                  device);
     });
 }
@@ -101,7 +99,7 @@ VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
 VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId,
                                                             YoutubeDeviceCode* device) {
     if (!clientId || !device) return ResultInvalidArgument;
-    return GuardedCall([&] { return RequestDeviceCode(clientId, Scope("/auth/youtube"), device); });
+    return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* client,
@@ -126,8 +124,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
                          "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
                          escapedCode.c_str(), id.c_str(), secret.c_str());
         const Answer answer = PostToTokenEndpoint(form);
-        if (!answer) return answer.code();
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = SignInStatusResult(answer)) return failed;
 
         // While the user has not finished, Google answers 200 with an error text.
         std::string error;
@@ -160,8 +157,7 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                    UrlEscaped(FieldText(client->clientId)).c_str(),
                    UrlEscaped(FieldText(client->clientSecret)).c_str(),
                    UrlEscaped(refreshToken).c_str()));
-        if (!answer) return answer.code();
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = SignInStatusResult(answer)) return failed;
         const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
         if (access != ResultOk) return access;
         // A refresh answer without a lifetime leaves the caller's one as it was.
@@ -174,18 +170,13 @@ VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Cli
                                                           const char* accessToken, int* valid) {
     if (!client || !accessToken || !valid) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(
-            youtube::WithBearer(
-                Request::Get(HttpsUrl(Setting::GoogleApisHost,
-                                      "/youtube/v3/liveBroadcasts?part=id&mine=true")),
-                accessToken)
-                .Header("Content-Type:  application/json"));
+        const Answer answer = Exchange(WithWriteHead(
+            Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
         if (!answer) return answer.code();
-        // The status alone tells; the body is never read.
+        // The status alone tells; the body is never read. A status other than 401 and 403
+        // is a verdict, not a failure.
         *valid = answer.status() == 200 ? 1 : 0;
-        if (answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() == 403) return ResultForbidden;
-        return ResultOk;
+        return ApiStatusResult(answer, ResultOk);
     });
 }
 

@@ -6,11 +6,13 @@
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/record_fields.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
 
 using namespace vendrel;
+using namespace vendrel::youtube;
 
 namespace {
 
@@ -24,18 +26,12 @@ struct Account {
 // 0 with what the answer names, or the call's result: the exchange's own code, -5 for
 // 401, -8 for 403, -1 for any other status than 200.
 int ReadAccount(const char* accessToken, Account& account) {
-    const Answer answer = Exchange(youtube::WithBearer(
-        Request::Get(HttpsUrl(Setting::GoogleApisHost, "/oauth2/v2/userinfo")), accessToken));
-    if (!answer) return answer.code();
-    if (answer.status() == 401) return ResultUnauthorized;
-    if (answer.status() == 403) return ResultForbidden;
-    if (answer.status() != 200) return ResultFailed;
+    const Answer answer = ApiGet(accessToken, "/oauth2/v2/userinfo");
+    if (const int failed = ApiStatusResult(answer)) return failed;
     account.emailFound = JsonStringAfterKey(answer.body(), "email", account.email) == kJsonFound;
     account.nameFound = JsonStringAfterKey(answer.body(), "name", account.name) == kJsonFound;
     return ResultOk;
 }
-
-bool Fits(const std::string& value, unsigned int capacity) { return value.size() < capacity; }
 
 }  // namespace
 
@@ -50,11 +46,13 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserInfo(const char* accessToken, char* n
         if (const int failed = ReadAccount(accessToken, account)) return failed;
         // A missing value counts as empty: it gives -4 only when both buffers could hold
         // what there is, and otherwise both needed sizes are written.
-        if (!account.Complete() && Fits(account.name, *nameSize) &&
-            Fits(account.email, *emailSize)) {
-            return ResultValueMissing;
-        }
-        return WriteTwoValues(account.name, name, nameSize, account.email, email, emailSize);
+        const OutValue<unsigned int> values[] = {
+            {account.name, account.nameFound, name, nameSize},
+            {account.email, account.emailFound, email, emailSize},
+        };
+        if (!AllFit(values)) return WriteAllNeeded(values);
+        if (!AllFound(values)) return ResultValueMissing;
+        return CopyAll(values, false);
     });
 }
 

@@ -7,7 +7,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
-#include "youtube/live_api.hpp"
+#include "youtube/api.hpp"
 #include "youtube/video_info.hpp"
 
 using namespace vendrel;
@@ -15,14 +15,19 @@ using namespace vendrel::youtube;
 
 namespace {
 
-std::string VideoUrl(const char* videoId) {
-    return ApiUrl("/youtube/v3/videos?part=id%2Csnippet&id=" + UrlEscaped(videoId));
+// The title's room in the body, as in the host's record, and the description's, as much
+// as a broadcast's description holds (the video is the broadcast's).
+constexpr int kTitleCapacity = sizeof(YoutubeVideoInfo::title);
+constexpr int kDescriptionCapacity = sizeof(YoutubeBroadcastInfo::description);
+
+Answer ReadVideo(const char* accessToken, const char* videoId) {
+    return ApiGet(accessToken, "/youtube/v3/videos?part=id%2Csnippet&id=" + UrlEscaped(videoId));
 }
 
 // The video's current description, so that a metadata write keeps it. -4 when the video
 // has none.
 int ReadDescription(const char* accessToken, const char* videoId, std::string& description) {
-    const Answer answer = Exchange(WithBearer(Request::Get(VideoUrl(videoId)), accessToken));
+    const Answer answer = ReadVideo(accessToken, videoId);
     if (const int failed = ApiStatusResult(answer)) return failed;
     description.clear();
     JsonStringAfterKey(answer.body(), "description", description);
@@ -59,8 +64,9 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
         "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
         "'description': '%s' }}",
         Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),
-        QuotedLineText(FieldText(video.title), 256).c_str(), TagListText(FieldText(video.tags)).c_str(),
-        QuotedLineText(description, 10240).c_str());
+        QuotedLineText(FieldText(video.title), kTitleCapacity).c_str(),
+        TagListText(FieldText(video.tags)).c_str(),
+        QuotedLineText(description, kDescriptionCapacity).c_str());
     const Answer answer = Exchange(WithWriteHead(
         Request::Custom(Method::Put, ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
         accessToken));
@@ -77,7 +83,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           YoutubeVideoInfo* videoInfo) {
     if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(WithBearer(Request::Get(VideoUrl(videoId)), accessToken));
+        const Answer answer = ReadVideo(accessToken, videoId);
         if (const int failed = ApiStatusResult(answer)) return failed;
         std::string value;
         if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
@@ -112,10 +118,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
         return ResultInvalidArgument;
     }
     return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(WithBearer(
-            Request::Get(ApiUrl("/youtube/v3/videoCategories?part=id%2Csnippet&hl=" +
-                                UrlEscaped(hl) + "&regionCode=" + UrlEscaped(regionCode))),
-            accessToken));
+        const Answer answer =
+            ApiGet(accessToken, "/youtube/v3/videoCategories?part=id%2Csnippet&hl=" +
+                                    UrlEscaped(hl) + "&regionCode=" + UrlEscaped(regionCode));
         if (const int failed = ApiStatusResult(answer)) return failed;
 
         // "id" and "title" fill the current entry; an "assignable" of true keeps it and

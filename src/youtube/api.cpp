@@ -1,16 +1,18 @@
-#include "youtube/live_api.hpp"
-
-#include <algorithm>
-#include <cstring>
+#include "youtube/api.hpp"
 
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
-#include "vendrel.h"
+#include "platform/utc_time.hpp"
 
 namespace vendrel::youtube {
 
 std::string ApiUrl(std::string_view pathAndQuery) {
     return HttpsUrl(Setting::GoogleApisHost, pathAndQuery);
+}
+
+Request WithBearer(Request request, const char* accessToken) {
+    request.Header(std::string("Authorization: Bearer ") + accessToken);
+    return request;
 }
 
 Request WithWriteHead(Request request, const char* accessToken) {
@@ -19,14 +21,13 @@ Request WithWriteHead(Request request, const char* accessToken) {
     return request;
 }
 
-int ApiStatusResult(const Answer& answer) {
-    if (!answer) return answer.code();
-    switch (answer.status()) {
-        case 200: return ResultOk;
-        case 401: return ResultUnauthorized;
-        case 403: return ResultForbidden;
-        default: return ResultFailed;
-    }
+Answer ApiGet(const char* accessToken, std::string_view pathAndQuery) {
+    return Exchange(WithBearer(Request::Get(ApiUrl(pathAndQuery)), accessToken));
+}
+
+int ApiStatusResult(const Answer& answer, int otherwise) {
+    return MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultForbidden}},
+                     otherwise);
 }
 
 std::string FirstReason(std::string_view body) {
@@ -35,7 +36,9 @@ std::string FirstReason(std::string_view body) {
     return reason;
 }
 
-int BadRequestMapping(std::string_view body, bool embedMessageRecognised) {
+namespace {
+
+int BadRequestResult(std::string_view body, bool embedMessageRecognised) {
     std::string message;
     if (JsonStringAfterKey(body, "message", message) == kJsonFound) {
         if (message == "Scheduled start time should be in the future") return ResultStartTimeRejected;
@@ -48,6 +51,15 @@ int BadRequestMapping(std::string_view body, bool embedMessageRecognised) {
     }
     if (FirstReason(body) == "invalid") return ResultValueRejected;
     return ResultFailed;
+}
+
+}  // namespace
+
+int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised) {
+    if (answer && answer.status() == 400) {
+        return BadRequestResult(answer.body(), embedMessageRecognised);
+    }
+    return ApiStatusResult(answer);
 }
 
 std::string Quoted(std::string_view value) { return JsonEscaped(value, '\''); }
@@ -83,12 +95,9 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 }  // namespace
 
 Schedule OneYearFrom(std::time_t now) {
+    // A time the system cannot express in UTC leaves the record zero.
     std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
+    platform::UtcTime(now, utc);
     std::tm end = utc;
     end.tm_year += 1;
     if (end.tm_mon == 1 && end.tm_mday == 29 && !IsLeapYear(end.tm_year + 1900)) end.tm_mday = 28;
