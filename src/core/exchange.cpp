@@ -185,10 +185,10 @@ bool Answer::Contains(std::string_view fragment) const {
     return body().find(fragment) != std::string_view::npos;
 }
 
-int MapStatus(const Answer& answer, std::initializer_list<StatusRule> rules, int fallback) {
+int MapStatus(const Answer& answer, const StatusRule* rules, std::size_t count, int fallback) {
     if (!answer) return answer.code();
-    for (const StatusRule& rule : rules) {
-        if (rule.status == answer.status()) return rule.result;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rules[i].status == answer.status()) return rules[i].result;
     }
     return fallback;
 }

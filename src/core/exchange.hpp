@@ -115,7 +115,15 @@ struct StatusRule {
 
 // The result of an answer through a status map: the exchange's own code when the transfer
 // did not complete, the code of the first row naming the status, else the fallback.
-int MapStatus(const Answer& answer, std::initializer_list<StatusRule> rules, int fallback);
+int MapStatus(const Answer& answer, const StatusRule* rules, std::size_t count, int fallback);
+inline int MapStatus(const Answer& answer, std::initializer_list<StatusRule> rules, int fallback) {
+    return MapStatus(answer, rules.begin(), rules.size(), fallback);
+}
+// A map kept as a named table (`constexpr StatusRule kApiStatus[] = {...}`).
+template <std::size_t N>
+int MapStatus(const Answer& answer, const StatusRule (&rules)[N], int fallback) {
+    return MapStatus(answer, rules, N, fallback);
+}
 
 // Runs one request to its end on the caller's thread.
 Answer Exchange(const Request& request);
