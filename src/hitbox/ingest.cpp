@@ -10,6 +10,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/ingest_cache.hpp"
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -66,11 +67,11 @@ IngestCache ScanIngestAnswer(std::string_view text) {
     while (more && !list.Full()) {
         if (piece == "ingest_location") {
             if (!MoveToValue(pieces, piece)) break;
-            SetIngestField(filling.name, piece);
+            CopyCut(filling.name, piece);
         }
         if (piece == "ingest_url") {
             if (!MoveToValue(pieces, piece)) break;
-            SetIngestField(filling.url, WithoutBackslashes(piece));
+            CopyCut(filling.url, WithoutBackslashes(piece));
             list.Add(filling);
             filling = {};
         }
@@ -100,9 +101,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
     return GuardedCall([&]() -> int {
         const Answer answer =
             Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
-        if (!answer) return answer.code();
-        if (answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+            return failed;
+        }
         // The answer is read as text, up to its first zero byte.
         std::string_view text = answer.body();
         text = text.substr(0, text.find('\0'));
@@ -129,9 +130,11 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
         const Answer answer = Exchange(Request::Get(HttpsUrl(
             Setting::HitboxApiHost,
             "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
-        if (!answer) return answer.code();
-        if (answer.status() == 401 || answer.status() == 403) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(
+                answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
+                ResultFailed)) {
+            return failed;
+        }
         std::string key;
         if (JsonStringAfterKey(answer.body(), "streamKey", key) != kJsonFound) {
             return ResultStreamKeyMissing;

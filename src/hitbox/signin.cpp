@@ -52,9 +52,11 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
             "&hash=" + UrlEscaped(GetSetting(Setting::HitboxAppHash));
         const Answer answer =
             Exchange(Request::Post(HttpsUrl(Setting::HitboxApiHost, "/oauth/exchange"), body));
-        if (!answer) return answer.code();
-        if (answer.status() == 400 || answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(
+                answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                ResultFailed)) {
+            return failed;
+        }
         std::string token;
         if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
             return MissingOrTooSmall("", *accessTokenSize);
@@ -69,9 +71,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
     return GuardedCall([&]() -> int {
         const Answer answer = Exchange(Request::Get(
             HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
-        if (!answer) return answer.code();
-        if (answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+            return failed;
+        }
         std::string name;
         // A token that names no user is refused like an unknown one.
         if (JsonStringAfterKey(answer.body(), "user_name", name) != kJsonFound) {

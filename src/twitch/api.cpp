@@ -26,10 +26,7 @@ Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
 }
 
 int ApiStatusResult(const Answer& answer) {
-    if (!answer) return answer.code();
-    if (answer.status() == 200) return ResultOk;
-    if (answer.status() == 401) return ResultUnauthorized;
-    return ResultFailed;
+    return MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed);
 }
 
 }  // namespace vendrel::twitch

@@ -5,6 +5,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/ingest_cache.hpp"
+#include "core/record_fields.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
 #include "vendrel.h"
@@ -32,12 +33,12 @@ public:
         if (!expectName_ && s == "name") {
             expectName_ = true;
         } else if (expectName_) {
-            SetIngestField(filling_.name, s);
+            CopyCut(filling_.name, s);
             expectName_ = false;
         } else if (s == "url_template") {
             expectUrl_ = true;
         } else if (expectUrl_) {
-            SetIngestField(filling_.url, s.substr(0, s.find('{')));
+            CopyCut(filling_.url, s.substr(0, s.find('{')));
             expectUrl_ = false;
             list_.Add(filling_);
             filling_ = {};
