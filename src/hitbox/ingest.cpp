@@ -21,7 +21,7 @@ namespace {
 
 // Written only by the count call, read only by the entry call. Nothing to do with the
 // Twitch list.
-IngestCache HitboxIngestList;
+IngestCache gIngestList;
 
 // The pieces of a text between its double quotes, in order: each a maximal run of bytes
 // holding no double quote, so that runs of several quotes give no empty pieces.
@@ -96,7 +96,7 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
     // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    HitboxIngestList = {};
+    gIngestList = {};
     if (!count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer =
@@ -111,8 +111,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
             *count = 0;
             return ResultFailed;
         }
-        HitboxIngestList = ScanIngestAnswer(text);
-        *count = static_cast<int>(HitboxIngestList.count);
+        gIngestList = ScanIngestAnswer(text);
+        *count = static_cast<int>(gIngestList.count);
         return ResultOk;
     });
 }
@@ -120,7 +120,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsigned int* nameSize,
                                                    char* url, unsigned int* urlSize) {
     // A negative index, taken as unsigned, is past any list.
-    return HitboxIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
+    return gIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
 }
 
 VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const char* channel,
@@ -136,7 +136,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
             return failed;
         }
         std::string key;
-        if (JsonStringAfterKey(answer.body(), "streamKey", key) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
             return ResultStreamKeyMissing;
         }
         // An empty key is still a key: the name then ends in "?key=".
