@@ -35,7 +35,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
         }
         if (answer.PastCap()) return ResultFailed;
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "authToken", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "authToken", token) != JsonResult::Found) {
             return ResultValueMissing;
         }
         return WriteNeededOnShortfall(token, authToken, authTokenSize);
@@ -58,7 +58,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
             return failed;
         }
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
             return MissingOrTooSmall("", *accessTokenSize);
         }
         return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
@@ -76,7 +76,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
         }
         std::string name;
         // A token that names no user is refused like an unknown one.
-        if (JsonStringAfterKey(answer.body(), "user_name", name) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "user_name", name) != JsonResult::Found) {
             return ResultUnauthorized;
         }
         return WriteLengthOnSuccess(name, userName, userNameSize);

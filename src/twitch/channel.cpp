@@ -22,7 +22,7 @@ Answer GetOwnChannel(const char* accessToken) {
 
 // Reads the string after the key into `text`; whether the answer named the key.
 bool Found(const Answer& answer, const char* key, std::string& text) {
-    return JsonStringAfterKey(answer.body(), key, text) == kJsonFound;
+    return JsonStringAfterKey(answer.body(), key, text) == JsonResult::Found;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
         if (const int failed = twitch::ApiStatusResult(answer)) return failed;
         // The channel answer names "stream_key" once before the key itself.
         std::string key;
-        if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == kJsonFound) {
+        if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == JsonResult::Found) {
             return WriteLengthOnSuccess(key, streamKey, streamKeySize);
         }
         return MissingOrTooSmall("", *streamKeySize);

@@ -71,7 +71,7 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
         }
         if (answer.PastCap()) return ResultFailed;
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
             return ResultValueMissing;
         }
         return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
