@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The walk sees exactly those strings and reports the same stop.
     std::vector<Completion> walked;
-    const JsonWalkResult walk = JsonWalkStrings(
+    const JsonResult walk = JsonWalkStrings(
         bytes, static_cast<std::ptrdiff_t>(size),
         [&](std::string_view text, std::size_t quote) { walked.push_back({std::string(text), quote}); });
     Check(walked == completions);
-    Check(walk == (size == 0 ? JsonWalkResult::Empty
-                             : rejected ? JsonWalkResult::Rejected : JsonWalkResult::Accepted));
+    Check(walk == (size == 0 ? JsonResult::Empty
+                             : rejected ? JsonResult::Rejected : JsonResult::Accepted));
 
     // Small limits and comment switches from the first byte.
     if (size > 0) {

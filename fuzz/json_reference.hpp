@@ -73,25 +73,25 @@ private:
     std::size_t length_ = 0;
 };
 
-inline int StringAfterOccurrence(const KeyAndAnswer& in, int occurrences, std::string& out) {
+inline JsonResult StringAfterOccurrence(const KeyAndAnswer& in, int occurrences, std::string& out) {
     Reference r;
-    if (!r.ok()) return 1;
+    if (!r.ok()) return JsonResult::NotFound;
     int matches = 0;
     for (std::ptrdiff_t i = 0; i < in.length; ++i) {
         if (!r.Feed(in.answer[i])) break;
         if (!r.Completed()) continue;
         if (matches == occurrences) {
             out = r.Copy();
-            return 0;
+            return JsonResult::Found;
         }
         if (r.CompareAndClear(in.key)) ++matches;
     }
-    return 1;
+    return JsonResult::NotFound;
 }
 
-inline int IntegerAfterKey(const KeyAndAnswer& in, std::string& out) {
+inline JsonResult IntegerAfterKey(const KeyAndAnswer& in, std::string& out) {
     Reference r;
-    if (!r.ok()) return 1;
+    if (!r.ok()) return JsonResult::NotFound;
     bool found = false;
     for (std::ptrdiff_t i = 0; i < in.length; ++i) {
         if (!r.Feed(in.answer[i])) break;
@@ -99,15 +99,15 @@ inline int IntegerAfterKey(const KeyAndAnswer& in, std::string& out) {
         if (found && ((r.before() == S::NumberInteger && r.after() != S::NumberInteger) ||
                       (r.before() == S::NumberZero && r.after() != S::NumberZero))) {
             out = r.Copy();
-            return 0;
+            return JsonResult::Found;
         }
     }
-    return 1;
+    return JsonResult::NotFound;
 }
 
-inline int StringListAfterKey(const KeyAndAnswer& in, std::string& out) {
+inline JsonResult StringListAfterKey(const KeyAndAnswer& in, std::string& out) {
     Reference r;
-    if (!r.ok()) return 1;
+    if (!r.ok()) return JsonResult::NotFound;
     out.clear();
     bool found = false;
     for (std::ptrdiff_t i = 0; i < in.length; ++i) {
@@ -119,10 +119,10 @@ inline int StringListAfterKey(const KeyAndAnswer& in, std::string& out) {
             }
             if (r.CompareAndClear(in.key)) found = true;
         } else if (found && r.after() == S::MemberKey) {
-            return out.empty() ? 1 : 0;
+            return out.empty() ? JsonResult::NotFound : JsonResult::Found;
         }
     }
-    return 1;
+    return JsonResult::NotFound;
 }
 
 // Runs the library's operation and the reference on the same input and traps on any
@@ -133,8 +133,8 @@ void CompareWithReference(const std::uint8_t* data, std::size_t size, Library li
     const KeyAndAnswer in = SplitInput(data, size);
     std::string got = "\x01untouched";
     std::string want = got;
-    const int gotResult = library(in.answer, in.length, in.key.c_str(), got);
-    const int wantResult = expected(in, want);
+    const JsonResult gotResult = library(in.answer, in.length, in.key.c_str(), got);
+    const JsonResult wantResult = expected(in, want);
     if (gotResult != wantResult || got != want) __builtin_trap();
 }
 

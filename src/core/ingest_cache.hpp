@@ -1,24 +1,14 @@
 #pragma once
 // A library-wide list of ingest servers as the services' count calls keep it: 32 entries of
 // a display name and an RTMP URL, each at most 127 characters, handed out one entry at a
-// time by index, both texts or neither.
-#include <algorithm>
-#include <cstddef>
-#include <cstring>
-#include <string_view>
+// time by index, both texts or neither. Entries are filled with CopyCut (core/record_fields.hpp),
+// which cuts a text to a field's 127 characters.
 #include <utility>
 
 #include "core/buffer_forms.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
-
-// Replaces a field's text, cut to the field's 127 characters.
-template <std::size_t N>
-void SetIngestField(char (&field)[N], std::string_view text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 struct IngestCache {
     static constexpr unsigned kSlots = 32;

@@ -1,10 +1,30 @@
-// The library's own small exports.
+// The library's own exports: the greeting, the settings and the proxy (their storage is in
+// core/settings.cpp).
 #include <cstdio>
 
+#include "core/buffer_forms.hpp"
+#include "core/settings.hpp"
 #include "vendrel.h"
 
-extern "C" VENDREL_API int VENDREL_CALL HelloWorld(void) {
+using namespace vendrel;
+
+extern "C" {
+
+VENDREL_API int VENDREL_CALL HelloWorld(void) {
     const int written = std::printf("Hello World from DLL!\n");
     std::fflush(stdout);
     return written;
 }
+
+VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
+    return ChangeSetting(name, value);
+}
+
+VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) { return ChangeProxy(proxy); }
+
+VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize) {
+    if (!proxy || !proxySize) return ResultInvalidArgument;
+    return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity);
+}
+
+}  // extern "C"

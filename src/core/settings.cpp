@@ -1,10 +1,11 @@
+// The storage of the settings and the proxy; their exports are in core/library.cpp.
 #include "core/settings.hpp"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/buffer_forms.hpp"
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
@@ -39,7 +40,6 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
 }};
 
 constexpr std::size_t kMaxValueLength = 1023;
-constexpr std::size_t kProxyCapacity = 256;
 
 // Plain storage, set before requests run (like the proxy): no lock, no allocation at load.
 std::array<std::array<char, kMaxValueLength + 1>, static_cast<std::size_t>(Setting::Count)> gValues{};
@@ -91,30 +91,8 @@ void ResetSettings() {
 
 std::string GetProxy() { return std::string(gProxy); }
 
+int ChangeProxy(const char* proxy) {
+    return ReplaceWhole(gProxy, proxy) ? ResultOk : ResultInvalidArgument;
+}
+
 }  // namespace vendrel
-
-using namespace vendrel;
-
-extern "C" {
-
-VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
-    return ChangeSetting(name, value);
-}
-
-VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
-    // A null or over-long text is refused and the old value kept; copying it would either
-    // crash or leave a proxy address cut at an arbitrary byte.
-    if (!proxy) return ResultInvalidArgument;
-    const std::size_t length = std::strlen(proxy);
-    if (length >= kProxyCapacity) return ResultInvalidArgument;
-    std::memset(gProxy, 0, sizeof gProxy);
-    std::memcpy(gProxy, proxy, length);
-    return ResultOk;
-}
-
-VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize) {
-    if (!proxy || !proxySize) return ResultInvalidArgument;
-    return WriteFixedCapacity(gProxy, proxy, proxySize, kProxyCapacity);
-}
-
-}  // extern "C"

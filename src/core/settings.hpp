@@ -2,6 +2,7 @@
 // Library-wide configuration: the service hosts, the NicoNico ports, the device-flow grant
 // type, the built-in service credentials and the CA bundle. Defaults come from the build;
 // SetVendrelSetting changes them for the requests that follow.
+#include <cstddef>
 #include <string>
 
 namespace vendrel {
@@ -39,6 +40,11 @@ int ChangeSetting(const char* name, const char* value);
 void ResetSettings();
 
 // The proxy the requests go through; empty when none. At most 255 characters.
+inline constexpr std::size_t kProxyCapacity = 256;
 std::string GetProxy();
+
+// 0, or ResultInvalidArgument (the old value kept) for a null text or one of 256 characters
+// or more. An empty text means no proxy.
+int ChangeProxy(const char* proxy);
 
 }  // namespace vendrel

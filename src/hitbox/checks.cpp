@@ -27,9 +27,9 @@ struct Fragment {
 int AskHitbox(const std::string& url, const Fragment (&fragments)[2], char* verdict,
               int* verdictSize) {
     const Answer answer = Exchange(Request::Get(url));
-    if (!answer) return answer.code();
-    if (answer.status() == 401) return ResultUnauthorized;
-    if (answer.status() != 200) return ResultFailed;
+    if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+        return failed;
+    }
     for (const Fragment& fragment : fragments) {
         if (answer.Contains(fragment.text)) return WriteVerdict(fragment.verdict, verdict, verdictSize);
     }

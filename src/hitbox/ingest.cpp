@@ -10,6 +10,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/ingest_cache.hpp"
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Written only by the count call, read only by the entry call. Nothing to do with the
 // Twitch list.
-IngestCache HitboxIngestList;
+IngestCache gIngestList;
 
 // The pieces of a text between its double quotes, in order: each a maximal run of bytes
 // holding no double quote, so that runs of several quotes give no empty pieces.
@@ -66,11 +67,11 @@ IngestCache ScanIngestAnswer(std::string_view text) {
     while (more && !list.Full()) {
         if (piece == "ingest_location") {
             if (!MoveToValue(pieces, piece)) break;
-            SetIngestField(filling.name, piece);
+            CopyCut(filling.name, piece);
         }
         if (piece == "ingest_url") {
             if (!MoveToValue(pieces, piece)) break;
-            SetIngestField(filling.url, WithoutBackslashes(piece));
+            CopyCut(filling.url, WithoutBackslashes(piece));
             list.Add(filling);
             filling = {};
         }
@@ -95,14 +96,14 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
     // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    HitboxIngestList = {};
+    gIngestList = {};
     if (!count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer =
             Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
-        if (!answer) return answer.code();
-        if (answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+            return failed;
+        }
         // The answer is read as text, up to its first zero byte.
         std::string_view text = answer.body();
         text = text.substr(0, text.find('\0'));
@@ -110,8 +111,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
             *count = 0;
             return ResultFailed;
         }
-        HitboxIngestList = ScanIngestAnswer(text);
-        *count = static_cast<int>(HitboxIngestList.count);
+        gIngestList = ScanIngestAnswer(text);
+        *count = static_cast<int>(gIngestList.count);
         return ResultOk;
     });
 }
@@ -119,7 +120,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsigned int* nameSize,
                                                    char* url, unsigned int* urlSize) {
     // A negative index, taken as unsigned, is past any list.
-    return HitboxIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
+    return gIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
 }
 
 VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const char* channel,
@@ -129,11 +130,13 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
         const Answer answer = Exchange(Request::Get(HttpsUrl(
             Setting::HitboxApiHost,
             "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
-        if (!answer) return answer.code();
-        if (answer.status() == 401 || answer.status() == 403) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(
+                answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
+                ResultFailed)) {
+            return failed;
+        }
         std::string key;
-        if (JsonStringAfterKey(answer.body(), "streamKey", key) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
             return ResultStreamKeyMissing;
         }
         // An empty key is still a key: the name then ends in "?key=".

@@ -35,7 +35,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
         }
         if (answer.PastCap()) return ResultFailed;
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "authToken", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "authToken", token) != JsonResult::Found) {
             return ResultValueMissing;
         }
         return WriteNeededOnShortfall(token, authToken, authTokenSize);
@@ -52,11 +52,13 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
             "&hash=" + UrlEscaped(GetSetting(Setting::HitboxAppHash));
         const Answer answer =
             Exchange(Request::Post(HttpsUrl(Setting::HitboxApiHost, "/oauth/exchange"), body));
-        if (!answer) return answer.code();
-        if (answer.status() == 400 || answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(
+                answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                ResultFailed)) {
+            return failed;
+        }
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
             return MissingOrTooSmall("", *accessTokenSize);
         }
         return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
@@ -69,12 +71,12 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
     return GuardedCall([&]() -> int {
         const Answer answer = Exchange(Request::Get(
             HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
-        if (!answer) return answer.code();
-        if (answer.status() == 401) return ResultUnauthorized;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+            return failed;
+        }
         std::string name;
         // A token that names no user is refused like an unknown one.
-        if (JsonStringAfterKey(answer.body(), "user_name", name) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "user_name", name) != JsonResult::Found) {
             return ResultUnauthorized;
         }
         return WriteLengthOnSuccess(name, userName, userNameSize);

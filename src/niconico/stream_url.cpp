@@ -43,8 +43,7 @@ int LogIn(const char* mail, const char* password, std::string& ticket) {
                                   "/secure/login?site=nicolive_antenna"),
                       "mail=" + UrlEscaped(mail) + "&password=" + UrlEscaped(password))
             .Header("Content-Type: application/x-www-form-urlencoded"));
-    if (!answer) return answer.code();
-    if (answer.status() != 200) return ResultFailed;
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) return failed;
     if (!BlankAnswer(answer)) return ResultLoginTicketMissing;
     const XmlAnswer login(answer.body());
     const XmlElement* element = XmlChild(login.document(), "ticket");
@@ -60,8 +59,7 @@ int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSiz
                                                       Setting::NicoLivePort,
                                                       "/api/getpublishstatus?ticket=" +
                                                           UrlEscaped(ticket))));
-    if (!answer) return answer.code();
-    if (answer.status() != 200) return ResultFailed;
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) return failed;
     if (!BlankAnswer(answer)) return ResultValueMissing;
     const XmlAnswer status(answer.body());
     const XmlElement* rtmp = XmlChild(status.document(), "rtmp");

@@ -60,18 +60,18 @@ bool SetUp(JsonTokenizer& t) { return JsonTokenizerInit(t, &kJsonAnswerConfig) =
 std::string_view KeyView(const char* key) { return key ? std::string_view(key) : std::string_view(); }
 
 // The first string completed after `occurrences` completed strings equal to the key.
-int StringAfterOccurrence(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult StringAfterOccurrence(const char* answer, std::ptrdiff_t length, const char* key,
                           int occurrences, std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return kJsonNotFound;
+    if (!key || !SetUp(t)) return JsonResult::NotFound;
     const std::string_view wanted = KeyView(key);
     int matches = 0;
-    int result = kJsonNotFound;
+    JsonResult result = JsonResult::NotFound;
     Scan(t, answer, length, [&](const Step& step) {
         if (!step.completed) return false;
         if (matches == occurrences) {
             out.assign(TextAsCString(t));
-            result = kJsonFound;
+            result = JsonResult::Found;
             return true;
         }
         if (CompareAndClear(t, step, wanted)) ++matches;
@@ -82,23 +82,23 @@ int StringAfterOccurrence(const char* answer, std::ptrdiff_t length, const char*
 
 }  // namespace
 
-int JsonStringAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonStringAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                        std::string& out) {
     return StringAfterOccurrence(answer, length, key, 1, out);
 }
 
-int JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const char* key,
                              std::string& out) {
     return StringAfterOccurrence(answer, length, key, 2, out);
 }
 
-int JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                         std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return kJsonNotFound;
+    if (!key || !SetUp(t)) return JsonResult::NotFound;
     const std::string_view wanted = KeyView(key);
     bool found = false;
-    int result = kJsonNotFound;
+    JsonResult result = JsonResult::NotFound;
     Scan(t, answer, length, [&](const Step& step) {
         // Once the key is found, later strings are neither compared nor cleared: their
         // bytes are what a number ended by white space runs on into.
@@ -108,7 +108,7 @@ int JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* k
             (step.before == S::NumberZero && step.after != S::NumberZero);
         if (found && integerEnded) {
             out.assign(TextAsCString(t));
-            result = kJsonFound;
+            result = JsonResult::Found;
             return true;
         }
         return false;
@@ -116,14 +116,14 @@ int JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* k
     return result;
 }
 
-int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                            std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return kJsonNotFound;
+    if (!key || !SetUp(t)) return JsonResult::NotFound;
     out.clear();
     const std::string_view wanted = KeyView(key);
     bool found = false;
-    int result = kJsonNotFound;
+    JsonResult result = JsonResult::NotFound;
     Scan(t, answer, length, [&](const Step& step) {
         if (step.completed) {
             if (found) {
@@ -135,7 +135,7 @@ int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char
             return false;
         }
         if (found && step.after == S::MemberKey) {
-            result = out.empty() ? kJsonNotFound : kJsonFound;
+            result = out.empty() ? JsonResult::NotFound : JsonResult::Found;
             return true;
         }
         return false;
@@ -143,11 +143,11 @@ int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char
     return result;
 }
 
-JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
+JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
                                const JsonStringHandler& onString) {
-    if (!answer || length <= 0) return JsonWalkResult::Empty;
+    if (!answer || length <= 0) return JsonResult::Empty;
     JsonTokenizer t;
-    if (!SetUp(t)) return JsonWalkResult::NoTokenizer;
+    if (!SetUp(t)) return JsonResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.completed) {
             if (onString) onString(std::string_view(t.text, step.length), step.position);
@@ -155,7 +155,7 @@ JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
         }
         return false;
     });
-    return end == ScanEnd::Rejected ? JsonWalkResult::Rejected : JsonWalkResult::Accepted;
+    return end == ScanEnd::Rejected ? JsonResult::Rejected : JsonResult::Accepted;
 }
 
 }  // namespace vendrel

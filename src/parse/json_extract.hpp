@@ -20,20 +20,36 @@
 
 namespace vendrel {
 
-// Results of the extraction operations.
-inline constexpr int kJsonFound = 0;
-inline constexpr int kJsonNotFound = 1;
+// How a lookup by key or a walk over an answer ended: one result for both. A lookup gives
+// Found or NotFound; a walk gives Accepted, Rejected, Empty or NoTokenizer. Callers test for
+// the value they want (== Found, == Accepted), so an outcome that gets a value of its own
+// later (a lookup that cannot set up its tokenizer, which today counts as NotFound, or
+// running out of memory in the middle of an answer) adds a value here and changes no caller.
+enum class JsonResult : int {
+    Found,        // lookup: the value was found and written to `out`
+    NotFound,     // lookup: no such value (also a null key or answer, or no tokenizer)
+    Accepted,     // walk: the tokenizer took every byte (the document may still be unfinished)
+    Rejected,     // walk: reading stopped at a byte the tokenizer rejected
+    Empty,        // walk: the answer has no bytes (or is null); nothing was read
+    NoTokenizer,  // walk: the tokenizer could not be set up (no memory); nothing was read
+};
+
+// The old spellings, kept only until src/youtube has moved to JsonResult; new code does not
+// use them.
+inline constexpr JsonResult kJsonFound = JsonResult::Found;
+inline constexpr JsonResult kJsonNotFound = JsonResult::NotFound;
+using JsonWalkResult = JsonResult;
 
 // Exactly `length` bytes of `answer` are read; a length of 0 or less (or a null answer)
-// reads nothing. `out` is only written on kJsonFound, except where said otherwise.
+// reads nothing. `out` is only written on Found, except where said otherwise.
 
 // The first string completed after the first completed string equal to `key`, whatever
 // that string is (the next key, when the key's own value is not a string).
-int JsonStringAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonStringAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                        std::string& out);
 
 // The first string completed after the second completed string equal to `key`.
-int JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const char* key,
                              std::string& out);
 
 // The text of the first integer read after the first completed string equal to `key`,
@@ -43,40 +59,31 @@ int JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, const ch
 // tokenizer's text, so the result runs on into what the text buffer held after the digits:
 // nothing when the key was the last string examined, otherwise the tail of a string that
 // completed after the key.
-int JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                         std::string& out);
 
 // Every string completed after the first completed string equal to `key`, joined by line
 // feeds, up to the comma that starts the next member of an object. `out` is emptied first
 // (whenever the tokenizer could be set up) and keeps what was gathered even when the
-// answer ends before such a comma, which gives kJsonNotFound. An empty list gives
-// kJsonNotFound too.
-int JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
+// answer ends before such a comma, which gives NotFound. An empty list gives
+// NotFound too.
+JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                            std::string& out);
 
-inline int JsonStringAfterKey(std::string_view answer, const char* key, std::string& out) {
+inline JsonResult JsonStringAfterKey(std::string_view answer, const char* key, std::string& out) {
     return JsonStringAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
 }
-inline int JsonStringAfterSecondKey(std::string_view answer, const char* key, std::string& out) {
+inline JsonResult JsonStringAfterSecondKey(std::string_view answer, const char* key, std::string& out) {
     return JsonStringAfterSecondKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
                                     out);
 }
-inline int JsonIntegerAfterKey(std::string_view answer, const char* key, std::string& out) {
+inline JsonResult JsonIntegerAfterKey(std::string_view answer, const char* key, std::string& out) {
     return JsonIntegerAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
 }
-inline int JsonStringListAfterKey(std::string_view answer, const char* key, std::string& out) {
+inline JsonResult JsonStringListAfterKey(std::string_view answer, const char* key, std::string& out) {
     return JsonStringListAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
                                   out);
 }
-
-// How a walk over an answer ended. Only Accepted means that every byte was read; with
-// Empty and NoTokenizer nothing was read at all.
-enum class JsonWalkResult : int {
-    Accepted = 0,      // the tokenizer took every byte (the document may still be unfinished)
-    Rejected = -1,     // reading stopped at a byte the tokenizer rejected
-    Empty = -2,        // the answer has no bytes (or is null)
-    NoTokenizer = -3,  // the tokenizer could not be set up
-};
 
 // Called for each completed string, keys and values alike, in document order. `text` is
 // the decoded string; the byte after it is zero (a \u0000 escape inside it leaves an
@@ -86,10 +93,11 @@ using JsonStringHandler = std::function<void(std::string_view text, std::size_t 
 
 // Feeds the answer to a tokenizer one byte at a time and hands every completed string to
 // `onString`, clearing the tokenizer's text after each. Stops at the first rejected byte.
-JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
+// Accepted, Rejected, Empty or NoTokenizer.
+JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
                                const JsonStringHandler& onString);
 
-inline JsonWalkResult JsonWalkStrings(std::string_view answer, const JsonStringHandler& onString) {
+inline JsonResult JsonWalkStrings(std::string_view answer, const JsonStringHandler& onString) {
     return JsonWalkStrings(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), onString);
 }
 

@@ -295,7 +295,7 @@ constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max()
 bool HasDataLimit(const JsonTokenizer& t) { return t.config.dataLimit > 0; }
 std::uint32_t DataLimit(const JsonTokenizer& t) { return static_cast<std::uint32_t>(t.config.dataLimit); }
 
-int GrowText(JsonTokenizer& t) {
+JsonTokenizerError GrowText(JsonTokenizer& t) {
     if (HasDataLimit(t) && t.textCapacity >= DataLimit(t)) return JsonErrorTooLong;
     if (t.textCapacity > kMaxCapacity / 2) return JsonErrorOutOfMemory;
     std::uint32_t capacity = t.textCapacity * 2;
@@ -310,9 +310,9 @@ int GrowText(JsonTokenizer& t) {
     return JsonErrorNone;
 }
 
-int AppendText(JsonTokenizer& t, char byte) {
+JsonTokenizerError AppendText(JsonTokenizer& t, char byte) {
     if (t.textLength + 1 >= t.textCapacity) {
-        if (int error = GrowText(t)) return error;
+        if (const JsonTokenizerError error = GrowText(t)) return error;
     }
     t.text[t.textLength++] = byte;
     if (t.textLength > t.textHighWater) t.textHighWater = t.textLength;
@@ -325,7 +325,7 @@ void FlushText(JsonTokenizer& t) {
     t.textLength = 0;
 }
 
-int PushMode(JsonTokenizer& t, std::uint8_t mode) {
+JsonTokenizerError PushMode(JsonTokenizer& t, std::uint8_t mode) {
     if (t.modeDepth >= t.modeCapacity) {
         if (t.config.nestingLimit) return JsonErrorTooDeep;
         if (t.modeCapacity > kMaxCapacity / 2) return JsonErrorOutOfMemory;
@@ -339,7 +339,7 @@ int PushMode(JsonTokenizer& t, std::uint8_t mode) {
     return JsonErrorNone;
 }
 
-int PopMode(JsonTokenizer& t, std::uint8_t mode) {
+JsonTokenizerError PopMode(JsonTokenizer& t, std::uint8_t mode) {
     if (t.modeDepth == 0) return JsonErrorNothingOpen;
     --t.modeDepth;
     return t.modeStack[t.modeDepth] == mode ? JsonErrorNone : JsonErrorWrongClose;
@@ -357,7 +357,7 @@ bool IsHighSurrogate(unsigned u) { return (u & 0xFC00) == 0xD800; }
 // Replaces the four hex digits at the end of the text buffer by the UTF-8 bytes of the
 // escape they spell, or keeps a high surrogate pending for its low half. The bytes
 // written never outnumber the four digits they replace.
-int DecodeUnicodeEscape(JsonTokenizer& t) {
+JsonTokenizerError DecodeUnicodeEscape(JsonTokenizer& t) {
     char* digits = t.text + t.textLength - 4;
     unsigned u = 0;
     for (int i = 0; i < 4; ++i) u = (u << 4) | HexValue(digits[i]);
@@ -391,7 +391,7 @@ int DecodeUnicodeEscape(JsonTokenizer& t) {
     return JsonErrorNone;
 }
 
-int BeginComment(JsonTokenizer& t, int allowed, S commentState) {
+JsonTokenizerError BeginComment(JsonTokenizer& t, int allowed, S commentState) {
     FlushText(t);
     if (!allowed) return JsonErrorCommentNotAllowed;
     t.stateBeforeComment = t.state;
@@ -400,26 +400,26 @@ int BeginComment(JsonTokenizer& t, int allowed, S commentState) {
 }
 
 // Runs an action; the next state is set only when it succeeds.
-int RunAction(JsonTokenizer& t, std::uint8_t action) {
+JsonTokenizerError RunAction(JsonTokenizer& t, std::uint8_t action) {
     switch (action) {
         case ObjectBegin:
-            if (int error = PushMode(t, kObjectMode)) return error;
+            if (const JsonTokenizerError error = PushMode(t, kObjectMode)) return error;
             t.keyExpected = 1;
             t.state = S::ObjectStart;
             return JsonErrorNone;
         case ObjectEnd:
             FlushText(t);
-            if (int error = PopMode(t, kObjectMode)) return error;
+            if (const JsonTokenizerError error = PopMode(t, kObjectMode)) return error;
             t.keyExpected = 0;
             t.state = S::AfterValue;
             return JsonErrorNone;
         case ArrayBegin:
-            if (int error = PushMode(t, kArrayMode)) return error;
+            if (const JsonTokenizerError error = PushMode(t, kArrayMode)) return error;
             t.state = S::ArrayStart;
             return JsonErrorNone;
         case ArrayEnd:
             FlushText(t);
-            if (int error = PopMode(t, kArrayMode)) return error;
+            if (const JsonTokenizerError error = PopMode(t, kArrayMode)) return error;
             t.state = S::AfterValue;
             return JsonErrorNone;
         case CommaAction:
@@ -438,7 +438,7 @@ int RunAction(JsonTokenizer& t, std::uint8_t action) {
             t.keyExpected = 0;
             return JsonErrorNone;
         case UnicodeEnd:
-            if (int error = DecodeUnicodeEscape(t)) return error;
+            if (const JsonTokenizerError error = DecodeUnicodeEscape(t)) return error;
             t.state = t.pendingHighSurrogate ? S::SurrogateBackslash : S::InString;
             return JsonErrorNone;
         case BlockCommentBegin:
@@ -457,7 +457,7 @@ int RunAction(JsonTokenizer& t, std::uint8_t action) {
 
 JsonTokenizer::~JsonTokenizer() { JsonTokenizerFree(*this); }
 
-int JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig* config) {
+JsonTokenizerError JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig* config) {
     JsonTokenizerFree(t);
     t.config = config ? *config : JsonTokenizerConfig{};
     t.state = S::Start;
@@ -484,7 +484,7 @@ int JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig* config) {
     return JsonErrorNone;
 }
 
-int JsonTokenizerFeed(JsonTokenizer& t, const char* bytes, std::size_t count) {
+JsonTokenizerError JsonTokenizerFeed(JsonTokenizer& t, const char* bytes, std::size_t count) {
     // A tokenizer that was never set up, or already freed, has no buffers to work in.
     if (count && (!t.text || !t.modeStack)) return JsonErrorOutOfMemory;
     for (std::size_t i = 0; i < count; ++i) {
@@ -495,12 +495,12 @@ int JsonTokenizerFeed(JsonTokenizer& t, const char* bytes, std::size_t count) {
         const std::uint8_t target = entry & kTargetMask;
         if (target == kNoTransition) return JsonErrorUnexpectedByte;
         if (entry & kAppend) {
-            if (int error = AppendText(t, static_cast<char>(byte))) return error;
+            if (const JsonTokenizerError error = AppendText(t, static_cast<char>(byte))) return error;
         } else if (entry & kAppendEscaped) {
-            if (int error = AppendText(t, EscapedByte(byte))) return error;
+            if (const JsonTokenizerError error = AppendText(t, EscapedByte(byte))) return error;
         }
         if (target >= kFirstAction) {
-            if (int error = RunAction(t, target)) return error;
+            if (const JsonTokenizerError error = RunAction(t, target)) return error;
         } else {
             t.state = static_cast<S>(target);
         }

@@ -65,7 +65,8 @@ enum class JsonTokenizerState : std::uint8_t {
 
 inline constexpr int kJsonTokenizerStateCount = 37;
 
-// Results of JsonTokenizerInit and JsonTokenizerFeed.
+// Results of JsonTokenizerInit and JsonTokenizerFeed. The tokenizer's own vocabulary: the
+// lookups and walks of json_extract.hpp report their outcome as a JsonResult instead.
 enum JsonTokenizerError : int {
     JsonErrorNone = 0,
     JsonErrorOutOfMemory = 1,            // allocating or growing the mode stack or text buffer failed
@@ -121,12 +122,12 @@ struct JsonTokenizer {
 
 // Sets the tokenizer up (releasing whatever it held before). `config` may be null, which
 // means all fields zero. Returns JsonErrorNone or JsonErrorOutOfMemory.
-int JsonTokenizerInit(JsonTokenizer& tokenizer, const JsonTokenizerConfig* config);
+JsonTokenizerError JsonTokenizerInit(JsonTokenizer& tokenizer, const JsonTokenizerConfig* config);
 
 // Processes `count` bytes in order and stops at the first error, which it returns; the
 // state stays as it was before the failing byte. Returns JsonErrorNone when every byte
 // was taken. After an error the tokenizer is not fed again.
-int JsonTokenizerFeed(JsonTokenizer& tokenizer, const char* bytes, std::size_t count);
+JsonTokenizerError JsonTokenizerFeed(JsonTokenizer& tokenizer, const char* bytes, std::size_t count);
 
 // 1 when a complete top-level value has been read (no container open, state not Start).
 int JsonTokenizerIsDone(const JsonTokenizer& tokenizer);

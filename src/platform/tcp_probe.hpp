@@ -45,6 +45,9 @@ private:
     std::intptr_t handle_;
 };
 
+// LocalTimeTicks units in a millisecond.
+inline constexpr std::uint64_t kTicksPerMillisecond = 10000;
+
 // The local wall-clock time as a count of 100-nanosecond units since 1601-01-01 (the
 // Windows FILETIME form), to the millisecond. 0 when the time cannot be read or converted.
 std::uint64_t LocalTimeTicks();

@@ -18,7 +18,6 @@ constexpr std::intptr_t kNoSocket = -1;
 // Seconds from 1601-01-01 (the FILETIME origin) to 1970-01-01 (the Unix epoch).
 constexpr std::uint64_t kFileTimeEpochSeconds = 11644473600ULL;
 constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
-constexpr std::uint64_t kTicksPerMillisecond = 10000ULL;
 
 // A blocking connect interrupted by a signal goes on in the background; wait for it to end
 // and take its outcome.

@@ -1,8 +1,7 @@
 // The Twitch client identity and the request head shared by the Twitch API calls.
 #include "twitch/api.hpp"
 
-#include <cstring>
-
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
@@ -11,11 +10,11 @@ namespace {
 constexpr std::size_t kClientIdCapacity = 256;
 
 // Set before requests run and not changed while they run (like the proxy): no lock.
-char TwitchClientId[kClientIdCapacity] = {};
+char gClientId[kClientIdCapacity] = {};
 
 }  // namespace
 
-std::string CurrentClientId() { return std::string(TwitchClientId); }
+std::string CurrentClientId() { return std::string(gClientId); }
 
 Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
     request.Header("Accept: application/vnd.twitchtv.v3+json");
@@ -26,22 +25,12 @@ Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
 }
 
 int ApiStatusResult(const Answer& answer) {
-    if (!answer) return answer.code();
-    if (answer.status() == 200) return ResultOk;
-    if (answer.status() == 401) return ResultUnauthorized;
-    return ResultFailed;
+    return MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed);
 }
 
 }  // namespace vendrel::twitch
 
 extern "C" VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId) {
-    using vendrel::twitch::TwitchClientId;
-    // A null or over-long text is refused and the old value kept: copying it would crash
-    // or leave an ID cut at an arbitrary byte.
-    if (!clientId) return ResultInvalidArgument;
-    const std::size_t length = std::strlen(clientId);
-    if (length >= sizeof TwitchClientId) return ResultInvalidArgument;
-    std::memset(TwitchClientId, 0, sizeof TwitchClientId);
-    std::memcpy(TwitchClientId, clientId, length);
-    return ResultOk;
+    return vendrel::ReplaceWhole(vendrel::twitch::gClientId, clientId) ? ResultOk
+                                                                       : ResultInvalidArgument;
 }

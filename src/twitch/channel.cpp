@@ -5,6 +5,7 @@
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
@@ -19,7 +20,10 @@ Answer GetOwnChannel(const char* accessToken) {
         Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/channel")), accessToken));
 }
 
-bool Fits(const std::string& value, unsigned int capacity) { return value.size() < capacity; }
+// Reads the string after the key into `text`; whether the answer named the key.
+bool Found(const Answer& answer, const char* key, std::string& text) {
+    return JsonStringAfterKey(answer.body(), key, text) == JsonResult::Found;
+}
 
 }  // namespace
 
@@ -34,7 +38,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
         if (const int failed = twitch::ApiStatusResult(answer)) return failed;
         // The channel answer names "stream_key" once before the key itself.
         std::string key;
-        if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == kJsonFound) {
+        if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == JsonResult::Found) {
             return WriteLengthOnSuccess(key, streamKey, streamKeySize);
         }
         return MissingOrTooSmall("", *streamKeySize);
@@ -53,29 +57,19 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
         const Answer answer = GetOwnChannel(accessToken);
         if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
-        struct Value {
-            const char* key;
-            char* out;
-            unsigned int* size;
-            std::string text;  // empty when not found
-            bool found;
-        } values[] = {
-            {"display_name", displayName, displayNameSize, {}, false},
-            {"game", game, gameSize, {}, false},
-            {"status", status, statusSize, {}, false},
+        std::string displayNameText, gameText, statusText;  // each empty when not found
+        const bool displayNameFound = Found(answer, "display_name", displayNameText);
+        const bool gameFound = Found(answer, "game", gameText);
+        const bool statusFound = Found(answer, "status", statusText);
+        const OutValue<unsigned int> values[] = {
+            {displayNameText, displayNameFound, displayName, displayNameSize},
+            {gameText, gameFound, game, gameSize},
+            {statusText, statusFound, status, statusSize},
         };
-        for (Value& v : values) {
-            v.found = JsonStringAfterKey(answer.body(), v.key, v.text) == kJsonFound;
-        }
         // All three are tested before any is copied: the caller gets all or nothing.
-        for (const Value& v : values) {
-            if (!Fits(v.text, *v.size)) return ResultBufferTooSmall;
-        }
-        bool anyFound = false;
-        for (const Value& v : values) anyFound = anyFound || v.found;
-        if (!anyFound) return ResultValueMissing;
-        for (Value& v : values) WriteLengthOnSuccess(v.text, v.out, v.size);
-        return ResultOk;
+        if (!AllFit(values)) return ResultBufferTooSmall;
+        if (!AnyFound(values)) return ResultValueMissing;
+        return CopyAll(values, true);
     });
 }
 
@@ -102,9 +96,10 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
         const Answer answer = Exchange(Request::PlainGet(
             HttpUrl(Setting::TwitchWebHost, "/live/stream_key?login=" + UrlEscaped(login) +
                                                 "&password=" + UrlEscaped(password))));
-        if (!answer) return answer.code();
-        if (answer.status() == 404) return ResultValueMissing;
-        if (answer.status() != 200) return ResultFailed;
+        if (const int failed =
+                MapStatus(answer, {{200, ResultOk}, {404, ResultValueMissing}}, ResultFailed)) {
+            return failed;
+        }
         // The page's whole body is the key.
         return WriteNeededOnShortfall(answer.body(), streamKey, streamKeySize);
     });

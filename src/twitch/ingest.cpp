@@ -5,6 +5,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/ingest_cache.hpp"
+#include "core/record_fields.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
 #include "vendrel.h"
@@ -14,7 +15,7 @@ using namespace vendrel;
 namespace {
 
 // Written only by the count call, read only by the entry call.
-IngestCache TwitchIngestList;
+IngestCache gIngestList;
 
 // Reads the list from the sequence of completed strings, keys and values alike: a "name"
 // string names the entry being filled, a "url_template" string completes it with the
@@ -32,12 +33,12 @@ public:
         if (!expectName_ && s == "name") {
             expectName_ = true;
         } else if (expectName_) {
-            SetIngestField(filling_.name, s);
+            CopyCut(filling_.name, s);
             expectName_ = false;
         } else if (s == "url_template") {
             expectUrl_ = true;
         } else if (expectUrl_) {
-            SetIngestField(filling_.url, s.substr(0, s.find('{')));
+            CopyCut(filling_.url, s.substr(0, s.find('{')));
             expectUrl_ = false;
             list_.Add(filling_);
             filling_ = {};
@@ -57,7 +58,7 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
     // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    TwitchIngestList = {};
+    gIngestList = {};
     if (!count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer = Exchange(twitch::WithApiHead(
@@ -66,20 +67,20 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
 
         IngestCache working;
         IngestListReader reader(working);
-        const JsonWalkResult walk = JsonWalkStrings(
+        const JsonResult walk = JsonWalkStrings(
             answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
         working.SwapFirstAndLast();
-        TwitchIngestList = working;
+        gIngestList = working;
         *count = static_cast<int>(working.count);
         // Entries completed before a rejected byte stay listed; the document may end early.
-        return walk == JsonWalkResult::Accepted ? ResultOk : ResultFailed;
+        return walk == JsonResult::Accepted ? ResultOk : ResultFailed;
     });
 }
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* name,
                                                    unsigned int* nameSize, char* url,
                                                    unsigned int* urlSize) {
-    return TwitchIngestList.Read(index, name, nameSize, url, urlSize);
+    return gIngestList.Read(index, name, nameSize, url, urlSize);
 }
 
 }  // extern "C"

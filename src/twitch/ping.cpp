@@ -17,8 +17,6 @@ constexpr std::size_t kShortestAddress = 7;   // "1.2.3.4"
 constexpr std::size_t kLongestAddress = 15;   // "255.255.255.255"
 constexpr std::size_t kLongestPort = sizeof(PingService::port) - 1;
 
-constexpr std::uint64_t kTicksPerMillisecond = 10000;
-
 // The port text read as a decimal number (leading blanks, an optional sign, the digits that
 // follow; 0 when there are none), taken modulo 2^16 like the socket address's port field.
 std::uint16_t PortNumber(const char* text) {
@@ -90,7 +88,7 @@ VENDREL_API int VENDREL_CALL TwitchPing(const char* address, const char* port, i
     const std::uint64_t after = platform::LocalTimeTicks();
     socket.Close();
 
-    *latencyMs = static_cast<int>(static_cast<std::uint32_t>((after - before) / kTicksPerMillisecond));
+    *latencyMs = static_cast<int>(static_cast<std::uint32_t>((after - before) / platform::kTicksPerMillisecond));
     return ResultOk;
 }
 

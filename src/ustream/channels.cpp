@@ -11,22 +11,13 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "parse/xml_reader.hpp"
-#include "ustream/channel_list.hpp"
+#include "ustream/api.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
 using namespace vendrel::ustream;
 
 namespace {
-
-// What the by-position lookup gives for a position past the end of a non-empty list.
-constexpr int kIndexPastEnd = -5;
-
-// Channel-list failures as the single-value channel calls report them: only an oversized
-// answer is renamed.
-int ChannelCallFailure(int outcome) {
-    return outcome == ResultBufferTooSmall ? ResultFailed : outcome;
-}
 
 // Empties a caller's buffer before a lookup, when it has room for the terminator at all.
 void Empty(char* buffer, unsigned int capacity) {
@@ -80,7 +71,7 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
         }
         if (answer.PastCap()) return ResultFailed;
         std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
             return ResultValueMissing;
         }
         return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
@@ -91,9 +82,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCount(const char* accessToken, int
     if (!accessToken || !count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) {
-            return ChannelCallFailure(failed);
-        }
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
         const XmlAnswer channels(answer);
         *count = CountChannels(channels.document());
         return *count > 0 ? ResultOk : ResultValueMissing;
@@ -109,9 +98,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelInfo(const char* accessToken, int 
     }
     return GuardedCall([&]() -> int {
         std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) {
-            return ChannelCallFailure(failed);
-        }
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
         Empty(title, *titleSize);
         Empty(channelKey, *channelKeySize);
         const XmlAnswer channels(answer);
@@ -133,9 +120,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelUrl(const char* accessToken,
     if (!accessToken || !channelKey || !url || !urlSize) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) {
-            return ChannelCallFailure(failed);
-        }
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
         Empty(url, *urlSize);
         const XmlAnswer channels(answer);
         for (const XmlElement* channel = FirstChannel(channels.document()); channel;
@@ -161,7 +146,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelList(const char* accessToken, int*
     return GuardedCall([&]() -> int {
         std::string answer;
         if (const int failed = FetchChannelList(accessToken, answer)) {
-            return ChannelListFailure(failed);
+            return WithNoClientAsFailure(failed);
         }
         const XmlAnswer channels(answer);
         *count = CountChannels(channels.document());

@@ -9,7 +9,7 @@
 #include "core/exchange.hpp"
 #include "core/text.hpp"
 #include "parse/xml_reader.hpp"
-#include "ustream/channel_list.hpp"
+#include "ustream/api.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -37,7 +37,9 @@ bool FetchStreamingKey(const char* accessToken, const std::string& channelKey,
                        std::string& streamingKey) {
     const Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
-    if (!answer || answer.status() != 200 || answer.PastCap()) return false;
+    if (MapStatus(answer, {{200, ResultOk}}, ResultValueMissing) != ResultOk || answer.PastCap()) {
+        return false;
+    }
     const XmlAnswer authorization(answer.body());
     const XmlElement* element = XmlChild(authorization.document(), "streaming_key");
     if (!element) return false;
@@ -61,7 +63,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
     return GuardedCall([&]() -> int {
         std::string answer;
         if (const int failed = FetchChannelList(accessToken, answer)) {
-            return ChannelListFailure(failed);
+            return WithNoClientAsFailure(failed);
         }
         std::optional<std::string> baseAddress, channelKey;
         {

@@ -8,17 +8,17 @@
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/sha1.hpp"
 #include "parse/xml_reader.hpp"
+#include "ustream/api.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
+using vendrel::ustream::kIndexPastEnd;
 
 namespace {
-
-// What the by-position lookup gives for a position past the end of a non-empty list.
-constexpr int kIndexPastEnd = -5;
 
 // The gateway answer is read by its fixed member sequence, not parsed: the address runs
 // from behind `"serverRtmpUrl":"` to the `","channelToken` that follows it, and the token
@@ -33,8 +33,8 @@ constexpr std::size_t kAfterMarker = 3;  // the `":"` between a member's name an
 int FetchUserChannels(const char* userName, std::string& answer) {
     const Answer reply = Exchange(Request::PlainGet(HttpUrl(
         Setting::UStreamApiHost, "/xml/user/" + UrlEscaped(userName) + "/listAllChannels?")));
-    if (!reply) return reply.code();
-    if (reply.status() != 200 || reply.size() == 0) return ResultValueMissing;
+    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) return failed;
+    if (reply.size() == 0) return ResultValueMissing;
     answer.assign(reply.body());
     return ResultOk;
 }
@@ -108,8 +108,10 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
                                   GatewayMember("sha1Password", Sha1HexDigest(password)) + "}";
         const Answer answer = Exchange(Request::PlainGet(HttpUrl(
             Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
-        if (!answer) return answer.code();
-        if (answer.status() != 200 || answer.size() == 0) return ResultValueMissing;
+        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+            return failed;
+        }
+        if (answer.size() == 0) return ResultValueMissing;
 
         const std::string_view body = answer.body();
         const std::size_t address = body.find(kAddressMarker);
@@ -127,14 +129,17 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
 
         // The address arrives with its slashes escaped; the needed size counts it as it
         // arrives, so it may ask for a few bytes more than the plain address takes.
-        if (static_cast<long long>(*rtmpUrlSize) < static_cast<long long>(rawAddress.size()) + 1 ||
-            static_cast<long long>(*channelTokenSize) < static_cast<long long>(tokenValue.size()) + 1) {
-            *rtmpUrlSize = static_cast<int>(rawAddress.size() + 1);
-            *channelTokenSize = static_cast<int>(tokenValue.size() + 1);
-            return ResultBufferTooSmall;
-        }
-        return WriteTwoValues(WithoutBackslashes(rawAddress), rtmpUrl, rtmpUrlSize, tokenValue,
-                              channelToken, channelTokenSize);
+        const OutValue<int> asArrived[] = {
+            {rawAddress, true, rtmpUrl, rtmpUrlSize},
+            {tokenValue, true, channelToken, channelTokenSize},
+        };
+        if (!AllFit(asArrived)) return WriteAllNeeded(asArrived);
+        const std::string plainAddress = WithoutBackslashes(rawAddress);
+        const OutValue<int> plain[] = {
+            {plainAddress, true, rtmpUrl, rtmpUrlSize},
+            {tokenValue, true, channelToken, channelTokenSize},
+        };
+        return CopyAll(plain, false);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the OAuth-protected UStream calls share: the request head, the user's channel list
-// as one capped answer, and the walk over its channels.
+// What the UStream calls share: the request head of the OAuth-protected resources, the
+// user's channel list as one capped answer and the walk over its channels, and the outcome
+// the by-position lookups give past the end of a list.
 #include <cstddef>
 #include <string>
 
@@ -9,20 +10,23 @@
 
 namespace vendrel::ustream {
 
+// What a by-position lookup gives for a position past the end of a non-empty list.
+inline constexpr int kIndexPastEnd = -5;
+
 // The largest channel list or broadcasting authorization answer taken.
 inline constexpr std::size_t kChannelAnswerCap = 10240;
 
 // A capped GET to the API host with the head every protected resource is asked with.
 Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken);
 
-// Fetches the user's channel list into `answer`. 0, or the outcome of the capped exchange:
-// -4 a status other than 200, -6 an answer above the cap, or the exchange's own code
-// (-2 a token with a line break, -3, -10, -11).
+// Fetches the user's channel list into `answer`. 0, or why there is none: -4 a status
+// other than 200, -1 an answer above the cap, or the exchange's own code (-2 a token with
+// a line break, -3, -10, -11).
 int FetchChannelList(const char* accessToken, std::string& answer);
 
-// The same outcome as the list export and the stream address report it: a missing handle
-// and an oversized answer both become -1.
-int ChannelListFailure(int outcome);
+// The list export and the stream address report a client that could not be set up (-10)
+// as a plain failure (-1); every other outcome of FetchChannelList as it is.
+int WithNoClientAsFailure(int outcome);
 
 // The first channel of a parsed channel list (the array elements under channels, chained
 // through `next`), or null when the answer holds no channel.

@@ -1,4 +1,5 @@
-#include "ustream/channel_list.hpp"
+// The UStream request head, the channel list fetch and the walk over its channels.
+#include "ustream/api.hpp"
 
 #include "vendrel.h"
 
@@ -14,14 +15,13 @@ Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken) {
 int FetchChannelList(const char* accessToken, std::string& answer) {
     const Answer reply = Exchange(ProtectedGet("/users/self/channels.xml", accessToken));
     if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) return failed;
-    if (reply.PastCap()) return ResultBufferTooSmall;
+    if (reply.PastCap()) return ResultFailed;
     answer.assign(reply.body());
     return ResultOk;
 }
 
-int ChannelListFailure(int outcome) {
-    if (outcome == ResultClientUnavailable || outcome == ResultBufferTooSmall) return ResultFailed;
-    return outcome;
+int WithNoClientAsFailure(int outcome) {
+    return outcome == ResultClientUnavailable ? ResultFailed : outcome;
 }
 
 const XmlElement* FirstChannel(const XmlDocument* document) {
