@@ -1,32 +1,79 @@
-/*
- * vendrel.h - the public C interface of Vendrel (Vendrel.dll / libvendrel.so).
+/**
+ * @file vendrel.h
+ * @brief The public C interface of Vendrel (Vendrel.dll / libvendrel.so).
  *
  * Every function runs synchronously on the caller's thread and returns a result code
- * (see ResultCode) unless its comment says otherwise. Besides the codes each comment
- * names, any call that talks to a service may return ResultOutOfMemory (-11) when the
- * library runs out of memory, and ResultInvalidArgument (-2) for a header value (a token,
- * a client ID) that holds a carriage return or a line feed. Strings are 8-bit and
- * zero-terminated; no character-set conversion takes place.
+ * (see ResultCode) unless its comment says otherwise; the library starts no threads.
+ * Strings are 8-bit and zero-terminated; no character-set conversion takes place.
+ * VendrelResultName and VendrelResultText turn a result code into words for a log or a
+ * user.
  *
- * Caller buffers: a text leaves the library through a character buffer and a pointer to
- * its capacity in bytes. A value of n characters fits when the capacity is at least n + 1.
- * What is written back through the size pointer depends on the function:
- *   "length on success"   fits: copy, write n, 0; too small: -6, nothing written.
- *   "needed on shortfall" fits: copy, size untouched, 0; too small: write n + 1, -6.
- *   "both or neither"     two values; both fit: copy both, 0; either too small: write each
- *                         value's n + 1 to its own size, copy neither, -6.
- *   "length always"       n is written first; then copy and 0, or -6.
- *   "verdict"             the buffer (at least 6 bytes) receives "true" or "false"; the size
- *                         pointer is output only and receives 4 or 5.
+ * @section vendrel_common_results Results every service call may give
+ *
+ * Besides the codes each function lists, any call that talks to a service may return
+ * ResultOutOfMemory when the library runs out of memory, and ResultInvalidArgument for a
+ * value that goes into a request header (a token, a client ID, a setting such as
+ * UStreamClientCredential) and holds a carriage return or a line feed; nothing is sent
+ * then. Every exchange has a stall guard: a transfer in which no byte moves for 60 seconds
+ * is aborted and gives ResultTransportFailed, also for the requests that have no total
+ * time-out of their own. TLS certificates and host names are always verified.
+ *
+ * Two lookups by position use a code in a second sense, "the index is past the list":
+ * ResultTransportFailed from GetYoutubeBroadcastInfo and GetCdnRecommendation (an index
+ * not below the list's count), and ResultUnauthorized from UStream's by-position lookups
+ * GetUStreamChannelInfo and GetUStreamChannelNameBy3rdParty (an index past the end of a
+ * list that holds at least one channel). In those calls the code says nothing about the
+ * network or about credentials. Hosts have always been handed these codes, so they stay.
+ *
+ * @section vendrel_buffers Caller buffers
+ *
+ * A text leaves the library through a character buffer and a pointer to its capacity in
+ * bytes. A value of n characters fits when the capacity is at least n + 1; only a value
+ * that fits is copied, always with its terminating zero. What is written back through the
+ * size pointer depends on the function, which names its form:
+ *   - "length on success": fits: copy, write n, ResultOk; too small: ResultBufferTooSmall,
+ *     nothing written.
+ *   - "needed on shortfall": fits: copy, size untouched, ResultOk; too small: write n + 1,
+ *     ResultBufferTooSmall.
+ *   - "both or neither": two values; both fit: copy both, ResultOk; either too small:
+ *     write each value's n + 1 to its own size, copy neither, ResultBufferTooSmall.
+ *   - "length always": n is written first; then copy and ResultOk, or
+ *     ResultBufferTooSmall.
+ *   - "verdict": the buffer (at least 6 bytes) receives "true" or "false"; the size
+ *     pointer is output only and receives 4 or 5.
+ *   - "fixed capacity": the capacity must reach a fixed figure the function names, else
+ *     ResultBufferTooSmall; the size is never written.
  *
  * Records are plain C structures shared with the host: fields follow each other in the
- * order below, integers on their natural 4-byte alignment. The static assertions at the
- * end of this file hold for 32-bit Windows and 64-bit Linux alike.
+ * order declared, integers on their natural 4-byte alignment. The static assertions at
+ * the end of this file hold for 32-bit Windows and 64-bit Linux alike. Text fields that
+ * the library fills are always zero-terminated within the field.
  *
- * Library-wide state (the proxy, the Twitch client ID, the settings) is set before
- * requests start and is not changed while requests run on other threads. The ingest
- * caches are refreshed apart from reads of the same cache. Everything else may run on
- * several threads at once.
+ * @section vendrel_ownership Who frees what
+ *
+ * The library keeps no token, password or credential between calls: the host brings them
+ * on every call and keeps what comes back. Strings passed in stay the caller's and are
+ * copied when kept (the proxy, the Twitch client ID, the settings). Four calls hand out
+ * memory that the host releases with the matching call, and with no other means:
+ *   - GetYoutubeBroadcastList: FreeYoutubeBroadcastList.
+ *   - GetCdnRecommendationList: FreeCdnRecommendationList.
+ *   - GetUStreamChannelList: FreeUStreamChannelList (also after a failure once the array
+ *     was allocated).
+ *   - InitPingService: ClosePingService.
+ *
+ * The texts returned by VendrelResultName, VendrelResultText and GetVendrelVersion are
+ * static; they are never freed.
+ *
+ * @section vendrel_threads Threads
+ *
+ * Library-wide state (the proxy, the Twitch client ID, the settings: SetVendrelProxy,
+ * SetTwitchClientId, SetVendrelSetting) is set before requests start and is not changed
+ * while requests run on other threads. The ingest caches are refreshed apart from reads of
+ * the same cache: GetTwitchIngestServerCount does not run while GetTwitchIngestServer
+ * runs on another thread, nor GetHITBOXIngestServerCount beside GetHITBOXIngestServer.
+ * Everything else may run on several threads at once, with two limits that follow from
+ * the objects themselves: a probe (PingService) is used by one thread at a time, and a
+ * list is not read on one thread while another frees it.
  */
 #ifndef VENDREL_H
 #define VENDREL_H
@@ -35,7 +82,16 @@
 
 #include "vendrel_version.h"
 
-/* Calling convention and symbol export. */
+/**
+ * @def VENDREL_CALL
+ * @brief The calling convention of every export: __cdecl on 32-bit Windows, the platform's
+ *        default elsewhere.
+ */
+/**
+ * @def VENDREL_API
+ * @brief Marks a function as exported by the library (dllexport while building the DLL,
+ *        dllimport for its hosts, default visibility for the shared library).
+ */
 #if defined(_WIN32) && !defined(_WIN64)
 #  define VENDREL_CALL __cdecl
 #else
@@ -54,7 +110,11 @@
 #  define VENDREL_API
 #endif
 
-/* Compile-time check that works in C++, C11 and C99 alike. */
+/**
+ * @def VENDREL_STATIC_ASSERT
+ * @brief Compile-time check that works in C++, C11 and C99 alike: stops the compilation
+ *        when condition is false; tag names the check in the compiler's message.
+ */
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #  define VENDREL_STATIC_ASSERT(condition, tag) static_assert(condition, #tag)
 #elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
@@ -72,25 +132,60 @@ extern "C" {
 /* Result codes                                                                         */
 /* ------------------------------------------------------------------------------------ */
 
-/* The functions return int; these are its values. -7 and -12 are never returned. */
+/**
+ * @brief The result codes: every int function of this header returns one of these values.
+ *
+ * Positive values are device-flow states, ResultOk is success and negative values are
+ * failures. -7 and -12 are never returned. VendrelResultName and VendrelResultText give a
+ * code's name and a sentence for it. Two codes carry a second sense, "the index is past the
+ * list", in four by-position lookups: see @ref vendrel_common_results.
+ */
 typedef enum ResultCode {
+    /** Device-flow polling (GetYoutubeAccessToken): polled too often; wait longer between
+        polls. */
     ResultSlowDown = 2,              /* device-flow polling: poll less often */
+    /** Device-flow polling (GetYoutubeAccessToken): the user has not approved the sign-in
+        yet. */
     ResultPending = 1,               /* device-flow polling: not approved yet */
+    /** Success. */
     ResultOk = 0,
+    /** The service answered with an unexpected HTTP status or without a verdict; also a
+        failed probe and a few local failures each function names. */
     ResultFailed = -1,               /* unexpected HTTP status or answer without a verdict */
+    /** A null pointer, a bad index or unknown type code, an unknown setting, a value out of
+        range, or a request-header value that holds a line break. */
     ResultInvalidArgument = -2,      /* null pointer, bad index or unknown type code */
+    /** The exchange did not complete: name lookup, connection, TLS, time-out or a stalled
+        transfer. Also "index past the list" for GetYoutubeBroadcastInfo and
+        GetCdnRecommendation: an index not below the list's count. */
     ResultTransportFailed = -3,      /* the exchange did not complete; index past a list */
+    /** The answer lacks the expected value (some services' refusals arrive this way; each
+        function says when). */
     ResultValueMissing = -4,         /* the answer lacks the expected value */
+    /** The service refused the credentials or the token (mostly HTTP 401). Also "index past
+        the list" for UStream's by-position lookups GetUStreamChannelInfo and
+        GetUStreamChannelNameBy3rdParty: an index past the end of a non-empty list. */
     ResultUnauthorized = -5,         /* credentials or token refused */
+    /** A caller buffer is too small for the value (see @ref vendrel_buffers), or a value is
+        too long for the library's own limit. */
     ResultBufferTooSmall = -6,       /* a caller buffer or an answer cap is too small */
+    /** HTTP 403 from the YouTube API or Google's user information. */
     ResultForbidden = -8,            /* HTTP 403 from the YouTube API */
+    /** The NicoNico login gave no ticket. */
     ResultLoginTicketMissing = -9,   /* NicoNico login gave no ticket */
+    /** No HTTP transfer handle could be had. */
     ResultClientUnavailable = -10,   /* no HTTP transfer handle */
+    /** The library ran out of memory; any call that talks to a service may give it. */
     ResultOutOfMemory = -11,
+    /** YouTube (HTTP 400): the scheduled start time is not in the future. */
     ResultStartTimeRejected = -13,   /* scheduled start not in the future */
+    /** YouTube (HTTP 400): the scheduled end time is not after the scheduled start. */
     ResultEndTimeRejected = -14,     /* scheduled end not after the start */
+    /** YouTube (HTTP 400 with the reason "invalid"): a value of the request was refused. */
     ResultValueRejected = -15,       /* YouTube: 400 with reason "invalid" */
+    /** The Hitbox stream-key answer carries no key. */
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
+    /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17 /* YouTube refused the embed setting */
 } ResultCode;
 
@@ -98,102 +193,193 @@ typedef enum ResultCode {
 /* Records shared with the host                                                         */
 /* ------------------------------------------------------------------------------------ */
 
-/* One ingest server (Twitch and Hitbox). */
+/**
+ * @brief One ingest server of Twitch or Hitbox, in the layout the ingest caches keep.
+ *
+ * GetTwitchIngestServer and GetHITBOXIngestServer copy the two texts into the caller's
+ * buffers; a host may keep them in this record, as each fits its field.
+ */
 typedef struct IngestServerEntry {
+    /** Display name (Twitch) or ingest location (Hitbox), at most 127 characters. */
     char name[128]; /* display name, at most 127 characters */
+    /** RTMP base URL, at most 127 characters. */
     char url[128];  /* RTMP base URL, at most 127 characters */
 } IngestServerEntry;
 
-/* One UStream channel of a channel list. */
+/**
+ * @brief One UStream channel of the array GetUStreamChannelList hands out.
+ */
 typedef struct UStreamChannelEntry {
+    /** The channel's title, at most 255 characters. */
     char title[256];
+    /** The channel's key, at most 19 characters. */
     char key[20];
 } UStreamChannelEntry;
 
-/* Handle of the latency probe; opaque. */
+/**
+ * @brief A latency probe for one ingest server; opaque to the host.
+ *
+ * Made by InitPingService, run by DoTwitchPing, released by ClosePingService. It keeps the
+ * server's address and port and the last 100 connect times.
+ */
 typedef struct PingService PingService;
 
-/* The host's OAuth client for Google. */
+/**
+ * @brief The host's OAuth client for Google, passed to the YouTube calls.
+ *
+ * The library reads it on each call and keeps nothing of it. Several calls only test it for
+ * null (their comments say so).
+ */
 typedef struct YoutubeOauth2Client {
+    /** The OAuth client ID. */
     char clientId[256];
+    /** The OAuth client secret; sent only in the token requests' form. */
     char clientSecret[256];
+    /** Never read. */
     char reserved[256];     /* never read */
+    /** The grant GetYoutubeAccessToken uses: 0 or 4 the device grant; any other value the
+        authorization-code grant. */
     int flowKind;           /* 0 or 4: device grant; other: authorization-code grant */
 } YoutubeOauth2Client;
 
-/* Answer of a device-code request. */
+/**
+ * @brief Answer of a device-code request (SendYoutubeOauth2Request,
+ *        SendYoutubeUploadOauth2Request).
+ */
 typedef struct YoutubeDeviceCode {
+    /** The device code to poll GetYoutubeAccessToken with. */
     char deviceCode[256];
+    /** The code the user types in at verificationUrl. */
     char userCode[20];
+    /** Where the user approves the sign-in. */
     char verificationUrl[256];
+    /** Seconds until the codes expire (0 when the answer names none). */
     int expiresIn;          /* seconds */
+    /** Seconds to wait between polls (0 when the answer names none). */
     int interval;           /* seconds between polls */
 } YoutubeDeviceCode;
 
-/* One YouTube broadcast. */
+/**
+ * @brief One YouTube broadcast: what a list holds, and what a write sends.
+ */
 typedef struct YoutubeBroadcastInfo {
+    /** The broadcast's ID. */
     char id[256];
+    /** The ID of the stream bound to it; empty when none is bound. */
     char boundStreamId[256]; /* empty when no stream is bound */
+    /** The broadcast's title. */
     char title[256];
+    /** The broadcast's description. */
     char description[10240];
+    /** The privacy status as the service names it, e.g. "private". */
     char privacyStatus[12];
+    /** 1 when the broadcast may be embedded, else 0. */
     int enableEmbed;         /* 1 or 0 */
+    /** 1 when viewers may pause and rewind, else 0. */
     int enableDvr;           /* 1 or 0 */
+    /** 1 when the broadcast is recorded from its start, else 0. */
     int recordFromStart;     /* 1 or 0 */
 } YoutubeBroadcastInfo;
 
-/* A broadcast list handed out by GetYoutubeBroadcastList. */
+/**
+ * @brief A broadcast list handed out by GetYoutubeBroadcastList; released with
+ *        FreeYoutubeBroadcastList.
+ *
+ * Read its records with GetYoutubeBroadcastInfo.
+ */
 typedef struct YoutubeBroadcastList {
+    /** The number of records. */
     int count;
+    /** count records; null when count is 0. */
     YoutubeBroadcastInfo* items; /* count records; null when count is 0 */
 } YoutubeBroadcastList;
 
-/* A live stream's ingest settings. */
+/**
+ * @brief A live stream's format and ingest settings.
+ */
 typedef struct YoutubeStreamInfo {
+    /** The video format word, e.g. "720p". */
     char format[10];         /* video format word, e.g. "720p" */
+    /** The RTMP ingest address. */
     char ingestionAddress[1024];
+    /** The stream name to push under. */
     char streamName[1024];
+    /** The backup RTMP ingest address. */
     char backupIngestionAddress[1024];
 } YoutubeStreamInfo;
 
-/* A video's metadata. */
+/**
+ * @brief A video's metadata.
+ */
 typedef struct YoutubeVideoInfo {
+    /** The video's title. */
     char title[256];
+    /** The tags, one per line, separated by single line feeds. */
     char tags[256];          /* one tag per line, separated by single line feeds */
+    /** The video category's ID (see GetYoutubeCategoryList). */
     char categoryId[10];
 } YoutubeVideoInfo;
 
-/* One video category. */
+/**
+ * @brief One video category of GetYoutubeCategoryList.
+ */
 typedef struct YoutubeCategory {
+    /** The category's ID. */
     char id[10];
+    /** The category's title in the language asked for. */
     char title[256];
 } YoutubeCategory;
 
-/* A broadcast to create, with its own schedule. */
+/**
+ * @brief A broadcast to create with its own schedule (CreateYoutubeBroadcastEventEx).
+ */
 typedef struct YoutubeBroadcastEvent {
+    /** Out: the new broadcast's ID. */
     char id[256];            /* out: the new broadcast's ID */
+    /** Out: the new stream's ID. */
     char boundStreamId[256]; /* out: the new stream's ID */
+    /** The broadcast's title. */
     char title[256];
+    /** The broadcast's description. */
     char description[10240];
+    /** The privacy status as the service names it, e.g. "private". */
     char privacyStatus[10];
+    /** The scheduled start, sent as given, e.g. "2030-01-01T10:00:00.000Z". */
     char scheduledStartTime[128]; /* sent as given, e.g. "2030-01-01T10:00:00.000Z" */
+    /** The scheduled end, sent as given. */
     char scheduledEndTime[128];
+    /** Nonzero when the broadcast may be embedded. */
     int enableEmbed;         /* nonzero for true */
+    /** Nonzero when viewers may pause and rewind. */
     int enableDvr;
+    /** Nonzero when the broadcast is recorded from its start. */
     int recordFromStart;
 } YoutubeBroadcastEvent;
 
-/* One recommended encoder setting. */
+/**
+ * @brief One recommended encoder setting.
+ */
 typedef struct CdnRecommendationItem {
+    /** 1 when the service prescribes the setting; 0 when it is a suggestion. */
     int required;            /* 1: prescribed by the service; 0: suggested */
+    /** The setting's key, e.g. "video_max_bitrate". */
     char name[128];          /* setting key, e.g. "video_max_bitrate" */
+    /** How to read value: 0 a number; 1 a bit set; 2 an on/off switch. */
     int valueType;           /* 0: number; 1: bit set; 2: on/off switch */
+    /** The recommended value. */
     int value;
 } CdnRecommendationItem;
 
-/* A recommendation list handed out by GetCdnRecommendationList. */
+/**
+ * @brief A recommendation list handed out by GetCdnRecommendationList; released with
+ *        FreeCdnRecommendationList.
+ *
+ * Read its items with GetCdnRecommendation.
+ */
 typedef struct CdnRecommendationList {
+    /** The number of filled items. */
     int count;                      /* filled items */
+    /** 50 slots, the first count filled, the rest zero. */
     CdnRecommendationItem* items;   /* 50 slots, the first count filled, the rest zero */
 } CdnRecommendationList;
 
@@ -219,35 +405,102 @@ typedef struct VendrelCallReport {
 /* ------------------------------------------------------------------------------------ */
 /* Library                                                                              */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_library Library
+ * The proxy, the settings, result names and texts, and the version.
+ */
 
-/* Sets the proxy for all later requests ("" for none). 0; -2 for null or over 255
-   characters, keeping the old value. */
+/**
+ * @brief Sets the proxy for all later requests.
+ * @ingroup vendrel_library
+ *
+ * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user:password@]host[:port], or
+ *                   "" for none; at most 255 characters. Copied. An empty proxy also turns off
+ *                   the proxies named in the environment: the library reads nothing there.
+ * @retval ResultOk              the proxy is stored.
+ * @retval ResultInvalidArgument proxy is null or longer than 255 characters; the old value is
+ *                               kept.
+ *
+ * @sa @ref vendrel_threads (a library-wide setting)
+ */
 VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy);
 
-/* Copies the proxy text. 0; -2 for a null pointer; -6 when *proxySize is below 256.
-   The size is never written. */
+/**
+ * @brief Copies the proxy text that later requests use.
+ * @ingroup vendrel_library
+ *
+ * @param[out] proxy     Receives the proxy with its terminator ("" when none is set).
+ * @param[in] proxySize  Fixed capacity: *proxySize must be at least 256. Never written.
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument proxy or proxySize is null.
+ * @retval ResultBufferTooSmall  *proxySize is below 256; nothing copied.
+ */
 VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize);
 
-/* Prints a greeting line to standard output; returns the characters written (22) or the
-   output routine's negative error. */
+/**
+ * @brief Prints the greeting line "Hello World from DLL!" to standard output.
+ * @ingroup vendrel_library
+ *
+ * @return The number of characters written (22), or the output routine's negative error; not a
+ *         ResultCode.
+ */
 VENDREL_API int VENDREL_CALL HelloWorld(void);
 
-/* Sets a named setting (hosts, ports, grant type, service credentials, CA bundle) for
-   later requests; "" restores the default. 0; -2 for null, an unknown name, a value over
-   1023 characters or a port outside 1 to 65535. */
+/**
+ * @brief Sets a named setting for the requests that follow.
+ * @ingroup vendrel_library
+ *
+ * @param[in] name   One of the service hosts GoogleAccountsHost, GoogleApisHost,
+ *                   TwitchApiHost, TwitchWebHost, HitboxApiHost, UStreamWebHost,
+ *                   UStreamApiHost, UStreamGatewayHost, NicoSecureHost, NicoLiveHost (each
+ *                   host[:port]); the ports NicoSecurePort, NicoLivePort; DeviceGrantType; the
+ *                   service credentials UStreamClientId, UStreamClientCredential,
+ *                   HitboxAppToken, HitboxAppHash; CaBundle (a PEM file of CA certificates;
+ *                   empty means the system's store).
+ * @param[in] value  The new value, at most 1023 characters, copied; "" restores the build's
+ *                   default. A port is decimal digits from 1 to 65535.
+ * @retval ResultOk              stored (or the default restored).
+ * @retval ResultInvalidArgument name or value is null, the name is unknown, the value is over
+ *                               1023 characters, or a port value is not a number from 1 to
+ *                               65535; the old value is kept.
+ *
+ * @sa @ref vendrel_threads (a library-wide setting)
+ */
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value);
 
-/* The name of a result code as this header spells it ("ResultTransportFailed"), or
-   "unknown result code" for a value that is none. A static text; never null. */
+/**
+ * @brief The name of a result code as this header spells it, e.g. "ResultTransportFailed".
+ * @ingroup vendrel_library
+ *
+ * @param[in] result  Any int a function of this header returned.
+ * @return A static text, never null and never to be freed: the code's name, or "unknown result
+ *         code" for a value that is no ResultCode.
+ */
 VENDREL_API const char* VENDREL_CALL VendrelResultName(int result);
 
-/* A short sentence saying what a result code means, for a host to show its user, or
-   "unknown result code". A static text; never null. */
+/**
+ * @brief A short sentence saying what a result code means, for a host to show its user.
+ * @ingroup vendrel_library
+ *
+ * @param[in] result  Any int a function of this header returned.
+ * @return A static text, never null and never to be freed, or "unknown result code" for a
+ *         value that is no ResultCode. For ResultTransportFailed and ResultUnauthorized the
+ *         text also names their sense of "the index is past the list" (see
+ *         @ref vendrel_common_results).
+ */
 VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
 
-/* The version of the library actually loaded, "MAJOR.MINOR.PATCH" (a static text); each
-   pointer that is not null receives its part. Compare with VENDREL_VERSION_* to find a
-   host built against another version. */
+/**
+ * @brief The version of the library actually loaded.
+ * @ingroup vendrel_library
+ *
+ * @param[out] major  Receives the major version; may be null.
+ * @param[out] minor  Receives the minor version; may be null.
+ * @param[out] patch  Receives the patch version; may be null.
+ * @return A static text "MAJOR.MINOR.PATCH", never null and never to be freed. Compare with
+ *         VENDREL_VERSION_MAJOR, VENDREL_VERSION_MINOR and VENDREL_VERSION_PATCH to find a
+ *         host built against another version.
+ */
 VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, int* patch);
 
 /* Copies the report of the calling thread's last export call (calls of this function,
@@ -258,141 +511,670 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report)
 /* ------------------------------------------------------------------------------------ */
 /* Twitch                                                                               */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_twitch Twitch
+ * Ingest servers, stream key, channel information and the TCP latency probe.
+ */
 
-/* Sets the client ID sent with every Twitch request. 0; -2 for null or over 255
-   characters, keeping the old value. */
+/**
+ * @brief Sets the client ID sent with every Twitch API request (the Client-ID header).
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
+ * @retval ResultOk              stored.
+ * @retval ResultInvalidArgument clientId is null or longer than 255 characters; the old value
+ *                               is kept.
+ *
+ * @sa @ref vendrel_threads (a library-wide setting)
+ */
 VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
 
-/* Refreshes the cached ingest list and writes its length. 0, -1, -2, -3, -5, -10. */
+/**
+ * @brief Fetches Twitch's ingest servers into the library's Twitch cache and writes their
+ *        number.
+ * @ingroup vendrel_twitch
+ *
+ * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
+ * entries with GetTwitchIngestServer.
+ *
+ * @param[out] count  Receives the number of cached servers (0 to 32).
+ * @retval ResultOk                the cache is filled and *count written.
+ * @retval ResultFailed            an HTTP status other than 200 and 401; or the answer is not
+ *                                 well-formed JSON: the servers read before the fault stay
+ *                                 cached and *count is written.
+ * @retval ResultInvalidArgument   count is null.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results, @ref vendrel_threads
+ */
 VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count);
 
-/* Copies cached entry index (both or neither). 0, -2 (also an index past the list), -6. */
+/**
+ * @brief Copies one entry of the Twitch cache that GetTwitchIngestServerCount filled.
+ * @ingroup vendrel_twitch
+ *
+ * No request is made. Buffer form: both or neither; each text is at most 127 characters, so
+ * 128-byte buffers always suffice.
+ *
+ * @param[in] index         Position in the cache, below the count that call reported.
+ * @param[out] name         Receives the server's display name.
+ * @param[in,out] nameSize  Capacity of name; receives the name's n + 1 on a shortfall.
+ * @param[out] url          Receives the server's RTMP base URL.
+ * @param[in,out] urlSize   Capacity of url; receives the URL's n + 1 on a shortfall.
+ * @retval ResultOk              both copied.
+ * @retval ResultInvalidArgument a null pointer, or index not below the cached count (any index
+ *                               while the cache is empty).
+ * @retval ResultBufferTooSmall  either buffer is too small; neither copied.
+ *
+ * @sa @ref vendrel_threads (the cache is not refreshed while it is read)
+ */
 VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* name,
                                                    unsigned int* nameSize, char* url,
                                                    unsigned int* urlSize);
 
-/* Stream key of the token's channel (length on success).
-   0, -1, -2, -3, -4, -5, -6, -10. */
+/**
+ * @brief The stream key of the channel the token belongs to.
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] accessToken        A token from Twitch's implicit grant.
+ * @param[out] streamKey         Receives the key.
+ * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
+ * @retval ResultOk                copied; *streamKeySize holds its length.
+ * @retval ResultFailed            an HTTP status other than 200 and 401.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the channel answer carries no stream key.
+ * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* accessToken,
                                                                char* streamKey,
                                                                unsigned int* streamKeySize);
 
-/* Display name, title and game of the token's channel (length on success, each).
-   0, -1, -2, -3, -4, -5, -6, -10. */
+/**
+ * @brief Display name, title (status) and game of the channel the token belongs to.
+ * @ingroup vendrel_twitch
+ *
+ * Buffer form: length on success, for each of the three, all or nothing: no text is copied
+ * unless all three fit. A value the answer lacks counts as empty; when at least one is found,
+ * a missing one is copied as "" with length 0.
+ *
+ * @param[in] accessToken          A token from Twitch's implicit grant.
+ * @param[out] displayName         Receives the channel's display name.
+ * @param[in,out] displayNameSize  Capacity of displayName; receives its length on success.
+ * @param[out] status              Receives the channel's title.
+ * @param[in,out] statusSize       Capacity of status; receives its length on success.
+ * @param[out] game                Receives the game.
+ * @param[in,out] gameSize         Capacity of game; receives its length on success.
+ * @retval ResultOk                all three copied.
+ * @retval ResultFailed            an HTTP status other than 200 and 401.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer carries none of the three.
+ * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char* displayName,
                                                   unsigned int* displayNameSize, char* status,
                                                   unsigned int* statusSize, char* game,
                                                   unsigned int* gameSize);
 
-/* Sets a channel's title and game. 0, -1, -2, -3, -5, -10, -11. */
+/**
+ * @brief Sets a channel's title (status) and game.
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] accessToken  A token from Twitch's implicit grant with the right to edit the
+ *                         channel.
+ * @param[in] channel      The channel's name.
+ * @param[in] status       The new title.
+ * @param[in] game         The new game.
+ * @retval ResultOk                HTTP 200 (the answer is not read further).
+ * @retval ResultFailed            an HTTP status other than 200 and 401.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const char* channel,
                                                   const char* status, const char* game);
 
-/* Stream key from the legacy stream-key page (needed on shortfall).
-   0, -1, -2, -3, -4, -6, -10. */
+/**
+ * @brief The stream key from Twitch's legacy stream-key page, by login and password.
+ * @ingroup vendrel_twitch
+ *
+ * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
+ * query of the request, as the page takes them; the request has no total time-out (the stall
+ * guard applies). The page's whole body is the key.
+ *
+ * @param[in] login              The account's login name.
+ * @param[in] password           The account's password.
+ * @param[out] streamKey         Receives the key.
+ * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: needed on shortfall.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            an HTTP status other than 200 and 404.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      HTTP 404: the page knows no key for these credentials.
+ * @retval ResultBufferTooSmall    the key does not fit; *streamKeySize receives n + 1.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char* password,
                                                   char* streamKey, unsigned int* streamKeySize);
 
-/* A new probe for an IPv4 address (7 to 15 characters) and port; null on bad arguments or
-   allocation failure. Release with ClosePingService. */
+/**
+ * @brief A new latency probe for one ingest server, to be run with DoTwitchPing.
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] address  The server's IPv4 address in dotted form, 7 to 15 characters; copied.
+ * @param[in] port     The TCP port as decimal text, at most 9 characters; copied.
+ * @return The new probe, owned by the caller until ClosePingService; null for a null argument,
+ *         an address outside 7 to 15 characters, a longer port text, or an allocation failure.
+ *
+ * @sa @ref vendrel_threads (one thread at a time per probe)
+ */
 VENDREL_API PingService* VENDREL_CALL InitPingService(const char* address, const char* port);
 
-/* One TCP connect time in milliseconds. 0, -1, -2, -3. */
+/**
+ * @brief Measures one TCP connect to an address and port, in milliseconds.
+ * @ingroup vendrel_twitch
+ *
+ * A plain connection is opened and closed again; nothing is sent.
+ *
+ * @param[in] address     An IPv4 address in dotted form.
+ * @param[in] port        The TCP port as decimal text (its number taken modulo 65536).
+ * @param[out] latencyMs  Receives the connect time; 0 is written first, so it reads 0 after a
+ *                        failed connect.
+ * @retval ResultOk              connected; *latencyMs holds the time.
+ * @retval ResultFailed          the socket library could not start or no socket could be made.
+ * @retval ResultInvalidArgument a null pointer.
+ * @retval ResultTransportFailed the connection could not be opened.
+ */
 VENDREL_API int VENDREL_CALL TwitchPing(const char* address, const char* port, int* latencyMs);
 
-/* Probes once and reports the newest time, the mean and the standard deviation of the
-   last 100 probes; each output is optional. 0, -1. */
+/**
+ * @brief Probes once and reports the newest time, the mean and the standard deviation.
+ * @ingroup vendrel_twitch
+ *
+ * The probe keeps its last 100 times; the statistics are taken over them (the mean truncated,
+ * the population deviation). A failed probe leaves the kept times as they were.
+ *
+ * @param[in,out] service  A probe from InitPingService.
+ * @param[out] lastMs      Receives the newest time; may be null.
+ * @param[out] averageMs   Receives the mean of the kept times; may be null.
+ * @param[out] deviation   Receives their standard deviation; may be null.
+ * @retval ResultOk     measured; the outputs given are written.
+ * @retval ResultFailed service is null or the probe failed (see TwitchPing).
+ *
+ * @sa @ref vendrel_threads (one thread at a time per probe)
+ */
 VENDREL_API int VENDREL_CALL DoTwitchPing(PingService* service, int* lastMs, int* averageMs,
                                           double* deviation);
 
-/* Releases a probe. 0; -1 for null. */
+/**
+ * @brief Releases a probe from InitPingService.
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] service  The probe; not to be used afterwards.
+ * @retval ResultOk     released.
+ * @retval ResultFailed service is null.
+ */
 VENDREL_API int VENDREL_CALL ClosePingService(PingService* service);
 
 /* ------------------------------------------------------------------------------------ */
 /* Hitbox                                                                               */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_hitbox Hitbox
+ * Sign-in, token and user checks, ingest servers and the stream key.
+ */
 
-/* Whether an authentication token is valid (verdict). 0, -1, -2, -3, -5, -10. */
+/**
+ * @brief Whether a Hitbox authentication token is still valid.
+ * @ingroup vendrel_hitbox
+ *
+ * @param[in] token         The authentication token.
+ * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
+ *                          bytes).
+ * @param[out] verdictSize  Receives 4 or 5; output only.
+ * @retval ResultOk                the answer gave a verdict.
+ * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer that
+ *                                 says neither valid nor invalid.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* verdict,
                                                        int* verdictSize);
 
-/* Whether a user is a broadcaster (verdict). 0, -1, -2, -3, -5, -10. */
+/**
+ * @brief Whether a Hitbox user is a broadcaster.
+ * @ingroup vendrel_hitbox
+ *
+ * @param[in] userName      The user's name.
+ * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
+ *                          bytes).
+ * @param[out] verdictSize  Receives 4 or 5; output only.
+ * @retval ResultOk                the answer gave a verdict.
+ * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer without
+ *                                 the broadcaster flag.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHITBOXCheckUserAccess(const char* userName, char* verdict,
                                                       int* verdictSize);
 
-/* Signs in with login and password; the authentication token (needed on shortfall).
-   0, -1, -2, -3, -4, -6, -10. */
+/**
+ * @brief Signs in to Hitbox with login and password and copies the authentication token.
+ * @ingroup vendrel_hitbox
+ *
+ * The answer is taken up to 4096 bytes, with a time-out of 30 seconds.
+ *
+ * @param[in] login              The account's login name.
+ * @param[in] password           The account's password.
+ * @param[out] authToken         Receives the token.
+ * @param[in,out] authTokenSize  Capacity of authToken. Buffer form: needed on shortfall.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            the answer is larger than 4096 bytes.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200 (a wrong password among them),
+ *                                 or an answer without a token.
+ * @retval ResultBufferTooSmall    the token does not fit; *authTokenSize receives n + 1.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
                                                            const char* password,
                                                            char* authToken,
                                                            unsigned int* authTokenSize);
 
-/* Exchanges a request token for an access token (length on success).
-   0, -1, -2, -3, -4, -5, -6, -10. */
+/**
+ * @brief Exchanges a request token from Hitbox's authorization step for an access token.
+ * @ingroup vendrel_hitbox
+ *
+ * The application proves itself with the HitboxAppToken and HitboxAppHash settings.
+ *
+ * @param[in] requestToken         The request token.
+ * @param[out] accessToken         Receives the access token.
+ * @param[in,out] accessTokenSize  Capacity of accessToken. Buffer form: length on success.
+ * @retval ResultOk                copied; *accessTokenSize holds its length.
+ * @retval ResultFailed            an HTTP status other than 200, 400 and 401.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer carries no access token.
+ * @retval ResultUnauthorized      HTTP 400 or 401: the request token or the application was
+ *                                 refused.
+ * @retval ResultBufferTooSmall    the token does not fit (also: no token and a capacity of 0).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char* accessToken,
                                                   unsigned int* accessTokenSize);
 
-/* User name behind an authentication token (length on success).
-   0, -1, -2, -3, -5, -6, -10. */
+/**
+ * @brief The user name an authentication token belongs to.
+ * @ingroup vendrel_hitbox
+ *
+ * @param[in] authToken         The authentication token.
+ * @param[out] userName         Receives the user name.
+ * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
+ * @retval ResultOk                copied; *userNameSize holds its length.
+ * @retval ResultFailed            an HTTP status other than 200 and 401.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401, or an answer that names no user.
+ * @retval ResultBufferTooSmall    the name does not fit.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* userName,
                                                unsigned int* userNameSize);
 
-/* Refreshes the cached ingest list and writes its length. 0, -1, -2, -3, -5, -10. */
+/**
+ * @brief Fetches Hitbox's default ingest list into the library's Hitbox cache and writes its
+ *        number.
+ * @ingroup vendrel_hitbox
+ *
+ * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
+ * entries with GetHITBOXIngestServer. The cache is the Hitbox one only: it has nothing to do
+ * with the Twitch cache.
+ *
+ * @param[out] count  Receives the number of cached servers (0 to 32).
+ * @retval ResultOk                the cache is filled and *count written.
+ * @retval ResultFailed            an HTTP status other than 200 and 401, or an empty answer
+ *                                 (*count receives 0).
+ * @retval ResultInvalidArgument   count is null.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results, @ref vendrel_threads
+ */
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count);
 
-/* Copies cached entry index (both or neither). 0, -2 (also an index past the list), -6. */
+/**
+ * @brief Copies one entry of the Hitbox cache that GetHITBOXIngestServerCount filled.
+ * @ingroup vendrel_hitbox
+ *
+ * No request is made. Buffer form: both or neither; each text is at most 127 characters, so
+ * 128-byte buffers always suffice.
+ *
+ * @param[in] index         Position in the cache, below the count that call reported; a
+ *                          negative index is past any list.
+ * @param[out] name         Receives the ingest location's name.
+ * @param[in,out] nameSize  Capacity of name; receives the name's n + 1 on a shortfall.
+ * @param[out] url          Receives the RTMP URL.
+ * @param[in,out] urlSize   Capacity of url; receives the URL's n + 1 on a shortfall.
+ * @retval ResultOk              both copied.
+ * @retval ResultInvalidArgument a null pointer, or index not below the cached count (any index
+ *                               while the cache is empty).
+ * @retval ResultBufferTooSmall  either buffer is too small; neither copied.
+ *
+ * @sa @ref vendrel_threads (the cache is not refreshed while it is read)
+ */
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsigned int* nameSize,
                                                    char* url, unsigned int* urlSize);
 
-/* Stream name "<channel in lower case>?key=<key>" (length on success).
-   0, -1, -2, -3, -5, -6, -10, -16. */
+/**
+ * @brief The stream name to push to: the channel's name in lower case, "?key=" and its stream
+ *        key.
+ * @ingroup vendrel_hitbox
+ *
+ * Only A to Z are made lower case. An empty key still gives a name (ending in "?key=").
+ *
+ * @param[in] authToken          The channel owner's authentication token.
+ * @param[in] channel            The channel's name.
+ * @param[out] streamKey         Receives the stream name.
+ * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
+ * @retval ResultOk                copied; *streamKeySize holds its length.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401 or 403.
+ * @retval ResultBufferTooSmall    the stream name does not fit.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultStreamKeyMissing  the answer carries no stream key.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const char* channel,
                                                 char* streamKey, unsigned int* streamKeySize);
 
 /* ------------------------------------------------------------------------------------ */
 /* UStream                                                                              */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_ustream UStream
+ * Sign-in, the user's channels, and the RTMP address and stream name of a channel.
+ */
 
-/* OAuth password grant; the access token (needed on shortfall). 0, -1, -2, -3, -4, -6, -10. */
+/**
+ * @brief Signs in to UStream with OAuth's password grant and copies the access token.
+ * @ingroup vendrel_ustream
+ *
+ * The application is named by the UStreamClientId and UStreamClientCredential settings. The
+ * answer is taken up to 4096 bytes, with a time-out of 30 seconds.
+ *
+ * @param[in] userName             The account's user name.
+ * @param[in] password             The account's password.
+ * @param[out] accessToken         Receives the token.
+ * @param[in,out] accessTokenSize  Capacity of accessToken. Buffer form: needed on shortfall.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            the answer is larger than 4096 bytes.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200 (refused credentials among
+ *                                 them), or an answer without a token.
+ * @retval ResultBufferTooSmall    the token does not fit; *accessTokenSize receives n + 1.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const char* password,
                                                    char* accessToken,
                                                    unsigned int* accessTokenSize);
 
-/* Number of the user's channels. 0, -1, -2, -3, -4, -10. */
+/**
+ * @brief The number of the token's user's channels.
+ * @ingroup vendrel_ustream
+ *
+ * The channel list is one answer of at most 10240 bytes, with a time-out of 30 seconds.
+ *
+ * @param[in] accessToken  A UStream access token.
+ * @param[out] count       Receives the number of channels (also 0 with ResultValueMissing).
+ * @retval ResultOk                at least one channel.
+ * @retval ResultFailed            the channel list is larger than 10240 bytes.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200, or a list without channels.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelCount(const char* accessToken, int* count);
 
-/* Title and key of channel index (each size receives n + 1 when too small).
-   0, -1, -2, -3, -4, -5 (index past the list), -6, -10. */
+/**
+ * @brief Title and key of the channel at a position of the token's user's channel list.
+ * @ingroup vendrel_ustream
+ *
+ * The channel list is one answer of at most 10240 bytes, with a time-out of 30 seconds. Once
+ * the list is had, both buffers are emptied (when their capacity is not 0); then each value is
+ * copied on its own, in the needed-on-shortfall form: a value that does not fit leaves its
+ * buffer empty and receives its n + 1.
+ *
+ * @param[in] accessToken         A UStream access token.
+ * @param[in] index               The channel's position, from 0.
+ * @param[out] title              Receives the channel's title.
+ * @param[in,out] titleSize       Capacity of title; receives n + 1 when too small.
+ * @param[out] channelKey         Receives the channel's key.
+ * @param[in,out] channelKeySize  Capacity of channelKey; receives n + 1 when too small.
+ * @retval ResultOk                both copied, and neither is empty.
+ * @retval ResultFailed            the channel list is larger than 10240 bytes.
+ * @retval ResultInvalidArgument   a null pointer or a negative index.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200.
+ * @retval ResultUnauthorized      index past the end of a list that holds channels: "index
+ *                                 past the list" (see @ref vendrel_common_results).
+ * @retval ResultBufferTooSmall    a value does not fit or is empty, or the answer lists no
+ *                                 channel at all.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelInfo(const char* accessToken, int index,
                                                    char* title, unsigned int* titleSize,
                                                    char* channelKey,
                                                    unsigned int* channelKeySize);
 
-/* Page address of the channel with the given key (size receives n + 1 when too small).
-   0, -1, -2, -3, -4, -10. */
+/**
+ * @brief The page address of the token's user's channel with the given key.
+ * @ingroup vendrel_ustream
+ *
+ * The channel list is one answer of at most 10240 bytes, with a time-out of 30 seconds. Once
+ * the list is had, the buffer is emptied (when its capacity is not 0). The channels are
+ * searched in order; a channel without a key ends the search.
+ *
+ * @param[in] accessToken  A UStream access token.
+ * @param[in] channelKey   The channel's key.
+ * @param[out] url         Receives the page address.
+ * @param[in,out] urlSize  Capacity of url; receives n + 1 when too small.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            the channel list is larger than 10240 bytes.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200; no channel with the key; or
+ *                                 the channel's address is empty or does not fit (then
+ *                                 *urlSize receives n + 1).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelUrl(const char* accessToken,
                                                   const char* channelKey, char* url,
                                                   unsigned int* urlSize);
 
-/* All channels as an array of *count entries in *list, owned by the caller until
-   FreeUStreamChannelList (also after -4 once allocated). 0, -1, -2, -3, -4, -11. */
+/**
+ * @brief All channels of the token's user as a new array of records.
+ * @ingroup vendrel_ustream
+ *
+ * The channel list is one answer of at most 10240 bytes, with a time-out of 30 seconds. The
+ * array, once allocated, is the caller's: release it with FreeUStreamChannelList, also after
+ * ResultValueMissing. Setting *list to null before the call and always calling
+ * FreeUStreamChannelList afterwards is safe on every path.
+ *
+ * @param[in] accessToken  A UStream access token.
+ * @param[out] count       Receives the number of channels (the array's length).
+ * @param[out] list        Receives the array of *count zero-filled records, filled in list
+ *                         order; untouched unless the list held channels.
+ * @retval ResultOk              every record filled.
+ * @retval ResultFailed          the channel list is larger than 10240 bytes, or no HTTP
+ *                               transfer handle could be had.
+ * @retval ResultInvalidArgument a null pointer.
+ * @retval ResultTransportFailed the exchange did not complete (name lookup, connection, TLS,
+ *                               time-out).
+ * @retval ResultValueMissing    an HTTP status other than 200; a list without channels (*count
+ *                               receives 0, no array); or a channel whose title or key is
+ *                               empty or longer than its field: the filling stops there and
+ *                               the array keeps the records filled so far.
+ * @retval ResultOutOfMemory     the array could not be allocated (*list receives null).
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelList(const char* accessToken, int* count,
                                                    UStreamChannelEntry** list);
 
-/* Releases the array in *list and sets *list to null. Always 0. */
+/**
+ * @brief Releases the array GetUStreamChannelList handed out and sets *list to null.
+ * @ingroup vendrel_ustream
+ *
+ * @param[in,out] list  Where the array's address is kept; a null list or a null *list is fine.
+ * @return ResultOk, always.
+ */
 VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
 
-/* Number of a user's channels, without a token. 0, -2, -3, -4, -10. */
+/**
+ * @brief The number of a UStream user's channels, by user name, without a token.
+ * @ingroup vendrel_ustream
+ *
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
+ * (the stall guard applies).
+ *
+ * @param[in] userName  The user's name.
+ * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
+ *                      readable answer).
+ * @retval ResultOk                at least one channel.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or no
+ *                                 channel.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userName, int* count);
 
-/* URL name of channel index, without a token (needed on shortfall).
-   0, -2, -3, -4, -5, -6, -10. */
+/**
+ * @brief The URL name of the channel at a position of a UStream user's list, without a token.
+ * @ingroup vendrel_ustream
+ *
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
+ * (the stall guard applies).
+ *
+ * @param[in] userName                The user's name.
+ * @param[in] index                   The channel's position, from 0.
+ * @param[out] channelUrlName         Receives the channel's URL name.
+ * @param[in,out] channelUrlNameSize  Capacity of channelUrlName. Buffer form: needed on
+ *                                    shortfall; the buffer is also emptied then.
+ * @retval ResultOk                copied.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, no channel
+ *                                 list, or a negative index.
+ * @retval ResultUnauthorized      index past the end of a list that holds channels: "index
+ *                                 past the list" (see @ref vendrel_common_results).
+ * @retval ResultBufferTooSmall    the name does not fit (*channelUrlNameSize receives n + 1),
+ *                                 or the channel's URL name is empty.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userName, int index,
                                                              char* channelUrlName,
                                                              unsigned int* channelUrlNameSize);
 
-/* RTMP address and channel token by user name and password (both or neither).
-   0, -2, -3, -4, -6, -10, -11. */
+/**
+ * @brief The streaming server's RTMP address and the channel token, by user name and password.
+ * @ingroup vendrel_ustream
+ *
+ * Asked over plain HTTP (UStreamGatewayHost), as the service offers it, with no total time-out
+ * (the stall guard applies). The password itself is not sent: its SHA-1 digest in hexadecimal
+ * goes into the request's path, together with the user and channel names. Buffer form: both or
+ * neither. The address arrives with its slashes escaped, and its needed size counts it as it
+ * arrives, so it may ask for a few bytes more than the plain address takes.
+ *
+ * @param[in] userName              The user's name.
+ * @param[in] password              The user's password.
+ * @param[in] channelUrlName        The channel's URL name (see
+ *                                  GetUStreamChannelNameBy3rdParty).
+ * @param[out] rtmpUrl              Receives the RTMP address.
+ * @param[in,out] rtmpUrlSize       Capacity of rtmpUrl; receives n + 1 on a shortfall.
+ * @param[out] channelToken         Receives the channel token.
+ * @param[in,out] channelTokenSize  Capacity of channelToken; receives n + 1 on a shortfall.
+ * @retval ResultOk                both copied.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or an answer
+ *                                 without the address and token in their order.
+ * @retval ResultBufferTooSmall    either value does not fit; neither copied.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
                                                            const char* password,
                                                            const char* channelUrlName,
@@ -400,8 +1182,39 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
                                                            char* channelToken,
                                                            int* channelTokenSize);
 
-/* RTMP address with streaming key and stream name for the channel with the given title
-   (needed on shortfall, each). 0, -1, -2, -3, -4, -6. */
+/**
+ * @brief The RTMP address with streaming key, and the stream name, of the channel with a
+ *        title.
+ * @ingroup vendrel_ustream
+ *
+ * Two steps: the token's user's channel list (at most 10240 bytes, a time-out of 30 seconds)
+ * gives the channel's RTMP base address and key (where several channels carry the title, the
+ * last with an address and the last with a key); the channel's broadcasting authorization then
+ * gives its streaming key. The address is the base address, "?streamingKey=" and the streaming
+ * key; the stream name is "broadcaster/live" followed by streamNameSuffix. Buffer form: needed
+ * on shortfall, each: the address is written first, and when it does not fit the stream name
+ * is not looked at.
+ *
+ * @param[in] accessToken         A UStream access token.
+ * @param[in] channelTitle        The channel's title.
+ * @param[in] streamNameSuffix    Appended to "broadcaster/live".
+ * @param[out] url                Receives the address.
+ * @param[in,out] urlSize         Capacity of url; receives n + 1 when too small.
+ * @param[out] streamName         Receives the stream name.
+ * @param[in,out] streamNameSize  Capacity of streamName; receives n + 1 when too small.
+ * @retval ResultOk              both copied.
+ * @retval ResultFailed          the channel list is larger than 10240 bytes, or no HTTP
+ *                               transfer handle could be had for it.
+ * @retval ResultInvalidArgument a null pointer.
+ * @retval ResultTransportFailed the channel list's exchange did not complete.
+ * @retval ResultValueMissing    an HTTP status other than 200 for the list; no channel with
+ *                               the title that has both an address and a key; or no streaming
+ *                               key (the authorization's exchange failed, answered other than
+ *                               200, was larger than 10240 bytes or named no key).
+ * @retval ResultBufferTooSmall  a value does not fit.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
                                                  const char* channelTitle,
                                                  const char* streamNameSuffix, char* url,
@@ -411,10 +1224,44 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
 /* ------------------------------------------------------------------------------------ */
 /* NicoNico Live                                                                        */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_niconico NicoNico Live
+ * The current program's RTMP address, stream name and bitrate.
+ */
 
-/* Logs in and reads the current program's RTMP address, stream name and bitrate (length
-   always; both sizes set to 0 on failure; bitrate is optional).
-   0, -1, -2, -3, -4, -6, -9, -10. */
+/**
+ * @brief Logs in to NicoNico Live and reads the current program's RTMP address, stream name
+ *        and bitrate.
+ * @ingroup vendrel_niconico
+ *
+ * Two steps, stopping at the first that fails: the ticket login (HTTPS, NicoSecureHost and
+ * NicoSecurePort) with the mail address and password, then the program's publish status (plain
+ * HTTP, NicoLiveHost and NicoLivePort) with the ticket. The address carries the program's RTMP
+ * ticket after a "?" when the answer names one. Buffer form: length always, but a call that
+ * fails (other than for a null argument) sets both sizes to 0, so no stale length is ever
+ * read; a shortfall therefore cannot tell the needed size.
+ *
+ * @param[in] mail            The account's mail address.
+ * @param[in] password        The account's password.
+ * @param[out] url            Receives the RTMP address.
+ * @param[in,out] urlSize     Capacity of url; receives its length, or 0 on failure.
+ * @param[out] stream         Receives the stream name.
+ * @param[in,out] streamSize  Capacity of stream; receives its length, or 0 on failure.
+ * @param[out] bitrate        Receives the bitrate (0 when the answer names none); may be null.
+ * @retval ResultOk                 both copied.
+ * @retval ResultFailed             an HTTP status other than 200 from either step.
+ * @retval ResultInvalidArgument    a null pointer (bitrate aside); nothing is written.
+ * @retval ResultTransportFailed    either step's exchange did not complete.
+ * @retval ResultValueMissing       the publish status is empty or lacks the address or the
+ *                                  stream name (no program on air among the causes).
+ * @retval ResultBufferTooSmall     the address or the stream name does not fit, or the login
+ *                                  ticket is 1024 characters or longer.
+ * @retval ResultLoginTicketMissing the login answered 200 without a ticket (refused
+ *                                  credentials among the causes), or with an empty body.
+ * @retval ResultClientUnavailable  no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const char* password,
                                                         char* url, unsigned int* urlSize,
                                                         char* stream, unsigned int* streamSize,
@@ -423,46 +1270,207 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
 /* ------------------------------------------------------------------------------------ */
 /* YouTube account                                                                      */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_youtube_account YouTube account
+ * Google's OAuth 2.0 sign-in and the account's name.
+ */
 
-/* Starts the device flow with the full scope set and fills *device.
-   0, -1, -2, -3, -4, -10. */
+/**
+ * @brief Starts Google's device flow with the full scope set (YouTube, the account's e-mail
+ *        address and profile).
+ * @ingroup vendrel_youtube_account
+ *
+ * Fields are read in order: device code, user code, verification URL; one that is missing or
+ * too long for its field ends the call, and the fields copied before it stay. A missing
+ * lifetime or interval is written as 0. Show userCode and verificationUrl to the user, then
+ * poll GetYoutubeAccessToken with deviceCode every interval seconds.
+ *
+ * @param[in] clientId  The host's OAuth client ID for Google.
+ * @param[out] device   Receives the device code, user code, address and timing.
+ * @retval ResultOk                *device filled.
+ * @retval ResultFailed            an HTTP status other than 200.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      a code or the address is missing or does not fit its field.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
                                                       YoutubeDeviceCode* device);
 
-/* Starts the device flow with the upload scopes only and fills *device.
-   0, -1, -2, -3, -4, -10. */
+/**
+ * @brief Starts Google's device flow with the YouTube scope only (no user information).
+ * @ingroup vendrel_youtube_account
+ *
+ * Fields are read in order: device code, user code, verification URL; one that is missing or
+ * too long for its field ends the call, and the fields copied before it stay. A missing
+ * lifetime or interval is written as 0. Show userCode and verificationUrl to the user, then
+ * poll GetYoutubeAccessToken with deviceCode every interval seconds.
+ *
+ * @param[in] clientId  The host's OAuth client ID for Google.
+ * @param[out] device   Receives the device code, user code, address and timing.
+ * @retval ResultOk                *device filled.
+ * @retval ResultFailed            an HTTP status other than 200.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      a code or the address is missing or does not fit its field.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId,
                                                             YoutubeDeviceCode* device);
 
-/* Exchanges a device or authorization code for access and refresh tokens (needed on
-   shortfall). 1 while approval is pending, 2 to poll less often;
-   0, -1, -2, -3, -4, -6, -10. */
+/**
+ * @brief Exchanges a device code, or an authorization code the user typed in, for access and
+ *        refresh tokens.
+ * @ingroup vendrel_youtube_account
+ *
+ * client->flowKind selects the grant: 0 or 4 the device grant (its grant type is the
+ * DeviceGrantType setting), any other the authorization-code grant. The client ID and secret
+ * are sent with the code. Buffer form: needed on shortfall, for each token; the access token
+ * is copied before the refresh token is looked at. A missing token counts as empty:
+ * ResultBufferTooSmall (needing 1) when its buffer has no room at all.
+ *
+ * @param[in] client                The host's OAuth client (ID, secret, flow kind).
+ * @param[in] code                  The device code, or the authorization code.
+ * @param[out] accessToken          Receives the access token.
+ * @param[in,out] accessTokenSize   Capacity of accessToken; receives n + 1 when too small.
+ * @param[out] expiresIn            Receives the access token's lifetime in seconds (0 when the
+ *                                  answer names none).
+ * @param[out] refreshToken         Receives the refresh token.
+ * @param[in,out] refreshTokenSize  Capacity of refreshToken; receives n + 1 when too small.
+ * @retval ResultSlowDown          device flow: polled too often; wait longer between polls.
+ * @retval ResultPending           device flow: the user has not approved yet; poll again.
+ * @retval ResultOk                both tokens copied and *expiresIn written.
+ * @retval ResultFailed            an HTTP status other than 200.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer names another error (a denied or expired sign-in
+ *                                 among them), or lacks a token.
+ * @retval ResultBufferTooSmall    a token does not fit (for the refresh token, the access
+ *                                 token has been copied already).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* client,
                                                    const char* code, char* accessToken,
                                                    unsigned int* accessTokenSize,
                                                    int* expiresIn, char* refreshToken,
                                                    unsigned int* refreshTokenSize);
 
-/* New access token from a refresh token (needed on shortfall).
-   0, -1, -2, -3, -4, -6, -10. */
+/**
+ * @brief A new access token from a refresh token.
+ * @ingroup vendrel_youtube_account
+ *
+ * @param[in] client               The host's OAuth client (ID and secret are sent).
+ * @param[in] refreshToken         The refresh token.
+ * @param[out] accessToken         Receives the new access token.
+ * @param[in,out] accessTokenSize  Capacity of accessToken. Buffer form: needed on shortfall; a
+ *                                 missing token needs 1 when there is no room at all.
+ * @param[in,out] expiresIn        Receives the lifetime in seconds; left as it was when the
+ *                                 answer names none.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            an HTTP status other than 200 (a revoked refresh token among
+ *                                 the causes).
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer carries no access token.
+ * @retval ResultBufferTooSmall    the token does not fit; *accessTokenSize receives n + 1.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client* client,
                                                        const char* refreshToken,
                                                        char* accessToken,
                                                        unsigned int* accessTokenSize,
                                                        int* expiresIn);
 
-/* Whether the YouTube API accepts the token (*valid 1 or 0); client is only tested for
-   null. 0, -2, -3, -5, -8, -10. */
+/**
+ * @brief Whether the YouTube API accepts an access token.
+ * @ingroup vendrel_youtube_account
+ *
+ * One read of the account's broadcasts, whose status alone decides.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[out] valid       Receives 1 for HTTP 200, else 0 (written whenever an answer came).
+ * @retval ResultOk                an answer other than 401 and 403 came; *valid tells.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401 (*valid is 0).
+ * @retval ResultForbidden         HTTP 403 (*valid is 0).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
                                                           const char* accessToken, int* valid);
 
-/* Display name and e-mail address of the account (both or neither).
-   0, -1, -2, -3, -4, -5, -6, -8, -10. */
+/**
+ * @brief Display name and e-mail address of the Google account.
+ * @ingroup vendrel_youtube_account
+ *
+ * The token must carry the user-information scopes (SendYoutubeOauth2Request asks for them,
+ * SendYoutubeUploadOauth2Request does not). Buffer form: both or neither; a value the answer
+ * lacks counts as empty.
+ *
+ * @param[in] accessToken    The account's OAuth access token.
+ * @param[out] name          Receives the display name.
+ * @param[in,out] nameSize   Capacity of name; receives n + 1 on a shortfall.
+ * @param[out] email         Receives the e-mail address.
+ * @param[in,out] emailSize  Capacity of email; receives n + 1 on a shortfall.
+ * @retval ResultOk                both copied.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer lacks the name or the address (and both buffers
+ *                                 could hold what there is).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultBufferTooSmall    either value does not fit; neither copied.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeUserInfo(const char* accessToken, char* name,
                                                 unsigned int* nameSize, char* email,
                                                 unsigned int* emailSize);
 
-/* Display name of the account (needed on shortfall). 0, -1, -2, -3, -4, -5, -6, -8, -10. */
+/**
+ * @brief Display name of the Google account.
+ * @ingroup vendrel_youtube_account
+ *
+ * The token must carry the user-information scopes (SendYoutubeOauth2Request asks for them,
+ * SendYoutubeUploadOauth2Request does not). The answer must carry the e-mail address too,
+ * though it is not copied.
+ *
+ * @param[in] accessToken   The account's OAuth access token.
+ * @param[out] name         Receives the display name.
+ * @param[in,out] nameSize  Capacity of name. Buffer form: needed on shortfall.
+ * @retval ResultOk                copied.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the answer lacks the name or the address (and the name, if
+ *                                 any, would fit).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultBufferTooSmall    the name does not fit; *nameSize receives n + 1.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* name,
                                                 unsigned int* nameSize);
 
@@ -470,48 +1478,216 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
 /* YouTube live broadcasting                                                            */
 /* In all of these, client is only tested for null.                                     */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_youtube_live YouTube live broadcasting
+ * Broadcasts, streams, video metadata and categories. In all of these, client is only tested
+ * for null (GetDefaultStreamEX does not test it).
+ */
 
-/* The account's broadcasts that are not complete, as a new list (writes *count); null on
-   any failure. Release with FreeYoutubeBroadcastList. */
+/**
+ * @brief The account's broadcasts that are not complete, as a new list.
+ * @ingroup vendrel_youtube_live
+ *
+ * Read page by page (50 a page), up to as many broadcasts as the first page announces; a later
+ * page that fails ends the reading with the broadcasts gathered so far. Texts longer than
+ * their fields are cut to fit. Release the list with FreeYoutubeBroadcastList.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[out] count       Receives the list's count; untouched when null is returned.
+ * @return The new list, owned by the caller; a list with count 0 and no items when the account
+ *         has no broadcast; null for a null argument, a failed first page (any exchange
+ *         failure or an HTTP status other than 200), a first page without a total, or pages
+ *         that yield no broadcast. This function returns no ResultCode.
+ */
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count);
 
-/* Copies record index of a list. 0, -2, -3 (index not below the count). */
+/**
+ * @brief Copies one record of a list from GetYoutubeBroadcastList.
+ * @ingroup vendrel_youtube_live
+ *
+ * No request is made. Each text is copied up to and including its terminator; the bytes of the
+ * caller's fields behind it stay as they were.
+ *
+ * @param[in] list   The list.
+ * @param[in] index  The record's position, below list->count.
+ * @param[out] info  Receives the record.
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument list or info is null.
+ * @retval ResultTransportFailed index not below the count (any index of an empty list): "index
+ *                               past the list" (see @ref vendrel_common_results).
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList* list,
                                                      unsigned int index,
                                                      YoutubeBroadcastInfo* info);
 
-/* Releases a list. 0; -2 for null. */
+/**
+ * @brief Releases a list from GetYoutubeBroadcastList.
+ * @ingroup vendrel_youtube_live
+ *
+ * @param[in] list  The list; not to be used afterwards.
+ * @retval ResultOk              released.
+ * @retval ResultInvalidArgument list is null.
+ */
 VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list);
 
-/* Writes a broadcast's title, description, privacy and content settings, scheduled from
-   now for one year. 0, -1, -2, -3, -5, -8, -10, -11, -13, -14, -15, -17. */
+/**
+ * @brief Writes a broadcast's title, description, privacy and content settings, scheduled from
+ *        now for one year.
+ * @ingroup vendrel_youtube_live
+ *
+ * Line breaks and tabs of the title and description go as escapes, the texts cut so that their
+ * escaped form fits their fields. When the service asks for another scheduled start (HTTP 400,
+ * reason "invalidScheduledStartTime"), the write is sent once more with a schedule on 30
+ * January 2034, and that answer decides.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] info         The broadcast (by info->id) and its new settings; not changed.
+ * @retval ResultOk                   HTTP 200.
+ * @retval ResultFailed               another HTTP 400, or any status other than 200, 400, 401,
+ *                                    403.
+ * @retval ResultInvalidArgument      a null pointer.
+ * @retval ResultTransportFailed      the exchange did not complete.
+ * @retval ResultUnauthorized         HTTP 401: the access token was refused.
+ * @retval ResultForbidden            HTTP 403.
+ * @retval ResultClientUnavailable    no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory          the library ran out of memory.
+ * @retval ResultStartTimeRejected    HTTP 400: the scheduled start is not in the future.
+ * @retval ResultEndTimeRejected      HTTP 400: the scheduled end is not after the start.
+ * @retval ResultValueRejected        HTTP 400 with the reason "invalid" (another value
+ *                                    refused).
+ * @retval ResultEmbedSettingRejected HTTP 400: the embed setting was refused.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* client,
                                                      const char* accessToken,
                                                      const YoutubeBroadcastInfo* info);
 
-/* Format and ingest addresses of a live stream. 0, -1, -2, -3, -4, -5, -8, -10. */
+/**
+ * @brief Format and ingest addresses of a live stream.
+ * @ingroup vendrel_youtube_live
+ *
+ * Each value the answer names is copied into its field, cut to fit; a field whose value is
+ * absent keeps what the caller had in it.
+ *
+ * @param[in] client          The host's OAuth client; only tested for null.
+ * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId        The stream's ID.
+ * @param[in,out] streamInfo  Receives format, stream name, ingest and backup ingest address.
+ * @retval ResultOk                the stream name and the ingest address are not empty.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      the stream name or the ingest address is empty afterwards.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo);
 
-/* Sets a live stream's format. 0, -1, -2, -3, -5, -8, -10. */
+/**
+ * @brief Sets a live stream's video format (and its title to the format's stream title).
+ * @ingroup vendrel_youtube_live
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId     The stream's ID.
+ * @param[in] format       The format word, e.g. "720p".
+ * @retval ResultOk                HTTP 200.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* streamId, const char* format);
 
-/* Finds the default stream: info->boundStreamId and the stream's ingest address and
-   name. 0, -1, -3, -4, -5, -8, -10, -13, -14, -15. */
+/**
+ * @brief Finds the account's default stream: its ID, ingest address and stream name.
+ * @ingroup vendrel_youtube_live
+ *
+ * All or nothing: nothing is written unless the ID, the address and the name all came back and
+ * each fits its field.
+ *
+ * @param[in] client          The host's OAuth client; not used (not even tested for null).
+ * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
+ * @param[in,out] info        Receives the stream's ID in info->boundStreamId; the rest stays.
+ * @param[in,out] streamInfo  Receives ingestionAddress and streamName; the rest stays.
+ * @retval ResultOk                HTTP 200 with all three values.
+ * @retval ResultFailed            another HTTP 400, or any status other than 200, 400, 401,
+ *                                 403.
+ * @retval ResultInvalidArgument   accessToken, info or streamInfo is null.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultValueMissing      a value is missing or does not fit its field.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultStartTimeRejected HTTP 400: the scheduled start is not in the future.
+ * @retval ResultEndTimeRejected   HTTP 400: the scheduled end is not after the start.
+ * @retval ResultValueRejected     HTTP 400 with the reason "invalid" (another value refused).
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* client,
                                                 const char* accessToken,
                                                 YoutubeBroadcastInfo* info,
                                                 YoutubeStreamInfo* streamInfo);
 
-/* Readies the default broadcast and stream with the given settings; fills info's IDs,
-   the stream's ingest address and name, and the channel ID into channelIdOut, which must
-   hold 1024 bytes (a channel ID of 1024 characters or more counts as missing: -4).
-   0, -1, -2, -3, -4, -5, -8, -10, -11, -13, -14, -15. */
+/**
+ * @brief Readies the account's default broadcast and stream with the given settings.
+ * @ingroup vendrel_youtube_live
+ *
+ * A chain of steps: (1) the default broadcast: its ID and its channel ID, written to
+ * channelIdOut; (2) the default stream: its ingest address and stream name into streamInfo,
+ * then the stream's ID into info->boundStreamId and the broadcast's into info->id; (3) the
+ * broadcast's settings from info, written without a schedule; (4) the stream's format from
+ * streamInfo->format; (5) the video metadata from videoInfo, written to the broadcast. Steps 1
+ * and 2 stop the chain when they fail and give their code; the results of steps 3 and 4 are
+ * not reported; step 5 gives the result.
+ *
+ * @param[in] client          The host's OAuth client; only tested for null.
+ * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
+ * @param[in,out] info        The broadcast settings; receives the broadcast's and the stream's
+ *                            IDs.
+ * @param[in,out] streamInfo  streamInfo->format is the format to set; receives the ingest
+ *                            address and stream name.
+ * @param[in] videoInfo       The video metadata to write.
+ * @param[out] channelIdOut   Fixed capacity: must hold 1024 bytes; receives the channel ID (a
+ *                            channel ID of 1024 characters or more counts as missing).
+ * @retval ResultOk                HTTP 200 for the metadata write.
+ * @retval ResultFailed            an unexpected HTTP status in steps 1, 2 or 5 (for steps 1
+ *                                 and 2 also another HTTP 400).
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   an exchange of steps 1, 2 or 5 did not complete.
+ * @retval ResultValueMissing      step 1 or 2: the broadcast ID, channel ID, stream ID,
+ *                                 address or name is missing or does not fit.
+ * @retval ResultUnauthorized      HTTP 401 in steps 1, 2 or 5.
+ * @retval ResultForbidden         HTTP 403 in steps 1, 2 or 5.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ * @retval ResultStartTimeRejected step 1 or 2, HTTP 400: the scheduled start is not in the
+ *                                 future.
+ * @retval ResultEndTimeRejected   step 1 or 2, HTTP 400: the scheduled end is not after the
+ *                                 start.
+ * @retval ResultValueRejected     step 1 or 2, HTTP 400 with the reason "invalid".
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              const char* accessToken,
                                              YoutubeBroadcastInfo* info,
@@ -519,14 +1695,60 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              const YoutubeVideoInfo* videoInfo,
                                              char* channelIdOut);
 
-/* Moves a broadcast to testing (1), live (2) or complete (3).
-   0, -1, -2, -3, -5, -8, -10. */
+/**
+ * @brief Moves a broadcast to testing, live or complete.
+ * @ingroup vendrel_youtube_live
+ *
+ * A broadcast already in the asked-for state counts as moved (HTTP 403 with the reason
+ * "redundantTransition" gives ResultOk).
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] broadcastId  The broadcast's ID.
+ * @param[in] liveStatus   1 testing, 2 live, 3 complete.
+ * @retval ResultOk                moved (or already there).
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer or a liveStatus other than 1, 2 and 3.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403 for another reason (a transition the broadcast
+ *                                 cannot make among them).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* broadcastId, int liveStatus);
 
-/* States of a broadcast and a stream as numbers (0 for an unknown state).
-   0, -1, -2, -3, -4, -5, -8, -10. */
+/**
+ * @brief The states of a broadcast and of a stream, as numbers.
+ * @ingroup vendrel_youtube_live
+ *
+ * Broadcast states: 1 abandoned, 2 complete, 3 created, 4 live, 5 liveStarting, 6 ready, 7
+ * reclaimed, 8 revoked, 9 testStarting, 10 testing. Stream states: 1 active, 2 created, 3
+ * error, 4 inactive, 5 ready. A state the tables do not know gives 0. The broadcast is read
+ * first; its state is written before the stream is read.
+ *
+ * @param[in] client           The host's OAuth client; only tested for null.
+ * @param[in] accessToken      The account's OAuth access token (sent as a bearer credential).
+ * @param[in] broadcastId      The broadcast's ID.
+ * @param[in] streamId         The stream's ID.
+ * @param[out] broadcastState  Receives the broadcast's state number.
+ * @param[out] streamState     Receives the stream's state number.
+ * @retval ResultOk                both written.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      an answer without a state (an unknown ID among the causes).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2Client* client,
                                                             const char* accessToken,
                                                             const char* broadcastId,
@@ -534,39 +1756,173 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                                                             int* broadcastState,
                                                             int* streamState);
 
-/* Deletes a broadcast and its stream. 0, -1, -2, -3, -5, -8, -10. */
+/**
+ * @brief Deletes a broadcast and then its stream.
+ * @ingroup vendrel_youtube_live
+ *
+ * The stream is deleted once the broadcast is gone (HTTP 200, 204 or 206); how the stream's
+ * deletion ends is not reported.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] broadcastId  The broadcast's ID.
+ * @param[in] streamId     The stream's ID.
+ * @retval ResultOk                the broadcast is deleted.
+ * @retval ResultFailed            an HTTP status other than 200, 204, 206, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Client* client,
                                                          const char* accessToken,
                                                          const char* broadcastId,
                                                          const char* streamId);
 
-/* Does nothing. Always 0. */
+/**
+ * @brief Does nothing; kept for hosts that call it.
+ * @ingroup vendrel_youtube_live
+ *
+ * @return ResultOk, always.
+ */
 VENDREL_API int VENDREL_CALL StartYoutubeStreaming(void);
 
-/* Title, tags and category of a video. 0, -1, -2, -3, -4, -5, -8, -10. */
+/**
+ * @brief Title, tags and category of a video (a broadcast's video has the broadcast's ID).
+ * @ingroup vendrel_youtube_live
+ *
+ * Each value the answer names is copied into its field, cut to fit; a field whose value is
+ * absent keeps what the caller had in it. Tags are written one per line.
+ *
+ * @param[in] client         The host's OAuth client; only tested for null.
+ * @param[in] accessToken    The account's OAuth access token (sent as a bearer credential).
+ * @param[in] videoId        The video's ID.
+ * @param[in,out] videoInfo  Receives title, tags and category ID.
+ * @retval ResultOk                the title or the category ID is not empty afterwards.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      both the title and the category ID are empty afterwards.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Client* client,
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           YoutubeVideoInfo* videoInfo);
 
-/* Writes a video's title, tags and category, keeping its description.
-   0, -1, -2, -3, -5, -8, -10, -11. */
+/**
+ * @brief Writes a video's title, tags and category, keeping its description.
+ * @ingroup vendrel_youtube_live
+ *
+ * The video's description is read first and sent back with the write; when it cannot be read
+ * the video gets an empty description. The write's answer gives the result.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] videoId      The video's ID.
+ * @param[in] videoInfo    The new title, tags (one per line) and category ID; not changed.
+ * @retval ResultOk                HTTP 200.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Client* client,
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           const YoutubeVideoInfo* videoInfo);
 
-/* The region's assignable video categories, named in language hl, into the caller's
-   array (room for every category of the answer); writes *count.
-   0, -1, -2, -3, -4, -5, -8, -10. */
+/**
+ * @brief The region's assignable video categories, named in a language, into the caller's
+ *        array.
+ * @ingroup vendrel_youtube_live
+ *
+ * The array has no size parameter: it must have room for every category of the answer (the
+ * assignable ones are kept at the front; the others are written and overwritten in the slot
+ * after them). IDs and titles are cut to fit their fields.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] regionCode   The region, e.g. "US".
+ * @param[in] hl           The language of the titles, e.g. "en".
+ * @param[out] categories  The caller's array; receives the assignable categories.
+ * @param[out] count       Receives the number of assignable categories; written on success
+ *                         only.
+ * @retval ResultOk                at least one assignable category.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or the answer
+ *                                 could not be read.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      no assignable category.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* client,
                                                     const char* accessToken,
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count);
 
-/* Creates a broadcast scheduled from now for one year, a stream for it, binds them and
-   writes the video metadata; fills info's IDs and the stream's addresses. Returns the
-   first failing step's code, else the bind's. */
+/**
+ * @brief Creates a broadcast scheduled from now for one year, a stream for it, binds them and
+ *        writes the video metadata.
+ * @ingroup vendrel_youtube_live
+ *
+ * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
+ * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
+ * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * videoInfo is written (its result is not reported). The result is the first failing step's
+ * code, else the bind's. What a step created before a failing one stays on the service; the
+ * host deletes it with DeleteYoutubeBroadcastEvent.
+ *
+ * @param[in] client          The host's OAuth client; only tested for null.
+ * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
+ * @param[in,out] info        Title, description, privacy and content settings of the new
+ *                            broadcast; from the bind on (whatever it gave) receives the new
+ *                            broadcast's ID and the new stream's ID.
+ * @param[in,out] streamInfo  streamInfo->format is the new stream's format; receives its
+ *                            addresses and stream name.
+ * @param[in] videoInfo       The video metadata to write.
+ * @param[in] monitorStream   Nonzero to turn the broadcast's monitor stream on.
+ * @retval ResultOk                   the stream is bound to the broadcast.
+ * @retval ResultFailed               an unexpected HTTP status in any step (another HTTP 400
+ *                                    for the broadcast).
+ * @retval ResultInvalidArgument      a null pointer.
+ * @retval ResultTransportFailed      an exchange did not complete.
+ * @retval ResultValueMissing         the new stream's answer lacks its ID, ingest address or
+ *                                    stream name.
+ * @retval ResultUnauthorized         HTTP 401 in any step.
+ * @retval ResultForbidden            HTTP 403 in any step.
+ * @retval ResultClientUnavailable    no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory          the library ran out of memory.
+ * @retval ResultStartTimeRejected    broadcast, HTTP 400: the scheduled start is not in the
+ *                                    future.
+ * @retval ResultEndTimeRejected      broadcast, HTTP 400: the scheduled end is not after the
+ *                                    start.
+ * @retval ResultValueRejected        broadcast, HTTP 400 with the reason "invalid".
+ * @retval ResultEmbedSettingRejected broadcast, HTTP 400: the embed setting was refused.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Client* client,
                                                          const char* accessToken,
                                                          YoutubeBroadcastInfo* info,
@@ -574,7 +1930,46 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const YoutubeVideoInfo* videoInfo,
                                                          int monitorStream);
 
-/* As CreateYoutubeBroadcastEvent, with the schedule taken from the event record. */
+/**
+ * @brief As CreateYoutubeBroadcastEvent, with the schedule taken from the event record.
+ * @ingroup vendrel_youtube_live
+ *
+ * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
+ * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
+ * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * videoInfo is written (its result is not reported). The result is the first failing step's
+ * code, else the bind's. What a step created before a failing one stays on the service; the
+ * host deletes it with DeleteYoutubeBroadcastEvent. The monitor stream is always on.
+ *
+ * @param[in] client          The host's OAuth client; only tested for null.
+ * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
+ * @param[in,out] event       The new broadcast's settings and schedule; event->id receives the
+ *                            new broadcast's ID once it is created (empty when the answer
+ *                            names none), event->boundStreamId the new stream's.
+ * @param[in,out] streamInfo  streamInfo->format is the new stream's format; receives its
+ *                            addresses and stream name.
+ * @param[in] videoInfo       The video metadata to write.
+ * @retval ResultOk                   the stream is bound to the broadcast.
+ * @retval ResultFailed               an unexpected HTTP status in any step (another HTTP 400
+ *                                    for the broadcast).
+ * @retval ResultInvalidArgument      a null pointer.
+ * @retval ResultTransportFailed      an exchange did not complete.
+ * @retval ResultValueMissing         the new stream's answer lacks its ID, ingest address or
+ *                                    stream name.
+ * @retval ResultUnauthorized         HTTP 401 in any step.
+ * @retval ResultForbidden            HTTP 403 in any step.
+ * @retval ResultClientUnavailable    no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory          the library ran out of memory.
+ * @retval ResultStartTimeRejected    broadcast, HTTP 400: the scheduled start is not in the
+ *                                    future.
+ * @retval ResultEndTimeRejected      broadcast, HTTP 400: the scheduled end is not after the
+ *                                    start.
+ * @retval ResultValueRejected        broadcast, HTTP 400 with the reason "invalid".
+ * @retval ResultEmbedSettingRejected broadcast, HTTP 400: the embed setting was refused.
+ *
+ * @sa @ref vendrel_common_results
+ */
 VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Client* client,
                                                            const char* accessToken,
                                                            YoutubeBroadcastEvent* event,
@@ -584,33 +1979,77 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
 /* ------------------------------------------------------------------------------------ */
 /* Encoder recommendations                                                              */
 /* ------------------------------------------------------------------------------------ */
+/**
+ * @defgroup vendrel_cdn Encoder recommendations
+ * The built-in table of recommended encoder settings per service type and video format.
+ */
 
-/* Video-format bits that a service type (1, 2, 4 or 8) has settings for. 0; -2 for null
-   or an unknown type (0 is written then). */
+/**
+ * @brief The video-format bits that a service type has built-in settings for.
+ * @ingroup vendrel_cdn
+ *
+ * No request is made.
+ *
+ * @param[in] cdnType   The service type: 1, 2, 4 or 8 (1 and 2 share their settings).
+ * @param[out] formats  Receives the bit set of supported formats; 0 is written first.
+ * @retval ResultOk              written.
+ * @retval ResultInvalidArgument formats is null, or an unknown type (*formats is 0 then).
+ */
 VENDREL_API int VENDREL_CALL GetCdnSupportVideoFormat(unsigned int cdnType, int* formats);
 
-/* A new list of settings for a service type and one video-format bit: the format's items,
-   then the type's general ones. Writes *count (0 on failure) and *list.
-   0; -2 for null or an unknown type (*list untouched). Release with
-   FreeCdnRecommendationList. */
+/**
+ * @brief A new list of recommended encoder settings for a service type and one video format.
+ * @ingroup vendrel_cdn
+ *
+ * No request is made. The list holds the format's items, then the type's general ones; a
+ * videoFormat that is not one of the type's own format bits (0, several bits, an unsupported
+ * bit) gives the general items only. Release the list with FreeCdnRecommendationList.
+ *
+ * @param[in] cdnType      The service type: 1, 2, 4 or 8.
+ * @param[in] videoFormat  One video-format bit (see GetCdnSupportVideoFormat).
+ * @param[out] list        Receives the new list, owned by the caller; untouched on failure.
+ * @param[out] count       Receives the list's count; 0 is written first.
+ * @retval ResultOk              *list and *count written.
+ * @retval ResultInvalidArgument list or count is null, or an unknown type.
+ */
 VENDREL_API int VENDREL_CALL GetCdnRecommendationList(unsigned int cdnType, int videoFormat,
                                                       CdnRecommendationList** list, int* count);
 
-/* Copies item index of a list. 0; -2 for null or an empty list; -3 for index not below
-   the count. */
+/**
+ * @brief Copies one item of a list from GetCdnRecommendationList.
+ * @ingroup vendrel_cdn
+ *
+ * The name is copied with its terminator; the caller's bytes after it stay as they were.
+ *
+ * @param[in] list   The list.
+ * @param[in] index  The item's position, below list->count.
+ * @param[out] item  Receives the item.
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument a null pointer, or a list with no items.
+ * @retval ResultTransportFailed index not below the count: "index past the list" (see
+ *                               @ref vendrel_common_results).
+ */
 VENDREL_API int VENDREL_CALL GetCdnRecommendation(const CdnRecommendationList* list,
                                                   unsigned int index,
                                                   CdnRecommendationItem* item);
 
-/* Releases a list; null is fine. Always 0. */
+/**
+ * @brief Releases a list from GetCdnRecommendationList.
+ * @ingroup vendrel_cdn
+ *
+ * @param[in] list  The list, not to be used afterwards; null is fine.
+ * @return ResultOk, always.
+ */
 VENDREL_API int VENDREL_CALL FreeCdnRecommendationList(CdnRecommendationList* list);
 
 /* ------------------------------------------------------------------------------------ */
 /* Layout checks                                                                        */
 /* ------------------------------------------------------------------------------------ */
 
+/** Asserts that a record's field lies at the given byte offset (undefined again below). */
 #define VENDREL_CHECK_FIELD(type, field, offset) \
     VENDREL_STATIC_ASSERT(offsetof(type, field) == (offset), type##_##field##_offset)
+/** Asserts a record's size in bytes (undefined again below). */
 #define VENDREL_CHECK_SIZE(type, size) \
     VENDREL_STATIC_ASSERT(sizeof(type) == (size), type##_size)
 
