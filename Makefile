@@ -14,10 +14,11 @@ BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 MEMCHECK_PACKAGES := valgrind
 ABI_PACKAGES := abigail-tools
+DOC_PACKAGES := doxygen help2man man-db
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test abi-check abi-dump asan tsan memcheck demo bench fuzz install clean
+.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck demo bench fuzz install clean
 
 all: build
 
@@ -53,6 +54,11 @@ tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
+# The reference documentation (HTML from the header) and the man pages, in build-docs/.
+docs: build
+	@$(call install-missing,$(DOC_PACKAGES))
+	tools/make-docs.sh build-docs $(BUILD)
+
 # The exported functions and their records against the dump kept in abi/ (abi-dump writes
 # it anew after an intended change).
 abi-check: build
@@ -98,7 +104,7 @@ install: build
 # Every build folder the targets make, the Windows one with its cross-built libraries
 # (`make windows-clean` keeps those).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz \
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz build-docs \
 	  $(WINDOWS_BUILD)
 
 # Cross-build for 32-bit Windows and the Wine smoke road.

@@ -383,23 +383,28 @@ typedef struct CdnRecommendationList {
     CdnRecommendationItem* items;   /* 50 slots, the first count filled, the rest zero */
 } CdnRecommendationList;
 
-/* What the calling thread's last export call did, for a host to tell its user why it
-   failed (read with GetVendrelLastCallReport). Texts are zero-terminated and cut to fit;
-   empty when they do not apply. It never holds a token, password, code, key, client
-   secret or ticket, nor the path or query of a request (which carry them). */
+/**
+ * @brief What the calling thread's last export call did, for a host to tell its user why
+ *        it failed; read with GetVendrelLastCallReport.
+ *
+ * Texts are zero-terminated and cut to fit their fields; a text that does not apply is
+ * empty. The report never holds a token, password, code, key, client secret or ticket,
+ * nor the path or query of a request (which carry them): values of the call that are
+ * secret are masked as "***" wherever a service's text repeats them.
+ */
 typedef struct VendrelCallReport {
-    char exportName[64];       /* the export called, e.g. "CreateStreamNow" */
-    char step[64];             /* the step of a chain that failed, e.g. "bind" */
-    char method[8];            /* the HTTP method of the call's last exchange */
-    char host[256];            /* the host (and port) of the call's last exchange */
-    int httpStatus;            /* the status of the last answer; 0 when none came */
-    int transportCode;         /* libcurl's result code of the last exchange; 0: completed */
-    char transportText[128];   /* libcurl's text for transportCode */
-    char transportDetail[256]; /* libcurl's own detail, e.g. "Could not resolve host: ..." */
-    char serviceReason[128];   /* the service's own error reason, e.g. "invalidTransition" */
-    char serviceMessage[512];  /* the service's own error message */
-    char leftBehind[256];      /* what a failed chain made and left, e.g. a new broadcast ID */
-    int result;                /* the result code the call returned */
+    char exportName[64];       /**< The export called, e.g. "CreateStreamNow". */
+    char step[64];             /**< The step of a chain that failed, e.g. "bind"; empty on success. */
+    char method[8];            /**< The HTTP method of the call's last exchange. */
+    char host[256];            /**< The host (and port) of the call's last exchange. */
+    int httpStatus;            /**< The status of the last answer; 0 when none came. */
+    int transportCode;         /**< libcurl's result code of the last exchange; 0 when it completed. */
+    char transportText[128];   /**< libcurl's text for transportCode. */
+    char transportDetail[256]; /**< libcurl's own detail, e.g. "Could not resolve host: ...". */
+    char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition". */
+    char serviceMessage[512];  /**< The service's own error message. */
+    char leftBehind[256];      /**< What a failed chain made and left, e.g. a new broadcast's ID. */
+    int result;                /**< The result code the call returned. */
 } VendrelCallReport;
 
 /* ------------------------------------------------------------------------------------ */
@@ -503,9 +508,18 @@ VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
  */
 VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, int* patch);
 
-/* Copies the report of the calling thread's last export call (calls of this function,
-   VendrelResultName, VendrelResultText and GetVendrelVersion excepted; each other export
-   starts a new report). Before any call the report is all empty. 0; -2 for null. */
+/**
+ * @brief Copies the report of the calling thread's last export call.
+ * @ingroup vendrel_library
+ *
+ * Every export except this one, VendrelResultName, VendrelResultText and
+ * GetVendrelVersion starts a new report for its thread, so the report always tells of the
+ * thread's own last call; before any call it is all empty. Safe on any thread.
+ *
+ * @param[out] report  Receives the report.
+ * @retval ResultOk              The report was copied.
+ * @retval ResultInvalidArgument @p report is null.
+ */
 VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report);
 
 /* ------------------------------------------------------------------------------------ */
