@@ -11,26 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 #include "youtube/live_api.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
 
 const YoutubeOauth2Client kClient{};
 
-// The header lines that the YouTube calls set themselves, in the order sent.
-std::vector<std::string> OwnHead(const ReceivedRequest& request) {
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        for (const char* name : {"Authorization:", "Content-Type:"}) {
-            if (line.rfind(name, 0) == 0) ours.push_back(line);
-        }
-    }
-    return ours;
-}
+// The headers that the YouTube calls set themselves.
+const std::vector<std::string> kOwnHeaders = {"Authorization:", "Content-Type:"};
 
 const std::vector<std::string> kReadHead = {"Authorization: Bearer tok"};
 const std::vector<std::string> kWriteHead = {"Authorization: Bearer tok",
@@ -131,7 +125,7 @@ TEST_F(BroadcastList, PagesAreRequestedWithTheTokenOfThePageBefore) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, target);
     EXPECT_EQ(requests[1].target, target + "&pageToken=pg%2B1");
-    for (const auto& request : requests) EXPECT_EQ(OwnHead(request), kReadHead);
+    for (const auto& request : requests) EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kReadHead);
 }
 
 TEST_F(BroadcastList, RecordFieldsAndFlags) {
@@ -270,7 +264,7 @@ TEST_F(YoutubeLive, VideoInfoIsReadIntoTheRecord) {
     const auto request = server.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/youtube/v3/videos?part=id%2Csnippet&id=v%201%2F2");
-    EXPECT_EQ(OwnHead(request), kReadHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kReadHead);
     EXPECT_STREQ(video.title, "Old title");
     EXPECT_STREQ(video.tags, "x\ny");
     EXPECT_STREQ(video.categoryId, "20");
@@ -311,10 +305,10 @@ TEST_F(YoutubeLive, VideoInfoWriteKeepsTheDescriptionAndEscapesEveryValue) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/youtube/v3/videos?part=id%2Csnippet&id=v%271");
-    EXPECT_EQ(OwnHead(requests[0]), kReadHead);
+    EXPECT_EQ(OwnHeaderLines(requests[0], kOwnHeaders), kReadHead);
     EXPECT_EQ(requests[1].method, "PUT");
     EXPECT_EQ(requests[1].target, "/youtube/v3/videos?part=id%2Csnippet");
-    EXPECT_EQ(OwnHead(requests[1]), kWriteHead);
+    EXPECT_EQ(OwnHeaderLines(requests[1], kOwnHeaders), kWriteHead);
     EXPECT_EQ(requests[1].body,
               "{ 'id': 'v\\u00271', 'snippet': {  'categoryId': '2\\u00270',  "
               "'title': 'Let\\u0027s\\tplay\\n\"now\" \\\\o/',  'tags': [  'x','y\\u0027z'  ], "
@@ -383,7 +377,7 @@ TEST_F(YoutubeLive, CategoriesKeepTheAssignableOnes) {
     const auto request = server.OnlyRequest();
     EXPECT_EQ(request.target,
               "/youtube/v3/videoCategories?part=id%2Csnippet&hl=ja%20jp&regionCode=J%26P");
-    EXPECT_EQ(OwnHead(request), kReadHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kReadHead);
 
     count = -7;
     server.Enqueue(ScriptedAnswer::Ok("{\"items\":[" + category("2", "Autos", "false") + "]}"));
@@ -485,7 +479,7 @@ TEST_F(YoutubeLive, BroadcastUpdateIsScheduledFromNowAndLeavesTheRecordAlone) {
     EXPECT_EQ(request.method, "PUT");
     EXPECT_EQ(request.target,
               "/youtube/v3/liveBroadcasts?part=id%2Csnippet%2Cstatus%2CcontentDetails");
-    EXPECT_EQ(OwnHead(request), kWriteHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kWriteHead);
     bool matched = false;
     for (std::time_t at = before; at <= after; ++at) {
         const youtube::Schedule schedule = youtube::OneYearFrom(at);
@@ -527,7 +521,7 @@ TEST_F(YoutubeLive, BroadcastUpdateResendsOnceWithTheFallbackSchedule) {
                                       "Let\\u0027s go\\n",
                                       "'enableDvr': false, 'enableEmbed': true, "
                                       "'recordFromStart': true"));
-        EXPECT_EQ(OwnHead(requests[1]), kWriteHead);
+        EXPECT_EQ(OwnHeaderLines(requests[1], kOwnHeaders), kWriteHead);
     }
 }
 
@@ -582,7 +576,7 @@ TEST_F(YoutubeLive, StreamInfoIsReadIntoTheRecord) {
     const auto request = server.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/youtube/v3/liveStreams?part=cdn&id=s%2F1");
-    EXPECT_EQ(OwnHead(request), kReadHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kReadHead);
     EXPECT_STREQ(stream.format, "1080p");
     EXPECT_STREQ(stream.streamName, "key-1");
     EXPECT_STREQ(stream.ingestionAddress, "rtmp://a.rtmp.youtube.com/live2");
@@ -614,7 +608,7 @@ TEST_F(YoutubeLive, StreamFormatWriteNamesTheStreamAfterItsFormat) {
     const auto request = server.OnlyRequest();
     EXPECT_EQ(request.method, "PUT");
     EXPECT_EQ(request.target, "/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet");
-    EXPECT_EQ(OwnHead(request), kWriteHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kWriteHead);
     EXPECT_EQ(request.body,
               "{'id': 's\\u00271', 'cdn': {'format': '720p','ingestionType': 'rtmp'},'snippet': "
               "{'title': 'Quorvane RTMP Stream 720p','description': 'Quorvane RTMP Generic "
@@ -635,7 +629,7 @@ TEST_F(YoutubeLive, DefaultStreamIsAllOrNothing) {
     ASSERT_EQ(GetDefaultStreamEX(nullptr, "tok", &info, &stream), 0);
     const auto request = server.OnlyRequest();
     EXPECT_EQ(request.target, "/youtube/v3/liveStreams?part=cdn&default=true");
-    EXPECT_EQ(OwnHead(request), kReadHead);
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kReadHead);
     EXPECT_STREQ(info.boundStreamId, "s1");
     EXPECT_STREQ(stream.ingestionAddress, "rtmp://a.rtmp.youtube.com/live2");
     EXPECT_STREQ(stream.streamName, "key-1");
@@ -727,7 +721,7 @@ TEST_F(Creation, InsertsBindsAndDescribes) {
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(Road(), kCreationRoad);
     for (const auto& request : server.Requests()) {
-        EXPECT_EQ(OwnHead(request), request.method == "GET" ? kReadHead : kWriteHead);
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), request.method == "GET" ? kReadHead : kWriteHead);
     }
 
     const std::string insert = Sent("POST /youtube/v3/liveBroadcasts").body;
@@ -886,7 +880,7 @@ TEST_F(GoLive, CreateStreamNowReadiesTheDefaults) {
                           "PUT /youtube/v3/videos?part=id%2Csnippet",
                       }));
     for (const auto& request : server.Requests()) {
-        EXPECT_EQ(OwnHead(request), request.method == "GET" ? kReadHead : kWriteHead);
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), request.method == "GET" ? kReadHead : kWriteHead);
     }
     EXPECT_EQ(Sent("PUT /youtube/v3/liveBroadcasts").body,
               "{'id': 'db1','snippet': {'title': 'Let\\u0027s go\\n','description': "
@@ -998,7 +992,7 @@ TEST_F(GoLive, LiveStatusTransitions) {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.target, c.target);
         EXPECT_EQ(request.body, "");
-        EXPECT_EQ(OwnHead(request), kWriteHead);
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), kWriteHead);
     }
     EXPECT_EQ(SetYoutubeLiveStatus(&kClient, "tok", nullptr, 1), -2);
 }
@@ -1076,11 +1070,11 @@ TEST_F(GoLive, DeleteRemovesTheStreamOnlyAfterTheBroadcast) {
         ASSERT_EQ(requests.size(), c.requests);
         EXPECT_EQ(requests[0].method, "DELETE");
         EXPECT_EQ(requests[0].target, "/youtube/v3/liveBroadcasts?id=b%2F1");
-        EXPECT_EQ(OwnHead(requests[0]), kWriteHead);
+        EXPECT_EQ(OwnHeaderLines(requests[0], kOwnHeaders), kWriteHead);
         if (c.requests == 2) {
             EXPECT_EQ(requests[1].method, "DELETE");
             EXPECT_EQ(requests[1].target, "/youtube/v3/liveStreams?id=s%201");
-            EXPECT_EQ(OwnHead(requests[1]), kWriteHead);
+            EXPECT_EQ(OwnHeaderLines(requests[1], kOwnHeaders), kWriteHead);
         }
     }
     EXPECT_EQ(DeleteYoutubeBroadcastEvent(&kClient, "tok", "b", nullptr), -2);

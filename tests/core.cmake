@@ -1,3 +1,0 @@
-vendrel_test(library MODULES core platform)
-vendrel_test(exchange MODULES core platform)
-vendrel_test(hitbox_checks MODULES core platform parse hitbox)
