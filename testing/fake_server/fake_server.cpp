@@ -181,10 +181,18 @@ int ConnectLoopback(std::uint16_t port) {
     return fd;
 }
 
+// A poll entry that waits for `fd` to be readable (a SOCKET on Windows, an int elsewhere).
+pollfd Readable(int fd) {
+    pollfd p{};
+    p.fd = static_cast<decltype(p.fd)>(fd);
+    p.events = POLLIN;
+    return p;
+}
+
 // Waits for a connection while watching the stop flag.
 int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
     while (!stopping) {
-        pollfd p{listenFd, POLLIN, 0};
+        pollfd p = Readable(listenFd);
         int r = PollSockets(&p, 1, 50);
         if (r > 0 && (p.revents & POLLIN)) {
             int fd = ::accept(listenFd, nullptr, nullptr);
@@ -528,7 +536,7 @@ void FakeProxy::Relay(int clientFd) {
     } else {
         ::send(upstream, head.data(), head.size(), MSG_NOSIGNAL);
     }
-    pollfd fds[2] = {{clientFd, POLLIN, 0}, {upstream, POLLIN, 0}};
+    pollfd fds[2] = {Readable(clientFd), Readable(upstream)};
     bool open = true;
     while (open && !stopping_) {
         int r = PollSockets(fds, 2, 50);
