@@ -15,7 +15,6 @@ WINDOWS_CC := i686-w64-mingw32-gcc-posix
 WINDOWS_OBJDUMP := i686-w64-mingw32-objdump
 WINDOWS_DLL := $(WINDOWS_BUILD)/lib/Vendrel.dll
 WINDOWS_SMOKE := $(WINDOWS_BUILD)/smoke
-WINDOWS_PENDING ?= $(WINDOWS_BUILD)/pending_exports.txt
 WINDOWS_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
   -DVENDREL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine
@@ -33,11 +32,10 @@ windows: windows-deps
 
 # The host-like program is plain C and finds the library with LoadLibrary, as the host
 # does; the tables it walks (exports, record layouts) are generated from the header. The
-# HTTPS peer is a Linux program (the test suite's fake server), built natively.
+# HTTPS peer is a Linux program (testing/fake_server), built natively.
 windows-smoke: deps windows
 	@mkdir -p $(WINDOWS_BUILD)
-	cat tests/pending/*.txt > $(WINDOWS_BUILD)/pending_exports.txt
-	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h $(WINDOWS_PENDING)
+	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h
 	@mkdir -p $(WINDOWS_SMOKE)
 	tools/windows/gen-smoke-tables.sh include/vendrel.h $(WINDOWS_SMOKE)
 	$(WINDOWS_CC) -std=c99 -O1 -Wall -Wextra -Wpedantic -Werror -Iinclude -I$(WINDOWS_SMOKE) \
@@ -47,8 +45,7 @@ windows-smoke: deps windows
 	cmake -S . -B $(WINDOWS_BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDREL_TOOLS=OFF
 	cmake --build $(WINDOWS_BUILD)/native --target smoke_server -j $(JOBS)
 	cp $(WINDOWS_DLL) $(WINDOWS_SMOKE)/
-	tools/windows/run-smoke.sh $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/native/tests/smoke_server \
-	  $(WINDOWS_PENDING)
+	tools/windows/run-smoke.sh $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/native/tests/smoke_server
 
 # The suite: every test that builds for Windows, run by ctest through Wine.
 windows-test: windows-deps

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_server.hpp"
+#include "fake_server/fake_server.hpp"
 
 extern char** environ;
 
 namespace {
 
-using namespace vendrel::test;
+using namespace vendrel::fake;
 
 struct Outcome {
     int status = -1;  // exit status; 128 + signal number when killed

@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 class Concurrency : public ServiceTest {};

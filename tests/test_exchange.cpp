@@ -7,9 +7,11 @@
 #include <string>
 
 #include "core/exchange.hpp"
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
@@ -147,11 +149,7 @@ TEST_F(ExchangeTest, RecipesDifferInUserAgentHeadersAndMethod) {
     ASSERT_EQ(tls.size(), 4u);
     EXPECT_EQ(tls[0].method, "GET");
     EXPECT_EQ(tls[0].Header("User-Agent"), "libcurl-agent/1.0");
-    std::vector<std::string> own;
-    for (const auto& line : tls[0].headerLines) {
-        if (line.rfind("Accept:", 0) == 0 || line.rfind("X-", 0) == 0) own.push_back(line);
-    }
-    EXPECT_EQ(own, (std::vector<std::string>{"Accept: a/b", "X-Two: 2"}));
+    EXPECT_EQ(OwnHeaderLines(tls[0], {"Accept:", "X-"}), (std::vector<std::string>{"Accept: a/b", "X-Two: 2"}));
     EXPECT_EQ(tls[1].method, "GET");
     EXPECT_FALSE(tls[1].HasHeader("User-Agent"));
     EXPECT_EQ(tls[1].Header("X-Capped"), "1");

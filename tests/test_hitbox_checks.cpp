@@ -7,6 +7,7 @@
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {

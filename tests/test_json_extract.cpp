@@ -1,6 +1,7 @@
 // Key-based extraction from JSON answers and the string walk that the list readers use.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,18 @@ struct ExtractCase {
     JsonResult result;
     std::string out;  // what `out` holds afterwards; it starts as kUntouched
 };
+
+// What GoogleTest shows of a failing case (the default prints the struct's bytes, padding
+// included).
+void PrintTo(const ExtractCase& c, std::ostream* os) {
+    const char* rule = c.extract == kStringAfterKey         ? "string after key"
+                       : c.extract == kStringAfterSecondKey ? "string after second key"
+                       : c.extract == kIntegerAfterKey      ? "integer after key"
+                       : c.extract == kStringListAfterKey   ? "string list after key"
+                                                            : "other rule";
+    *os << rule << " \"" << (c.key ? c.key : "(null)") << "\" in " << ::testing::PrintToString(c.answer)
+        << " -> " << static_cast<int>(c.result) << ", " << ::testing::PrintToString(c.out);
+}
 
 class Extraction : public ::testing::TestWithParam<ExtractCase> {};
 

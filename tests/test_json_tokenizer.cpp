@@ -2,6 +2,7 @@
 // what its text buffer holds at the moments its callers look at it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ struct DocumentCase {
     std::size_t at;  // failing byte; ignored when error is 0
     S state;         // after the last byte, or the state the failing byte found
 };
+
+// What GoogleTest shows of a failing case (the default prints the struct's bytes, padding
+// included).
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.input) << " -> error " << c.error << " at " << c.at << ", state "
+        << static_cast<int>(c.state);
+}
 
 class Documents : public ::testing::TestWithParam<DocumentCase> {};
 
@@ -173,6 +181,10 @@ struct EscapeCase {
     const char* source;    // the string as written in the document, without quotes
     std::string decoded;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.source) << " -> " << ::testing::PrintToString(c.decoded);
+}
 
 class Escapes : public ::testing::TestWithParam<EscapeCase> {};
 

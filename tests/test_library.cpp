@@ -10,7 +10,7 @@
 #include "core/buffer_forms.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
-#include "support/fake_server.hpp"
+#include "support/stdout_capture.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;

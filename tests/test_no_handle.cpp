@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 class NoHandle : public ServiceTest {

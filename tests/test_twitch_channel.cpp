@@ -8,23 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
 
-// The header lines that the Twitch calls set themselves, in the order sent.
-std::vector<std::string> TwitchHeaderLines(const ReceivedRequest& request) {
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        for (const char* name : {"Accept:", "Content-Type:", "Client-ID:", "Authorization:"}) {
-            if (line.rfind(name, 0) == 0) ours.push_back(line);
-        }
-    }
-    return ours;
-}
+// The headers that the Twitch calls set themselves.
+const std::vector<std::string> kOwnHeaders = {"Accept:", "Content-Type:", "Client-ID:",
+                                              "Authorization:"};
 
 std::string Channel(const std::string& members) { return "{\"_id\":123," + members + "}"; }
 
@@ -87,7 +82,7 @@ TEST_F(TwitchChannel, ApiRequestsAndTheirHead) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(requests[i].method, expected[i].method) << i;
         EXPECT_EQ(requests[i].target, expected[i].target) << i;
-        EXPECT_EQ(TwitchHeaderLines(requests[i]), expected[i].head) << i;
+        EXPECT_EQ(OwnHeaderLines(requests[i], kOwnHeaders), expected[i].head) << i;
         EXPECT_EQ(requests[i].Header("User-Agent"), "libcurl-agent/1.0") << i;
     }
     EXPECT_EQ(requests[0].body, "");
@@ -259,7 +254,7 @@ TEST_F(TwitchChannel, StreamKeyPageRequest) {
     EXPECT_EQ(request.target, "/live/stream_key?login=some%20user&password=p%26ss%2Bw%3Drd%2F%3F%23");
     // The plain recipe: none of the API's header lines (curl's own "Accept: */*" only), no
     // user agent.
-    EXPECT_EQ(TwitchHeaderLines(request), std::vector<std::string>{"Accept: */*"});
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), std::vector<std::string>{"Accept: */*"});
     EXPECT_FALSE(request.HasHeader("User-Agent"));
     EXPECT_EQ(server.RequestCount(), 0u);
 }

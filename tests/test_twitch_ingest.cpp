@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
@@ -70,13 +72,8 @@ TEST_F(TwitchIngest, RequestLineAndHeaders) {
     const ReceivedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target, "/kraken/ingests");
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        for (const char* name : {"Accept:", "Client-ID:", "Authorization:", "Content-Type:"}) {
-            if (line.rfind(name, 0) == 0) ours.push_back(line);
-        }
-    }
-    EXPECT_EQ(ours, (std::vector<std::string>{"Accept: application/vnd.twitchtv.v3+json",
+    EXPECT_EQ(OwnHeaderLines(request, {"Accept:", "Client-ID:", "Authorization:", "Content-Type:"}),
+              (std::vector<std::string>{"Accept: application/vnd.twitchtv.v3+json",
                                               "Client-ID: client-1"}));
     EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
 }

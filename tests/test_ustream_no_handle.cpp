@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 class UStreamNoHandle : public ServiceTest {

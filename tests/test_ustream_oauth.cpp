@@ -8,23 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
 
-// The header lines that the UStream calls set themselves, in the order sent.
-std::vector<std::string> OwnHeaderLines(const ReceivedRequest& request) {
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        for (const char* name : {"POST:", "GET:", "Authorization:", "Content-Type:"}) {
-            if (line.rfind(name, 0) == 0) ours.push_back(line);
-        }
-    }
-    return ours;
-}
+// The headers that the UStream calls set themselves.
+const std::vector<std::string> kOwnHeaders = {"POST:", "GET:", "Authorization:", "Content-Type:"};
 
 std::string Channel(const std::string& key, const std::string& title, const std::string& url) {
     return "<array key=\"" + key + "\"><id>1</id><title>" + title + "</title><url>" + url +
@@ -93,7 +87,7 @@ TEST_F(UStreamOAuth, TokenRequestAsSent) {
     const ReceivedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/oauth2/token");
-    EXPECT_EQ(OwnHeaderLines(request),
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
               (std::vector<std::string>{"POST: /oauth2/token HTTP/1.1",
                                         "Authorization: Basic fedcba9876543210fedcba9876543210fedcba98",
                                         "Content-Type: application/x-www-form-urlencoded"}));
@@ -162,7 +156,7 @@ TEST_F(UStreamOAuth, ChannelCallsAskTheSameRequest) {
     for (const auto& request : requests) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.target, "/users/self/channels.xml");
-        EXPECT_EQ(OwnHeaderLines(request),
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
                   (std::vector<std::string>{"GET: /protected-resource-example HTTP/1.1",
                                             "Authorization: Bearer tok"}));
         EXPECT_FALSE(request.HasHeader("User-Agent"));

@@ -7,20 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
 
-std::vector<std::string> OwnHeaderLines(const ReceivedRequest& request) {
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        if (line.rfind("GET:", 0) == 0 || line.rfind("Authorization:", 0) == 0) ours.push_back(line);
-    }
-    return ours;
-}
+const std::vector<std::string> kOwnHeaders = {"GET:", "Authorization:"};
 
 // A channel; `rtmp` is the content of its broadcast_urls element(s), written as given.
 std::string Channel(const std::string& attributes, const std::string& title,
@@ -86,7 +82,7 @@ TEST_F(UStreamStream, BothRequestsAndTheResult) {
     EXPECT_EQ(requests[1].target, "/channels/k2/authorizations/broadcasting.xml");
     for (const auto& request : requests) {
         EXPECT_EQ(request.method, "GET");
-        EXPECT_EQ(OwnHeaderLines(request),
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
                   (std::vector<std::string>{"GET: /protected-resource-example HTTP/1.1",
                                             "Authorization: Bearer tok"}));
         EXPECT_FALSE(request.HasHeader("User-Agent"));

@@ -2,6 +2,7 @@
 // stopping at faults with what was read kept, and documents that nest very deeply.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct TextCase {
     const char* content;  // what stands between <t> and </t>
     std::string text;
 };
+
+// What GoogleTest shows of a failing case (the default prints the struct's bytes, padding
+// included).
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.content) << " -> " << ::testing::PrintToString(c.text);
+}
 
 class TextDecoding : public ::testing::TestWithParam<TextCase> {};
 
@@ -180,6 +187,11 @@ struct FaultCase {
     const char* error;
     std::vector<std::string> kept;  // texts of the root's children named b, in order
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.input) << " -> error " << ::testing::PrintToString(c.error)
+        << ", kept " << ::testing::PrintToString(c.kept);
+}
 
 class Faults : public ::testing::TestWithParam<FaultCase> {};
 

@@ -9,23 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
 using namespace vendrel;
+using namespace vendrel::fake;
 using namespace vendrel::test;
 
 namespace {
 
-// The header lines these calls set themselves (or that curl sets in their place), in order.
-std::vector<std::string> OwnHeaderLines(const ReceivedRequest& request) {
-    std::vector<std::string> ours;
-    for (const auto& line : request.headerLines) {
-        for (const char* name : {"Content-Type:", "Authorization:"}) {
-            if (line.rfind(name, 0) == 0) ours.push_back(line);
-        }
-    }
-    return ours;
-}
+// The headers these calls set themselves (or that curl sets in their place).
+const std::vector<std::string> kOwnHeaders = {"Content-Type:", "Authorization:"};
 
 class YoutubeOauth : public ServiceTest {
 protected:
@@ -95,7 +89,7 @@ TEST_F(YoutubeOauth, DeviceCodeRequestsAndRecord) {
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(requests[i].method, "POST") << i;
         EXPECT_EQ(requests[i].target, "/o/oauth2/device/code") << i;
-        EXPECT_EQ(OwnHeaderLines(requests[i]),
+        EXPECT_EQ(OwnHeaderLines(requests[i], kOwnHeaders),
                   std::vector<std::string>{"Content-Type:  application/x-www-form-urlencoded"})
             << i;
         EXPECT_EQ(requests[i].Header("User-Agent"), "libcurl-agent/1.0") << i;
@@ -173,7 +167,7 @@ TEST_F(YoutubeOauth, TokenRequestBodies) {
         EXPECT_EQ(request.target, "/o/oauth2/token");
         EXPECT_EQ(request.body, c.body) << c.flowKind;
         // No header list of its own: curl's default form content type.
-        EXPECT_EQ(OwnHeaderLines(request),
+        EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
                   std::vector<std::string>{"Content-Type: application/x-www-form-urlencoded"});
         EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
     }
@@ -316,7 +310,7 @@ TEST_F(YoutubeOauth, TokenCheck) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/youtube/v3/liveBroadcasts?part=id&mine=true");
-    EXPECT_EQ(OwnHeaderLines(requests[0]),
+    EXPECT_EQ(OwnHeaderLines(requests[0], kOwnHeaders),
               (std::vector<std::string>{"Authorization: Bearer ya29.tok", "Content-Type:  application/json"}));
     EXPECT_EQ(requests[0].Header("User-Agent"), "libcurl-agent/1.0");
     EXPECT_EQ(server.RequestCount(), 0u);

@@ -5,19 +5,19 @@
 
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
-#include "support/fake_server.hpp"
+#include "fake_server/fake_server.hpp"
 #include "vendrel.h"
 
 namespace vendrel::test {
 
 class ServiceTest : public ::testing::Test {
 protected:
-    explicit ServiceTest(FakeServer::Tls tls = FakeServer::Tls::Trusted) : server(tls) {}
+    explicit ServiceTest(fake::FakeServer::Tls tls = fake::FakeServer::Tls::Trusted) : server(tls) {}
 
     void SetUp() override {
         ResetSettings();
         ASSERT_EQ(SetVendrelProxy(""), 0);
-        ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
+        ASSERT_EQ(SetVendrelSetting("CaBundle", fake::TrustedCaFile().c_str()), 0);
     }
     void TearDown() override {
         ResetSettings();
@@ -25,12 +25,12 @@ protected:
     }
 
     // Sends the requests for this host setting to the fake server.
-    void PointAt(const char* hostSetting, const FakeServer& target) {
+    void PointAt(const char* hostSetting, const fake::FakeServer& target) {
         ASSERT_EQ(SetVendrelSetting(hostSetting, target.hostPort().c_str()), 0);
     }
     void PointAt(const char* hostSetting) { PointAt(hostSetting, server); }
 
-    FakeServer server;
+    fake::FakeServer server;
 };
 
 }  // namespace vendrel::test

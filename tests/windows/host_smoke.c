@@ -5,11 +5,10 @@
  * latency probe against a Winsock listener of its own, and HTTPS exchanges with peer
  * verification against a server on the other side of Wine.
  *
- *   host_smoke.exe --pending FILE --linux-layout FILE --trusted HOST:PORT
- *                  --untrusted HOST:PORT --ca FILE
+ *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT --ca FILE
  *
- * --pending names exports that later work has not defined yet (skipped, and said so);
- * --linux-layout is the native layout printer's output; --trusted and --untrusted are
+ * Every export of vendrel.h must be present. --linux-layout is the native layout
+ * printer's output; --trusted and --untrusted are
  * HTTPS servers whose certificates the CA file does and does not vouch for.
  * Exit code 0 when every step passed.
  */
@@ -34,9 +33,8 @@ static const char* const kExports[] = {
 
 static HMODULE library;
 static void (*addresses[EXPORT_COUNT])(void);
-static int pending[EXPORT_COUNT];
 
-static int passed, failed, skipped;
+static int passed, failed;
 
 static void step_result(const char* step, int ok) {
     printf("%s %s\n", ok ? "PASS" : "FAIL", step);
@@ -51,7 +49,7 @@ static size_t export_index(const char* name) {
     return EXPORT_COUNT;
 }
 
-/* The export's address, or null when it is pending. A name outside the header is a fault
+/* The export's address, or null when the DLL lacks it. A name outside the header is a fault
    of this program, not of the library. */
 static void (*lookup(const char* name))(void) {
     const size_t i = export_index(name);
@@ -66,55 +64,16 @@ static void (*lookup(const char* name))(void) {
 #define FN(name) ((__typeof__(&name))lookup(#name))
 #define AVAILABLE(name) (lookup(#name) != NULL)
 
-static int read_pending(const char* path) {
-    char line[256];
-    FILE* f = fopen(path, "r");
-    int bad = 0;
-    if (!f) {
-        printf("  no pending list at %s: every export must be present\n", path);
-        return 0;
-    }
-    while (fgets(line, sizeof line, f)) {
-        char* start = line;
-        char* end;
-        size_t i;
-        char* hash = strchr(line, '#');
-        if (hash) *hash = '\0';
-        while (*start == ' ' || *start == '\t') ++start;
-        end = start + strlen(start);
-        while (end > start && (end[-1] == '\n' || end[-1] == '\r' || end[-1] == ' ' || end[-1] == '\t')) --end;
-        *end = '\0';
-        if (*start == '\0') continue;
-        i = export_index(start);
-        if (i == EXPORT_COUNT) {
-            printf("  pending list names %s, which vendrel.h does not declare\n", start);
-            bad = 1;
-        } else {
-            pending[i] = 1;
-        }
-    }
-    fclose(f);
-    return !bad;
-}
-
-static void load_exports(const char* pendingPath) {
-    size_t i, found = 0, skipped = 0, missing = 0;
-    int listOk;
+static void load_exports(void) {
+    size_t i, found = 0, missing = 0;
     library = LoadLibraryA("Vendrel.dll");
     if (!library) {
         printf("FAIL LoadLibrary(\"Vendrel.dll\"): error %lu\n", (unsigned long)GetLastError());
         exit(1);
     }
     step_result("LoadLibrary(\"Vendrel.dll\")", 1);
-    listOk = read_pending(pendingPath);
     for (i = 0; i < EXPORT_COUNT; ++i) {
         FARPROC address = GetProcAddress(library, kExports[i]);
-        if (pending[i]) {
-            ++skipped;
-            if (address) printf("  %s is exported although listed as pending\n", kExports[i]);
-            else printf("  pending  %s\n", kExports[i]);
-            continue;
-        }
         if (!address) {
             printf("  MISSING  %s (GetProcAddress error %lu)\n", kExports[i], (unsigned long)GetLastError());
             ++missing;
@@ -123,17 +82,16 @@ static void load_exports(const char* pendingPath) {
         addresses[i] = (void (*)(void))address;
         ++found;
     }
-    printf("  %lu exports in vendrel.h: %lu found, %lu pending, %lu missing\n",
-           (unsigned long)EXPORT_COUNT, (unsigned long)found, (unsigned long)skipped,
-           (unsigned long)missing);
-    step_result("GetProcAddress for every export of vendrel.h", missing == 0 && listOk);
+    printf("  %lu exports in vendrel.h: %lu found, %lu missing\n", (unsigned long)EXPORT_COUNT,
+           (unsigned long)found, (unsigned long)missing);
+    step_result("GetProcAddress for every export of vendrel.h", missing == 0);
 }
 
-/* A step that needs exports still pending is reported as such and not counted. */
-static int skip_pending(const char* step, int available) {
+/* A step that needs an export the DLL lacks fails without calling through a null address. */
+static int lacks_exports(const char* step, int available) {
     if (!available) {
-        printf("SKIP %s: needs exports that are not there\n", step);
-        ++skipped;
+        printf("  %s needs exports that are not there\n", step);
+        step_result(step, 0);
     }
     return !available;
 }
@@ -142,7 +100,7 @@ static int skip_pending(const char* step, int available) {
 
 static void hello_world(void) {
     int written;
-    if (skip_pending("HelloWorld", AVAILABLE(HelloWorld))) return;
+    if (lacks_exports("HelloWorld", AVAILABLE(HelloWorld))) return;
     written = FN(HelloWorld)();
     printf("  HelloWorld returned %d\n", written);
     step_result("HelloWorld prints its line through the shared C runtime", written == 22);
@@ -155,9 +113,9 @@ static void cdn_tables(void) {
     CdnRecommendationItem item;
     int formats = -1, count = -1, ok = 1, i;
     size_t t;
-    if (skip_pending("encoder recommendation tables",
-                     AVAILABLE(GetCdnSupportVideoFormat) && AVAILABLE(GetCdnRecommendationList) &&
-                     AVAILABLE(GetCdnRecommendation) && AVAILABLE(FreeCdnRecommendationList)))
+    if (lacks_exports("encoder recommendation tables",
+                      AVAILABLE(GetCdnSupportVideoFormat) && AVAILABLE(GetCdnRecommendationList) &&
+                      AVAILABLE(GetCdnRecommendation) && AVAILABLE(FreeCdnRecommendationList)))
         return;
     for (t = 0; t < sizeof kSupport / sizeof kSupport[0]; ++t) {
         const int rc = FN(GetCdnSupportVideoFormat)(kSupport[t].type, &formats);
@@ -253,8 +211,8 @@ static void latency_probe(void) {
     int latency = -1, rc, ok = 1, i, last = -1, average = -1;
     double deviation = -1.0;
     PingService* service;
-    if (skip_pending("latency probe", AVAILABLE(TwitchPing) && AVAILABLE(InitPingService) &&
-                                          AVAILABLE(DoTwitchPing) && AVAILABLE(ClosePingService)))
+    if (lacks_exports("latency probe", AVAILABLE(TwitchPing) && AVAILABLE(InitPingService) &&
+                                           AVAILABLE(DoTwitchPing) && AVAILABLE(ClosePingService)))
         return;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
         step_result("latency probe (Winsock listener on 127.0.0.1)", 0);
@@ -300,7 +258,7 @@ static int set_setting(const char* name, const char* value) {
 static void https_exchange(const char* trusted, const char* untrusted, const char* caFile) {
     char verdict[16];
     int size = -1, rc, ok;
-    if (skip_pending("HTTPS exchange", AVAILABLE(SetVendrelSetting) && AVAILABLE(GetHITBOXCheckAccessToken)))
+    if (lacks_exports("HTTPS exchange", AVAILABLE(SetVendrelSetting) && AVAILABLE(GetHITBOXCheckAccessToken)))
         return;
     if (!trusted || !untrusted || !caFile) {
         printf("  no HTTPS servers given (--trusted, --untrusted, --ca)\n");
@@ -336,13 +294,12 @@ static const char* option(int argc, char** argv, const char* name) {
 }
 
 int main(int argc, char** argv) {
-    const char* pendingPath = option(argc, argv, "--pending");
     const char* layoutPath = option(argc, argv, "--linux-layout");
     /* The DLL writes to the same C runtime's stdout: keep the two in order. */
     setvbuf(stdout, NULL, _IONBF, 0);
     printf("host_smoke: %lu-bit Windows host\n", (unsigned long)(sizeof(void*) * 8));
 
-    load_exports(pendingPath ? pendingPath : "pending_exports.txt");
+    load_exports();
     hello_world();
     cdn_tables();
     record_layouts(layoutPath ? layoutPath : "record_layout_linux.txt");
@@ -351,7 +308,6 @@ int main(int argc, char** argv) {
                    option(argc, argv, "--ca"));
 
     FreeLibrary(library);
-    if (skipped) printf("host_smoke: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
-    else printf("host_smoke: %d passed, %d failed\n", passed, failed);
+    printf("host_smoke: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
-// The native peer of the Windows smoke run: two HTTPS servers of the test suite's fake
-// server on 127.0.0.1, one with a certificate from the throwaway CA and one from a CA that
-// no bundle holds, both answering every request with a valid-token verdict. Writes
+// The native peer of the Windows smoke run: two HTTPS servers of testing/fake_server on
+// 127.0.0.1, one with a certificate from the throwaway CA and one from a CA that no bundle
+// holds, both answering every request with a valid-token verdict. Writes
 //   trusted=localhost:PORT
 //   untrusted=localhost:PORT
 //   ca=PATH-OF-THE-CA-PEM
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "support/fake_server.hpp"
+#include "fake_server/fake_server.hpp"
 
 namespace {
 
@@ -34,8 +34,8 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using vendrel::test::FakeServer;
-    using vendrel::test::ScriptedAnswer;
+    using vendrel::fake::FakeServer;
+    using vendrel::fake::ScriptedAnswer;
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     untrusted.SetDefault(verdict);
 
     const std::string facts = "trusted=" + trusted.hostPort() + "\nuntrusted=" +
-                              untrusted.hostPort() + "\nca=" + vendrel::test::TrustedCaFile() +
+                              untrusted.hostPort() + "\nca=" + vendrel::fake::TrustedCaFile() +
                               "\n";
     std::fputs(facts.c_str(), stdout);
     std::fflush(stdout);

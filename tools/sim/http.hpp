@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "support/fake_server.hpp"
+#include "fake_server/fake_server.hpp"
 
 namespace vendrel::sim {
 
-using test::FakeServer;
-using test::ReceivedRequest;
-using test::ScriptedAnswer;
+using fake::FakeServer;
+using fake::ReceivedRequest;
+using fake::ScriptedAnswer;
 
 // %XX sequences (either case of hex digit) become their byte; with `plusIsSpace`, as in
 // query strings and form bodies, "+" becomes a blank. A "%" not followed by two hex digits

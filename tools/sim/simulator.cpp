@@ -24,8 +24,8 @@ constexpr ServiceKind kServices[] = {
 // The settings name an absolute path, so that they hold from any working folder.
 std::string CaBundlePath() {
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(test::TrustedCaFile(), ignored);
-    return absolute.empty() ? test::TrustedCaFile() : absolute.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(fake::TrustedCaFile(), ignored);
+    return absolute.empty() ? fake::TrustedCaFile() : absolute.string();
 }
 
 std::string Padded(std::string text, std::size_t width) {

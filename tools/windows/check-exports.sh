@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Checks the export table of Vendrel.dll against the public header: a PE32 i386 DLL whose
-# named exports are exactly the header's functions, undecorated and cdecl, less the ones listed as
-# pending (exports that later work has not defined yet).
-#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h build-windows/pending_exports.txt
-#   (the concatenation of tests/pending/*.txt)
+# named exports are exactly the header's functions, undecorated and cdecl.
+#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h
 set -euo pipefail
-dll=${1:?usage: check-exports.sh DLL HEADER [PENDING]}
-header=${2:?usage: check-exports.sh DLL HEADER [PENDING]}
-pending_file=${3:-}
+dll=${1:?usage: check-exports.sh DLL HEADER}
+header=${2:?usage: check-exports.sh DLL HEADER}
 here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 
@@ -19,22 +16,13 @@ problem() { echo "check-exports: $*" >&2; fail=1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$here/header-exports.sh" "$header" | sort > "$tmp/header"
-if [ -n "$pending_file" ] && [ -f "$pending_file" ]; then
-  sed -e 's/#.*//' -e 's/[[:space:]]//g' "$pending_file" | grep . | sort -u > "$tmp/pending" || true
-else
-  : > "$tmp/pending"
-fi
 # The names of the export directory ("[Ordinal/Name Pointer] Table" of objdump -p).
 "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
   sed -nE 's/^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]+([^[:space:]]+).*/\1/p' | sort > "$tmp/dll"
 
-comm -13 "$tmp/header" "$tmp/pending" > "$tmp/unknown-pending"
-comm -23 "$tmp/header" "$tmp/pending" > "$tmp/expected"
-comm -23 "$tmp/expected" "$tmp/dll" > "$tmp/missing"
+comm -23 "$tmp/header" "$tmp/dll" > "$tmp/missing"
 comm -13 "$tmp/header" "$tmp/dll" > "$tmp/extra"
-comm -12 "$tmp/pending" "$tmp/dll" > "$tmp/landed"
 
-while read -r n; do problem "pending list names $n, which the header does not declare"; done < "$tmp/unknown-pending"
 while read -r n; do problem "missing export: $n"; done < "$tmp/missing"
 while read -r n; do
   case $n in
@@ -42,7 +30,6 @@ while read -r n; do
     *) problem "export not in the header: $n" ;;
   esac
 done < "$tmp/extra"
-while read -r n; do problem "$n is exported but still listed as pending: take it off $pending_file"; done < "$tmp/landed"
 
 # The calling convention shows in the DLL's own symbol table (kept unless stripped): a cdecl
 # C function Name is the symbol _Name, a stdcall one _Name@<bytes of arguments>, even when
@@ -50,7 +37,7 @@ while read -r n; do problem "$n is exported but still listed as pending: take it
 cdecl=""
 "${NM:-i686-w64-mingw32-nm}" "$dll" 2>/dev/null | sed -nE 's/^[0-9a-f]+ T _([A-Za-z_][A-Za-z0-9_@]*)$/\1/p' | sort -u > "$tmp/symbols" || true
 if [ -s "$tmp/symbols" ]; then
-  comm -12 "$tmp/expected" "$tmp/dll" | comm -23 - "$tmp/symbols" > "$tmp/not-cdecl"
+  comm -12 "$tmp/header" "$tmp/dll" | comm -23 - "$tmp/symbols" > "$tmp/not-cdecl"
   while read -r n; do
     problem "$n is not a cdecl C function in $(basename "$dll") ($(grep -E "^$n@" "$tmp/symbols" | head -1))"
   done < "$tmp/not-cdecl"
@@ -58,7 +45,7 @@ if [ -s "$tmp/symbols" ]; then
 fi
 
 if [ "$fail" = 0 ]; then
-  echo "check-exports: $(basename "$dll") exports the header's $(wc -l < "$tmp/expected") functions" \
-       "($(wc -l < "$tmp/pending") pending, $(wc -l < "$tmp/header") declared), undecorated$cdecl"
+  echo "check-exports: $(basename "$dll") exports the header's $(wc -l < "$tmp/header") functions," \
+       "undecorated$cdecl"
 fi
 exit "$fail"

@@ -1,12 +1,9 @@
-#include "support/fake_server.hpp"
+#include "fake_server/fake_server.hpp"
 
 #if defined(_WIN32)
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <io.h>
 #include <direct.h>
-#include <fcntl.h>
-#define STDOUT_FILENO 1
 #define MSG_NOSIGNAL 0
 namespace {
 struct WinsockOnce { WinsockOnce() { WSADATA d; WSAStartup(MAKEWORD(2, 2), &d); } } winsockOnce;
@@ -19,7 +16,6 @@ inline char* MakeTempDir(char* pattern) {
 }
 #else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -44,7 +40,7 @@ inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
 #include <stdexcept>
 #include <vector>
 
-namespace vendrel::test {
+namespace vendrel::fake {
 namespace {
 
 // ------------------------------------------------------------------ certificates
@@ -185,10 +181,18 @@ int ConnectLoopback(std::uint16_t port) {
     return fd;
 }
 
+// A poll entry that waits for `fd` to be readable (a SOCKET on Windows, an int elsewhere).
+pollfd Readable(int fd) {
+    pollfd p{};
+    p.fd = static_cast<decltype(p.fd)>(fd);
+    p.events = POLLIN;
+    return p;
+}
+
 // Waits for a connection while watching the stop flag.
 int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
     while (!stopping) {
-        pollfd p{listenFd, POLLIN, 0};
+        pollfd p = Readable(listenFd);
         int r = PollSockets(&p, 1, 50);
         if (r > 0 && (p.revents & POLLIN)) {
             int fd = ::accept(listenFd, nullptr, nullptr);
@@ -532,7 +536,7 @@ void FakeProxy::Relay(int clientFd) {
     } else {
         ::send(upstream, head.data(), head.size(), MSG_NOSIGNAL);
     }
-    pollfd fds[2] = {{clientFd, POLLIN, 0}, {upstream, POLLIN, 0}};
+    pollfd fds[2] = {Readable(clientFd), Readable(upstream)};
     bool open = true;
     while (open && !stopping_) {
         int r = PollSockets(fds, 2, 50);
@@ -558,29 +562,4 @@ std::uint16_t ClosedPort() {
     return port;
 }
 
-StdoutCapture::StdoutCapture() {
-    std::fflush(stdout);
-    FILE* file = std::tmpfile();
-    pipeRead_ = dup(fileno(file));
-    std::fclose(file);
-    savedFd_ = dup(STDOUT_FILENO);
-    dup2(pipeRead_, STDOUT_FILENO);
-}
-
-std::string StdoutCapture::Finish() {
-    if (finished_) return captured_;
-    finished_ = true;
-    std::fflush(stdout);
-    dup2(savedFd_, STDOUT_FILENO);
-    ::close(savedFd_);
-    lseek(pipeRead_, 0, SEEK_SET);
-    char buf[4096];
-    long n;
-    while ((n = ::read(pipeRead_, buf, sizeof buf)) > 0) captured_.append(buf, static_cast<std::size_t>(n));
-    ::close(pipeRead_);
-    return captured_;
-}
-
-StdoutCapture::~StdoutCapture() { Finish(); }
-
-}  // namespace vendrel::test
+}  // namespace vendrel::fake

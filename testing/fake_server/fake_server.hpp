@@ -1,8 +1,8 @@
 #pragma once
 // An in-process fake HTTP/HTTPS server on 127.0.0.1 (ephemeral port) and a fake HTTP proxy,
-// for tests that must see what the library really sends, and for vendrel-sim. It does not
-// depend on the test framework. The TLS certificates come from a
-// throwaway CA made when the first TLS server starts, so peer verification stays on.
+// for the tests that must see what the library really sends and for vendrel-sim. It knows
+// no test framework and no service. The TLS certificates come from a throwaway CA made
+// when the first TLS server starts, so peer verification stays on.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace vendrel::test {
+namespace vendrel::fake {
 
 struct ReceivedRequest {
     std::string method;
@@ -130,18 +130,4 @@ private:
 // A port on 127.0.0.1 that nothing listens on.
 std::uint16_t ClosedPort();
 
-// Captures what the process writes to its standard output while alive.
-class StdoutCapture {
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    std::string Finish();
-
-private:
-    int savedFd_ = -1;
-    int pipeRead_ = -1;
-    bool finished_ = false;
-    std::string captured_;
-};
-
-}  // namespace vendrel::test
+}  // namespace vendrel::fake

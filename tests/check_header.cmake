@@ -1,30 +1,10 @@
-# Checks of the public header that need no test program of their own. Included from
-# tests/CMakeLists.txt to register them; run with -P to perform one (MODE selects which).
-
-if(NOT CMAKE_SCRIPT_MODE_FILE)
-  # The shared library exports exactly the functions the header declares, less those still
-  # listed as pending, and each under its plain C name (a missing VENDREL_API hides it).
-  if(UNIX AND NOT APPLE AND CMAKE_NM)
-    add_test(NAME library_exports_match_header
-      COMMAND ${CMAKE_COMMAND} -DMODE=exports
-        -DHEADER=${PROJECT_SOURCE_DIR}/include/vendrel.h
-        -DPENDING_DIR=${CMAKE_CURRENT_SOURCE_DIR}/pending
-        -DLIBRARY=$<TARGET_FILE:vendrel> -DNM=${CMAKE_NM}
-        -P ${CMAKE_CURRENT_LIST_FILE})
-  endif()
-  # The header compiles cleanly as C99, C11, C++98 and C++17, and in each of them a false
-  # layout assertion stops the compilation.
-  if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    add_test(NAME header_assertions_fire
-      COMMAND ${CMAKE_COMMAND} -DMODE=assertions
-        -DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/include
-        -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/header_c.c
-        -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
-        -P ${CMAKE_CURRENT_LIST_FILE})
-  endif()
-  return()
-endif()
-
+# Checks of the public header that need no test program of their own, run by ctest as
+# `cmake -DMODE=<exports|assertions> ... -P check_header.cmake` (registered in
+# tests/CMakeLists.txt):
+#   exports     the shared library (LIBRARY, read with NM) exports exactly the functions
+#               that HEADER declares
+#   assertions  the header (INCLUDE_DIR, SOURCE) compiles as C99, C11, C++98 and C++17 with
+#               C_COMPILER and CXX_COMPILER, and a false layout assertion stops each
 cmake_policy(VERSION 3.18)
 
 if(MODE STREQUAL "exports")
@@ -35,15 +15,6 @@ if(MODE STREQUAL "exports")
     string(REGEX REPLACE "VENDREL_CALL[ \t\r\n]+([A-Za-z0-9_]+).*" "\\1" name "${match}")
     list(APPEND declared ${name})
   endforeach()
-
-  # One list per family of exports still to come (tests/pending/<family>.txt).
-  file(GLOB pending_lists ${PENDING_DIR}/*.txt)
-  set(pending)
-  foreach(pending_list IN LISTS pending_lists)
-    file(STRINGS ${pending_list} names REGEX "[A-Za-z]")
-    list(APPEND pending ${names})
-  endforeach()
-  list(TRANSFORM pending STRIP)
 
   execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
@@ -60,15 +31,8 @@ if(MODE STREQUAL "exports")
   endforeach()
 
   set(problems)
-  foreach(name IN LISTS pending)
-    if(NOT name IN_LIST declared)
-      list(APPEND problems "${name} is listed as pending but the header does not declare it")
-    elseif(name IN_LIST exported)
-      list(APPEND problems "${name} is exported now: remove it from its list in tests/pending/")
-    endif()
-  endforeach()
   foreach(name IN LISTS declared)
-    if(NOT name IN_LIST pending AND NOT name IN_LIST exported)
+    if(NOT name IN_LIST exported)
       list(APPEND problems "${name} is declared but the library does not export it")
     endif()
   endforeach()

@@ -1,1 +1,0 @@
-vendrel_test(cdn MODULES cdn)

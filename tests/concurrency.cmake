@@ -1,1 +1,0 @@
-vendrel_test(concurrency MODULES core platform parse hitbox niconico)

@@ -1,1 +1,0 @@
-vendrel_test(niconico MODULES core platform parse niconico)

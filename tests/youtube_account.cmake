@@ -1,2 +1,0 @@
-vendrel_test(youtube_oauth MODULES core platform parse youtube)
-vendrel_test(youtube_user MODULES core platform parse youtube)
