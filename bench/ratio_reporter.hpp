@@ -20,13 +20,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
+            // With repetitions the median stands for the case; without, the one run.
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.run_name.str();
             const std::size_t slash = name.rfind('/');
             if (slash == std::string::npos) continue;
             const std::string group = name.substr(0, slash);
             if (!cases_.count(group)) order_.push_back(group);
             Figure& f = cases_[group][name.substr(slash + 1)];
+            if (f.median && !median) continue;
+            f.median = median;
             f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto bytes = run.counters.find("bytes_per_second");
             f.bytesPerSecond = bytes == run.counters.end() ? 0 : double(bytes->second);
@@ -55,6 +60,7 @@ private:
     struct Figure {
         double seconds = 0;
         double bytesPerSecond = 0;
+        bool median = false;
     };
     std::string ours_;
     std::vector<std::string> order_;
