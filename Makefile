@@ -10,7 +10,8 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
+BENCH_PACKAGES := libbenchmark-dev rapidjson-dev nlohmann-json3-dev libsimdjson-dev libpugixml-dev \
+                  libtinyxml2-dev libexpat1-dev libssl-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 MEMCHECK_PACKAGES := valgrind
 ABI_PACKAGES := abigail-tools
