@@ -564,6 +564,16 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count);
 
+/* As GetYoutubeCategoryList, into an array of capacity entries (categories may be null
+   when capacity is 0). More assignable categories than capacity: -6, the needed count in
+   *count, the first capacity categories in the array and nothing written past it.
+   0, -1, -2, -3, -4, -5, -6, -8, -10. */
+VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client* client,
+                                                      const char* accessToken,
+                                                      const char* regionCode, const char* hl,
+                                                      YoutubeCategory* categories, int capacity,
+                                                      int* count);
+
 /* Creates a broadcast scheduled from now for one year, a stream for it, binds them and
    writes the video metadata; fills info's IDs and the stream's addresses. Returns the
    first failing step's code, else the bind's. */
