@@ -234,7 +234,9 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
 
 /* Sets a named setting (hosts, ports, grant type, service credentials, CA bundle) for
    later requests; "" restores the default. 0; -2 for null, an unknown name, a value over
-   1023 characters or a port outside 1 to 65535. */
+   1023 characters or a port outside 1 to 65535. A host value is a DNS name or IPv4
+   literal (ASCII letters, digits, "-" and ".") or a bracketed IPv6 literal, with an
+   optional ":port" of 1 to 65535; any other host value is -2. On -2 the old value stays. */
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value);
 
 /* The name of a result code as this header spells it ("ResultTransportFailed"), or
