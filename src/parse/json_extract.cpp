@@ -39,18 +39,21 @@ ScanEnd Scan(JsonTokenizer& t, const char* answer, std::ptrdiff_t length, StepFn
     return ScanEnd::Exhausted;
 }
 
+// Text read from an answer is the text before its first zero byte: a decoded \u0000 ends
+// it, alike for every lookup and walk, whether the text is compared or copied.
+std::string_view BeforeFirstZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 // The text buffer read as a zero-terminated string. The buffer always ends in a zero
 // byte; the bound only keeps a reader inside it whatever happens.
 std::string_view TextAsCString(const JsonTokenizer& t) {
-    const void* zero = std::memchr(t.text, 0, t.textCapacity);
-    const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - t.text) : t.textCapacity;
-    return {t.text, length};
+    return BeforeFirstZero({t.text, t.textCapacity});
 }
 
 // Compares the string just completed with the key, then clears the text buffer.
 bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
-    const bool equal = std::string_view(t.text, step.length) == key;
+    const bool equal = BeforeFirstZero({t.text, step.length}) == key;
     JsonTokenizerClearText(t);
     return equal;
 }
@@ -150,7 +153,7 @@ JsonWalkResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
     if (!SetUp(t)) return JsonWalkResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.completed) {
-            if (onString) onString(std::string_view(t.text, step.length), step.position);
+            if (onString) onString(BeforeFirstZero({t.text, step.length}), step.position);
             JsonTokenizerClearText(t);
         }
         return false;
