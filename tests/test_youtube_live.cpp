@@ -266,6 +266,37 @@ TEST_F(BroadcastList, EndlessOrOversizedPagingIsBounded) {
     FreeYoutubeBroadcastList(list);
 }
 
+// A decoded zero byte ends a string in the walk as in the lookups: a key holding one
+// before its tail matches, and a value is kept up to it.
+TEST_F(BroadcastList, TextEndsAtItsFirstZeroByte) {
+    server.Enqueue(ScriptedAnswer::Ok(Page(
+        3, {"{\"id\\u0000tail\":\"a\\u0000b\",\"snippet\":{\"title\\u0000\":\"T\\u0000x\"},"
+            "\"status\":{\"lifeCycleStatus\":\"complete\\u0000not\"},\"contentDetails\":{"
+            "\"recordFromStart\":true}}",
+            Broadcast("b", "live\\u0000"),
+            "{\"id\":\"c\",\"status\":{\"lifeCycleStatus\":\"ready\",\"privacyStatus\\u0000\":"
+            "\"pub\\u0000lic\"},\"contentDetails\":{\"recordFromStart\\u0000x\": true}}"})));
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 2);  // the first one is complete
+    EXPECT_STREQ(list->items[0].id, "b");
+    EXPECT_STREQ(list->items[1].id, "c");
+    EXPECT_STREQ(list->items[1].privacyStatus, "pub");
+    EXPECT_EQ(list->items[1].recordFromStart, 1);
+    FreeYoutubeBroadcastList(list);
+
+    server.Enqueue(ScriptedAnswer::Ok(Page(
+        1, {"{\"id\\u0000\":\"a\\u0000b\",\"snippet\":{\"title\\u0000\":\"T\\u0000x\"},"
+            "\"contentDetails\":{\"recordFromStart\":true}}"})));
+    list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list->items[0].id, "a");
+    EXPECT_EQ(std::memcmp(list->items[0].title, "T\0\0", 3), 0);
+    FreeYoutubeBroadcastList(list);
+}
+
 TEST_F(BroadcastList, FailuresGiveNullAndALaterFailureKeepsTheEarlierPages) {
     server.Enqueue(ScriptedAnswer::Status(401, Page(1, {Broadcast("a", "live")})));
     EXPECT_EQ(Ids(), "null");
@@ -531,6 +562,21 @@ TEST_F(YoutubeLive, CategoriesWriteOnlyKeptEntries) {
     count = -7;
     ASSERT_EQ(GetYoutubeCategoryListEx(&kClient, "tok", "US", "en", exact.get(), 2, &count), 0);
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(YoutubeLive, CategoryTextEndsAtItsFirstZeroByte) {
+    server.Enqueue(ScriptedAnswer::Ok(
+        "{\"items\":[{\"id\\u0000x\":\"1\\u0000y\",\"snippet\":{\"title\":\"Film\\u0000z\","
+        "\"assignable\\u0000\": true}},{\"id\":\"2\",\"snippet\":{\"title\":\"Autos\","
+        "\"assignable\": false}}]}"));
+    YoutubeCategory categories[2];
+    std::memset(categories, 'z', sizeof categories);
+    int count = -7;
+    ASSERT_EQ(GetYoutubeCategoryListEx(&kClient, "tok", "US", "en", categories, 2, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(std::memcmp(categories[0].id, "1\0\0", 3), 0);
+    EXPECT_EQ(std::memcmp(categories[0].title, "Film\0\0", 6), 0);
+    EXPECT_EQ(categories[1].id[0], 'z');
 }
 
 // The bounded call: at its capacity, below it (-6 with the needed count, the first entries
