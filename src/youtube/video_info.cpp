@@ -58,7 +58,7 @@ std::string TagListText(std::string_view all) {
 std::string_view WholeTagsThatFit(std::string_view joined, std::size_t capacity) {
     if (joined.size() < capacity) return joined;
     const std::size_t lastBreak = joined.rfind('\n', capacity - 1);
-    return lastBreak == std::string_view::npos ? std::string_view() : joined.substr(0, lastBreak);
+    return joined.substr(0, lastBreak == std::string_view::npos ? 0 : lastBreak);
 }
 
 // The region's assignable categories into the first `capacity` entries; how many there
