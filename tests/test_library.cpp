@@ -99,6 +99,44 @@ TEST(Settings, ChangesValidatesAndRestoresDefaults) {
     ResetSettings();
 }
 
+// A host value goes between "https://" and the path; only a plain host with an optional
+// port may stand there, and a refused one keeps the host that worked before.
+TEST(Settings, HostValuesAcceptedAndRefused) {
+    ResetSettings();
+    const char* const accepted[] = {
+        "api.twitch.tv", "localhost", "127.0.0.1:8443", "my-host.example.com:1",
+        "HOST-9.Example:65535", "[::1]", "[::1]:8443", "[2001:db8::ff00:42:8329]:443",
+        "[::ffff:192.0.2.1]",
+    };
+    for (const char* value : accepted) {
+        EXPECT_EQ(SetVendrelSetting("TwitchApiHost", value), 0) << value;
+        EXPECT_EQ(GetSetting(Setting::TwitchApiHost), value);
+    }
+    ASSERT_EQ(SetVendrelSetting("TwitchApiHost", "kept.example:443"), 0);
+    const char* const refused[] = {
+        "not a host!!", "host/path", "user@host", "host?x=1", "host#frag", "host:",
+        "host:0", "host:65536", "host:80a", "host:80:81", ":443", "[::1", "[]", "[::1]x",
+        "[::1]:", "[fe80::1%25eth0]", "[1.2.3.4]", "h\xc3\xa9te.example", "host\r\nX: y",
+        "host\tname", "http://host",
+    };
+    for (const char* value : refused) {
+        EXPECT_EQ(SetVendrelSetting("TwitchApiHost", value), ResultInvalidArgument) << value;
+        EXPECT_EQ(GetSetting(Setting::TwitchApiHost), "kept.example:443") << value;
+    }
+    // Every host setting follows the rule; the other settings take any text.
+    for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
+                             "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
+                             "UStreamApiHost", "UStreamGatewayHost", "NicoSecureHost",
+                             "NicoLiveHost"}) {
+        EXPECT_EQ(SetVendrelSetting(name, "a b"), ResultInvalidArgument) << name;
+        EXPECT_EQ(SetVendrelSetting(name, "ok.example:80"), 0) << name;
+    }
+    EXPECT_EQ(SetVendrelSetting("DeviceGrantType", "urn:ietf:params:oauth:grant-type:device_code"), 0);
+    EXPECT_EQ(SetVendrelSetting("CaBundle", "/etc/ssl/certs/my bundle.pem"), 0);
+    EXPECT_EQ(SetVendrelSetting("HitboxAppHash", "a+b/c=="), 0);
+    ResetSettings();
+}
+
 TEST(TextRoutines, BlankHighBytes) {
     char text[] = "A\xC3\xA9z\x80";
     EXPECT_EQ(BlankHighBytes(text, 5), 0);

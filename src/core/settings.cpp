@@ -57,6 +57,42 @@ bool IsPort(const char* value) {
     return port >= 1;
 }
 
+// A host value as it goes between "scheme://" and the path: a DNS name or IPv4 literal
+// (ASCII letters, digits, "-" and "."), or a bracketed IPv6 literal, with an optional
+// ":port". Anything else could change what the URL names (a "/", "@", "?" or "#" moves
+// the host, the user part or the path), or fails every later request with no hint why.
+bool IsHostValue(const char* value) {
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.';
+    };
+    const auto isIpv6Char = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+               c == ':' || c == '.';
+    };
+    const char* p = value;
+    if (*p == '[') {
+        const char* start = ++p;
+        bool colon = false;
+        for (; *p && *p != ']'; ++p) {
+            if (!isIpv6Char(*p)) return false;
+            colon = colon || *p == ':';
+        }
+        if (*p != ']' || p == start || !colon) return false;
+        ++p;
+    } else {
+        const char* start = p;
+        while (isNameChar(*p)) ++p;
+        if (p == start) return false;
+    }
+    if (*p == '\0') return true;
+    return *p == ':' && IsPort(p + 1);
+}
+
+bool IsHostSetting(std::size_t index) {
+    return index <= static_cast<std::size_t>(Setting::NicoLiveHost);
+}
+
 }  // namespace
 
 std::string GetSetting(Setting setting) {
@@ -76,6 +112,7 @@ int ChangeSetting(const char* name, const char* value) {
             return ResultOk;
         }
         if (kSettings[i].isPort && !IsPort(value)) return ResultInvalidArgument;
+        if (IsHostSetting(i) && !IsHostValue(value)) return ResultInvalidArgument;
         gValues[i].fill('\0');
         std::memcpy(gValues[i].data(), value, length);
         gOverridden[i] = true;

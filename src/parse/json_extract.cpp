@@ -27,18 +27,21 @@ ScanEnd Scan(JsonTokenizer& t, const char* answer, std::ptrdiff_t length, StepFn
     return end == JsonErrorNone ? ScanEnd::Exhausted : ScanEnd::Rejected;
 }
 
+// Text read from an answer is the text before its first zero byte: a decoded \u0000 ends
+// it, alike for every lookup and walk, whether the text is compared or copied.
+std::string_view BeforeFirstZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 // The text buffer read as a zero-terminated string. The buffer always ends in a zero
 // byte; the bound only keeps a reader inside it whatever happens.
 std::string_view TextAsCString(const JsonTokenizer& t) {
-    const void* zero = std::memchr(t.text, 0, t.textCapacity);
-    const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - t.text) : t.textCapacity;
-    return {t.text, length};
+    return BeforeFirstZero({t.text, t.textCapacity});
 }
 
 // Compares the string just completed with the key, then clears the text buffer.
 bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
-    const bool equal = std::string_view(t.text, step.textLength) == key;
+    const bool equal = BeforeFirstZero({t.text, step.textLength}) == key;
     JsonTokenizerClearText(t);
     return equal;
 }
@@ -138,7 +141,7 @@ JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
     if (!SetUp(t)) return JsonResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.Completed()) {
-            if (onString) onString(std::string_view(t.text, step.textLength), step.position);
+            if (onString) onString(BeforeFirstZero({t.text, step.textLength}), step.position);
             JsonTokenizerClearText(t);
         }
         return false;

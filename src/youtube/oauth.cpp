@@ -3,7 +3,9 @@
 // in) for an access and a refresh token, the refresh of an expired access token, and a
 // quick test whether the YouTube API still accepts a token. The library keeps no token and
 // no credential: the caller brings its client on every call and keeps what comes back.
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,29 @@ int WriteToken(std::string_view answer, const char* key, char* out, unsigned int
 // The sign-in answers: anything but 200 is a failure, whatever the body says.
 int SignInStatusResult(const Answer& answer) {
     return MapStatus(answer, {{200, ResultOk}}, ResultFailed);
+}
+
+// Statuses at which the token endpoint names the state of a device-flow poll: Google
+// answers a poll that is still waiting with 428 and one that comes too fast with 403, and
+// some deployments use 400, 401 or 200 for the same error texts.
+constexpr long kPollStatuses[] = {200, 400, 401, 403, 428};
+
+// The result of a token answer that carries an "error": 1 while the user has not finished,
+// 2 when polled too often, -4 for any other error at 200. Nothing when the answer has no
+// error text, or an unknown one at a failure status (the status decides then).
+std::optional<int> PollVerdict(const Answer& answer) {
+    if (!answer) return std::nullopt;
+    const long status = answer.status();
+    if (std::find(std::begin(kPollStatuses), std::end(kPollStatuses), status) ==
+        std::end(kPollStatuses)) {
+        return std::nullopt;
+    }
+    std::string error;
+    if (JsonStringAfterKey(answer.body(), "error", error) != kJsonFound) return std::nullopt;
+    if (error == "authorization_pending") return ResultPending;
+    if (error == "slow_down") return ResultSlowDown;
+    if (status == 200) return ResultValueMissing;
+    return std::nullopt;
 }
 
 int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDeviceCode* device) {
@@ -124,15 +149,8 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
                          "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
                          escapedCode.c_str(), id.c_str(), secret.c_str());
         const Answer answer = PostToTokenEndpoint(form);
+        if (const std::optional<int> polled = PollVerdict(answer)) return *polled;
         if (const int failed = SignInStatusResult(answer)) return failed;
-
-        // While the user has not finished, Google answers 200 with an error text.
-        std::string error;
-        if (JsonStringAfterKey(answer.body(), "error", error) == kJsonFound) {
-            if (error == "authorization_pending") return ResultPending;
-            if (error == "slow_down") return ResultSlowDown;
-            return ResultValueMissing;
-        }
         const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
         if (access != ResultOk) return access;
         const int refresh =

@@ -19,9 +19,9 @@ namespace {
 // is longer. The name and e-mail are asked again with the sizes the library names.
 constexpr std::size_t kTokenCapacity = 2048;
 constexpr std::size_t kNameCapacity = 256;
-// The category call fills the caller's array with every assignable category of the answer;
-// a region has a few dozen.
-constexpr std::size_t kCategorySlots = 1024;
+// Room for the categories on the first call; a region has a few dozen. A region with more
+// is read again into an array of the size the call asks for.
+constexpr std::size_t kCategorySlots = 64;
 
 const Option kClientId{"--client-id", "ID", "the application's Google OAuth client ID", true};
 const Option kClientSecretFile{"--client-secret-file", "FILE|-",
@@ -347,9 +347,17 @@ int Categories(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     std::vector<YoutubeCategory> categories(kCategorySlots);
     int count = 0;
-    const int result = GetYoutubeCategoryList(client->get(), token.c_str(), region.c_str(),
-                                              language.c_str(), categories.data(), &count);
-    if (result != ResultOk) return ReportFailure("GetYoutubeCategoryList", result);
+    const auto call = [&] {
+        return GetYoutubeCategoryListEx(client->get(), token.c_str(), region.c_str(),
+                                        language.c_str(), categories.data(),
+                                        static_cast<int>(categories.size()), &count);
+    };
+    int result = call();
+    if (result == ResultBufferTooSmall && count > static_cast<int>(categories.size())) {
+        categories.resize(static_cast<std::size_t>(count));
+        result = call();
+    }
+    if (result != ResultOk) return ReportFailure("GetYoutubeCategoryListEx", result);
     if (count <= 0) {
         PrintLine("no assignable categories for region " + region);
         return kExitOk;
@@ -570,7 +578,7 @@ const Family& YoutubeFamily() {
               {"--region", "CODE", "the region, e.g. JP", true},
               {"--language", "CODE", "the language of the titles; default en", false}},
              "list the video categories a region allows",
-             "Reads the region's assignable video categories with GetYoutubeCategoryList.\n",
+             "Reads the region's assignable video categories with GetYoutubeCategoryListEx.\n",
              Categories},
         },
     };
