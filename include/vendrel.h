@@ -23,10 +23,13 @@
  * order below, integers on their natural 4-byte alignment. The static assertions at the
  * end of this file hold for 32-bit Windows and 64-bit Linux alike.
  *
- * Library-wide state (the proxy, the Twitch client ID, the settings) is set before
- * requests start and is not changed while requests run on other threads. The ingest
- * caches are refreshed apart from reads of the same cache. Everything else may run on
- * several threads at once.
+ * Threads: every function may run on several threads at once. The library-wide state (the
+ * settings, the proxy, the Twitch client ID) may be changed while requests run on other
+ * threads: a call reads it as one snapshot, taken at its first use, and sees each value
+ * whole, the old one or the new one. An ingest count call empties its list and then fills it in one step, so a
+ * reader of the same list on another thread sees it before the refresh, empty while it
+ * runs, or after it, never half-filled. Probes through one PingService handle take turns;
+ * a handle must not be closed while another thread still uses it.
  */
 #ifndef VENDREL_H
 #define VENDREL_H
