@@ -26,10 +26,11 @@
  * Threads: every function may run on several threads at once. The library-wide state (the
  * settings, the proxy, the Twitch client ID) may be changed while requests run on other
  * threads: a call reads it as one snapshot, taken at its first use, and sees each value
- * whole, the old one or the new one. An ingest count call empties its list and then fills it in one step, so a
- * reader of the same list on another thread sees it before the refresh, empty while it
- * runs, or after it, never half-filled. Probes through one PingService handle take turns;
- * a handle must not be closed while another thread still uses it.
+ * whole, the old one or the new one. An ingest count call empties its list and then fills
+ * it in one step, so a reader of the same list on another thread sees it before the
+ * refresh, empty while it runs, or after it, never half-filled. Probes through one
+ * PingService handle take turns; a handle must not be closed while another thread still
+ * uses it.
  */
 #ifndef VENDREL_H
 #define VENDREL_H
