@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -132,6 +133,9 @@ std::string Result(int code, const std::string& a, const std::string& b) {
 class Stress : public ServiceTest {
 protected:
     void SetUp() override {
+        // A call that goes wrong may close its connection while a fake server still writes;
+        // that must show as a difference, not end the whole run.
+        std::signal(SIGPIPE, SIG_IGN);
         ServiceTest::SetUp();
         for (FakeServer* s : {&twitchApi, &twitchWeb, &hitbox, &ustreamWeb, &ustreamApi,
                               &nicoSecure, &nicoLive, &googleAccounts, &googleApis}) {
