@@ -66,14 +66,16 @@
  *
  * @section vendrel_threads Threads
  *
- * Library-wide state (the proxy, the Twitch client ID, the settings: SetVendrelProxy,
- * SetTwitchClientId, SetVendrelSetting) is set before requests start and is not changed
- * while requests run on other threads. The ingest caches are refreshed apart from reads of
- * the same cache: GetTwitchIngestServerCount does not run while GetTwitchIngestServer
- * runs on another thread, nor GetHITBOXIngestServerCount beside GetHITBOXIngestServer.
- * Everything else may run on several threads at once, with two limits that follow from
- * the objects themselves: a probe (PingService) is used by one thread at a time, and a
- * list is not read on one thread while another frees it.
+ * Every function may run on several threads at once. The library-wide state (the
+ * settings, the proxy, the Twitch client ID: SetVendrelSetting, SetVendrelProxy,
+ * SetTwitchClientId) may be changed while requests run on other threads: a call reads it
+ * as one snapshot, taken at its first use, and sees each value whole, the old one or the
+ * new one. An ingest count call (GetTwitchIngestServerCount, GetHITBOXIngestServerCount)
+ * empties its list and then fills it in one step, so a reader of the same list on another
+ * thread sees it before the refresh, empty while it runs, or after it, never half-filled.
+ * Probes through one PingService handle take turns; a handle must not be closed while
+ * another thread still uses it, and a list is not read on one thread while another frees
+ * it. The call report (GetVendrelLastCallReport) is kept per thread.
  */
 #ifndef VENDREL_H
 #define VENDREL_H

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
 #include "support/stdout_capture.hpp"
@@ -135,6 +136,43 @@ TEST(Settings, HostValuesAcceptedAndRefused) {
     EXPECT_EQ(SetVendrelSetting("CaBundle", "/etc/ssl/certs/my bundle.pem"), 0);
     EXPECT_EQ(SetVendrelSetting("HitboxAppHash", "a+b/c=="), 0);
     ResetSettings();
+}
+
+// A call reads the settings of one moment, whatever changes while it runs; the next call
+// reads the new values. A call made from within a call reads what the outer one took.
+TEST(Settings, ACallReadsOneSnapshot) {
+    ResetSettings();
+    ASSERT_EQ(SetVendrelSetting("HitboxApiHost", "old.example"), 0);
+    ASSERT_EQ(SetVendrelProxy("http://old.example:3128"), 0);
+    ASSERT_EQ(ChangeTwitchClientId("old-id"), 0);
+    std::vector<std::string> seen;
+    const auto read = [&] {
+        seen.push_back(GetSetting(Setting::HitboxApiHost) + " " + GetProxy() + " " +
+                       GetTwitchClientId());
+    };
+    const int result = GuardedCall([&] {
+        read();
+        EXPECT_EQ(SetVendrelSetting("HitboxApiHost", "new.example"), 0);
+        EXPECT_EQ(SetVendrelProxy("http://new.example:3128"), 0);
+        EXPECT_EQ(ChangeTwitchClientId("new-id"), 0);
+        read();
+        return GuardedCall([&] {
+            read();
+            return 0;
+        });
+    });
+    EXPECT_EQ(result, 0);
+    read();  // outside any call: the current values
+    GuardedCall([&] {
+        read();
+        return 0;
+    });
+    const std::string before = "old.example http://old.example:3128 old-id";
+    const std::string after = "new.example http://new.example:3128 new-id";
+    EXPECT_EQ(seen, (std::vector<std::string>{before, before, before, after, after}));
+    ResetSettings();
+    SetVendrelProxy("");
+    ChangeTwitchClientId("");
 }
 
 TEST(TextRoutines, BlankHighBytes) {

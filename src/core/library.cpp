@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
 #include "core/settings.hpp"
 #include "vendrel.h"
 
@@ -24,7 +25,7 @@ VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) { return ChangeP
 
 VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize) {
     if (!proxy || !proxySize) return ResultInvalidArgument;
-    return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity);
+    return GuardedCall([&] { return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity); });
 }
 
 }  // extern "C"

@@ -21,7 +21,7 @@ namespace {
 
 // Written only by the count call, read only by the entry call. Nothing to do with the
 // Twitch list.
-IngestCache gIngestList;
+SharedIngestList gIngestList;
 
 // The pieces of a text between its double quotes, in order: each a maximal run of bytes
 // holding no double quote, so that runs of several quotes give no empty pieces.
@@ -96,7 +96,7 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
     // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    gIngestList = {};
+    gIngestList.Clear();
     if (!count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer =
@@ -111,8 +111,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
             *count = 0;
             return ResultFailed;
         }
-        gIngestList = ScanIngestAnswer(text);
-        *count = static_cast<int>(gIngestList.count);
+        const IngestCache list = ScanIngestAnswer(text);
+        gIngestList.Publish(list);
+        *count = static_cast<int>(list.count);
         return ResultOk;
     });
 }

@@ -15,7 +15,7 @@ using namespace vendrel;
 namespace {
 
 // Written only by the count call, read only by the entry call.
-IngestCache gIngestList;
+SharedIngestList gIngestList;
 
 // Reads the list from the sequence of completed strings, keys and values alike: a "name"
 // string names the entry being filled, a "url_template" string completes it with the
@@ -58,7 +58,7 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
     // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    gIngestList = {};
+    gIngestList.Clear();
     if (!count) return ResultInvalidArgument;
     return GuardedCall([&]() -> int {
         const Answer answer = Exchange(twitch::WithApiHead(
@@ -70,7 +70,7 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
         const JsonResult walk = JsonWalkStrings(
             answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
         working.SwapFirstAndLast();
-        gIngestList = working;
+        gIngestList.Publish(working);
         *count = static_cast<int>(working.count);
         // Entries completed before a rejected byte stay listed; the document may end early.
         return walk == JsonResult::Accepted ? ResultOk : ResultFailed;

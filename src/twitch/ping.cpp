@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "platform/tcp_probe.hpp"
 #include "twitch/ping_ring.hpp"
@@ -16,6 +18,18 @@ namespace {
 constexpr std::size_t kShortestAddress = 7;   // "1.2.3.4"
 constexpr std::size_t kLongestAddress = 15;   // "255.255.255.255"
 constexpr std::size_t kLongestPort = sizeof(PingService::port) - 1;
+
+// What InitPingService hands out: the service object the host sees, followed by the lock
+// that makes the probes through one handle take turns (one probe's connect time would
+// otherwise be measured while another probe is connecting, and the ring be written twice at
+// once). The host holds a pointer to the first member, which is that of the whole.
+struct ProbeHandle {
+    PingService service{};
+    std::mutex probing;
+};
+static_assert(std::is_standard_layout_v<ProbeHandle>, "a PingService pointer is its handle's");
+
+ProbeHandle& HandleOf(PingService* service) { return *reinterpret_cast<ProbeHandle*>(service); }
 
 // The port text read as a decimal number (leading blanks, an optional sign, the digits that
 // follow; 0 when there are none), taken modulo 2^16 like the socket address's port field.
@@ -66,11 +80,11 @@ VENDREL_API PingService* VENDREL_CALL InitPingService(const char* address, const
     const std::size_t portLength = std::strlen(port);
     if (portLength > kLongestPort) return nullptr;
 
-    auto* service = new (std::nothrow) PingService{};
-    if (!service) return nullptr;
-    std::memcpy(service->address, address, addressLength);
-    std::memcpy(service->port, port, portLength);
-    return service;
+    auto* handle = new (std::nothrow) ProbeHandle{};
+    if (!handle) return nullptr;
+    std::memcpy(handle->service.address, address, addressLength);
+    std::memcpy(handle->service.port, port, portLength);
+    return &handle->service;
 }
 
 VENDREL_API int VENDREL_CALL TwitchPing(const char* address, const char* port, int* latencyMs) {
@@ -95,6 +109,7 @@ VENDREL_API int VENDREL_CALL TwitchPing(const char* address, const char* port, i
 VENDREL_API int VENDREL_CALL DoTwitchPing(PingService* service, int* lastMs, int* averageMs,
                                           double* deviation) {
     if (!service) return ResultFailed;
+    const std::lock_guard<std::mutex> turn(HandleOf(service).probing);
     // The time is taken aside and stored only after a successful probe, so a failed one
     // leaves the ring exactly as it was.
     int sample = 0;
@@ -108,7 +123,7 @@ VENDREL_API int VENDREL_CALL DoTwitchPing(PingService* service, int* lastMs, int
 
 VENDREL_API int VENDREL_CALL ClosePingService(PingService* service) {
     if (!service) return ResultFailed;
-    delete service;
+    delete &HandleOf(service);
     return ResultOk;
 }
 
