@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+// The unit tests of the formatter include the public header by its path before this one.
+#ifndef VENDREL_H
 #include "vendrel.h"
+#endif
 
 namespace vendrel::cli {
 
@@ -72,7 +75,7 @@ inline std::string FailureText(const VendrelCallReport& report) {
         text += (text.empty() ? "" : separator) + part;
     };
     if (!reason.empty()) append(" ", reason);
-    if (!message.empty() && message != reason) append(reason.empty() ? " " : ": ", message);
+    if (!message.empty() && message != reason) append(": ", message);
     if (reason.empty() && message.empty() && !host.empty()) text += " from " + host;
     return text;
 }
