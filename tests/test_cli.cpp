@@ -920,6 +920,14 @@ TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
             }
         }
     }
+    // They did reach the service, so the silence above means something.
+    std::string sent;
+    for (const auto& request : server.Requests()) {
+        sent += request.target + request.body + request.Header("Authorization");
+    }
+    for (const char* secret : {"tok-Hidden-1", "pw-Hidden-2", "cs-Hidden-3", "rt-Hidden-4"}) {
+        EXPECT_TRUE(Contains(sent, secret)) << secret;
+    }
     const Outcome shown = RunCli({"--json", "--proxy", "http://127.0.0.1:3128",
                                   "--proxy-credentials-file", proxyCredentials.path(), "proxy", "show"});
     EXPECT_EQ(shown.status, 0) << shown;
