@@ -107,6 +107,7 @@ struct Indicator {
     bool running = false;
     int holds = 0;
     bool drawn = false;
+    long long shown = -1;  // the seconds on the line drawn
     std::chrono::steady_clock::time_point since;
     std::thread thread;
 
@@ -265,6 +266,8 @@ WaitIndicator::WaitIndicator() {
             const auto waited = std::chrono::steady_clock::now() - state.since;
             if (waited < kQuietStart) continue;
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+            if (state.drawn && seconds == state.shown) continue;  // redrawn once a second
+            state.shown = seconds;
             std::fprintf(stderr, "\r\033[Kwaiting for the service... %lld s",
                          static_cast<long long>(seconds));
             std::fflush(stderr);
