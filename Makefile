@@ -4,7 +4,7 @@
 # The sanitizer builds use gcc, whose runtimes come with build-essential; only the fuzz
 # targets need clang and its libFuzzer runtime, so only `make fuzz` installs them.
 PACKAGES := build-essential cmake pkg-config libcurl4-openssl-dev libssl-dev \
-            libgtest-dev libgmock-dev
+            libgtest-dev libgmock-dev nlohmann-json3-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
