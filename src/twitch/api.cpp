@@ -1,4 +1,5 @@
 // The Twitch client identity and the request head shared by the Twitch API calls.
+#include "core/call_frame.hpp"
 #include "twitch/api.hpp"
 
 #include "core/settings.hpp"
@@ -25,5 +26,7 @@ int ApiStatusResult(const Answer& answer) {
 }  // namespace vendrel::twitch
 
 extern "C" VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId) {
-    return vendrel::ChangeTwitchClientId(clientId);
+    return vendrel::ReportedCall("SetTwitchClientId", [&]() -> int {
+        return vendrel::ChangeTwitchClientId(clientId);
+    });
 }

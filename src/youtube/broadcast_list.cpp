@@ -159,11 +159,13 @@ extern "C" {
 
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count) {
-    if (!client || !accessToken || !count) return nullptr;
+    // The report's result tells why a null came back: -2 for a null argument, else the
+    // failing step's code as the status map gave it, or -1.
     YoutubeBroadcastList* list = nullptr;
-    GuardedCall([&] {
+    ReportedCall("GetYoutubeBroadcastList", [&]() -> int {
+        if (!client || !accessToken || !count) return ResultInvalidArgument;
         list = ReadBroadcastList(accessToken, count);
-        return ResultOk;
+        return list ? ResultOk : ResultFailed;
     });
     return list;
 }
@@ -171,28 +173,32 @@ VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
 VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList* list,
                                                      unsigned int index,
                                                      YoutubeBroadcastInfo* info) {
-    if (!list || !info) return ResultInvalidArgument;
-    if (list->count <= 0 || index >= static_cast<unsigned int>(list->count)) {
-        return ResultTransportFailed;
-    }
-    const YoutubeBroadcastInfo& record = list->items[index];
-    // Each text up to and including its terminator; the bytes behind it stay the caller's.
-    CopyWhole(info->id, FieldText(record.id));
-    CopyWhole(info->boundStreamId, FieldText(record.boundStreamId));
-    CopyWhole(info->title, FieldText(record.title));
-    CopyWhole(info->description, FieldText(record.description));
-    CopyWhole(info->privacyStatus, FieldText(record.privacyStatus));
-    info->enableEmbed = record.enableEmbed;
-    info->enableDvr = record.enableDvr;
-    info->recordFromStart = record.recordFromStart;
-    return ResultOk;
+    return ReportedCall("GetYoutubeBroadcastInfo", [&]() -> int {
+        if (!list || !info) return ResultInvalidArgument;
+        if (list->count <= 0 || index >= static_cast<unsigned int>(list->count)) {
+            return ResultTransportFailed;
+        }
+        const YoutubeBroadcastInfo& record = list->items[index];
+        // Each text up to and including its terminator; the bytes behind it stay the caller's.
+        CopyWhole(info->id, FieldText(record.id));
+        CopyWhole(info->boundStreamId, FieldText(record.boundStreamId));
+        CopyWhole(info->title, FieldText(record.title));
+        CopyWhole(info->description, FieldText(record.description));
+        CopyWhole(info->privacyStatus, FieldText(record.privacyStatus));
+        info->enableEmbed = record.enableEmbed;
+        info->enableDvr = record.enableDvr;
+        info->recordFromStart = record.recordFromStart;
+        return ResultOk;
+    });
 }
 
 VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list) {
-    if (!list) return ResultInvalidArgument;
-    delete[] list->items;
-    delete list;
-    return ResultOk;
+    return ReportedCall("FreeYoutubeBroadcastList", [&]() -> int {
+        if (!list) return ResultInvalidArgument;
+        delete[] list->items;
+        delete list;
+        return ResultOk;
+    });
 }
 
 }  // extern "C"

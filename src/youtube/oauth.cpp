@@ -111,20 +111,24 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
                                                       YoutubeDeviceCode* device) {
-    if (!clientId || !device) return ResultInvalidArgument;
-    return GuardedCall([&] {
-        // The scope identifiers live under the API host, separated by single blanks.
-        return RequestDeviceCode(clientId,
-                                 ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
-                                     " " + ApiUrl("/auth/userinfo.profile"),
-                                 device);
+    return ReportedCall("SendYoutubeOauth2Request", [&]() -> int {
+        if (!clientId || !device) return ResultInvalidArgument;
+        return GuardedCall([&] {
+            // The scope identifiers live under the API host, separated by single blanks.
+            return RequestDeviceCode(clientId,
+                                     ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
+                                         " " + ApiUrl("/auth/userinfo.profile"),
+                                     device);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId,
                                                             YoutubeDeviceCode* device) {
-    if (!clientId || !device) return ResultInvalidArgument;
-    return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
+    return ReportedCall("SendYoutubeUploadOauth2Request", [&]() -> int {
+        if (!clientId || !device) return ResultInvalidArgument;
+        return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
+    });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* client,
@@ -132,32 +136,34 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
                                                    unsigned int* accessTokenSize,
                                                    int* expiresIn, char* refreshToken,
                                                    unsigned int* refreshTokenSize) {
-    if (!client || !code || !accessToken || !accessTokenSize || !expiresIn || !refreshToken ||
-        !refreshTokenSize) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const std::string id = UrlEscaped(FieldText(client->clientId));
-        const std::string secret = UrlEscaped(FieldText(client->clientSecret));
-        const std::string escapedCode = UrlEscaped(code);
-        const std::string form =
-            IsDeviceGrant(*client)
-                ? Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
-                         secret.c_str(), escapedCode.c_str(),
-                         GetSetting(Setting::DeviceGrantType).c_str())
-                : Format("code=%s&client_id=%s&client_secret=%s"
-                         "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
-                         escapedCode.c_str(), id.c_str(), secret.c_str());
-        const Answer answer = PostToTokenEndpoint(form);
-        if (const std::optional<int> polled = PollVerdict(answer)) return *polled;
-        if (const int failed = SignInStatusResult(answer)) return failed;
-        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-        if (access != ResultOk) return access;
-        const int refresh =
-            WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
-        if (refresh != ResultOk) return refresh;
-        *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
-        return ResultOk;
+    return ReportedCall("GetYoutubeAccessToken", [&]() -> int {
+        if (!client || !code || !accessToken || !accessTokenSize || !expiresIn || !refreshToken ||
+            !refreshTokenSize) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&]() -> int {
+            const std::string id = UrlEscaped(FieldText(client->clientId));
+            const std::string secret = UrlEscaped(FieldText(client->clientSecret));
+            const std::string escapedCode = UrlEscaped(code);
+            const std::string form =
+                IsDeviceGrant(*client)
+                    ? Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
+                             secret.c_str(), escapedCode.c_str(),
+                             GetSetting(Setting::DeviceGrantType).c_str())
+                    : Format("code=%s&client_id=%s&client_secret=%s"
+                             "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
+                             escapedCode.c_str(), id.c_str(), secret.c_str());
+            const Answer answer = PostToTokenEndpoint(form);
+            if (const std::optional<int> polled = PollVerdict(answer)) return *polled;
+            if (const int failed = SignInStatusResult(answer)) return failed;
+            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+            if (access != ResultOk) return access;
+            const int refresh =
+                WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
+            if (refresh != ResultOk) return refresh;
+            *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
+            return ResultOk;
+        });
     });
 }
 
@@ -166,35 +172,39 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                                                        char* accessToken,
                                                        unsigned int* accessTokenSize,
                                                        int* expiresIn) {
-    if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const Answer answer = PostToTokenEndpoint(
-            Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
-                   UrlEscaped(FieldText(client->clientId)).c_str(),
-                   UrlEscaped(FieldText(client->clientSecret)).c_str(),
-                   UrlEscaped(refreshToken).c_str()));
-        if (const int failed = SignInStatusResult(answer)) return failed;
-        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-        if (access != ResultOk) return access;
-        // A refresh answer without a lifetime leaves the caller's one as it was.
-        if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
-        return ResultOk;
+    return ReportedCall("RefreshYoutubeAccessToken", [&]() -> int {
+        if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&]() -> int {
+            const Answer answer = PostToTokenEndpoint(
+                Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
+                       UrlEscaped(FieldText(client->clientId)).c_str(),
+                       UrlEscaped(FieldText(client->clientSecret)).c_str(),
+                       UrlEscaped(refreshToken).c_str()));
+            if (const int failed = SignInStatusResult(answer)) return failed;
+            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+            if (access != ResultOk) return access;
+            // A refresh answer without a lifetime leaves the caller's one as it was.
+            if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
+            return ResultOk;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
                                                           const char* accessToken, int* valid) {
-    if (!client || !accessToken || !valid) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(WithWriteHead(
-            Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
-        if (!answer) return answer.code();
-        // The status alone tells; the body is never read. A status other than 401 and 403
-        // is a verdict, not a failure.
-        *valid = answer.status() == 200 ? 1 : 0;
-        return ApiStatusResult(answer, ResultOk);
+    return ReportedCall("CheckYoutubeAccessTokenValid", [&]() -> int {
+        if (!client || !accessToken || !valid) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(WithWriteHead(
+                Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
+            if (!answer) return answer.code();
+            // The status alone tells; the body is never read. A status other than 401 and 403
+            // is a verdict, not a failure.
+            *valid = answer.status() == 200 ? 1 : 0;
+            return ApiStatusResult(answer, ResultOk);
+        });
     });
 }
 

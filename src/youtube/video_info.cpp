@@ -129,23 +129,25 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           YoutubeVideoInfo* videoInfo) {
-    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = ReadVideo(accessToken, videoId);
-        if (const int failed = ApiStatusResult(answer)) return failed;
-        std::string value;
-        if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
-            CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
-        }
-        if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
-            CopyCut(videoInfo->title, value);
-        }
-        if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
-            CopyCut(videoInfo->categoryId, value);
-        }
-        const bool named = !FieldText(videoInfo->title).empty() ||
-                           !FieldText(videoInfo->categoryId).empty();
-        return named ? ResultOk : ResultValueMissing;
+    return ReportedCall("GetYoutubeBroadcastVideoInfo", [&]() -> int {
+        if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = ReadVideo(accessToken, videoId);
+            if (const int failed = ApiStatusResult(answer)) return failed;
+            std::string value;
+            if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
+                CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
+            }
+            if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
+                CopyCut(videoInfo->title, value);
+            }
+            if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
+                CopyCut(videoInfo->categoryId, value);
+            }
+            const bool named = !FieldText(videoInfo->title).empty() ||
+                               !FieldText(videoInfo->categoryId).empty();
+            return named ? ResultOk : ResultValueMissing;
+        });
     });
 }
 
@@ -153,22 +155,26 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           const YoutubeVideoInfo* videoInfo) {
-    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-    return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+    return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
+        if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+        return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+    });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* client,
                                                     const char* accessToken,
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count) {
-    // The entries are written as the answer is walked, so they must exist; the caller has
-    // room for every category of the answer.
-    if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&] {
-        return ReadCategories(accessToken, regionCode, hl, categories,
-                              std::numeric_limits<int>::max(), count);
+    return ReportedCall("GetYoutubeCategoryList", [&]() -> int {
+        // The entries are written as the answer is walked, so they must exist; the caller has
+        // room for every category of the answer.
+        if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&] {
+            return ReadCategories(accessToken, regionCode, hl, categories,
+                                  std::numeric_limits<int>::max(), count);
+        });
     });
 }
 
@@ -177,12 +183,14 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
                                                       const char* regionCode, const char* hl,
                                                       YoutubeCategory* categories, int capacity,
                                                       int* count) {
-    if (!client || !accessToken || !regionCode || !hl || !count || capacity < 0 ||
-        (capacity > 0 && !categories)) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&] {
-        return ReadCategories(accessToken, regionCode, hl, categories, capacity, count);
+    return ReportedCall("GetYoutubeCategoryListEx", [&]() -> int {
+        if (!client || !accessToken || !regionCode || !hl || !count || capacity < 0 ||
+            (capacity > 0 && !categories)) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&] {
+            return ReadCategories(accessToken, regionCode, hl, categories, capacity, count);
+        });
     });
 }
 
