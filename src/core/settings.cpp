@@ -2,6 +2,7 @@
 #include "core/settings.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,13 @@ constexpr std::size_t kMaxValueLength = 1023;
 std::array<std::array<char, kMaxValueLength + 1>, static_cast<std::size_t>(Setting::Count)> gValues{};
 std::array<bool, static_cast<std::size_t>(Setting::Count)> gOverridden{};
 char gProxy[kProxyCapacity] = {};
+std::atomic<unsigned> gGeneration{0};
+
+// Moves the generation on when the change is over (whatever its outcome), so that a request
+// that read the old count before the new value was written is dropped afterwards.
+struct GenerationStep {
+    ~GenerationStep() { gGeneration.fetch_add(1); }
+};
 
 bool IsPort(const char* value) {
     if (*value == '\0') return false;
@@ -65,6 +73,7 @@ std::string GetSetting(Setting setting) {
 }
 
 int ChangeSetting(const char* name, const char* value) {
+    const GenerationStep step;
     if (!name || !value) return ResultInvalidArgument;
     const std::size_t length = std::strlen(value);
     if (length > kMaxValueLength) return ResultInvalidArgument;
@@ -85,6 +94,7 @@ int ChangeSetting(const char* name, const char* value) {
 }
 
 void ResetSettings() {
+    const GenerationStep step;
     for (auto& value : gValues) value.fill('\0');
     gOverridden.fill(false);
 }
@@ -92,7 +102,10 @@ void ResetSettings() {
 std::string GetProxy() { return std::string(gProxy); }
 
 int ChangeProxy(const char* proxy) {
+    const GenerationStep step;
     return ReplaceWhole(gProxy, proxy) ? ResultOk : ResultInvalidArgument;
 }
+
+unsigned SettingsGeneration() { return gGeneration.load(); }
 
 }  // namespace vendrel

@@ -47,4 +47,8 @@ std::string GetProxy();
 // or more. An empty text means no proxy.
 int ChangeProxy(const char* proxy);
 
+// A count that moves on with every change of a setting or the proxy (also a failed or
+// same-value change): the exchange drops connections and caches made under an older count.
+unsigned SettingsGeneration();
+
 }  // namespace vendrel
