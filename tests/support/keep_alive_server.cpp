@@ -18,6 +18,7 @@ inline int PollOne(int fd, int ms) {
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <csignal>
 #include <sys/socket.h>
@@ -215,7 +216,7 @@ KeepAliveServer::~KeepAliveServer() {
 
 void KeepAliveServer::SetBody(std::string body) {
     std::lock_guard<std::mutex> lock(mutex_);
-    body_ = std::move(body);
+    body_ = std::make_shared<const std::string>(std::move(body));
     endless_ = false;
 }
 
@@ -235,6 +236,9 @@ void KeepAliveServer::Serve() {
         if (!PollOne(listenFd_, 50)) continue;
         const int fd = static_cast<int>(::accept(listenFd_, nullptr, nullptr));
         if (fd < 0) continue;
+        // A head and a body written apart must not wait for the client's delayed ACK.
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         ++connections_;
         conversations_.emplace_back([this, fd] { Converse(fd); });
     }
@@ -256,7 +260,7 @@ void KeepAliveServer::Converse(int fd) {
     std::string pending;
     while (!stopping_ && ReadRequest(link, pending)) {
         ++requests_;
-        std::string body;
+        std::shared_ptr<const std::string> body;
         bool endless;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -271,8 +275,8 @@ void KeepAliveServer::Converse(int fd) {
             }
             return;
         }
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-        if (!link.Write(head.data(), head.size()) || !link.Write(body.data(), body.size())) return;
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n";
+        if (!link.Write(head.data(), head.size()) || !link.Write(body->data(), body->size())) return;
     }
 }
 

@@ -5,6 +5,7 @@
 // throwaway CA of its own (KeepAliveCaFile()), made when the first TLS server starts.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,7 +46,7 @@ private:
     std::atomic<std::size_t> requests_{0};
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::string body_ = "ok";
+    std::shared_ptr<const std::string> body_ = std::make_shared<const std::string>("ok");
     bool endless_ = false;
     std::vector<std::thread> conversations_;
     void* sslContext_ = nullptr;
