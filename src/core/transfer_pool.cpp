@@ -8,9 +8,12 @@
 
 namespace vendrel {
 
-// The share object: DNS answers and TLS sessions, one lock for each kind of data libcurl
-// locks. Connections are not shared (libcurl does not support one connection cache used by
-// concurrent threads); each handle keeps its own.
+// The share object: DNS answers, one lock for each kind of data libcurl locks. Connections
+// are not shared (libcurl does not support one connection cache used by concurrent
+// threads), and neither are TLS sessions: libcurl hands a shared OpenSSL session to
+// handshakes on other threads outside its lock (ThreadSanitizer reports the session's
+// certificate stack freed under the lock while another thread copies it). Each handle keeps
+// its own connections, TLS sessions and parsed CA store, and idle handles are reused.
 struct SharedCaches {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
@@ -44,8 +47,7 @@ std::shared_ptr<SharedCaches> MakeSharedCaches() {
         curl_share_setopt(s, CURLSHOPT_LOCKFUNC, LockShared) == CURLSHE_OK &&
         curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, UnlockShared) == CURLSHE_OK &&
         curl_share_setopt(s, CURLSHOPT_USERDATA, caches.get()) == CURLSHE_OK &&
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
     return ready ? caches : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Transfer handles kept between requests, so that calls on any thread reuse open
-// connections (each handle keeps its own), and the parsed CA store a handle caches, and
-// share one cache of DNS answers and TLS sessions. Everything is made under one settings
+// connections, TLS sessions and the parsed CA store (each handle keeps its own), and share
+// one cache of DNS answers. Everything is made under one settings
 // generation: a handle or cache made under an older one is closed, never used again.
 #include <curl/curl.h>
 
@@ -24,7 +24,7 @@ public:
 
     explicit operator bool() const { return handle_ != nullptr; }
     CURL* handle() const { return handle_; }
-    // The shared DNS and TLS-session caches, or null when none could be made.
+    // The shared DNS cache, or null when none could be made.
     CURLSH* share() const;
 
 private:
