@@ -1,12 +1,18 @@
 // The HTTP exchange against the fake server: bodies, caps, redirects, failures, recipes
-// and the proxy.
+// and the proxy; and against a keep-alive server: connection reuse, what ends it, answers of
+// any size, the answer ceiling and the total ceiling.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/exchange.hpp"
+#include "core/transfer_pool.hpp"
+#include "fake_server/keep_alive_server.hpp"
 #include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 
@@ -212,6 +218,127 @@ TEST_F(ExchangeTest, ProxyFromTheEnvironmentIsIgnored) {
     unsetenv("HTTPS_PROXY");
     EXPECT_EQ(answer.body(), "direct");
     EXPECT_TRUE(proxy.RequestLines().empty());
+}
+
+class ReuseTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ASSERT_EQ(SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()), 0);
+    }
+    void TearDown() override {
+        SetIdleSeconds(60);
+        SetTotalSeconds(300);
+        ServiceTest::TearDown();
+    }
+    Answer Get(const KeepAliveServer& target) { return Exchange(Request::Get(target.origin() + "/x")); }
+    KeepAliveServer keep;
+};
+
+TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
+    for (int i = 0; i < 3; ++i) {
+        Answer answer = Get(keep);
+        ASSERT_EQ(answer.code(), 0);
+        EXPECT_EQ(answer.body(), "ok");
+    }
+    EXPECT_EQ(keep.Requests(), 3u);
+    EXPECT_EQ(keep.Connections(), 1u);
+}
+
+TEST_F(ReuseTest, AChangeOfProxyCaBundleOrHostStartsAFreshConnection) {
+    const std::string caFile = KeepAliveCaFile();
+    struct Case {
+        const char* what;
+        std::function<int()> change;
+    } cases[] = {
+        {"proxy", [] { return SetVendrelProxy(""); }},
+        {"CA bundle", [&] { return SetVendrelSetting("CaBundle", caFile.c_str()); }},
+        {"host", [] { return SetVendrelSetting("TwitchApiHost", "elsewhere.example:1"); }},
+    };
+    std::size_t expected = 1;
+    ASSERT_EQ(Get(keep).code(), 0);
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.change(), 0) << c.what;
+        ASSERT_EQ(Get(keep).code(), 0) << c.what;
+        EXPECT_EQ(keep.Connections(), ++expected) << c.what;
+    }
+}
+
+TEST_F(ReuseTest, AnIdleConnectionIsClosedAfterTheIdleWindow) {
+    SetIdleSeconds(1);
+    ASSERT_EQ(Get(keep).code(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    ASSERT_EQ(Get(keep).code(), 0);
+    EXPECT_EQ(keep.Connections(), 2u);
+}
+
+TEST_F(ReuseTest, ConcurrentCallsEachGetAHandle) {
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good, 40);
+    EXPECT_LE(keep.Connections(), 8u) << "connections are reused across calls";
+}
+
+TEST_F(ReuseTest, LargeAnswerArrivesIntact) {
+    std::string body(3 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+    keep.SetBody(body);
+    Answer answer = Get(keep);
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_TRUE(answer.body() == body);
+    EXPECT_EQ(answer.data()[answer.size()], '\0');
+}
+
+TEST_F(ReuseTest, EndlessAnswerStopsAtTheCapOrTheCeiling) {
+    KeepAliveServer endless(KeepAliveServer::Tls::None);
+    endless.SetEndless();
+    // The capped recipe stops at its cap and the callers see a completed, past-cap answer.
+    Answer capped = Exchange(Request::Capped(endless.origin() + "/token", 4096));
+    EXPECT_EQ(capped.code(), 0);
+    EXPECT_EQ(capped.status(), 200);
+    EXPECT_TRUE(capped.PastCap());
+    EXPECT_EQ(capped.size(), 4096u);
+    // Any other request fails past the ceiling and keeps nothing.
+    for (Request request : {Request::Get(endless.origin() + "/x"), Request::PlainGet(endless.origin() + "/x")}) {
+        Answer answer = Exchange(request.Timeout(60));
+        EXPECT_EQ(answer.code(), ResultTransportFailed);
+        EXPECT_EQ(answer.size(), 0u);
+        EXPECT_EQ(answer.data(), nullptr);
+    }
+}
+
+TEST_F(ReuseTest, ARequestWithoutATimeoutOfItsOwnEndsAtTheTotalCeiling) {
+    FakeServer plain(FakeServer::Tls::None);
+    ScriptedAnswer trickle = ScriptedAnswer::Ok("abcdefghij");
+    trickle.chunkSize = 1;
+    trickle.chunkPause = std::chrono::milliseconds(300);  // 3 s in all, never a stall
+    plain.SetDefault(trickle);
+    SetTotalSeconds(1);
+    EXPECT_EQ(Exchange(Request::PlainGet(plain.origin() + "/trickle")).code(), ResultTransportFailed);
+    // A request with a timeout of its own keeps it.
+    EXPECT_EQ(Exchange(Request::PlainGet(plain.origin() + "/trickle").Timeout(10)).body(), "abcdefghij");
+}
+
+TEST(ResponseBufferTest, GrowsToAnySizeKeepingEveryByte) {
+    ResponseBuffer buffer;
+    ASSERT_TRUE(buffer.Start());
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string piece(static_cast<std::size_t>(i % 97), static_cast<char>('A' + i % 26));
+        ASSERT_EQ(AppendResponseBytes(piece.data(), 1, piece.size(), &buffer), piece.size());
+        expected += piece;
+    }
+    ASSERT_EQ(buffer.size(), expected.size());
+    EXPECT_TRUE(std::string_view(buffer.data(), buffer.size()) == expected);
+    EXPECT_EQ(buffer.data()[buffer.size()], '\0');
+    ASSERT_TRUE(buffer.Reserve(buffer.size() + 10));
+    EXPECT_TRUE(std::string_view(buffer.data(), buffer.size()) == expected);
 }
 
 TEST(ResponseBufferTest, SinkAppendsAndRefusesWhatItCannotStore) {

@@ -2,12 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/text.hpp"
+#include "core/transfer_pool.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
@@ -15,18 +20,16 @@ namespace vendrel {
 // ---------------------------------------------------------------- ResponseBuffer
 
 ResponseBuffer::ResponseBuffer(ResponseBuffer&& other) noexcept
-    : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 ResponseBuffer& ResponseBuffer::operator=(ResponseBuffer&& other) noexcept {
     if (this != &other) {
         Release();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
     }
     return *this;
 }
@@ -45,6 +48,18 @@ void ResponseBuffer::Release() {
     std::free(data_);
     data_ = nullptr;
     size_ = 0;
+    capacity_ = 0;
+}
+
+bool ResponseBuffer::Reserve(std::size_t bytes) {
+    if (bytes <= capacity_) return true;
+    if (bytes == static_cast<std::size_t>(-1)) return false;
+    char* grown = static_cast<char*>(std::realloc(data_, bytes + 1));
+    if (!grown) return false;
+    if (!data_) grown[0] = '\0';
+    data_ = grown;
+    capacity_ = bytes;
+    return true;
 }
 
 std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::size_t itemCount,
@@ -54,34 +69,80 @@ std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::si
     if (itemSize != 0 && itemCount > (refused - 1) / itemSize) return refused;
     const std::size_t n = itemSize * itemCount;
     if (n > refused - 1 - buffer->size_) return refused;
-    char* grown = static_cast<char*>(std::malloc(buffer->size_ + n + 1));
-    if (!grown) return refused;
-    if (buffer->size_) std::memcpy(grown, buffer->data_, buffer->size_);
-    std::free(buffer->data_);
-    if (n) std::memcpy(grown + buffer->size_, bytes, n);
-    buffer->data_ = grown;
-    buffer->size_ += n;
+    const std::size_t needed = buffer->size_ + n;
+    if (needed > buffer->capacity_) {
+        const std::size_t doubled =
+            buffer->capacity_ > (refused - 1) / 2 ? refused - 1 : buffer->capacity_ * 2;
+        if (!buffer->Reserve(std::max(needed, std::max(doubled, std::size_t{256}))) &&
+            !buffer->Reserve(needed)) {
+            return refused;
+        }
+    }
+    if (n) std::memcpy(buffer->data_ + buffer->size_, bytes, n);
+    buffer->size_ = needed;
     buffer->data_[buffer->size_] = '\0';
     return n;
 }
 
 namespace {
 
-extern "C" std::size_t WriteSink(char* bytes, std::size_t itemSize, std::size_t itemCount,
-                                 void* target) {
-    return AppendResponseBytes(bytes, itemSize, itemCount, target);
+// What the write sink collects into, and why it stopped taking bytes.
+struct Collector {
+    enum class Stop { None, PastCap, PastCeiling, NoMemory };
+    ResponseBuffer* buffer;
+    CURL* handle;
+    bool capped;
+    std::size_t cap;
+    bool sized = false;  // the announced length was looked at
+    Stop stop = Stop::None;
+};
+
+// Refusing bytes (any count but the one offered) makes libcurl abort the transfer.
+std::size_t Refuse(Collector& collector, Collector::Stop why) {
+    collector.stop = why;
+    return static_cast<std::size_t>(-1);
 }
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
+extern "C" std::size_t WriteSink(char* bytes, std::size_t itemSize, std::size_t itemCount,
+                                 void* target) {
+    auto& c = *static_cast<Collector*>(target);
+    ResponseBuffer& buffer = *c.buffer;
+    const std::size_t n = itemSize * itemCount;  // libcurl passes itemSize 1
+    if (!c.sized) {
+        c.sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(c.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            if (static_cast<std::uint64_t>(length) > kAnswerCeiling) {
+                return Refuse(c, Collector::Stop::PastCeiling);
+            }
+            std::size_t room = static_cast<std::size_t>(length);
+            if (c.capped) room = std::min(room, c.cap);
+            (void)buffer.Reserve(room);  // growth makes room later if this cannot
+        }
+    }
+    if (n > kAnswerCeiling - buffer.size()) return Refuse(c, Collector::Stop::PastCeiling);
+    if (c.capped && buffer.size() + n > c.cap) {
+        const std::size_t kept = c.cap - buffer.size();
+        if (AppendResponseBytes(bytes, 1, kept, &buffer) != kept) {
+            return Refuse(c, Collector::Stop::NoMemory);
+        }
+        return Refuse(c, Collector::Stop::PastCap);
+    }
+    if (AppendResponseBytes(bytes, 1, n, &buffer) != n) return Refuse(c, Collector::Stop::NoMemory);
+    return n;
+}
+
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-long gStallSeconds = 60;
+std::atomic<long> gStallSeconds{60};
+std::atomic<long> gTotalSeconds{300};
+
+// How long the parsed CA store is kept by a handle before the bundle is read again.
+constexpr long kCaCacheSeconds = 3600;
 
 // Aborts a transfer once no byte has moved, in either direction, for the stall window.
 // libcurl's low-speed limit would also cut off a server that still sends, only slowly.
@@ -126,6 +187,93 @@ bool BuildHeaderList(const Request& request, HeaderList& list) {
     // A body above 1 KiB would otherwise wait for a "100 Continue" that few servers send.
     if (request.body && !append("Expect:")) return false;
     return true;
+}
+
+// Sets the options of one transfer in turn; after the first that fails no further one is
+// set and the request is not sent.
+class Options {
+public:
+    explicit Options(CURL* handle) : handle_(handle) {}
+    template <typename Value>
+    Options& Set(CURLoption option, Value value) {
+        if (failed_ == CURLE_OK) failed_ = curl_easy_setopt(handle_, option, value);
+        return *this;
+    }
+    // An option that only saves work, where this libcurl or its TLS backend lacks it.
+    template <typename Value>
+    Options& SetIfBuilt(CURLoption option, Value value) {
+        if (failed_ != CURLE_OK) return *this;
+        const CURLcode result = curl_easy_setopt(handle_, option, value);
+        if (result != CURLE_NOT_BUILT_IN && result != CURLE_UNKNOWN_OPTION) failed_ = result;
+        return *this;
+    }
+    CURLcode failed() const { return failed_; }
+
+private:
+    CURL* handle_;
+    CURLcode failed_ = CURLE_OK;
+};
+
+// A libcurl failure as a result code: its own out-of-memory is ours.
+int FailureCode(CURLcode result) {
+    return result == CURLE_OUT_OF_MEMORY ? ResultOutOfMemory : ResultTransportFailed;
+}
+
+// Every option of one request; CURLE_OK when all are set.
+CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
+                    const std::string& caBundle, const curl_slist* headers, Collector& collector,
+                    StallGuard& stall) {
+    Options o(h);
+    o.Set(CURLOPT_URL, request.url.c_str())
+        .Set(CURLOPT_WRITEFUNCTION, WriteSink)
+        .Set(CURLOPT_WRITEDATA, &collector)
+        .Set(CURLOPT_NOSIGNAL, 1L)
+        .Set(CURLOPT_HEADER, 0L)
+        .Set(CURLOPT_FOLLOWLOCATION, 0L)
+        .Set(CURLOPT_PROTOCOLS_STR, "http,https")
+        // An empty proxy text also turns off the proxies named in the environment: the
+        // library reads nothing from there.
+        .Set(CURLOPT_PROXY, proxy.c_str())
+        .Set(CURLOPT_SSL_VERIFYPEER, 1L)
+        .Set(CURLOPT_SSL_VERIFYHOST, 2L)
+        // An idle connection older than the idle window is not reused (and is closed).
+        .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
+        .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+    if (share) o.Set(CURLOPT_SHARE, share);
+    if (!caBundle.empty()) o.Set(CURLOPT_CAINFO, caBundle.c_str());
+#ifdef _WIN32
+    // Schannel fails the handshake when it cannot reach a certificate's revocation server
+    // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
+    // pass; a certificate known to be revoked still fails, and verification stays on.
+    o.Set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
+    if (request.recipe == Recipe::Standard) o.Set(CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    // A request without a timeout of its own still ends: a server that trickles a byte now
+    // and then keeps the stall guard quiet, not the total ceiling.
+    const long total = request.timeoutSeconds > 0 ? request.timeoutSeconds : gTotalSeconds.load();
+    o.Set(CURLOPT_TIMEOUT, total);
+    // Whatever the total timeout, a stalled server (also one that never accepts the
+    // connection) must not hang the host.
+    o.Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
+        .Set(CURLOPT_XFERINFODATA, &stall)
+        .Set(CURLOPT_NOPROGRESS, 0L);
+    if (headers) o.Set(CURLOPT_HTTPHEADER, headers);
+
+    if (request.method == Method::Get) {
+        o.Set(CURLOPT_HTTPGET, 1L);
+    } else {
+        if (request.method != Method::Post) {
+            o.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
+        }
+        if (request.body) {
+            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()))
+                .Set(CURLOPT_POSTFIELDS, request.body->data());
+        } else if (request.method == Method::Post) {
+            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0))
+                .Set(CURLOPT_POSTFIELDS, "");
+        }
+    }
+    return o.failed();
 }
 
 }  // namespace
@@ -199,8 +347,14 @@ Answer Exchange(const Request& request) {
         answer.code_ = ResultInvalidArgument;
         return answer;
     }
-    CurlHandle handle(curl_easy_init());
-    if (!handle) {
+    // The settings this request needs, read once; the generation is read first, so that a
+    // handle is never kept under a count newer than the values it was set up with.
+    const unsigned generation = SettingsGeneration();
+    const std::string proxy = GetProxy();
+    const std::string caBundle = GetSetting(Setting::CaBundle);
+
+    const Transfer transfer = TakeTransfer(generation);
+    if (!transfer) {
         answer.code_ = ResultClientUnavailable;
         return answer;
     }
@@ -214,65 +368,32 @@ Answer Exchange(const Request& request) {
         return answer;
     }
 
-    CURL* h = handle.get();
-    const std::string proxy = GetProxy();
-    const std::string caBundle = GetSetting(Setting::CaBundle);
-
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteSink);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer.buffer_);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HEADER, 0L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    // An empty proxy text also turns off the proxies named in the environment: the library
-    // reads nothing from there.
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caBundle.c_str());
-#ifdef _WIN32
-    // Schannel fails the handshake when it cannot reach a certificate's revocation server
-    // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
-    // pass; a certificate known to be revoked still fails, and verification stays on.
-    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-#endif
-    if (request.recipe == Recipe::Standard) {
-        curl_easy_setopt(h, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    }
-    if (request.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, request.timeoutSeconds);
-    // Whatever the total timeout, a stalled server (also one that never accepts the
-    // connection) must not hang the host.
+    CURL* h = transfer.handle();
+    Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
-    stall.window = std::chrono::seconds(gStallSeconds);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, StallProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stall);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-
-    if (request.method == Method::Get) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        if (request.method != Method::Post) {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
-        }
-        if (request.body) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(request.body->size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-        } else if (request.method == Method::Post) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-        }
-    }
-
-    if (curl_easy_perform(h) != CURLE_OK) {
+    stall.window = std::chrono::seconds(gStallSeconds.load());
+    const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
+                                    collector, stall);
+    if (set != CURLE_OK) {
         answer.buffer_.Release();
-        answer.code_ = ResultTransportFailed;
+        answer.code_ = FailureCode(set);
         return answer;
     }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_);
-    answer.pastCap_ = request.recipe == Recipe::Capped && answer.size() > request.cap;
+
+    const CURLcode performed = curl_easy_perform(h);
+    // A capped answer that went past its cap was stopped on purpose: it completed as far as
+    // the callers are concerned, who give their own code for it.
+    const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
+    if (performed != CURLE_OK && !stoppedAtCap) {
+        answer.buffer_.Release();
+        answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
+                                                                    : FailureCode(performed);
+        return answer;
+    }
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_) != CURLE_OK) {
+        answer.status_ = 0;
+    }
+    answer.pastCap_ = stoppedAtCap;
     answer.code_ = ResultOk;
     return answer;
 }
@@ -298,5 +419,6 @@ std::string UrlWithPort(std::string_view scheme, Setting host, Setting port,
 }
 
 void SetStallSeconds(long seconds) { gStallSeconds = seconds > 0 ? seconds : 60; }
+void SetTotalSeconds(long seconds) { gTotalSeconds = seconds > 0 ? seconds : 300; }
 
 }  // namespace vendrel

@@ -14,8 +14,9 @@
 
 namespace vendrel {
 
-// The growable body of one answer: a heap block always followed by a zero byte. It grows by
-// an exact-fit new block per chunk received (allocate, copy, free), as the answers are small.
+// The growable body of one answer: a heap block always followed by a zero byte. Its room
+// grows geometrically (doubling), so collecting an answer costs time in proportion to its
+// size; Reserve makes room for a length known in advance.
 class ResponseBuffer {
 public:
     ResponseBuffer() = default;
@@ -28,6 +29,8 @@ public:
     // Sets up the initial one-byte block holding only the zero byte. False when it cannot be had.
     bool Start();
     void Release();
+    // Room for at least `bytes` bytes of body (and the zero byte). False when it cannot be had.
+    bool Reserve(std::size_t bytes);
 
     char* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -36,6 +39,7 @@ private:
     friend std::size_t AppendResponseBytes(const char*, std::size_t, std::size_t, void*);
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // bytes of body the block holds, not counting the zero byte
 };
 
 // The write sink handed to the HTTP client: appends itemSize * itemCount bytes and returns
@@ -54,6 +58,9 @@ enum class Method { Get, Post, Put, Delete };
 // The method's name as it goes on the request line.
 const char* MethodName(Method method);
 
+// No answer above this size is kept: past it the request fails (-3) and keeps nothing.
+inline constexpr std::size_t kAnswerCeiling = std::size_t{64} << 20;
+
 // The largest sign-in answer (a token and its companions) the capped sign-ins accept.
 inline constexpr std::size_t kTokenAnswerCap = 4096;
 
@@ -63,7 +70,8 @@ struct Request {
     std::string url;
     std::vector<std::string> headers;  // complete header lines, "Name: value"
     std::optional<std::string> body;   // sent with POST, PUT and DELETE
-    long timeoutSeconds = 10;          // 0: none (the stall guard still applies)
+    long timeoutSeconds = 10;          // 0: none of its own (the stall guard and the 5-minute
+                                       // total ceiling still apply)
     std::size_t cap = 0;               // Capped only: the largest answer accepted
 
     static Request Get(std::string url);
@@ -85,7 +93,8 @@ struct Request {
 class Answer {
 public:
     // 0 when the transfer completed (whatever the status), else the result code:
-    // -2 a header value with a line break, -10 no handle, -11 no memory, -3 transfer failed.
+    // -2 a header value with a line break, -10 no handle, -11 no memory (also libcurl's),
+    // -3 transfer failed (also an answer above kAnswerCeiling, or a request past its time).
     int code() const { return code_; }
     explicit operator bool() const { return code_ == 0; }
     long status() const { return status_; }
@@ -97,6 +106,7 @@ public:
     bool Contains(std::string_view fragment) const;
 
     // Whether the answer was larger than its request's cap (never for an uncapped request).
+    // Receiving stops at the cap: the body then holds the first `cap` bytes only.
     bool PastCap() const { return pastCap_; }
 
 private:
@@ -134,8 +144,9 @@ std::string HttpUrl(Setting host, std::string_view pathAndQuery);
 std::string UrlWithPort(std::string_view scheme, Setting host, Setting port,
                         std::string_view pathAndQuery);
 
-// How long a request without a timeout of its own may see no byte move before it is
-// aborted (60 s). Tests shorten it.
+// How long a request may see no byte move before it is aborted (60 s), and how long a
+// request without a timeout of its own may run in all (300 s). Tests shorten them.
 void SetStallSeconds(long seconds);
+void SetTotalSeconds(long seconds);
 
 }  // namespace vendrel

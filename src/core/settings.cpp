@@ -3,6 +3,7 @@
 #include "core/settings.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -100,6 +101,7 @@ struct SettingsValues {
     std::array<std::string, kSettingCount> values;  // each the override or the default
     std::string proxy;
     std::string twitchClientId;
+    unsigned generation = 0;  // 0 is the unchanged defaults
 };
 
 namespace {
@@ -125,6 +127,7 @@ int Publish(Edit&& edit) noexcept {
             for (std::size_t i = 0; i < kSettingCount; ++i) next->values[i] = kSettings[i].defaultValue;
         }
         edit(*next);
+        next->generation = gCurrent ? gCurrent->generation + 1 : 1;
         std::shared_ptr<const SettingsValues> old = std::move(next);
         {
             std::unique_lock<std::shared_mutex> swapping(gLock);
@@ -153,6 +156,13 @@ std::string_view SettingsSnapshot::Get(Setting setting) const {
 
 std::string_view SettingsSnapshot::Proxy() const {
     return values_ ? std::string_view(values_->proxy) : std::string_view();
+}
+
+unsigned SettingsSnapshot::Generation() const { return values_ ? values_->generation : 0; }
+
+unsigned SettingsGeneration() {
+    SettingsSnapshot unpinned;
+    return ReadingSnapshot(unpinned).Generation();
 }
 
 std::string_view SettingsSnapshot::TwitchClientId() const {

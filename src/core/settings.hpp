@@ -50,6 +50,7 @@ public:
     std::string_view Get(Setting setting) const;
     std::string_view Proxy() const;
     std::string_view TwitchClientId() const;
+    unsigned Generation() const;
 
 private:
     friend SettingsSnapshot CurrentSettings();
@@ -114,5 +115,10 @@ std::string GetTwitchClientId();
 // 0, or ResultInvalidArgument (the old value kept) for a null text or one of 256 characters
 // or more.
 int ChangeTwitchClientId(const char* clientId);
+
+// A count that moves on with every published change of the settings, the proxy or the
+// client ID, read from the same snapshot as the values: the exchange drops connections and
+// caches made under another count.
+unsigned SettingsGeneration();
 
 }  // namespace vendrel
