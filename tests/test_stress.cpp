@@ -136,7 +136,9 @@ protected:
     void SetUp() override {
         // A call that goes wrong may close its connection while a fake server still writes;
         // that must show as a difference, not end the whole run.
+#ifdef SIGPIPE
         std::signal(SIGPIPE, SIG_IGN);
+#endif
         ServiceTest::SetUp();
         for (FakeServer* s : {&twitchApi, &twitchWeb, &hitbox, &ustreamWeb, &ustreamApi,
                               &nicoSecure, &nicoLive, &googleAccounts, &googleApis}) {
