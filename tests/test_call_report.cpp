@@ -7,6 +7,8 @@
 
 #include "core/call_frame.hpp"
 #include "core/call_report.hpp"
+#include "core/exchange.hpp"
+#include "support/service_test.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -107,6 +109,52 @@ TEST(CallReport, EachThreadReadsItsOwnCall) {
     EXPECT_STREQ(r.exportName, "HelloWorld");
     EXPECT_EQ(r.result, ResultOk);
     EXPECT_EQ(GetVendrelLastCallReport(nullptr), ResultInvalidArgument);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vendrel::fake;
+using namespace vendrel::test;
+
+class ExchangeReport : public ServiceTest {};
+
+// The exchange notes its method, the URL's host and nothing of the path or query, the
+// status, and for a failed transfer libcurl's code, text and own detail; the credentials
+// it carried are masked wherever a text repeats them.
+TEST_F(ExchangeReport, NotesMethodHostStatusAndTransportFailure) {
+    server.Enqueue(ScriptedAnswer::Status(403, R"({"message":"no for secret-token-123"})"));
+    ReportedCall("GetTwitchChannelInfo", [&]() -> int {
+        const Answer answer = Exchange(
+            Request::Get(server.origin() + "/kraken/channel?oauth_token=secret-token-123")
+                .Header("Authorization: OAuth secret-token-123"));
+        report::ServiceError("", std::string(answer.body()));
+        return ResultFailed;
+    });
+    VendrelCallReport r = Read();
+    EXPECT_STREQ(r.method, "GET");
+    EXPECT_EQ(std::string(r.host), server.origin().substr(server.origin().find("://") + 3));
+    EXPECT_EQ(r.httpStatus, 403);
+    EXPECT_EQ(r.transportCode, 0);
+    EXPECT_EQ(std::string(r.serviceMessage).find("secret-token-123"), std::string::npos)
+        << r.serviceMessage;
+
+    const int port = ClosedPort();
+    ReportedCall("GetHitBoxUserName", [&]() -> int {
+        return Exchange(Request::Custom(Method::Put, "https://localhost:" + std::to_string(port) + "/x",
+                                        std::string("{}")))
+            .code();
+    });
+    r = Read();
+    EXPECT_STREQ(r.method, "PUT");
+    EXPECT_EQ(std::string(r.host), "localhost:" + std::to_string(port));
+    EXPECT_EQ(r.httpStatus, 0);
+    EXPECT_EQ(r.transportCode, 7);  // CURLE_COULDNT_CONNECT
+    EXPECT_STRNE(r.transportText, "");
+    EXPECT_NE(std::string(r.transportDetail).find(std::to_string(port)), std::string::npos)
+        << r.transportDetail;
+    EXPECT_EQ(r.result, ResultTransportFailed);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/call_report.hpp"
 #include "core/text.hpp"
 #include "core/transfer_pool.hpp"
 #include "vendrel.h"
@@ -219,6 +220,36 @@ int FailureCode(CURLcode result) {
     return result == CURLE_OUT_OF_MEMORY ? ResultOutOfMemory : ResultTransportFailed;
 }
 
+// The values of a request that carry credentials, so that the call report masks them
+// wherever a service's text repeats them: the credential of an Authorization line, and the
+// values of the query and of a form body.
+void RegisterSecrets(const Request& request) {
+    for (const std::string& line : request.headers) {
+        constexpr std::string_view kAuthorization = "Authorization:";
+        if (line.compare(0, kAuthorization.size(), kAuthorization) != 0) continue;
+        std::string_view value = std::string_view(line).substr(kAuthorization.size());
+        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+        const std::size_t scheme = value.find(' ');
+        if (scheme != std::string_view::npos) value.remove_prefix(scheme + 1);
+        report::Secret(value);
+    }
+    const auto registerPairs = [](std::string_view pairs) {
+        while (!pairs.empty()) {
+            const std::size_t end = std::min(pairs.find('&'), pairs.size());
+            const std::string_view pair = pairs.substr(0, end);
+            const std::size_t equals = pair.find('=');
+            if (equals != std::string_view::npos) report::Secret(pair.substr(equals + 1));
+            pairs.remove_prefix(std::min(end + 1, pairs.size()));
+        }
+    };
+    const std::size_t query = request.url.find('?');
+    if (query != std::string::npos) registerPairs(std::string_view(request.url).substr(query + 1));
+    if (request.body && request.body->find('=') != std::string::npos &&
+        request.body->find('{') == std::string::npos) {
+        registerPairs(*request.body);
+    }
+}
+
 // Every option of one request; CURLE_OK when all are set.
 CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
                     const std::string& caBundle, const curl_slist* headers, Collector& collector,
@@ -341,7 +372,21 @@ int MapStatus(const Answer& answer, const StatusRule* rules, std::size_t count, 
     return fallback;
 }
 
+// One exchange, without its report; errorDetail receives libcurl's own words.
+Answer RunExchange(const Request& request, char* errorDetail);
+
 Answer Exchange(const Request& request) {
+    RegisterSecrets(request);
+    char errorDetail[CURL_ERROR_SIZE] = {};
+    Answer answer = RunExchange(request, errorDetail);
+    const int transport = answer.transportCode_;
+    report::Exchange(MethodName(request.method), request.url, answer.code() == ResultOk ? answer.status() : 0,
+                     transport, transport ? curl_easy_strerror(static_cast<CURLcode>(transport)) : "",
+                     errorDetail);
+    return answer;
+}
+
+Answer RunExchange(const Request& request, char* errorDetail) {
     Answer answer;
     if (!HeadersAreClean(request)) {
         answer.code_ = ResultInvalidArgument;
@@ -377,10 +422,15 @@ Answer Exchange(const Request& request) {
     if (set != CURLE_OK) {
         answer.buffer_.Release();
         answer.code_ = FailureCode(set);
+        answer.transportCode_ = set;
         return answer;
     }
 
+    // libcurl's own words for a failure ("Could not resolve host: ..."); the pointer is
+    // taken back before the handle returns to the pool.
+    const bool detailed = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail) == CURLE_OK;
     const CURLcode performed = curl_easy_perform(h);
+    if (detailed) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
@@ -388,6 +438,7 @@ Answer Exchange(const Request& request) {
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
                                                                     : FailureCode(performed);
+        answer.transportCode_ = performed;
         return answer;
     }
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_) != CURLE_OK) {
@@ -397,6 +448,7 @@ Answer Exchange(const Request& request) {
     answer.code_ = ResultOk;
     return answer;
 }
+
 
 std::string HttpsUrl(Setting host, std::string_view pathAndQuery) {
     std::string url = "https://" + GetSetting(host);

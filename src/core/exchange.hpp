@@ -111,9 +111,11 @@ public:
 
 private:
     friend Answer Exchange(const Request& request);
+    friend Answer RunExchange(const Request& request, char* errorDetail);
     int code_ = 0;
     long status_ = 0;
     bool pastCap_ = false;
+    int transportCode_ = 0;  // libcurl's result when the transfer failed
     ResponseBuffer buffer_;
 };
 
