@@ -164,7 +164,13 @@ protected:
         const auto set = [&](const char* name, const std::string& value) {
             failed += SetVendrelSetting(name, value.c_str()) != 0;
         };
+#ifdef _WIN32
+        // Schannel matches a certificate only against a host name, not an address literal
+        // (as seen under Wine): both variants name the host, written differently.
+        const std::string host = variant ? "LOCALHOST" : "localhost";
+#else
         const std::string host = variant ? "127.0.0.1" : "localhost";
+#endif
         const auto at = [&](const FakeServer& s) { return host + ":" + std::to_string(s.port()); };
         set("TwitchApiHost", at(twitchApi));
         set("TwitchWebHost", at(twitchWeb));
