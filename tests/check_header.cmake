@@ -24,8 +24,9 @@ if(MODE STREQUAL "exports")
   string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
   set(exported)
   foreach(line IN LISTS lines)
-    # Names starting with "_" are toolchain and C++ symbols, not ours.
-    if(line MATCHES " ([A-Za-z][A-Za-z0-9_]*)$")
+    # Every defined dynamic symbol counts, C++ and toolchain names included: the library's
+    # export list lets nothing but the header's functions out.
+    if(line MATCHES " ([A-Za-z_][A-Za-z0-9_@.]*)$")
       list(APPEND exported ${CMAKE_MATCH_1})
     endif()
   endforeach()
