@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.hpp"
+#include "fake_server/keep_alive_server.hpp"
 #include "support/youtube_live.hpp"
 
 using namespace vendrel;
@@ -247,6 +249,32 @@ TEST_F(GoLive, DeleteRemovesTheStreamOnlyAfterTheBroadcast) {
     }
     EXPECT_EQ(DeleteYoutubeBroadcastEvent(&kClient, "tok", "b", nullptr), -2);
     EXPECT_EQ(StartYoutubeStreaming(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole go-live chain, six requests, travels on one connection: the exchange keeps its
+// transfer handle, and with it the connection and the TLS session, from call to call.
+TEST(GoLiveConnections, CreateStreamNowUsesOneConnection) {
+    KeepAliveServer youtube;
+    // One answer that every step of the chain reads what it needs from.
+    youtube.SetBody(
+        "{\"items\":[{\"id\":\"db1\",\"snippet\":{\"channelId\":\"UCchan\",\"title\":\"t\","
+        "\"categoryId\":\"20\",\"tags\":[\"x\"]},\"cdn\":{\"format\":\"1080p\",\"ingestionInfo\":"
+        "{\"streamName\":\"key-1\",\"ingestionAddress\":\"rtmp:\\/\\/a\\/live2\"}}}]}");
+    ASSERT_EQ(SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()), 0);
+    ASSERT_EQ(SetVendrelSetting("GoogleApisHost", youtube.hostPort().c_str()), 0);
+    YoutubeBroadcastInfo info = SampleBroadcast();
+    YoutubeStreamInfo stream{};
+    std::strcpy(stream.format, "1080p");
+    YoutubeVideoInfo video{};
+    char channel[64] = {};
+    EXPECT_EQ(CreateStreamNow(&kClient, "tok", &info, &stream, &video, channel), 0);
+    EXPECT_EQ(youtube.Requests(), 6u);
+    EXPECT_EQ(youtube.Connections(), 1u);
+    ResetSettings();
 }
 
 }  // namespace
