@@ -7,7 +7,8 @@
 namespace vendrel::sim {
 namespace {
 
-using nlohmann::json;
+// Members keep the order they are written in, as the services write theirs.
+using json = nlohmann::ordered_json;
 
 constexpr char kGoogleRefreshToken[] = "sim-refresh-token";  // the Google service's demo value
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
@@ -25,18 +26,23 @@ json OAuthErrorBody(const char* error, const char* description) {
     return {{"error", error}, {"error_description", description}};
 }
 
-Fault Scripted(std::string service, std::string path, int status, const json& body, int times) {
+// Google writes its answers indented, Twitch and Hitbox theirs compact, as the services do
+// (the library reads Hitbox's verdicts as exact byte runs).
+enum class Layout { Compact, Indented };
+
+Fault Scripted(std::string service, std::string path, int status, const json& body, int times,
+               Layout layout = Layout::Compact) {
     Fault fault;
     fault.service = std::move(service);
     fault.path = std::move(path);
     fault.status = status;
-    fault.body = body.dump(2) + "\n";
+    fault.body = layout == Layout::Indented ? body.dump(2) + "\n" : body.dump();
     fault.times = times;
     return fault;
 }
 
 Fault DevicePoll(int status, const json& body, int times) {
-    Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times);
+    Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times, Layout::Indented);
     fault.when = IsDevicePoll;
     return fault;
 }
@@ -74,13 +80,13 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
             "google apis", "/youtube/v3/*", 403,
             GoogleError(403, "youtube.quota", "quotaExceeded",
                         "The request cannot be completed because you have exceeded your quota."),
-            -1)};
+            -1, Layout::Indented)};
     }
     if (name == "youtube-transition-refused") {
         return std::vector<Fault>{Scripted("google apis", "/youtube/v3/liveBroadcasts/transition", 403,
                                            GoogleError(403, "youtube.liveBroadcast", "invalidTransition",
                                                        "Invalid transition"),
-                                           -1)};
+                                           -1, Layout::Indented)};
     }
     if (name == "twitch-signin-refused") {
         Fault page = Scripted("twitch stream-key page", "/live/stream_key", 404, json(), -1);
@@ -235,14 +241,14 @@ const std::vector<ScenarioInfo>& Scenarios() {
 
 Router ControlRoutes(Hub& hub, std::function<void()> reset) {
     Router router;
-    router.On("GET", "/", [](const Call&) {
+    const auto index = [](const Call&) {
         json scenarios = json::array();
         for (const ScenarioInfo& s : Scenarios()) scenarios.push_back({{"name", s.name}, {"description", s.description}});
         return Reply(200, {{"service", "vendrel-sim control"},
                            {"routes", {"GET /journal", "POST /reset", "GET /faults", "POST /faults",
                                        "DELETE /faults", "DELETE /faults/ID", "POST /scenario"}},
                            {"scenarios", scenarios}});
-    });
+    };
     router.On("GET", "/journal", [&hub](const Call&) {
         json entries = json::array();
         for (const JournalEntry& e : hub.Journal()) entries.push_back(EntryJson(e));
@@ -291,7 +297,11 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         }
         return Reply(200, {{"scenario", name}, {"faults", ids}});
     });
-    router.Otherwise([](const Call&) { return Refuse(404, "no such route (GET / lists them)"); });
+    // "/" as a route would take every path beneath it.
+    router.Otherwise([index](const Call& call) {
+        if (call.path == "/" && call.request.method == "GET") return index(call);
+        return Refuse(404, "no such route (GET / lists them)");
+    });
     return router;
 }
 
