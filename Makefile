@@ -4,13 +4,14 @@
 # The sanitizer builds use gcc, whose runtimes come with build-essential; only the fuzz
 # targets need clang and its libFuzzer runtime, so only `make fuzz` installs them.
 PACKAGES := build-essential cmake pkg-config libcurl4-openssl-dev libssl-dev \
-            libgtest-dev libgmock-dev
+            libgtest-dev libgmock-dev nlohmann-json3-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-BENCH_PACKAGES := libbenchmark-dev nlohmann-json3-dev
+BENCH_PACKAGES := libbenchmark-dev rapidjson-dev nlohmann-json3-dev libsimdjson-dev libpugixml-dev \
+                  libtinyxml2-dev libexpat1-dev libssl-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 MEMCHECK_PACKAGES := valgrind
 ABI_PACKAGES := abigail-tools

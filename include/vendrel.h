@@ -66,14 +66,16 @@
  *
  * @section vendrel_threads Threads
  *
- * Library-wide state (the proxy, the Twitch client ID, the settings: SetVendrelProxy,
- * SetTwitchClientId, SetVendrelSetting) is set before requests start and is not changed
- * while requests run on other threads. The ingest caches are refreshed apart from reads of
- * the same cache: GetTwitchIngestServerCount does not run while GetTwitchIngestServer
- * runs on another thread, nor GetHITBOXIngestServerCount beside GetHITBOXIngestServer.
- * Everything else may run on several threads at once, with two limits that follow from
- * the objects themselves: a probe (PingService) is used by one thread at a time, and a
- * list is not read on one thread while another frees it.
+ * Every function may run on several threads at once. The library-wide state (the
+ * settings, the proxy, the Twitch client ID: SetVendrelSetting, SetVendrelProxy,
+ * SetTwitchClientId) may be changed while requests run on other threads: a call reads it
+ * as one snapshot, taken at its first use, and sees each value whole, the old one or the
+ * new one. An ingest count call (GetTwitchIngestServerCount, GetHITBOXIngestServerCount)
+ * empties its list and then fills it in one step, so a reader of the same list on another
+ * thread sees it before the refresh, empty while it runs, or after it, never half-filled.
+ * Probes through one PingService handle take turns; a handle must not be closed while
+ * another thread still uses it, and a list is not read on one thread while another frees
+ * it. The call report (GetVendrelLastCallReport) is kept per thread.
  */
 #ifndef VENDREL_H
 #define VENDREL_H
@@ -463,11 +465,14 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   HitboxAppToken, HitboxAppHash; CaBundle (a PEM file of CA certificates;
  *                   empty means the system's store).
  * @param[in] value  The new value, at most 1023 characters, copied; "" restores the build's
- *                   default. A port is decimal digits from 1 to 65535.
+ *                   default. A port is decimal digits from 1 to 65535. A host value is a
+ *                   DNS name or IPv4 literal (ASCII letters, digits, "-" and ".") or a
+ *                   bracketed IPv6 literal, with an optional ":port" of 1 to 65535.
  * @retval ResultOk              stored (or the default restored).
  * @retval ResultInvalidArgument name or value is null, the name is unknown, the value is over
- *                               1023 characters, or a port value is not a number from 1 to
- *                               65535; the old value is kept.
+ *                               1023 characters, a port value is not a number from 1 to
+ *                               65535, or a host value is not of the form above; the old
+ *                               value is kept.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -1894,6 +1899,44 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
                                                     const char* accessToken,
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count);
+
+/**
+ * @brief As GetYoutubeCategoryList, into an array of a stated capacity.
+ * @ingroup vendrel_youtube_live
+ *
+ * A category is written into the array only once it is known to be kept, so nothing is
+ * ever written past the capacity nor past the count returned.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] regionCode   The region, e.g. "US".
+ * @param[in] hl           The language of the titles, e.g. "en".
+ * @param[out] categories  The caller's array of capacity entries; may be null when capacity
+ *                         is 0.
+ * @param[in] capacity     The number of entries the array holds.
+ * @param[out] count       Receives the number of assignable categories; on
+ *                         ResultBufferTooSmall the number needed.
+ * @retval ResultOk                at least one assignable category, all in the array.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or the answer
+ *                                 could not be read.
+ * @retval ResultInvalidArgument   a null pointer (categories only when capacity is above 0),
+ *                                 or a negative capacity.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultValueMissing      no assignable category.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultBufferTooSmall    more assignable categories than capacity: the first
+ *                                 capacity of them are in the array, *count is the number
+ *                                 needed.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client* client,
+                                                      const char* accessToken,
+                                                      const char* regionCode, const char* hl,
+                                                      YoutubeCategory* categories, int capacity,
+                                                      int* count);
 
 /**
  * @brief Creates a broadcast scheduled from now for one year, a stream for it, binds them and

@@ -135,6 +135,9 @@ EXPECT_SIGNATURE(SetYoutubeBroadcastVideoInfo, int,
 EXPECT_SIGNATURE(GetYoutubeCategoryList, int,
                  (const YoutubeOauth2Client*, const char*, const char*, const char*,
                   YoutubeCategory*, int*));
+EXPECT_SIGNATURE(GetYoutubeCategoryListEx, int,
+                 (const YoutubeOauth2Client*, const char*, const char*, const char*,
+                  YoutubeCategory*, int, int*));
 EXPECT_SIGNATURE(CreateYoutubeBroadcastEvent, int,
                  (const YoutubeOauth2Client*, const char*, YoutubeBroadcastInfo*,
                   YoutubeStreamInfo*, const YoutubeVideoInfo*, int));

@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fake_server/fake_server.hpp"
+#include "failure_text.hpp"
+#include "vendrel.h"
 
 extern char** environ;
 
@@ -186,7 +190,19 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"ustream", "third-party", "stream-url", "--user", "demo"}, "missing option --channel NAME"},
         {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
         {{"--setting", "NicoLivePort=70000", "hello"},
-         "--setting: the library refused the setting NicoLivePort (an unknown name or a bad value)"},
+         "--setting: the library refused the setting NicoLivePort (a bad value)"},
+        {{"--setting", "HitboxAppHash=s3cr3t", "hello"},
+         "--setting: HitboxAppHash is a credential and would show in the process list"},
+        {{"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"},
+         "--proxy: a password in the address would show in the process list"},
+        {{"--proxy-credentials-file", "/nonexistent/p", "proxy", "show"},
+         "--proxy-credentials-file needs --proxy"},
+        {{"youtube", "create", "--token-file", "-", "--title", "t", "--format", "4k"},
+         "--format must be a format such as 720p"},
+        {{"youtube", "set-format", "--token-file", "-", "--stream", "s", "--format", "720p'"},
+         "--format must be a format such as 720p"},
+        {{"help", "twitch", "nonsense"}, "unknown twitch command 'nonsense'"},
+        {{"completion", "zsh"}, "no completion for 'zsh': only bash"},
         {{"--settings-file"}, "--settings-file needs a value"},
         {{"--verbose", "hello"}, "unknown global option --verbose"},
     };
@@ -208,7 +224,7 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
     EXPECT_EQ(global.status, 0) << global;
     EXPECT_TRUE(Contains(global.out, "Usage: vendrel [GLOBAL OPTIONS] COMMAND")) << global;
     for (const char* part : {"--settings-file PATH", "--setting NAME=VALUE", "--proxy URL",
-                             "Exit status:", "sim-twitch-token", "sim-hitbox-token", "simcaster",
+                             "Exit status", "sim-twitch-token", "sim-hitbox-token", "simcaster",
                              "demo@example.com", "demo-password", "PingPort"}) {
         EXPECT_TRUE(Contains(global.out, part)) << part;
     }
@@ -227,6 +243,7 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"youtube", "video"}, {"youtube", "set-video"},
         {"ustream", "login"}, {"ustream", "channels"}, {"ustream", "stream-url"},
         {"ustream", "third-party", "channels"}, {"ustream", "third-party", "stream-url"},
+        {"help"}, {"completion"},
     };
     for (const auto& command : commands) {
         std::string path = "vendrel";
@@ -238,8 +255,14 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         EXPECT_EQ(o.status, 0) << o;
         EXPECT_EQ(o.out.rfind("Usage: " + path, 0), 0u) << o;
         EXPECT_TRUE(Contains(o.out, "-h, --help")) << o;
+        EXPECT_TRUE(Contains(o.out, "JSON fields (data, with --json): ")) << o;
         EXPECT_EQ(o.err, "") << o;
+        // `vendrel help COMMAND` is the command's --help, also under --json.
+        std::vector<std::string> viaHelp = {"--json", "help"};
+        viaHelp.insert(viaHelp.end(), command.begin(), command.end());
+        EXPECT_EQ(RunCli(viaHelp).out, o.out) << path;
     }
+    EXPECT_EQ(RunCli({"help"}).out, global.out);
     // Help wins over everything else on the line, even over mistakes.
     const Outcome ping = RunCli({"twitch", "ping", "nonsense", "-h"});
     EXPECT_EQ(ping.status, 0) << ping;
@@ -274,10 +297,18 @@ TEST(Cli, SettingsFileNamesTheBadLineAndNeverEchoesValues) {
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out, "Hello World from DLL!\n");
 
-    // The proxy from the command line, its password masked when shown.
-    o = RunCli({"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"});
+    // The proxy's credentials from a file, percent-encoded into the address, and masked when
+    // shown.
+    const TempFile credentials("bob:hunter2@x\n");
+    o = RunCli({"--proxy", "http://127.0.0.1:3128", "--proxy-credentials-file", credentials.path(),
+                "proxy", "show"});
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out, "proxy http://bob:****@127.0.0.1:3128\n");
+    o = RunCli({"--proxy-credentials-file", "-", "--proxy", "socks5://10.0.0.1:1080", "--json",
+                "proxy", "show"},
+               "alice:pw\n");
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["proxy"], "socks5://alice:****@10.0.0.1:1080");
     o = RunCli({"--proxy", std::string(300, 'p'), "proxy", "show"});
     EXPECT_EQ(o.status, 2) << o;
     EXPECT_FALSE(Contains(o.err, "ppppp")) << o;
@@ -314,7 +345,8 @@ TEST(Cli, CdnTablesAndALibraryFailure) {
     o = RunCli({"cdn", "list", "3", "1"});
     EXPECT_EQ(o.status, 1) << o;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Contains(o.err, "GetCdnRecommendationList failed: -2 (ResultInvalidArgument: ")) << o;
+    EXPECT_TRUE(Contains(o.err, "GetCdnRecommendationList failed: ")) << o;
+    EXPECT_TRUE(Contains(o.err, " (-2 ResultInvalidArgument)\n")) << o;
 }
 
 // The fake server trusted through a settings file, as the simulator writes one.
@@ -354,10 +386,9 @@ TEST_F(CliService, TwitchIngestsTableAndAnUnauthorizedAnswer) {
 
     server.Enqueue(ScriptedAnswer::Status(401));
     o = RunCli({"--settings-file", settings, "twitch", "ingests", "--client-id", "cli-test"});
-    EXPECT_EQ(o.status, 1) << o;
-    EXPECT_EQ(o.err,
-              "GetTwitchIngestServerCount failed: -5 (ResultUnauthorized: the service refused "
-              "the credentials)\n");
+    EXPECT_EQ(o.status, 4) << o;
+    EXPECT_EQ(o.err.rfind("GetTwitchIngestServerCount failed: ", 0), 0u) << o;
+    EXPECT_TRUE(Contains(o.err, " (-5 ResultUnauthorized)\n")) << o;
 }
 
 TEST_F(CliService, HitboxTokenReachesTheServiceButNeverTheScreen) {
@@ -429,7 +460,8 @@ TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
                 "--token-out", untouched.path()},
                "wrong\n");
     EXPECT_EQ(o.status, 1) << o;
-    EXPECT_TRUE(Contains(o.err, "GetHitBoxAccessTokenByAccount failed: -4 (ResultValueMissing")) << o;
+    EXPECT_TRUE(Contains(o.err, "GetHitBoxAccessTokenByAccount failed: ")) << o;
+    EXPECT_TRUE(Contains(o.err, " (-4 ResultValueMissing)")) << o;
     EXPECT_EQ(untouched.Mode(), 0u);
 }
 
@@ -572,13 +604,370 @@ TEST_F(CliService, PingPrintsEveryRoundAndFailsWhenARoundFails) {
 
     const std::string closed = std::to_string(ClosedPort());
     o = RunCli({"twitch", "ping", "127.0.0.1", closed, "--rounds", "2", "--interval-ms", "0"});
-    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.status, 3) << o;
     EXPECT_TRUE(Contains(o.out, "round 2/2: no connection\n")) << o;
     EXPECT_TRUE(Contains(o.err, "DoTwitchPing failed in 2 of 2 rounds: -1 (ResultFailed")) << o;
 
     o = RunCli({"twitch", "ping", "127.0.0.1", closed, "--rounds", "1"});
-    EXPECT_EQ(o.status, 1) << o;
-    EXPECT_TRUE(Contains(o.err, "TwitchPing failed: -3 (ResultTransportFailed")) << o;
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_TRUE(Contains(o.err, "TwitchPing failed: ")) << o;
+    EXPECT_TRUE(Contains(o.err, " (-3 ResultTransportFailed)")) << o;
+}
+
+// ---- Failure texts from the call report ----------------------------------------------------
+
+VendrelCallReport MakeReport(int httpStatus, const char* reason, const char* message,
+                             int transportCode = 0, const char* detail = "",
+                             const char* host = "127.0.0.1:38159") {
+    VendrelCallReport r{};
+    std::snprintf(r.host, sizeof r.host, "%s", host);
+    r.httpStatus = httpStatus;
+    r.transportCode = transportCode;
+    std::snprintf(r.transportText, sizeof r.transportText, "%s",
+                  transportCode ? "libcurl's own words" : "");
+    std::snprintf(r.transportDetail, sizeof r.transportDetail, "%s", detail);
+    std::snprintf(r.serviceReason, sizeof r.serviceReason, "%s", reason);
+    std::snprintf(r.serviceMessage, sizeof r.serviceMessage, "%s", message);
+    return r;
+}
+
+TEST(CliFailureText, ReadsTheReportAsAPersonWould) {
+    using vendrel::cli::FailureText;
+    const struct {
+        VendrelCallReport report;
+        std::string text;
+    } cases[] = {
+        {MakeReport(0, "", "", 7, "Failed to connect to 127.0.0.1 port 38159 after 0 ms: Connection refused"),
+         "connection refused (127.0.0.1:38159)"},
+        {MakeReport(0, "", "", 7, "Failed to connect to 10.1.1.1 port 443: No route to host", "10.1.1.1"),
+         "could not connect (10.1.1.1): Failed to connect to 10.1.1.1 port 443: No route to host"},
+        {MakeReport(0, "", "", 6, "Could not resolve host: api.example", "api.example"),
+         "name lookup failed (api.example): Could not resolve host: api.example"},
+        {MakeReport(0, "", "", 28, "Operation timed out after 10001 milliseconds with 0 bytes received"),
+         "timed out (127.0.0.1:38159): Operation timed out after 10001 milliseconds with 0 bytes "
+         "received"},
+        {MakeReport(0, "", "", 60, "SSL certificate problem: unable to get local issuer certificate"),
+         "certificate not trusted (127.0.0.1:38159): SSL certificate problem: unable to get local "
+         "issuer certificate"},
+        {MakeReport(0, "", "", 99, "", ""), "libcurl's own words"},
+        // A transport failure wins over a status from an earlier answer.
+        {MakeReport(500, "backendError", "", 56, "Connection reset by peer"),
+         "connection reset (127.0.0.1:38159): Connection reset by peer"},
+        {MakeReport(403, "invalidTransition", "Invalid transition"),
+         "HTTP 403 invalidTransition: Invalid transition"},
+        {MakeReport(400, "", "Status must be under 140 characters"),
+         "HTTP 400: Status must be under 140 characters"},
+        {MakeReport(400, "invalid_grant", "invalid_grant"), "HTTP 400 invalid_grant"},
+        {MakeReport(401, "", "", 0, "", "api.twitch.tv"), "HTTP 401 from api.twitch.tv"},
+        // Services that answer 200 with an error of their own.
+        {MakeReport(200, "auth_failed", ""), "auth_failed"},
+        {MakeReport(200, "", "", 0, ""), ""},
+        {VendrelCallReport{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureText(c.report), c.text) << c.text;
+}
+
+TEST(CliFailureText, AChainNamesItsStepAndWhatItLeftBehind) {
+    VendrelCallReport r = MakeReport(403, "invalidTransition", "Invalid transition");
+    std::snprintf(r.step, sizeof r.step, "bind");
+    std::snprintf(r.leftBehind, sizeof r.leftBehind, "broadcast b-17");
+    EXPECT_EQ(vendrel::cli::FailureLine("CreateYoutubeBroadcastEvent", -8, "ResultForbidden",
+                                        "the service forbids the request", r),
+              "CreateYoutubeBroadcastEvent failed at step bind: HTTP 403 invalidTransition: "
+              "Invalid transition (-8 ResultForbidden); left behind: broadcast b-17");
+    // Without anything in the report, the code's own meaning.
+    EXPECT_EQ(vendrel::cli::FailureLine("GetTwitchIngestServerCount", -5, "ResultUnauthorized",
+                                        "the service refused the credentials", VendrelCallReport{}),
+              "GetTwitchIngestServerCount failed: the service refused the credentials (-5 "
+              "ResultUnauthorized)");
+}
+
+// ---- JSON answers, exit codes, secrets ------------------------------------------------------
+
+nlohmann::json ParseAnswer(const Outcome& o) {
+    try {
+        return nlohmann::json::parse(o.out);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not one JSON object: " << error.what() << "\n" << o;
+        return nlohmann::json::object();
+    }
+}
+
+// A case of a command run against scripted answers: what the services answer, what the
+// command is given, and what its JSON answer must hold.
+struct JsonCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<ScriptedAnswer> answers;  // in order; the last one also answers any further
+    std::string input;
+    int exitCode;
+    std::string resultName;          // "" for a usage mistake, where no export decided
+    std::string pointer;             // a field of the answer that must hold `value`
+    nlohmann::json value;
+};
+
+class CliJson : public CliService {
+protected:
+    // Every service on the one fake server (NicoNico Live, plain HTTP, on its own), or on a
+    // closed port for `unreachable`.
+    std::string AllServices(bool unreachable = false) {
+        const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
+                                             : server.hostPort();
+        std::string text = "CaBundle=" + TrustedCaFile() + "\n";
+        for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
+                                 "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
+                                 "UStreamApiHost", "UStreamGatewayHost"}) {
+            text += std::string(name) + "=" + host + "\n";
+        }
+        const std::string port = unreachable ? std::to_string(ClosedPort())
+                                             : std::to_string(server.port());
+        text += "NicoSecureHost=localhost\nNicoSecurePort=" + port + "\n";
+        text += "NicoLiveHost=localhost\nNicoLivePort=" + std::to_string(live.port()) + "\n";
+        settings_.emplace_back(text);
+        return settings_.back().path();
+    }
+
+    void Check(const JsonCase& c, const std::string& settings) {
+        server.ClearRequests();
+        for (const auto& answer : c.answers) server.Enqueue(answer);
+        if (!c.answers.empty()) server.SetDefault(c.answers.back());
+        std::vector<std::string> args = {"--json", "--settings-file", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = RunCli(args, c.input);
+        const nlohmann::json answer = ParseAnswer(o);
+        EXPECT_EQ(o.status, c.exitCode) << c.name << "\n" << o;
+        EXPECT_EQ(answer.value("exitCode", -1), c.exitCode) << c.name;
+        EXPECT_EQ(answer.value("ok", false), c.exitCode == 0) << c.name;
+        EXPECT_TRUE(answer.contains("data")) << c.name;
+        if (c.resultName.empty()) {
+            EXPECT_FALSE(answer.value("error", "").empty()) << c.name;
+            EXPECT_FALSE(answer.contains("report")) << c.name;
+        } else {
+            EXPECT_EQ(answer.value("resultName", ""), c.resultName) << c.name << "\n" << o;
+            ASSERT_TRUE(answer.contains("report")) << c.name;
+            for (const char* field : {"exportName", "step", "method", "host", "httpStatus",
+                                      "transportCode", "transportText", "transportDetail",
+                                      "serviceReason", "serviceMessage", "leftBehind", "result"}) {
+                EXPECT_TRUE(answer["report"].contains(field)) << c.name << ": " << field;
+            }
+            EXPECT_EQ(answer.contains("error"), c.exitCode != 0) << c.name;
+        }
+        if (!c.pointer.empty()) {
+            const nlohmann::json::json_pointer at(c.pointer);
+            EXPECT_TRUE(answer.contains(at) && answer[at] == c.value)
+                << c.name << ": " << c.pointer << "\n" << o;
+        }
+    }
+
+    FakeServer live{FakeServer::Tls::None};
+};
+
+const char kNicoLogin[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<nicovideo_user_response status=\"ok\"><ticket>tk</ticket></nicovideo_user_response>";
+
+TEST_F(CliJson, AResultAndAFailureOfEveryFamilyAreOneObjectEach) {
+    const std::string settings = AllServices();
+    const TempFile token("tok-Json-1\n");
+    const std::string broadcasts =
+        R"({"kind":"youtube#liveBroadcastListResponse","pageInfo":{"totalResults":1,"resultsPerPage":50},)"
+        R"("items":[{"kind":"youtube#liveBroadcast","id":"b-1","snippet":{"title":"T"},"status":{"lifeCycleStatus":"ready",)"
+        R"("privacyStatus":"private"},"contentDetails":{"boundStreamId":"s-1","enableEmbed":true,)"
+        R"("enableDvr":true,"recordFromStart":true}}]})";
+    const JsonCase cases[] = {
+        {"hello", {"hello"}, {}, "", 0, "ResultOk", "/data/written", 22},
+        {"hello usage", {"hello", "extra"}, {}, "", 2, "", "/error", "unexpected operand 'extra'"},
+        {"proxy", {"proxy", "show"}, {}, "", 0, "ResultOk", "/data/proxy", ""},
+        {"cdn", {"cdn", "formats", "4"}, {}, "", 0, "ResultOk", "/data/formats/0/frameSize", "480x270"},
+        {"cdn failure", {"cdn", "list", "3", "1"}, {}, "", 1, "ResultInvalidArgument", "/result", -2},
+        {"twitch",
+         {"twitch", "ingests", "--client-id", "c"},
+         {ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})")},
+         "", 0, "ResultOk", "/data/ingests/0/url", "rtmp://e/app/"},
+        {"twitch failure", {"twitch", "ingests", "--client-id", "c"}, {ScriptedAnswer::Status(401)},
+         "", 4, "ResultUnauthorized", "/function", "GetTwitchIngestServerCount"},
+        {"hitbox", {"hitbox", "check-token", "--token-file", token.path()},
+         {ScriptedAnswer::Ok(R"({"success":false,"error":true,"x":1})")}, "", 0, "ResultOk",
+         "/data/valid", false},
+        {"hitbox failure", {"hitbox", "user", "--token-file", token.path()},
+         {ScriptedAnswer::Status(500)}, "", 1, "ResultFailed", "/result", -1},
+        {"nico", {"nico", "stream", "--mail", "demo@example.com"}, {ScriptedAnswer::Ok(kNicoLogin)},
+         "nico-Pass\n", 0, "ResultOk", "/data/stream", "lv1"},
+        {"youtube", {"youtube", "broadcasts", "--token-file", token.path()},
+         {ScriptedAnswer::Ok(broadcasts)}, "", 0, "ResultOk", "/data/broadcasts/0/boundStreamId", "s-1"},
+        {"youtube failure",
+         {"youtube", "go", "--token-file", token.path(), "--broadcast", "b-1", "--to", "live"},
+         {ScriptedAnswer::Status(403, R"({"error":{"errors":[{"reason":"invalidTransition"}],)"
+                                      R"("code":403,"message":"Invalid transition"}})")},
+         "", 1, "ResultForbidden", "/result", -8},
+        {"youtube usage", {"youtube", "create", "--token-file", "-", "--title", "t", "--format", "1080"},
+         {}, "", 2, "", "/suggestion", "1080p"},
+        {"ustream",
+         {"ustream", "channels", "--token-file", token.path()},
+         {ScriptedAnswer::Ok("<?xml version=\"1.0\"?>\n<xml><channels><array key=\"k1\"><id>1</id>"
+                             "<title>First</title><url>http://u/1</url></array></channels></xml>")},
+         "", 0, "ResultOk", "/data/channels/0/title", "First"},
+        {"ustream failure", {"ustream", "login", "--user", "demo", "--token-out", "/nonexistent/t"},
+         {ScriptedAnswer::Status(401, R"({"error":"invalid_grant"})")}, "us-Pass\n", 1,
+         "ResultValueMissing", "/function", "GetUStreamAccessToken"},
+    };
+    live.SetDefault(ScriptedAnswer::Ok(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<getpublishstatus status=\"ok\"><rtmp "
+        "is_fms=\"1\"><url>rtmp://nl.example/live</url><stream>lv1</stream></rtmp></getpublishstatus>"));
+    for (const auto& c : cases) Check(c, settings);
+
+    // A service out of reach: exit 3, the same in every family.
+    const std::string unreachable = AllServices(true);
+    const JsonCase away[] = {
+        {"twitch", {"twitch", "ingests", "--client-id", "c"}, {}, "", 3, "ResultTransportFailed", "", {}},
+        {"hitbox", {"hitbox", "ingests"}, {}, "", 3, "ResultTransportFailed", "", {}},
+        {"nico", {"nico", "stream", "--mail", "m@example.com"}, {}, "p\n", 3, "ResultTransportFailed", "", {}},
+        {"youtube", {"youtube", "user", "--token-file", token.path()}, {}, "", 3, "ResultTransportFailed", "", {}},
+        {"ustream", {"ustream", "channels", "--token-file", token.path()}, {}, "", 3, "ResultTransportFailed", "", {}},
+    };
+    for (const auto& c : away) Check(c, unreachable);
+}
+
+TEST_F(CliJson, ExitCodesAsTheHelpStatesThemAndVerdictsAreAnswers) {
+    const std::string settings = AllServices();
+    const TempFile token("tok-Exit-1\n");
+    const JsonCase cases[] = {
+        // A token the service refuses is a verdict, as for Hitbox's check.
+        {"youtube check refused", {"youtube", "check", "--token-file", token.path()},
+         {ScriptedAnswer::Status(401)}, "", 0, "ResultOk", "/data/valid", false},
+        {"youtube check accepted", {"youtube", "check", "--token-file", token.path()},
+         {ScriptedAnswer::Ok(R"({"items":[]})")}, "", 0, "ResultOk", "/data/valid", true},
+        {"twitch refused", {"twitch", "stream-key", "--client-id", "c", "--token-file", token.path()},
+         {ScriptedAnswer::Status(401)}, "", 4, "ResultUnauthorized", "", {}},
+        {"twitch broken", {"twitch", "stream-key", "--client-id", "c", "--token-file", token.path()},
+         {ScriptedAnswer::Status(500)}, "", 1, "ResultFailed", "", {}},
+        {"usage", {"twitch", "stream-key", "--client-id", "c"}, {}, "", 2, "", "", {}},
+        // The client ID that these calls never send is not required.
+        {"no client id", {"youtube", "broadcasts", "--token-file", token.path()},
+         {ScriptedAnswer::Ok(R"({"kind":"youtube#liveBroadcastListResponse","pageInfo":)"
+                             R"({"totalResults":0,"resultsPerPage":50},"items":[]})")}, "", 0, "ResultOk", "/data/broadcasts", nlohmann::json::array()},
+    };
+    for (const auto& c : cases) Check(c, settings);
+}
+
+TEST_F(CliJson, TypingMistakesGetTheNearestName) {
+    const std::string settings = AllServices();
+    const struct {
+        std::vector<std::string> args;
+        std::string suggestion;
+    } cases[] = {
+        {{"hitbox", "exchange", "--token-file", "x", "--token-out", "y"}, "--request-token-file"},
+        {{"--setting", "TwitchApiHsot=localhost", "hello"}, "TwitchApiHost"},
+        {{"twitch", "pong"}, "ping"},
+        {{"youtub", "user"}, "youtube"},
+        {{"--jsno", "hello"}, "--json"},
+        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "lvie"}, ""},
+        {{"youtube", "create", "--token-file", "-", "--title", "t", "--privacy", "pubilc"}, "public"},
+        {{"twitch", "ingests", "--clientid", "c"}, "--client-id"},
+        {{"frobnicate"}, ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome text = RunCli(c.args);
+        EXPECT_EQ(text.status, 2) << text;
+        EXPECT_EQ(Contains(text.err, "did you mean '" + c.suggestion + "'?"), !c.suggestion.empty())
+            << text;
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const nlohmann::json answer = ParseAnswer(RunCli(args));
+        EXPECT_EQ(answer.value("suggestion", ""), c.suggestion) << answer.dump();
+    }
+}
+
+// Secrets go in by file or standard input; they reach the service, and neither the argument
+// list that was used nor anything the program writes holds them, in text or JSON, on success
+// or failure.
+TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
+    const std::string settings = AllServices();
+    const std::vector<std::string> secrets = {"tok-Hidden-1", "pw-Hidden-2", "cs-Hidden-3",
+                                              "rt-Hidden-4", "px-Hidden-5", "new-Hidden-6"};
+    const TempFile token("tok-Hidden-1\n");
+    const TempFile password("pw-Hidden-2\n");
+    const TempFile clientSecret("cs-Hidden-3\n");
+    const TempFile refresh("rt-Hidden-4\n");
+    const TempFile proxyCredentials("proxyuser:px-Hidden-5\n");
+    const OutPath tokenOut;
+    // The services echo what they were sent, as a careless one might in an error message.
+    const std::string echo = R"({"error":{"errors":[{"reason":"tok-Hidden-1"}],"message":"pw-Hidden-2 cs-Hidden-3 rt-Hidden-4"},)"
+                             R"("access_token":"new-Hidden-6","authToken":"new-Hidden-6","success":true,"error_msg":"tok-Hidden-1"})";
+    const std::vector<std::vector<std::string>> commands = {
+        {"twitch", "channel", "--client-id", "c", "--token-file", token.path()},
+        {"hitbox", "login", "--login", "simcaster", "--password-file", password.path(), "--token-out", tokenOut.path()},
+        {"hitbox", "exchange", "--request-token-file", token.path(), "--token-out", tokenOut.path()},
+        {"youtube", "refresh", "--client-id", "c", "--client-secret-file", clientSecret.path(),
+         "--refresh-token-file", refresh.path(), "--token-out", tokenOut.path()},
+        {"youtube", "user", "--token-file", token.path()},
+        {"ustream", "login", "--user", "demo", "--password-file", password.path(), "--token-out", tokenOut.path()},
+        {"nico", "stream", "--mail", "m@example.com", "--password-file", password.path()},
+        {"twitch", "legacy-key", "--login", "demo", "--password-file", password.path()},
+    };
+    for (const int status : {200, 400}) {
+        server.SetDefault(ScriptedAnswer::Status(status, echo));
+        for (const auto& command : commands) {
+            for (const bool json : {false, true}) {
+                std::vector<std::string> args = {"--settings-file", settings};
+                if (json) args.insert(args.begin(), "--json");
+                args.insert(args.end(), command.begin(), command.end());
+                const Outcome o = RunCli(args);
+                for (const auto& secret : secrets) {
+                    for (const auto& arg : args) EXPECT_FALSE(Contains(arg, secret)) << arg;
+                    EXPECT_FALSE(Contains(o.out + o.err, secret)) << secret << "\n" << o;
+                }
+            }
+        }
+    }
+    // They did reach the service, so the silence above means something.
+    std::string sent;
+    for (const auto& request : server.Requests()) {
+        sent += request.target + request.body + request.Header("Authorization");
+    }
+    for (const char* secret : {"tok-Hidden-1", "pw-Hidden-2", "cs-Hidden-3", "rt-Hidden-4"}) {
+        EXPECT_TRUE(Contains(sent, secret)) << secret;
+    }
+    const Outcome shown = RunCli({"--json", "--proxy", "http://127.0.0.1:3128",
+                                  "--proxy-credentials-file", proxyCredentials.path(), "proxy", "show"});
+    EXPECT_EQ(shown.status, 0) << shown;
+    EXPECT_FALSE(Contains(shown.out + shown.err, "px-Hidden")) << shown;
+    EXPECT_TRUE(Contains(shown.out, "proxyuser:****@")) << shown;
+}
+
+// ---- Completion ------------------------------------------------------------------------------
+
+TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
+    const Outcome o = RunCli({"completion", "bash"});
+    ASSERT_EQ(o.status, 0) << o;
+    const TempFile script(o.out);
+    const struct {
+        std::string line;  // the words so far, the last being completed
+        std::string offers;
+    } cases[] = {
+        {"vendrel twi", "twitch"},
+        {"vendrel --js", "--json"},
+        {"vendrel --json twitch ing", "ingests"},
+        {"vendrel --settings-file x twitch ingests --cl", "--client-id"},
+        {"vendrel ustream third-party str", "stream-url"},
+        {"vendrel ustream third-party channels --u", "--user"},
+        {"vendrel hello --h", "--help"},
+        {"vendrel help yout", "youtube"},
+        {"vendrel youtube create --for", "--format"},
+    };
+    for (const auto& c : cases) {
+        const TempFile probe("source " + script.path() +
+                             "\nCOMP_WORDS=(" + c.line + ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                             "_vendrel\necho \"${COMPREPLY[*]}\"\n");
+        const std::string command = "bash " + probe.path();
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string got;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+        EXPECT_EQ(pclose(pipe), 0) << c.line;
+        EXPECT_EQ(got, c.offers + "\n") << c.line;
+    }
 }
 
 }  // namespace

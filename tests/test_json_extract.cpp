@@ -135,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{kStringListAfterKey, R"({"tags":["a"]])", "tags", JsonResult::NotFound, "a"},
         ExtractCase{kStringListAfterKey, "", "tags", JsonResult::NotFound, ""}));
 
+// A decoded zero byte ends a string's text, for the comparison with the key as for the
+// value copied: every lookup reads the text before it.
+INSTANTIATE_TEST_SUITE_P(
+    TextBeforeFirstZero, Extraction,
+    ::testing::Values(
+        ExtractCase{kStringAfterKey, R"({"id\u0000x":"v"})", "id", JsonResult::Found, "v"},
+        ExtractCase{kStringAfterKey, R"({"idx\u0000":"v","id":"a\u0000b"})", "id", JsonResult::Found, "a"},
+        ExtractCase{kStringAfterKey, R"({"\u0000id":"v"})", "id", JsonResult::NotFound, kUntouched},
+        ExtractCase{kStringAfterSecondKey,
+                    R"({"stream_key\u0000top":"t","c":{"stream_key":"n\u0000ested"}})",
+                    "stream_key", JsonResult::Found, "n"},
+        ExtractCase{kIntegerAfterKey, R"({"expires_in\u0000s":3600,"x":1})", "expires_in", JsonResult::Found,
+                    "3600"},
+        // The run-on text of a number ended by white space stops at the zero too.
+        ExtractCase{kIntegerAfterKey, R"({"expires_in":"abcd\u0000fgh","n":42 })", "expires_in",
+                    JsonResult::Found, "42cd"},
+        ExtractCase{kStringListAfterKey, R"({"tags\u0000":["a\u0000b","c"],"n":1})", "tags", JsonResult::Found,
+                    "a\nc"}));
+
 TEST(Extraction, NegativeLengthOrNullAnswerReadsNothing) {
     std::string out = kUntouched;
     EXPECT_EQ(JsonStringAfterKey(R"({"id":"x"})", -1, "id", out), JsonResult::NotFound);
@@ -169,6 +188,12 @@ TEST(Walk, HandsOverEveryCompletedStringWithItsClosingQuote) {
     // The text is cleared after each string: a short string after a long one reads alone.
     std::tie(result, strings) = Walk(R"(["abcdefgh","ab",12345678,"c"])");
     EXPECT_EQ(strings, (std::vector<Walked>{{"abcdefgh", 10}, {"ab", 15}, {"c", 28}}));
+}
+
+TEST(Walk, HandsOverTheTextBeforeTheFirstZero) {
+    auto [result, strings] = Walk(R"({"name\u0000x":"v\u0000w","\u0000":"e"})");
+    EXPECT_EQ(result, JsonWalkResult::Accepted);
+    EXPECT_EQ(strings, (std::vector<Walked>{{"name", 13}, {"v", 24}, {"", 33}, {"e", 37}}));
 }
 
 TEST(Walk, ReportsHowTheTokenizerTookTheAnswer) {

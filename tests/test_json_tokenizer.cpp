@@ -2,10 +2,12 @@
 // what its text buffer holds at the moments its callers look at it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "parse/json_engine.hpp"
 #include "parse/json_tokenizer.hpp"
 
 using namespace vendrel;
@@ -337,6 +339,47 @@ TEST(Tokenizer, ClearingTextZeroesEverythingWrittenSinceTheLastClearing) {
     ASSERT_EQ(FeedByBytes(t, ",\"" + std::string(6000, 'z') + "\",").error, 0);
     JsonTokenizerClearText(t);
     EXPECT_EQ(std::string(t.text, t.textCapacity), std::string(t.textCapacity, '\0'));
+}
+
+// Feeding in runs takes string content and white space many bytes at a time; whatever the
+// split, it must leave exactly what the byte-at-a-time machine leaves: error, state, text
+// buffer (contents, capacity and high-water mark) and mode stack.
+TEST(Tokenizer, RunsGiveWhatTheByteAtATimeMachineGives) {
+    const std::string longText(40, 'a');
+    const std::vector<std::string> inputs = {
+        "{\n  \"key\": \"" + longText + "\\\"" + longText + "\",\n\t\"n\": -12.5e3 , \"b\" : true }\r\n",
+        "[\"" + std::string(5000, 'x') + "\u00e9" + longText + "\"]",
+        "[\"" + longText + "\n" + longText + "\"]",          // a line feed inside a string
+        "[\"" + longText + std::string(1, '\x01') + "\"]",   // a control byte inside a string
+        "[\"\xc3\xa9" + longText + "\x7f\xff\", 1 /* c */, 2 # line\n]",
+        "{\"a\":\"" + longText + "\"}  ,",                      // a comma with nothing open
+        "[\"" + std::string(300, 'q'),                         // past the data limit below
+    };
+    const JsonTokenizerConfig limited{16, 0, 200, 1, 1};
+    for (const JsonTokenizerConfig* config : {&kJsonAnswerConfig, &limited}) {
+        for (const std::string& input : inputs) {
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{17}, input.size()}) {
+                JsonTokenizer fast;
+                JsonTokenizer slow;
+                ASSERT_EQ(JsonTokenizerInit(fast, config), 0);
+                ASSERT_EQ(JsonTokenizerInit(slow, config), 0);
+                int fastError = 0;
+                for (std::size_t at = 0; at < input.size() && !fastError; at += chunk)
+                    fastError = JsonTokenizerFeed(fast, input.data() + at, std::min(chunk, input.size() - at));
+                int slowError = 0;
+                for (std::size_t at = 0; at < input.size() && !slowError; ++at)
+                    slowError = json_engine::FeedByteByByte(slow, input.data() + at, 1);
+                SCOPED_TRACE(input.substr(0, 60) + " chunk " + std::to_string(chunk));
+                EXPECT_EQ(fastError, slowError);
+                EXPECT_EQ(fast.state, slow.state);
+                EXPECT_EQ(fast.modeDepth, slow.modeDepth);
+                EXPECT_EQ(fast.textLength, slow.textLength);
+                EXPECT_EQ(fast.textHighWater, slow.textHighWater);
+                ASSERT_EQ(fast.textCapacity, slow.textCapacity);
+                EXPECT_EQ(std::string(fast.text, fast.textCapacity), std::string(slow.text, slow.textCapacity));
+            }
+        }
+    }
 }
 
 }  // namespace

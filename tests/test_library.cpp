@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
 #include "support/stdout_capture.hpp"
@@ -97,6 +98,81 @@ TEST(Settings, ChangesValidatesAndRestoresDefaults) {
     EXPECT_EQ(SetVendrelSetting("NicoLivePort", "65535"), 0);
     EXPECT_EQ(SetVendrelSetting("CaBundle", std::string(1023, 'c').c_str()), 0);
     ResetSettings();
+}
+
+// A host value goes between "https://" and the path; only a plain host with an optional
+// port may stand there, and a refused one keeps the host that worked before.
+TEST(Settings, HostValuesAcceptedAndRefused) {
+    ResetSettings();
+    const char* const accepted[] = {
+        "api.twitch.tv", "localhost", "127.0.0.1:8443", "my-host.example.com:1",
+        "HOST-9.Example:65535", "[::1]", "[::1]:8443", "[2001:db8::ff00:42:8329]:443",
+        "[::ffff:192.0.2.1]",
+    };
+    for (const char* value : accepted) {
+        EXPECT_EQ(SetVendrelSetting("TwitchApiHost", value), 0) << value;
+        EXPECT_EQ(GetSetting(Setting::TwitchApiHost), value);
+    }
+    ASSERT_EQ(SetVendrelSetting("TwitchApiHost", "kept.example:443"), 0);
+    const char* const refused[] = {
+        "not a host!!", "host/path", "user@host", "host?x=1", "host#frag", "host:",
+        "host:0", "host:65536", "host:80a", "host:80:81", ":443", "[::1", "[]", "[::1]x",
+        "[::1]:", "[fe80::1%25eth0]", "[1.2.3.4]", "h\xc3\xa9te.example", "host\r\nX: y",
+        "host\tname", "http://host",
+    };
+    for (const char* value : refused) {
+        EXPECT_EQ(SetVendrelSetting("TwitchApiHost", value), ResultInvalidArgument) << value;
+        EXPECT_EQ(GetSetting(Setting::TwitchApiHost), "kept.example:443") << value;
+    }
+    // Every host setting follows the rule; the other settings take any text.
+    for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
+                             "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
+                             "UStreamApiHost", "UStreamGatewayHost", "NicoSecureHost",
+                             "NicoLiveHost"}) {
+        EXPECT_EQ(SetVendrelSetting(name, "a b"), ResultInvalidArgument) << name;
+        EXPECT_EQ(SetVendrelSetting(name, "ok.example:80"), 0) << name;
+    }
+    EXPECT_EQ(SetVendrelSetting("DeviceGrantType", "urn:ietf:params:oauth:grant-type:device_code"), 0);
+    EXPECT_EQ(SetVendrelSetting("CaBundle", "/etc/ssl/certs/my bundle.pem"), 0);
+    EXPECT_EQ(SetVendrelSetting("HitboxAppHash", "a+b/c=="), 0);
+    ResetSettings();
+}
+
+// A call reads the settings of one moment, whatever changes while it runs; the next call
+// reads the new values. A call made from within a call reads what the outer one took.
+TEST(Settings, ACallReadsOneSnapshot) {
+    ResetSettings();
+    ASSERT_EQ(SetVendrelSetting("HitboxApiHost", "old.example"), 0);
+    ASSERT_EQ(SetVendrelProxy("http://old.example:3128"), 0);
+    ASSERT_EQ(ChangeTwitchClientId("old-id"), 0);
+    std::vector<std::string> seen;
+    const auto read = [&] {
+        seen.push_back(GetSetting(Setting::HitboxApiHost) + " " + GetProxy() + " " +
+                       GetTwitchClientId());
+    };
+    const int result = GuardedCall([&] {
+        read();
+        EXPECT_EQ(SetVendrelSetting("HitboxApiHost", "new.example"), 0);
+        EXPECT_EQ(SetVendrelProxy("http://new.example:3128"), 0);
+        EXPECT_EQ(ChangeTwitchClientId("new-id"), 0);
+        read();
+        return GuardedCall([&] {
+            read();
+            return 0;
+        });
+    });
+    EXPECT_EQ(result, 0);
+    read();  // outside any call: the current values
+    GuardedCall([&] {
+        read();
+        return 0;
+    });
+    const std::string before = "old.example http://old.example:3128 old-id";
+    const std::string after = "new.example http://new.example:3128 new-id";
+    EXPECT_EQ(seen, (std::vector<std::string>{before, before, before, after, after}));
+    ResetSettings();
+    SetVendrelProxy("");
+    ChangeTwitchClientId("");
 }
 
 TEST(TextRoutines, BlankHighBytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,13 +114,33 @@ TEST_F(BroadcastList, CompleteBroadcastsAndWherePagingEnds) {
         {"complete between two live ones",
          {Page(3, {Broadcast("a", "live"), Broadcast("b", "complete"), Broadcast("c", "ready")})},
          "a,c", 1},
+        // Finished broadcasts come first; a page of them leads on to the next page.
         {"first page all complete", {Page(2, {Broadcast("a", "complete")}, "p2"),
                                      Page(2, {Broadcast("b", "live")})},
-         "null", 1},
-        {"later page all complete ends paging",
+         "b", 2},
+        {"later page all complete goes on",
          {Page(3, {Broadcast("a", "live")}, "p2"), Page(3, {Broadcast("b", "complete")}, "p3"),
           Page(3, {Broadcast("c", "live")})},
+         "a,c", 3},
+        {"50 complete, then two upcoming",
+         {Page(52, std::vector<std::string>(50, Broadcast("old", "complete")), "p2"),
+          Page(52, {Broadcast("x", "ready"), Broadcast("y", "created")})},
+         "x,y", 2},
+        {"every broadcast complete", {Page(2, {Broadcast("a", "complete")}, "p2"),
+                                      Page(2, {Broadcast("b", "complete")}, "p3")},
+         "null", 2},
+        {"a page without broadcasts ends paging",
+         {Page(5, {Broadcast("a", "live")}, "p2"), Page(5, {}, "p3"),
+          Page(5, {Broadcast("b", "live")})},
          "a", 2},
+        {"every announced broadcast seen",
+         {Page(2, {Broadcast("a", "live"), Broadcast("b", "complete")}, "p2"),
+          Page(2, {Broadcast("c", "live")})},
+         "a", 1},
+        {"an empty page token ends paging without a request",
+         {"{\"nextPageToken\": \"\",\"pageInfo\":{\"totalResults\":5},\"items\":[" +
+          Broadcast("a", "live") + "]}"},
+         "a", 1},
         {"no broadcasts", {Page(0, {})}, "empty", 1},
         {"negative total", {Page(-1, {Broadcast("a", "live")})}, "empty", 1},
         {"no total", {"{\"items\":[]}"}, "null", 1},
@@ -140,6 +161,68 @@ TEST_F(BroadcastList, CompleteBroadcastsAndWherePagingEnds) {
         EXPECT_EQ(Ids(), c.ids);
         EXPECT_EQ(server.RequestCount(), c.requests);
     }
+}
+
+// A server that names a next page forever and announces the largest total: the paging
+// stops after 20 requests, and a page holding more broadcasts than 20 pages could cannot
+// grow the list past that many records.
+TEST_F(BroadcastList, EndlessOrOversizedPagingIsBounded) {
+    int served = 0;
+    server.SetHandler([&](const ReceivedRequest&) {
+        const std::string id = std::to_string(served++);
+        return ScriptedAnswer::Ok(Page(2147483647, {Broadcast("c" + id, "complete"),
+                                                    Broadcast(id, "live")}, "more" + id));
+    });
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(server.RequestCount(), 20u);
+    ASSERT_EQ(count, 20);
+    EXPECT_STREQ(list->items[0].id, "0");
+    EXPECT_STREQ(list->items[19].id, "19");
+    FreeYoutubeBroadcastList(list);
+
+    server.ClearRequests();
+    server.SetHandler([&](const ReceivedRequest&) {
+        return ScriptedAnswer::Ok(
+            Page(2147483647, std::vector<std::string>(1200, Broadcast("b", "live")), "more"));
+    });
+    list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(server.RequestCount(), 1u);
+    FreeYoutubeBroadcastList(list);
+}
+
+// A decoded zero byte ends a string in the walk as in the lookups: a key holding one
+// before its tail matches, and a value is kept up to it.
+TEST_F(BroadcastList, TextEndsAtItsFirstZeroByte) {
+    server.Enqueue(ScriptedAnswer::Ok(Page(
+        3, {"{\"id\\u0000tail\":\"a\\u0000b\",\"snippet\":{\"title\\u0000\":\"T\\u0000x\"},"
+            "\"status\":{\"lifeCycleStatus\":\"complete\\u0000not\"},\"contentDetails\":{"
+            "\"recordFromStart\":true}}",
+            Broadcast("b", "live\\u0000"),
+            "{\"id\":\"c\",\"status\":{\"lifeCycleStatus\":\"ready\",\"privacyStatus\\u0000\":"
+            "\"pub\\u0000lic\"},\"contentDetails\":{\"recordFromStart\\u0000x\": true}}"})));
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 2);  // the first one is complete
+    EXPECT_STREQ(list->items[0].id, "b");
+    EXPECT_STREQ(list->items[1].id, "c");
+    EXPECT_STREQ(list->items[1].privacyStatus, "pub");
+    EXPECT_EQ(list->items[1].recordFromStart, 1);
+    FreeYoutubeBroadcastList(list);
+
+    server.Enqueue(ScriptedAnswer::Ok(Page(
+        1, {"{\"id\\u0000\":\"a\\u0000b\",\"snippet\":{\"title\\u0000\":\"T\\u0000x\"},"
+            "\"contentDetails\":{\"recordFromStart\":true}}"})));
+    list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list->items[0].id, "a");
+    EXPECT_EQ(std::memcmp(list->items[0].title, "T\0\0", 3), 0);
+    FreeYoutubeBroadcastList(list);
 }
 
 TEST_F(BroadcastList, FailuresGiveNullAndALaterFailureKeepsTheEarlierPages) {

@@ -61,6 +61,8 @@ TEST_F(YoutubeNoHandle, EveryCallGivesClientUnavailableAndSendsNothing) {
          [&] { return SetYoutubeBroadcastVideoInfo(&client, "t", "v", &video); }},
         {"GetYoutubeCategoryList",
          [&] { return GetYoutubeCategoryList(&client, "t", "US", "en", categories, &count); }},
+        {"GetYoutubeCategoryListEx",
+         [&] { return GetYoutubeCategoryListEx(&client, "t", "US", "en", categories, 1, &count); }},
         {"CreateYoutubeBroadcastEvent",
          [&] { return CreateYoutubeBroadcastEvent(&client, "t", &info, &stream, &video, 1); }},
         {"CreateYoutubeBroadcastEventEx",

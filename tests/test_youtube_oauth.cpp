@@ -243,7 +243,7 @@ TEST_F(YoutubeOauth, TokenAnswers) {
         {"long refresh token, short buffer", ScriptedAnswer::Ok("{\"access_token\":\"a\",\"refresh_token\":\"" + token2000 + "\"}"),
          100, 1024, -6, "a", nullptr, 100, 2001, 77},
         {"400", ScriptedAnswer::Status(400, "{\"error\":\"invalid_grant\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
-        {"428", ScriptedAnswer::Status(428, "{\"error\":\"authorization_pending\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
+        {"428", ScriptedAnswer::Status(428, "{\"error\":\"authorization_pending\"}"), 100, 100, 1, nullptr, nullptr, 100, 100, 77},
         {"401", ScriptedAnswer::Status(401, "{\"access_token\":\"a\",\"refresh_token\":\"r\"}"), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
         {"500", ScriptedAnswer::Status(500), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
         {"302", ScriptedAnswer::Status(302), 100, 100, -1, nullptr, nullptr, 100, 100, 77},
@@ -259,6 +259,42 @@ TEST_F(YoutubeOauth, TokenAnswers) {
         EXPECT_EQ(accessSize, c.accessSizeAfter) << c.what;
         EXPECT_EQ(refreshSize, c.refreshSizeAfter) << c.what;
         EXPECT_EQ(expiresIn, c.expiresInAfter) << c.what;
+    }
+}
+
+// Google answers a waiting poll with 428 and a hasty one with 403; the error text decides
+// at every status it uses for them, and an unknown text keeps the status's own result.
+TEST_F(YoutubeOauth, TokenPollAtTheStatusesGoogleSendsIt) {
+    const char* const kTokens = "\"access_token\":\"a\",\"refresh_token\":\"r\"";
+    struct Case {
+        long status;
+        const char* error;  // nullptr: no error member
+        int result;
+    } cases[] = {
+        {428, "authorization_pending", 1}, {428, "slow_down", 2}, {428, "expired_token", -1},
+        {403, "authorization_pending", 1}, {403, "slow_down", 2}, {403, "access_denied", -1},
+        {400, "authorization_pending", 1}, {400, "slow_down", 2}, {400, "invalid_grant", -1},
+        {401, "authorization_pending", 1}, {401, "slow_down", 2}, {401, "invalid_client", -1},
+        {200, "authorization_pending", 1}, {200, "slow_down", 2}, {200, "access_denied", -4},
+        {428, nullptr, -1},                {500, "authorization_pending", -1},
+        {429, "slow_down", -1},            {404, "authorization_pending", -1},
+    };
+    for (const auto& c : cases) {
+        // Pretty-printed, as the token endpoint answers, with tokens beside the error.
+        const std::string body =
+            c.error ? std::string("{\n  \"error\": \"") + c.error +
+                          "\",\n  \"error_description\": \"Precondition Required\",\n  " + kTokens + "\n}"
+                    : std::string("{\n  ") + kTokens + "\n}";
+        server.Enqueue(ScriptedAnswer::Status(c.status, body));
+        Clear();
+        const std::string what = std::to_string(c.status) + " " + (c.error ? c.error : "-");
+        EXPECT_EQ(Token(), c.result) << what;
+        // Nothing is written on any of these.
+        EXPECT_EQ(access[0], 'x') << what;
+        EXPECT_EQ(refresh[0], 'x') << what;
+        EXPECT_EQ(accessSize, sizeof access) << what;
+        EXPECT_EQ(refreshSize, sizeof refresh) << what;
+        EXPECT_EQ(expiresIn, 77) << what;
     }
 }
 

@@ -203,62 +203,70 @@ struct ListDeleter {
 
 extern "C" VENDREL_API int VENDREL_CALL GetCdnSupportVideoFormat(unsigned int cdnType,
                                                                   int* formats) {
-    if (!formats) return ResultInvalidArgument;
-    *formats = 0;
-    Service service;
-    if (!ServiceOf(cdnType, service)) return ResultInvalidArgument;
-    *formats = SupportedFormats(service);
-    return ResultOk;
+    return vendrel::ReportedCall("GetCdnSupportVideoFormat", [&]() -> int {
+        if (!formats) return ResultInvalidArgument;
+        *formats = 0;
+        Service service;
+        if (!ServiceOf(cdnType, service)) return ResultInvalidArgument;
+        *formats = SupportedFormats(service);
+        return ResultOk;
+    });
 }
 
 extern "C" VENDREL_API int VENDREL_CALL GetCdnRecommendationList(unsigned int cdnType,
                                                                   int videoFormat,
                                                                   CdnRecommendationList** list,
                                                                   int* count) {
-    if (!list || !count) return ResultInvalidArgument;
-    *count = 0;
-    Service service;
-    if (!ServiceOf(cdnType, service)) return ResultInvalidArgument;
-    return vendrel::GuardedCall([&] {
-        std::unique_ptr<CdnRecommendationList, ListDeleter> built(new CdnRecommendationList());
-        built->items = new CdnRecommendationItem[kListSlots]();
-        // A value that is not one of the type's own format bits (0, several bits, an
-        // unsupported bit) matches no format row and leaves the general settings only.
-        for (const Row& row : kTable) {
-            if (row.service == service && row.format != kGeneral && row.format == videoFormat)
-                Append(*built, row);
-        }
-        for (const Row& row : kTable) {
-            if (row.service == service && row.format == kGeneral) Append(*built, row);
-        }
-        *count = built->count;
-        *list = built.release();
-        return int{ResultOk};
+    return vendrel::ReportedCall("GetCdnRecommendationList", [&]() -> int {
+        if (!list || !count) return ResultInvalidArgument;
+        *count = 0;
+        Service service;
+        if (!ServiceOf(cdnType, service)) return ResultInvalidArgument;
+        return vendrel::GuardedCall([&] {
+            std::unique_ptr<CdnRecommendationList, ListDeleter> built(new CdnRecommendationList());
+            built->items = new CdnRecommendationItem[kListSlots]();
+            // A value that is not one of the type's own format bits (0, several bits, an
+            // unsupported bit) matches no format row and leaves the general settings only.
+            for (const Row& row : kTable) {
+                if (row.service == service && row.format != kGeneral && row.format == videoFormat)
+                    Append(*built, row);
+            }
+            for (const Row& row : kTable) {
+                if (row.service == service && row.format == kGeneral) Append(*built, row);
+            }
+            *count = built->count;
+            *list = built.release();
+            return int{ResultOk};
+        });
     });
 }
 
 extern "C" VENDREL_API int VENDREL_CALL GetCdnRecommendation(const CdnRecommendationList* list,
                                                               unsigned int index,
                                                               CdnRecommendationItem* item) {
-    if (!list || !item || list->count == 0 || !list->items) return ResultInvalidArgument;
-    if (index >= static_cast<unsigned int>(list->count)) return ResultTransportFailed;
-    const CdnRecommendationItem& source = list->items[index];
-    item->required = source.required;
-    // The name with its terminator; the host's bytes after it stay as they were.
-    const void* terminator = std::memchr(source.name, '\0', sizeof source.name);
-    const std::size_t nameLength = terminator
-        ? static_cast<std::size_t>(static_cast<const char*>(terminator) - source.name)
-        : sizeof source.name - 1;
-    std::memcpy(item->name, source.name, nameLength);
-    item->name[nameLength] = '\0';
-    item->valueType = source.valueType;
-    item->value = source.value;
-    return ResultOk;
+    return vendrel::ReportedCall("GetCdnRecommendation", [&]() -> int {
+        if (!list || !item || list->count == 0 || !list->items) return ResultInvalidArgument;
+        if (index >= static_cast<unsigned int>(list->count)) return ResultTransportFailed;
+        const CdnRecommendationItem& source = list->items[index];
+        item->required = source.required;
+        // The name with its terminator; the host's bytes after it stay as they were.
+        const void* terminator = std::memchr(source.name, '\0', sizeof source.name);
+        const std::size_t nameLength = terminator
+            ? static_cast<std::size_t>(static_cast<const char*>(terminator) - source.name)
+            : sizeof source.name - 1;
+        std::memcpy(item->name, source.name, nameLength);
+        item->name[nameLength] = '\0';
+        item->valueType = source.valueType;
+        item->value = source.value;
+        return ResultOk;
+    });
 }
 
 extern "C" VENDREL_API int VENDREL_CALL FreeCdnRecommendationList(CdnRecommendationList* list) {
-    if (!list) return ResultOk;
-    delete[] list->items;
-    delete list;
-    return ResultOk;
+    return vendrel::ReportedCall("FreeCdnRecommendationList", [&]() -> int {
+        if (!list) return ResultOk;
+        delete[] list->items;
+        delete list;
+        return ResultOk;
+    });
 }

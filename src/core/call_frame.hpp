@@ -1,10 +1,12 @@
 #pragma once
 // The frame every export runs its body in: no exception crosses the C boundary. Memory
 // exhaustion anywhere in the body becomes ResultOutOfMemory; anything else unexpected
-// becomes ResultFailed.
+// becomes ResultFailed. The body reads the settings as they were when it started, however
+// other threads change them meanwhile.
 #include <new>
 
 #include "core/call_report.hpp"
+#include "core/settings.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
@@ -12,6 +14,7 @@ namespace vendrel {
 template <class Body>
 int GuardedCall(Body&& body) noexcept {
     try {
+        const SettingsPin settings;
         return body();
     } catch (const std::bad_alloc&) {
         return ResultOutOfMemory;

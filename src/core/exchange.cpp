@@ -231,6 +231,12 @@ Answer Exchange(const Request& request) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caBundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caBundle.c_str());
+#ifdef _WIN32
+    // Schannel fails the handshake when it cannot reach a certificate's revocation server
+    // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
+    // pass; a certificate known to be revoked still fails, and verification stays on.
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
     if (request.recipe == Recipe::Standard) {
         curl_easy_setopt(h, CURLOPT_USERAGENT, "libcurl-agent/1.0");
     }

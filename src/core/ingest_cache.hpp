@@ -3,6 +3,7 @@
 // a display name and an RTMP URL, each at most 127 characters, handed out one entry at a
 // time by index, both texts or neither. Entries are filled with CopyCut (core/record_fields.hpp),
 // which cuts a text to a field's 127 characters.
+#include <mutex>
 #include <utility>
 
 #include "core/buffer_forms.hpp"
@@ -39,6 +40,30 @@ struct IngestCache {
         const IngestServerEntry& entry = entries[index];
         return WriteTwoValues(entry.name, name, nameSize, entry.url, url, urlSize);
     }
+};
+
+// The library-wide list of one service, shared by the threads: a count call empties it and,
+// once it has read the answer, puts the new list in place in one step; an entry call reads
+// it in one step. So a reader sees the old list, the empty one while a refresh runs, or the
+// new one, never a list half-filled.
+class SharedIngestList {
+public:
+    void Clear() { Publish(IngestCache{}); }
+
+    void Publish(const IngestCache& list) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        list_ = list;
+    }
+
+    // As IngestCache::Read, on the list in place.
+    int Read(unsigned index, char* name, unsigned* nameSize, char* url, unsigned* urlSize) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return list_.Read(index, name, nameSize, url, urlSize);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    IngestCache list_;
 };
 
 }  // namespace vendrel

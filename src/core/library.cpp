@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/buffer_forms.hpp"
+#include "core/call_frame.hpp"
 #include "core/settings.hpp"
 #include "vendrel.h"
 
@@ -11,20 +12,30 @@ using namespace vendrel;
 extern "C" {
 
 VENDREL_API int VENDREL_CALL HelloWorld(void) {
-    const int written = std::printf("Hello World from DLL!\n");
-    std::fflush(stdout);
-    return written;
+    return ReportedCall("HelloWorld", [&]() -> int {
+        const int written = std::printf("Hello World from DLL!\n");
+        std::fflush(stdout);
+        return written;
+    });
 }
 
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
-    return ChangeSetting(name, value);
+    return ReportedCall("SetVendrelSetting", [&]() -> int {
+        return ChangeSetting(name, value);
+    });
 }
 
-VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) { return ChangeProxy(proxy); }
+VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
+    return ReportedCall("SetVendrelProxy", [&]() -> int {
+        return ChangeProxy(proxy);
+    });
+}
 
 VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize) {
-    if (!proxy || !proxySize) return ResultInvalidArgument;
-    return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity);
+    return ReportedCall("GetVendrelProxy", [&]() -> int {
+        if (!proxy || !proxySize) return ResultInvalidArgument;
+        return GuardedCall([&] { return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity); });
+    });
 }
 
 }  // extern "C"

@@ -39,19 +39,6 @@ inline bool CopyWhole(char* field, std::size_t fieldSize, std::string_view value
     return true;
 }
 
-// Replaces a stored text (the proxy, a client ID) as a whole: a null text, or one that does
-// not fit with its terminator, is refused with the field kept, since cutting it would leave
-// a value cut at an arbitrary byte; else the field is cleared and the text copied in.
-template <std::size_t N>
-bool ReplaceWhole(char (&field)[N], const char* text) {
-    if (!text) return false;
-    const std::string_view value(text);
-    if (!Fits(value, N)) return false;
-    std::memset(field, 0, N);
-    std::memcpy(field, value.data(), value.size());
-    return true;
-}
-
 template <std::size_t N>
 std::string_view FieldText(const char (&field)[N]) {
     return FieldText(field, N);

@@ -1,9 +1,13 @@
-// The storage of the settings and the proxy; their exports are in core/library.cpp.
+// The storage of the settings, the proxy and the Twitch client ID; the exports of the first
+// two are in core/library.cpp, the client ID's in twitch/api.cpp.
 #include "core/settings.hpp"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
 
 #include "core/record_fields.hpp"
 #include "vendrel.h"
@@ -40,11 +44,7 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
 }};
 
 constexpr std::size_t kMaxValueLength = 1023;
-
-// Plain storage, set before requests run (like the proxy): no lock, no allocation at load.
-std::array<std::array<char, kMaxValueLength + 1>, static_cast<std::size_t>(Setting::Count)> gValues{};
-std::array<bool, static_cast<std::size_t>(Setting::Count)> gOverridden{};
-char gProxy[kProxyCapacity] = {};
+constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::Count);
 
 bool IsPort(const char* value) {
     if (*value == '\0') return false;
@@ -57,11 +57,136 @@ bool IsPort(const char* value) {
     return port >= 1;
 }
 
+// A host value as it goes between "scheme://" and the path: a DNS name or IPv4 literal
+// (ASCII letters, digits, "-" and "."), or a bracketed IPv6 literal, with an optional
+// ":port". Anything else could change what the URL names (a "/", "@", "?" or "#" moves
+// the host, the user part or the path), or fails every later request with no hint why.
+bool IsHostValue(const char* value) {
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.';
+    };
+    const auto isIpv6Char = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+               c == ':' || c == '.';
+    };
+    const char* p = value;
+    if (*p == '[') {
+        const char* start = ++p;
+        bool colon = false;
+        for (; *p && *p != ']'; ++p) {
+            if (!isIpv6Char(*p)) return false;
+            colon = colon || *p == ':';
+        }
+        if (*p != ']' || p == start || !colon) return false;
+        ++p;
+    } else {
+        const char* start = p;
+        while (isNameChar(*p)) ++p;
+        if (p == start) return false;
+    }
+    if (*p == '\0') return true;
+    return *p == ':' && IsPort(p + 1);
+}
+
+bool IsHostSetting(std::size_t index) {
+    return index <= static_cast<std::size_t>(Setting::NicoLiveHost);
+}
+
 }  // namespace
 
-std::string GetSetting(Setting setting) {
+// One published set of values; never changed once published.
+struct SettingsValues {
+    std::array<std::string, kSettingCount> values;  // each the override or the default
+    std::string proxy;
+    std::string twitchClientId;
+};
+
+namespace {
+
+// The current set: null until the first change (so loading the library allocates nothing),
+// and replaced as a whole by every change. Readers take the pointer under the shared lock
+// and read the set without any; writers take turns on gWriting, build the new set aside and
+// hold the exclusive lock only to swap the pointer, so a reader never waits on an allocation.
+std::shared_mutex gLock;
+std::mutex gWriting;
+std::shared_ptr<const SettingsValues> gCurrent;
+
+// Publishes a copy of the current set with one change made by `edit`. A set that cannot be
+// allocated leaves the old one in place.
+template <class Edit>
+int Publish(Edit&& edit) noexcept {
+    try {
+        std::lock_guard<std::mutex> writing(gWriting);
+        auto next = std::make_shared<SettingsValues>();
+        if (gCurrent) {  // only writers change the pointer, and they take turns
+            *next = *gCurrent;
+        } else {
+            for (std::size_t i = 0; i < kSettingCount; ++i) next->values[i] = kSettings[i].defaultValue;
+        }
+        edit(*next);
+        std::shared_ptr<const SettingsValues> old = std::move(next);
+        {
+            std::unique_lock<std::shared_mutex> swapping(gLock);
+            gCurrent.swap(old);
+        }
+        return ResultOk;  // the old set goes when its last reader lets it go
+    } catch (const std::bad_alloc&) {
+        return ResultOutOfMemory;
+    }
+}
+
+// A stored text replaced as a whole: a null text or one that does not fit its capacity with
+// its terminator is refused and the old value kept, as cutting it would leave a value cut
+// at an arbitrary byte.
+int ReplaceText(std::string SettingsValues::*field, const char* text, std::size_t capacity) {
+    if (!text || !Fits(text, capacity)) return ResultInvalidArgument;
+    return Publish([&](SettingsValues& values) { values.*field = text; });
+}
+
+}  // namespace
+
+std::string_view SettingsSnapshot::Get(Setting setting) const {
     const auto i = static_cast<std::size_t>(setting);
-    return gOverridden[i] ? std::string(gValues[i].data()) : std::string(kSettings[i].defaultValue);
+    return values_ ? std::string_view(values_->values[i]) : kSettings[i].defaultValue;
+}
+
+std::string_view SettingsSnapshot::Proxy() const {
+    return values_ ? std::string_view(values_->proxy) : std::string_view();
+}
+
+std::string_view SettingsSnapshot::TwitchClientId() const {
+    return values_ ? std::string_view(values_->twitchClientId) : std::string_view();
+}
+
+SettingsSnapshot CurrentSettings() {
+    SettingsSnapshot snapshot;
+    std::shared_lock<std::shared_mutex> lock(gLock);
+    snapshot.values_ = gCurrent;
+    return snapshot;
+}
+
+const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned) {
+    SettingsPin* pin = SettingsPin::current_;
+    if (!pin) {
+        unpinned = CurrentSettings();
+        return unpinned;
+    }
+    if (!pin->taken_) {
+        pin->snapshot_ = CurrentSettings();
+        pin->taken_ = true;
+    }
+    return pin->snapshot_;
+}
+
+SettingsSnapshot Snapshot() {
+    SettingsSnapshot unpinned;
+    return ReadingSnapshot(unpinned);
+}
+
+std::string GetSetting(Setting setting) {
+    SettingsSnapshot unpinned;
+    return std::string(ReadingSnapshot(unpinned).Get(setting));
 }
 
 int ChangeSetting(const char* name, const char* value) {
@@ -71,28 +196,37 @@ int ChangeSetting(const char* name, const char* value) {
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
         if (std::strcmp(kSettings[i].name, name) != 0) continue;
         if (length == 0) {
-            gOverridden[i] = false;
-            gValues[i].fill('\0');
-            return ResultOk;
+            return Publish([&](SettingsValues& values) { values.values[i] = kSettings[i].defaultValue; });
         }
         if (kSettings[i].isPort && !IsPort(value)) return ResultInvalidArgument;
-        gValues[i].fill('\0');
-        std::memcpy(gValues[i].data(), value, length);
-        gOverridden[i] = true;
-        return ResultOk;
+        if (IsHostSetting(i) && !IsHostValue(value)) return ResultInvalidArgument;
+        return Publish([&](SettingsValues& values) { values.values[i] = value; });
     }
     return ResultInvalidArgument;
 }
 
 void ResetSettings() {
-    for (auto& value : gValues) value.fill('\0');
-    gOverridden.fill(false);
+    Publish([](SettingsValues& values) {
+        for (std::size_t i = 0; i < kSettingCount; ++i) values.values[i] = kSettings[i].defaultValue;
+    });
 }
 
-std::string GetProxy() { return std::string(gProxy); }
+std::string GetProxy() {
+    SettingsSnapshot unpinned;
+    return std::string(ReadingSnapshot(unpinned).Proxy());
+}
 
 int ChangeProxy(const char* proxy) {
-    return ReplaceWhole(gProxy, proxy) ? ResultOk : ResultInvalidArgument;
+    return ReplaceText(&SettingsValues::proxy, proxy, kProxyCapacity);
+}
+
+std::string GetTwitchClientId() {
+    SettingsSnapshot unpinned;
+    return std::string(ReadingSnapshot(unpinned).TwitchClientId());
+}
+
+int ChangeTwitchClientId(const char* clientId) {
+    return ReplaceText(&SettingsValues::twitchClientId, clientId, kClientIdCapacity);
 }
 
 }  // namespace vendrel

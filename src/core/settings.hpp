@@ -1,9 +1,17 @@
 #pragma once
 // Library-wide configuration: the service hosts, the NicoNico ports, the device-flow grant
-// type, the built-in service credentials and the CA bundle. Defaults come from the build;
-// SetVendrelSetting changes them for the requests that follow.
+// type, the built-in service credentials and the CA bundle, with the proxy and the Twitch
+// client ID beside them. Defaults come from the build; SetVendrelSetting, SetVendrelProxy
+// and SetTwitchClientId change them for the calls that follow.
+//
+// Hosts change them while calls run on other threads (a settings dialog during a status
+// poll). So the values are kept as one immutable set that a change replaces as a whole: a
+// reader holds the set it took, and a call takes one at its first read (SettingsPin, from
+// the call frame), so that its URLs, proxy, CA bundle and client ID all come from one moment.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vendrel {
 
@@ -29,22 +37,82 @@ enum class Setting {
     Count
 };
 
-// The current value (a copy, so a caller never holds a pointer into changing storage).
+// The proxy and the Twitch client ID hold at most 255 characters.
+inline constexpr std::size_t kProxyCapacity = 256;
+inline constexpr std::size_t kClientIdCapacity = 256;
+
+struct SettingsValues;
+
+// The library-wide values at one moment. Cheap to copy; what it shows never changes, and it
+// stays valid however the settings change after it was taken.
+class SettingsSnapshot {
+public:
+    std::string_view Get(Setting setting) const;
+    std::string_view Proxy() const;
+    std::string_view TwitchClientId() const;
+
+private:
+    friend SettingsSnapshot CurrentSettings();
+    std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
+};
+
+// The values as they are now, ignoring any pin.
+SettingsSnapshot CurrentSettings();
+
+// The values the calling thread reads: those of its call's pin (see SettingsPin), else the
+// current values.
+SettingsSnapshot Snapshot();
+
+// The frame of one call on the calling thread: the first read of a setting while it is
+// alive takes a snapshot, and every later read on this thread sees that same snapshot, until
+// the frame ends. An inner frame leaves the outer one in place, so a call made from within a
+// call reads what the outer call took. Kept free of the storage, so that a module that never
+// reads a setting can run in the frame without linking it.
+class SettingsPin {
+public:
+    SettingsPin() noexcept {
+        if (!current_) current_ = this;
+    }
+    ~SettingsPin() {
+        if (current_ == this) current_ = nullptr;
+    }
+    SettingsPin(const SettingsPin&) = delete;
+    SettingsPin& operator=(const SettingsPin&) = delete;
+
+private:
+    friend const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
+    SettingsSnapshot snapshot_;
+    bool taken_ = false;
+    static inline thread_local SettingsPin* current_ = nullptr;
+};
+
+// The snapshot a read on the calling thread uses without copying it: the pin's (taken now
+// when the call has not read yet), or `unpinned` filled with the current values.
+const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
+
+// A value of the calling thread's snapshot, copied.
 std::string GetSetting(Setting setting);
 
 // 0, or ResultInvalidArgument for a null name or value, an unknown name, a value over
 // 1023 characters or a port outside 1..65535. An empty value restores the default.
 int ChangeSetting(const char* name, const char* value);
 
-// Restores every setting to its build default (tests use it between cases).
+// Restores every setting to its build default (tests use it between cases). The proxy and
+// the client ID keep their values.
 void ResetSettings();
 
-// The proxy the requests go through; empty when none. At most 255 characters.
-inline constexpr std::size_t kProxyCapacity = 256;
+// The proxy the requests go through; empty when none.
 std::string GetProxy();
 
 // 0, or ResultInvalidArgument (the old value kept) for a null text or one of 256 characters
 // or more. An empty text means no proxy.
 int ChangeProxy(const char* proxy);
+
+// The client ID sent with every Twitch request (empty until the host sets one).
+std::string GetTwitchClientId();
+
+// 0, or ResultInvalidArgument (the old value kept) for a null text or one of 256 characters
+// or more.
+int ChangeTwitchClientId(const char* clientId);
 
 }  // namespace vendrel

@@ -42,22 +42,26 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* verdict,
                                                        int* verdictSize) {
-    if (!token || !verdict || !verdictSize) return ResultInvalidArgument;
-    static const Fragment kOrder[2] = {{kTokenValid, true}, {kTokenInvalid, false}};
-    return GuardedCall([&] {
-        return AskHitbox(
-            HttpsUrl(Setting::HitboxApiHost, "/auth/valid/desktop?token=" + UrlEscaped(token)),
-            kOrder, verdict, verdictSize);
+    return ReportedCall("GetHITBOXCheckAccessToken", [&]() -> int {
+        if (!token || !verdict || !verdictSize) return ResultInvalidArgument;
+        static const Fragment kOrder[2] = {{kTokenValid, true}, {kTokenInvalid, false}};
+        return GuardedCall([&] {
+            return AskHitbox(
+                HttpsUrl(Setting::HitboxApiHost, "/auth/valid/desktop?token=" + UrlEscaped(token)),
+                kOrder, verdict, verdictSize);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetHITBOXCheckUserAccess(const char* userName, char* verdict,
                                                       int* verdictSize) {
-    if (!userName || !verdict || !verdictSize) return ResultInvalidArgument;
-    static const Fragment kOrder[2] = {{kNotBroadcaster, false}, {kBroadcaster, true}};
-    return GuardedCall([&] {
-        return AskHitbox(HttpsUrl(Setting::HitboxApiHost, "/user/" + UrlEscaped(userName)),
-                         kOrder, verdict, verdictSize);
+    return ReportedCall("GetHITBOXCheckUserAccess", [&]() -> int {
+        if (!userName || !verdict || !verdictSize) return ResultInvalidArgument;
+        static const Fragment kOrder[2] = {{kNotBroadcaster, false}, {kBroadcaster, true}};
+        return GuardedCall([&] {
+            return AskHitbox(HttpsUrl(Setting::HitboxApiHost, "/user/" + UrlEscaped(userName)),
+                             kOrder, verdict, verdictSize);
+        });
     });
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 // Written only by the count call, read only by the entry call. Nothing to do with the
 // Twitch list.
-IngestCache gIngestList;
+SharedIngestList gIngestList;
 
 // The pieces of a text between its double quotes, in order: each a maximal run of bytes
 // holding no double quote, so that runs of several quotes give no empty pieces.
@@ -95,53 +95,60 @@ std::string LowerCaseAscii(std::string_view text) {
 extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
-    // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    gIngestList = {};
-    if (!count) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer =
-            Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
-        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-            return failed;
-        }
-        // The answer is read as text, up to its first zero byte.
-        std::string_view text = answer.body();
-        text = text.substr(0, text.find('\0'));
-        if (text.empty()) {
-            *count = 0;
-            return ResultFailed;
-        }
-        gIngestList = ScanIngestAnswer(text);
-        *count = static_cast<int>(gIngestList.count);
-        return ResultOk;
+    return ReportedCall("GetHITBOXIngestServerCount", [&]() -> int {
+        // Every call, also one that then fails, leaves the list empty unless it fills it anew.
+        gIngestList.Clear();
+        if (!count) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer =
+                Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
+            if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+                return failed;
+            }
+            // The answer is read as text, up to its first zero byte.
+            std::string_view text = answer.body();
+            text = text.substr(0, text.find('\0'));
+            if (text.empty()) {
+                *count = 0;
+                return ResultFailed;
+            }
+            const IngestCache list = ScanIngestAnswer(text);
+            gIngestList.Publish(list);
+            *count = static_cast<int>(list.count);
+            return ResultOk;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsigned int* nameSize,
                                                    char* url, unsigned int* urlSize) {
-    // A negative index, taken as unsigned, is past any list.
-    return gIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
+    return ReportedCall("GetHITBOXIngestServer", [&]() -> int {
+        // A negative index, taken as unsigned, is past any list.
+        return gIngestList.Read(static_cast<unsigned>(index), name, nameSize, url, urlSize);
+    });
 }
 
 VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const char* channel,
                                                 char* streamKey, unsigned int* streamKeySize) {
-    if (!authToken || !channel || !streamKey || !streamKeySize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(Request::Get(HttpsUrl(
-            Setting::HitboxApiHost,
-            "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
-        if (const int failed = MapStatus(
-                answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
-                ResultFailed)) {
-            return failed;
-        }
-        std::string key;
-        if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
-            return ResultStreamKeyMissing;
-        }
-        // An empty key is still a key: the name then ends in "?key=".
-        return WriteLengthOnSuccess(LowerCaseAscii(channel) + "?key=" + key, streamKey,
-                                    streamKeySize);
+    return ReportedCall("GetHitBoxStreamKey", [&]() -> int {
+        if (!authToken || !channel || !streamKey || !streamKeySize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(Request::Get(HttpsUrl(
+                Setting::HitboxApiHost,
+                "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
+            if (const int failed = MapStatus(
+                    answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
+                    ResultFailed)) {
+                return failed;
+            }
+            std::string key;
+            if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
+                return ResultStreamKeyMissing;
+            }
+            // An empty key is still a key: the name then ends in "?key=".
+            return WriteLengthOnSuccess(LowerCaseAscii(channel) + "?key=" + key, streamKey,
+                                        streamKeySize);
+        });
     });
 }
 

@@ -20,66 +20,72 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
                                                            const char* password,
                                                            char* authToken,
                                                            unsigned int* authTokenSize) {
-    if (!login || !password || !authToken || !authTokenSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const std::string body =
-            Format("{\"login\":\"%s\",\"pass\":\"%s\",\"app\":\"desktop\"}",
-                   JsonEscaped(login).c_str(), JsonEscaped(password).c_str());
-        // The service takes this JSON body under the form content type.
-        const Answer answer =
-            Exchange(Request::Capped(HttpsUrl(Setting::HitboxApiHost, "/auth/token"),
-                                     kTokenAnswerCap, body)
-                         .Header("Content-Type: application/x-www-form-urlencoded"));
-        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-            return failed;
-        }
-        if (answer.PastCap()) return ResultFailed;
-        std::string token;
-        if (JsonStringAfterKey(answer.body(), "authToken", token) != JsonResult::Found) {
-            return ResultValueMissing;
-        }
-        return WriteNeededOnShortfall(token, authToken, authTokenSize);
+    return ReportedCall("GetHitBoxAccessTokenByAccount", [&]() -> int {
+        if (!login || !password || !authToken || !authTokenSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const std::string body =
+                Format("{\"login\":\"%s\",\"pass\":\"%s\",\"app\":\"desktop\"}",
+                       JsonEscaped(login).c_str(), JsonEscaped(password).c_str());
+            // The service takes this JSON body under the form content type.
+            const Answer answer =
+                Exchange(Request::Capped(HttpsUrl(Setting::HitboxApiHost, "/auth/token"),
+                                         kTokenAnswerCap, body)
+                             .Header("Content-Type: application/x-www-form-urlencoded"));
+            if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+                return failed;
+            }
+            if (answer.PastCap()) return ResultFailed;
+            std::string token;
+            if (JsonStringAfterKey(answer.body(), "authToken", token) != JsonResult::Found) {
+                return ResultValueMissing;
+            }
+            return WriteNeededOnShortfall(token, authToken, authTokenSize);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char* accessToken,
                                                   unsigned int* accessTokenSize) {
-    if (!requestToken || !accessToken || !accessTokenSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const std::string body =
-            "request_token=" + UrlEscaped(requestToken) +
-            "&app_token=" + UrlEscaped(GetSetting(Setting::HitboxAppToken)) +
-            "&hash=" + UrlEscaped(GetSetting(Setting::HitboxAppHash));
-        const Answer answer =
-            Exchange(Request::Post(HttpsUrl(Setting::HitboxApiHost, "/oauth/exchange"), body));
-        if (const int failed = MapStatus(
-                answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
-                ResultFailed)) {
-            return failed;
-        }
-        std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
-            return MissingOrTooSmall("", *accessTokenSize);
-        }
-        return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
+    return ReportedCall("GetHitBoxAccessToken", [&]() -> int {
+        if (!requestToken || !accessToken || !accessTokenSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const std::string body =
+                "request_token=" + UrlEscaped(requestToken) +
+                "&app_token=" + UrlEscaped(GetSetting(Setting::HitboxAppToken)) +
+                "&hash=" + UrlEscaped(GetSetting(Setting::HitboxAppHash));
+            const Answer answer =
+                Exchange(Request::Post(HttpsUrl(Setting::HitboxApiHost, "/oauth/exchange"), body));
+            if (const int failed = MapStatus(
+                    answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                    ResultFailed)) {
+                return failed;
+            }
+            std::string token;
+            if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
+                return MissingOrTooSmall("", *accessTokenSize);
+            }
+            return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* userName,
                                                unsigned int* userNameSize) {
-    if (!authToken || !userName || !userNameSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(Request::Get(
-            HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
-        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-            return failed;
-        }
-        std::string name;
-        // A token that names no user is refused like an unknown one.
-        if (JsonStringAfterKey(answer.body(), "user_name", name) != JsonResult::Found) {
-            return ResultUnauthorized;
-        }
-        return WriteLengthOnSuccess(name, userName, userNameSize);
+    return ReportedCall("GetHitBoxUserName", [&]() -> int {
+        if (!authToken || !userName || !userNameSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(Request::Get(
+                HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
+            if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+                return failed;
+            }
+            std::string name;
+            // A token that names no user is refused like an unknown one.
+            if (JsonStringAfterKey(answer.body(), "user_name", name) != JsonResult::Found) {
+                return ResultUnauthorized;
+            }
+            return WriteLengthOnSuccess(name, userName, userNameSize);
+        });
     });
 }
 

@@ -92,21 +92,23 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
                                                         char* url, unsigned int* urlSize,
                                                         char* stream, unsigned int* streamSize,
                                                         int* bitrate) {
-    if (!mail || !password || !url || !urlSize || !stream || !streamSize) {
-        return ResultInvalidArgument;
-    }
-    const int result = GuardedCall([&] {
-        std::string ticket;
-        const int login = LogIn(mail, password, ticket);
-        if (login != ResultOk) return login;
-        return ReadPublishStatus(ticket, url, urlSize, stream, streamSize, bitrate);
+    return ReportedCall("GetNicoNicoStreamURLandURL", [&]() -> int {
+        if (!mail || !password || !url || !urlSize || !stream || !streamSize) {
+            return ResultInvalidArgument;
+        }
+        const int result = GuardedCall([&] {
+            std::string ticket;
+            const int login = LogIn(mail, password, ticket);
+            if (login != ResultOk) return login;
+            return ReadPublishStatus(ticket, url, urlSize, stream, streamSize, bitrate);
+        });
+        // A failed call reports no lengths, so the caller never reads a stale one.
+        if (result != ResultOk) {
+            *urlSize = 0;
+            *streamSize = 0;
+        }
+        return result;
     });
-    // A failed call reports no lengths, so the caller never reads a stale one.
-    if (result != ResultOk) {
-        *urlSize = 0;
-        *streamSize = 0;
-    }
-    return result;
 }
 
 }  // extern "C"

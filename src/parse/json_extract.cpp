@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "parse/json_engine.hpp"
 #include "parse/json_tokenizer.hpp"
 
 namespace vendrel {
@@ -9,48 +10,38 @@ namespace {
 
 using S = JsonTokenizerState;
 
-// What one accepted byte did.
-struct Step {
-    S before;
-    S after;
-    bool completed;        // the byte closed a string
-    std::size_t length;    // decoded length of that string
-    std::size_t position;  // index of the byte in the answer
-};
+using json_engine::Step;
 
 enum class ScanEnd { Exhausted, Rejected, Stopped };
 
-// Feeds the answer one byte at a time and shows each accepted byte to `step`, which
-// returns true to stop reading.
+// Feeds the answer through the tokenizer's machine and shows each byte that goes through
+// it to `step`, which returns true to stop reading. Plain string content and white space
+// between values are taken in runs without a step: they complete nothing and change no
+// state, so no reader here has anything to see in them.
 template <typename StepFn>
 ScanEnd Scan(JsonTokenizer& t, const char* answer, std::ptrdiff_t length, StepFn&& step) {
     if (!answer || length <= 0) return ScanEnd::Exhausted;
-    const auto count = static_cast<std::size_t>(length);
-    for (std::size_t i = 0; i < count; ++i) {
-        const S before = t.state;
-        // A closing quote appends nothing, so the length before it is the string's length.
-        const std::size_t textLength = t.textLength;
-        if (JsonTokenizerFeed(t, answer + i, 1) != JsonErrorNone) return ScanEnd::Rejected;
-        const S after = t.state;
-        const bool completed =
-            before == S::InString && (after == S::MemberColon || after == S::AfterValue);
-        if (step(Step{before, after, completed, textLength, i})) return ScanEnd::Stopped;
-    }
-    return ScanEnd::Exhausted;
+    std::size_t failedAt = 0;
+    const int end = json_engine::Run(t, answer, static_cast<std::size_t>(length), failedAt, step);
+    if (end == json_engine::kStopped) return ScanEnd::Stopped;
+    return end == JsonErrorNone ? ScanEnd::Exhausted : ScanEnd::Rejected;
+}
+
+// Text read from an answer is the text before its first zero byte: a decoded \u0000 ends
+// it, alike for every lookup and walk, whether the text is compared or copied.
+std::string_view BeforeFirstZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
 // The text buffer read as a zero-terminated string. The buffer always ends in a zero
 // byte; the bound only keeps a reader inside it whatever happens.
 std::string_view TextAsCString(const JsonTokenizer& t) {
-    const void* zero = std::memchr(t.text, 0, t.textCapacity);
-    const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - t.text) : t.textCapacity;
-    return {t.text, length};
+    return BeforeFirstZero({t.text, t.textCapacity});
 }
 
 // Compares the string just completed with the key, then clears the text buffer.
 bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
-    const bool equal = std::string_view(t.text, step.length) == key;
+    const bool equal = BeforeFirstZero({t.text, step.textLength}) == key;
     JsonTokenizerClearText(t);
     return equal;
 }
@@ -68,7 +59,7 @@ JsonResult StringAfterOccurrence(const char* answer, std::ptrdiff_t length, cons
     int matches = 0;
     JsonResult result = JsonResult::NotFound;
     Scan(t, answer, length, [&](const Step& step) {
-        if (!step.completed) return false;
+        if (!step.Completed()) return false;
         if (matches == occurrences) {
             out.assign(TextAsCString(t));
             result = JsonResult::Found;
@@ -102,7 +93,7 @@ JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const 
     Scan(t, answer, length, [&](const Step& step) {
         // Once the key is found, later strings are neither compared nor cleared: their
         // bytes are what a number ended by white space runs on into.
-        if (step.completed && !found) found = CompareAndClear(t, step, wanted);
+        if (step.Completed() && !found) found = CompareAndClear(t, step, wanted);
         const bool integerEnded =
             (step.before == S::NumberInteger && step.after != S::NumberInteger) ||
             (step.before == S::NumberZero && step.after != S::NumberZero);
@@ -125,7 +116,7 @@ JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, con
     bool found = false;
     JsonResult result = JsonResult::NotFound;
     Scan(t, answer, length, [&](const Step& step) {
-        if (step.completed) {
+        if (step.Completed()) {
             if (found) {
                 if (!out.empty()) out += '\n';
                 out.append(TextAsCString(t));
@@ -149,8 +140,8 @@ JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
     JsonTokenizer t;
     if (!SetUp(t)) return JsonResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
-        if (step.completed) {
-            if (onString) onString(std::string_view(t.text, step.length), step.position);
+        if (step.Completed()) {
+            if (onString) onString(BeforeFirstZero({t.text, step.textLength}), step.position);
             JsonTokenizerClearText(t);
         }
         return false;

@@ -4,8 +4,8 @@
 // None of this knows nesting or which object a key belongs to: it matches on the sequence
 // of strings and numbers as they appear in the text. Object keys and string values are
 // alike, so a key matches wherever an equal string occurs, at any depth. A string matches
-// a key when its decoded bytes (escapes resolved) equal the key over their whole length:
-// case-sensitive, no trimming, no prefix match.
+// a key when its decoded bytes (escapes resolved) before the first zero byte equal the key:
+// case-sensitive, no trimming, no prefix match. Values are copied up to that zero byte too.
 //
 // Every operation runs one tokenizer (both comment forms on, no limits) over the answer,
 // byte by byte. Malformed JSON ends the reading at the bad byte, but everything completed
@@ -86,8 +86,8 @@ inline JsonResult JsonStringListAfterKey(std::string_view answer, const char* ke
 }
 
 // Called for each completed string, keys and values alike, in document order. `text` is
-// the decoded string; the byte after it is zero (a \u0000 escape inside it leaves an
-// earlier zero too). `quote` is the index in the answer of the string's closing quote.
+// the decoded string up to its first zero byte (a \u0000 escape ends it, as it does for
+// the lookups). `quote` is the index in the answer of the string's closing quote.
 // The text is only valid during the call.
 using JsonStringHandler = std::function<void(std::string_view text, std::size_t quote)>;
 

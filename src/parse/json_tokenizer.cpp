@@ -1,290 +1,15 @@
 #include "parse/json_tokenizer.hpp"
 
+#include "parse/json_engine.hpp"
+
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 
 namespace vendrel {
 namespace {
 
-using S = JsonTokenizerState;
-
-// Byte classes. The numbers index the columns of the transition table.
-enum Class : std::uint8_t {
-    Space = 0,
-    LineFeed = 1,
-    TabCr = 2,
-    OpenBrace = 3,
-    CloseBrace = 4,
-    OpenBracket = 5,
-    CloseBracket = 6,
-    Colon = 7,
-    Comma = 8,
-    Quote = 9,
-    Backslash = 10,
-    Slash = 11,
-    Plus = 12,
-    Minus = 13,
-    Point = 14,
-    Zero = 15,
-    Digit = 16,  // 1 to 9
-    LowerA = 17,
-    LowerB = 18,
-    LowerC = 19,
-    LowerD = 20,
-    LowerE = 21,
-    LowerF = 22,
-    LowerL = 23,
-    LowerN = 24,
-    LowerR = 25,
-    LowerS = 26,
-    LowerT = 27,
-    LowerU = 28,
-    UpperHex = 29,  // A to D and F
-    UpperE = 30,
-    Other = 31,     // every other printable byte, 0x7F and everything from 0x80
-    Star = 32,
-    Hash = 33,
-    kClassCount = 34,
-    Invalid = 0xFF,
-};
-
-constexpr int kStateCount = kJsonTokenizerStateCount;
-
-struct ClassTable {
-    std::uint8_t of[256];
-};
-
-constexpr ClassTable BuildClassTable() {
-    ClassTable t{};
-    auto set = [&t](char byte, Class c) { t.of[static_cast<unsigned char>(byte)] = c; };
-    for (int b = 0; b < 256; ++b) t.of[b] = b >= 0x21 ? Other : Invalid;
-    set(' ', Space);
-    set('\n', LineFeed);
-    set('\t', TabCr);
-    set('\r', TabCr);
-    set('{', OpenBrace);
-    set('}', CloseBrace);
-    set('[', OpenBracket);
-    set(']', CloseBracket);
-    set(':', Colon);
-    set(',', Comma);
-    set('"', Quote);
-    set('\\', Backslash);
-    set('/', Slash);
-    set('+', Plus);
-    set('-', Minus);
-    set('.', Point);
-    set('0', Zero);
-    for (char b = '1'; b <= '9'; ++b) set(b, Digit);
-    set('a', LowerA);
-    set('b', LowerB);
-    set('c', LowerC);
-    set('d', LowerD);
-    set('e', LowerE);
-    set('f', LowerF);
-    set('l', LowerL);
-    set('n', LowerN);
-    set('r', LowerR);
-    set('s', LowerS);
-    set('t', LowerT);
-    set('u', LowerU);
-    for (char b : {'A', 'B', 'C', 'D', 'F'}) set(b, UpperHex);
-    set('E', UpperE);
-    set('*', Star);
-    set('#', Hash);
-    return t;
-}
-
-constexpr ClassTable kClassOf = BuildClassTable();
-
-// A transition entry: the low six bits hold the next state (0 to 36) or an action
-// (kFirstAction and up) or kNoTransition; the two high bits say whether the byte is
-// appended to the text buffer first, as itself or as the byte its escape letter stands for.
-enum Action : std::uint8_t {
-    ObjectBegin = 40,
-    ObjectEnd,
-    ArrayBegin,
-    ArrayEnd,
-    CommaAction,
-    StringEnd,
-    UnicodeEnd,
-    BlockCommentBegin,
-    LineCommentBegin,
-    CommentEnd,
-};
-constexpr std::uint8_t kFirstAction = ObjectBegin;
-constexpr std::uint8_t kNoTransition = 0x3F;
-constexpr std::uint8_t kTargetMask = 0x3F;
-constexpr std::uint8_t kAppend = 0x40;
-constexpr std::uint8_t kAppendEscaped = 0x80;
-
-using ClassSet = std::uint64_t;
-
-constexpr ClassSet Classes(std::initializer_list<Class> classes) {
-    ClassSet set = 0;
-    for (Class c : classes) set |= ClassSet{1} << c;
-    return set;
-}
-
-constexpr ClassSet kAllClasses = (ClassSet{1} << kClassCount) - 1;
-constexpr ClassSet kWhiteSpace = Classes({Space, LineFeed, TabCr});
-constexpr ClassSet kDigits = Classes({Zero, Digit});
-constexpr ClassSet kHexDigits =
-    Classes({Zero, Digit, LowerA, LowerB, LowerC, LowerD, LowerE, LowerF, UpperHex, UpperE});
-
-constexpr std::uint8_t Target(S state) { return static_cast<std::uint8_t>(state); }
-
-struct TransitionTable {
-    std::uint8_t next[kStateCount][kClassCount];
-};
-
-constexpr TransitionTable BuildTransitions() {
-    TransitionTable t{};
-    for (auto& row : t.next)
-        for (auto& entry : row) entry = kNoTransition;
-    auto on = [&t](S state, ClassSet classes, std::uint8_t target, std::uint8_t text = 0) {
-        for (int c = 0; c < kClassCount; ++c)
-            if (classes & (ClassSet{1} << c)) t.next[static_cast<int>(state)][c] = target | text;
-    };
-    // A comment may begin wherever white space may, except after an exponent's digits.
-    auto comments = [&on](S state) {
-        on(state, Classes({Slash}), BlockCommentBegin);
-        on(state, Classes({Hash}), LineCommentBegin);
-    };
-    // What may end a number: white space (no flush), a comma or a closing bracket.
-    auto numberEnd = [&on](S state) {
-        on(state, kWhiteSpace, Target(S::AfterValue));
-        on(state, Classes({CloseBrace}), ObjectEnd);
-        on(state, Classes({CloseBracket}), ArrayEnd);
-        on(state, Classes({Comma}), CommaAction);
-    };
-    auto valueBegin = [&on](S state) {
-        on(state, Classes({OpenBrace}), ObjectBegin);
-        on(state, Classes({OpenBracket}), ArrayBegin);
-        on(state, Classes({Quote}), Target(S::InString));
-        on(state, Classes({Minus}), Target(S::NumberMinus), kAppend);
-        on(state, Classes({Zero}), Target(S::NumberZero), kAppend);
-        on(state, Classes({Digit}), Target(S::NumberInteger), kAppend);
-        on(state, Classes({LowerF}), Target(S::LiteralF));
-        on(state, Classes({LowerN}), Target(S::LiteralN));
-        on(state, Classes({LowerT}), Target(S::LiteralT));
-    };
-
-    on(S::Start, kWhiteSpace, Target(S::Start));
-    on(S::Start, Classes({OpenBrace}), ObjectBegin);
-    on(S::Start, Classes({OpenBracket}), ArrayBegin);
-    comments(S::Start);
-
-    on(S::AfterValue, kWhiteSpace, Target(S::AfterValue));
-    on(S::AfterValue, Classes({CloseBrace}), ObjectEnd);
-    on(S::AfterValue, Classes({CloseBracket}), ArrayEnd);
-    on(S::AfterValue, Classes({Comma}), CommaAction);
-    comments(S::AfterValue);
-
-    on(S::ObjectStart, kWhiteSpace, Target(S::ObjectStart));
-    on(S::ObjectStart, Classes({CloseBrace}), ObjectEnd);
-    on(S::ObjectStart, Classes({Quote}), Target(S::InString));
-    comments(S::ObjectStart);
-
-    on(S::MemberKey, kWhiteSpace, Target(S::MemberKey));
-    on(S::MemberKey, Classes({Quote}), Target(S::InString));
-    comments(S::MemberKey);
-
-    on(S::MemberColon, kWhiteSpace, Target(S::MemberColon));
-    on(S::MemberColon, Classes({Colon}), Target(S::ValueStart));
-    comments(S::MemberColon);
-
-    on(S::ValueStart, kWhiteSpace, Target(S::ValueStart));
-    valueBegin(S::ValueStart);
-    comments(S::ValueStart);
-
-    on(S::ArrayStart, kWhiteSpace, Target(S::ArrayStart));
-    valueBegin(S::ArrayStart);
-    on(S::ArrayStart, Classes({CloseBracket}), ArrayEnd);
-    comments(S::ArrayStart);
-
-    on(S::InString, kAllClasses & ~Classes({LineFeed, TabCr, Quote, Backslash}),
-       Target(S::InString), kAppend);
-    on(S::InString, Classes({Quote}), StringEnd);
-    on(S::InString, Classes({Backslash}), Target(S::StringEscape));
-
-    on(S::StringEscape,
-       Classes({Quote, Backslash, Slash, LowerB, LowerF, LowerN, LowerR, LowerT}),
-       Target(S::InString), kAppendEscaped);
-    on(S::StringEscape, Classes({LowerU}), Target(S::UnicodeDigit1));
-
-    on(S::UnicodeDigit1, kHexDigits, Target(S::UnicodeDigit2), kAppend);
-    on(S::UnicodeDigit2, kHexDigits, Target(S::UnicodeDigit3), kAppend);
-    on(S::UnicodeDigit3, kHexDigits, Target(S::UnicodeDigit4), kAppend);
-    on(S::UnicodeDigit4, kHexDigits, UnicodeEnd, kAppend);
-
-    on(S::NumberMinus, Classes({Zero}), Target(S::NumberZero), kAppend);
-    on(S::NumberMinus, Classes({Digit}), Target(S::NumberInteger), kAppend);
-
-    // A leading zero may be followed by a point, but neither by digits nor by an exponent.
-    numberEnd(S::NumberZero);
-    comments(S::NumberZero);
-    on(S::NumberZero, Classes({Point}), Target(S::NumberPoint), kAppend);
-
-    numberEnd(S::NumberInteger);
-    comments(S::NumberInteger);
-    on(S::NumberInteger, Classes({Point}), Target(S::NumberPoint), kAppend);
-    on(S::NumberInteger, kDigits, Target(S::NumberInteger), kAppend);
-    on(S::NumberInteger, Classes({LowerE, UpperE}), Target(S::NumberExponent), kAppend);
-
-    on(S::NumberPoint, kDigits, Target(S::NumberFraction), kAppend);
-
-    numberEnd(S::NumberFraction);
-    comments(S::NumberFraction);
-    on(S::NumberFraction, kDigits, Target(S::NumberFraction), kAppend);
-    on(S::NumberFraction, Classes({LowerE, UpperE}), Target(S::NumberExponent), kAppend);
-
-    on(S::NumberExponent, Classes({Plus, Minus}), Target(S::NumberExponentSign), kAppend);
-    on(S::NumberExponent, kDigits, Target(S::NumberExponentDigits), kAppend);
-    on(S::NumberExponentSign, kDigits, Target(S::NumberExponentDigits), kAppend);
-    numberEnd(S::NumberExponentDigits);
-    on(S::NumberExponentDigits, kDigits, Target(S::NumberExponentDigits), kAppend);
-
-    // The literals put nothing into the text buffer.
-    on(S::LiteralT, Classes({LowerR}), Target(S::LiteralTr));
-    on(S::LiteralTr, Classes({LowerU}), Target(S::LiteralTru));
-    on(S::LiteralTru, Classes({LowerE}), Target(S::AfterValue));
-    on(S::LiteralF, Classes({LowerA}), Target(S::LiteralFa));
-    on(S::LiteralFa, Classes({LowerL}), Target(S::LiteralFal));
-    on(S::LiteralFal, Classes({LowerS}), Target(S::LiteralFals));
-    on(S::LiteralFals, Classes({LowerE}), Target(S::AfterValue));
-    on(S::LiteralN, Classes({LowerU}), Target(S::LiteralNu));
-    on(S::LiteralNu, Classes({LowerL}), Target(S::LiteralNul));
-    on(S::LiteralNul, Classes({LowerL}), Target(S::AfterValue));
-
-    on(S::CommentSlash, Classes({Star}), Target(S::BlockComment));
-    on(S::BlockComment, kAllClasses & ~Classes({Star}), Target(S::BlockComment));
-    on(S::BlockComment, Classes({Star}), Target(S::BlockCommentStar));
-    on(S::BlockCommentStar, kAllClasses & ~Classes({Slash, Star}), Target(S::BlockComment));
-    on(S::BlockCommentStar, Classes({Slash}), CommentEnd);
-    on(S::BlockCommentStar, Classes({Star}), Target(S::BlockCommentStar));
-    on(S::LineComment, kAllClasses & ~Classes({LineFeed}), Target(S::LineComment));
-    on(S::LineComment, Classes({LineFeed}), CommentEnd);
-
-    on(S::SurrogateBackslash, Classes({Backslash}), Target(S::SurrogateU));
-    on(S::SurrogateU, Classes({LowerU}), Target(S::UnicodeDigit1));
-    return t;
-}
-
-constexpr TransitionTable kTransitions = BuildTransitions();
-
-constexpr char EscapedByte(unsigned char letter) {
-    switch (letter) {
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        default: return static_cast<char>(letter);  // quote, backslash and slash
-    }
-}
+using namespace json_engine;
 
 constexpr std::uint8_t kObjectMode = 1;
 constexpr std::uint8_t kArrayMode = 0;
@@ -294,30 +19,6 @@ constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max()
 
 bool HasDataLimit(const JsonTokenizer& t) { return t.config.dataLimit > 0; }
 std::uint32_t DataLimit(const JsonTokenizer& t) { return static_cast<std::uint32_t>(t.config.dataLimit); }
-
-JsonTokenizerError GrowText(JsonTokenizer& t) {
-    if (HasDataLimit(t) && t.textCapacity >= DataLimit(t)) return JsonErrorTooLong;
-    if (t.textCapacity > kMaxCapacity / 2) return JsonErrorOutOfMemory;
-    std::uint32_t capacity = t.textCapacity * 2;
-    if (HasDataLimit(t) && capacity > DataLimit(t)) capacity = DataLimit(t);
-    void* grown = std::realloc(t.text, capacity);
-    if (!grown) return JsonErrorOutOfMemory;
-    t.text = static_cast<char*>(grown);
-    // The new part is zeroed so that the text buffer always ends in a zero byte and a
-    // reader that runs on past a number's digits stops inside the buffer.
-    std::memset(t.text + t.textCapacity, 0, capacity - t.textCapacity);
-    t.textCapacity = capacity;
-    return JsonErrorNone;
-}
-
-JsonTokenizerError AppendText(JsonTokenizer& t, char byte) {
-    if (t.textLength + 1 >= t.textCapacity) {
-        if (const JsonTokenizerError error = GrowText(t)) return error;
-    }
-    t.text[t.textLength++] = byte;
-    if (t.textLength > t.textHighWater) t.textHighWater = t.textLength;
-    return JsonErrorNone;
-}
 
 // Terminates what the buffer holds and starts the next string or number at position 0.
 void FlushText(JsonTokenizer& t) {
@@ -399,8 +100,27 @@ JsonTokenizerError BeginComment(JsonTokenizer& t, int allowed, S commentState) {
     return JsonErrorNone;
 }
 
+}  // namespace
+
+namespace json_engine {
+
+int GrowText(JsonTokenizer& t) {
+    if (HasDataLimit(t) && t.textCapacity >= DataLimit(t)) return JsonErrorTooLong;
+    if (t.textCapacity > kMaxCapacity / 2) return JsonErrorOutOfMemory;
+    std::uint32_t capacity = t.textCapacity * 2;
+    if (HasDataLimit(t) && capacity > DataLimit(t)) capacity = DataLimit(t);
+    void* grown = std::realloc(t.text, capacity);
+    if (!grown) return JsonErrorOutOfMemory;
+    t.text = static_cast<char*>(grown);
+    // The new part is zeroed so that the text buffer always ends in a zero byte and a
+    // reader that runs on past a number's digits stops inside the buffer.
+    std::memset(t.text + t.textCapacity, 0, capacity - t.textCapacity);
+    t.textCapacity = capacity;
+    return JsonErrorNone;
+}
+
 // Runs an action; the next state is set only when it succeeds.
-JsonTokenizerError RunAction(JsonTokenizer& t, std::uint8_t action) {
+int RunAction(JsonTokenizer& t, std::uint8_t action) {
     switch (action) {
         case ObjectBegin:
             if (const JsonTokenizerError error = PushMode(t, kObjectMode)) return error;
@@ -453,7 +173,7 @@ JsonTokenizerError RunAction(JsonTokenizer& t, std::uint8_t action) {
     }
 }
 
-}  // namespace
+}  // namespace json_engine
 
 JsonTokenizer::~JsonTokenizer() { JsonTokenizerFree(*this); }
 
@@ -487,26 +207,21 @@ JsonTokenizerError JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig
 JsonTokenizerError JsonTokenizerFeed(JsonTokenizer& t, const char* bytes, std::size_t count) {
     // A tokenizer that was never set up, or already freed, has no buffers to work in.
     if (count && (!t.text || !t.modeStack)) return JsonErrorOutOfMemory;
+    std::size_t failedAt = 0;
+    return static_cast<JsonTokenizerError>(Run(t, bytes, count, failedAt, [](const Step&) { return false; }));
+}
+
+namespace json_engine {
+
+int FeedByteByByte(JsonTokenizer& t, const char* bytes, std::size_t count) {
+    if (count && (!t.text || !t.modeStack)) return JsonErrorOutOfMemory;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const std::uint8_t cls = kClassOf.of[byte];
-        if (cls == Invalid) return JsonErrorBadByte;
-        const std::uint8_t entry = kTransitions.next[static_cast<int>(t.state)][cls];
-        const std::uint8_t target = entry & kTargetMask;
-        if (target == kNoTransition) return JsonErrorUnexpectedByte;
-        if (entry & kAppend) {
-            if (const JsonTokenizerError error = AppendText(t, static_cast<char>(byte))) return error;
-        } else if (entry & kAppendEscaped) {
-            if (const JsonTokenizerError error = AppendText(t, EscapedByte(byte))) return error;
-        }
-        if (target >= kFirstAction) {
-            if (const JsonTokenizerError error = RunAction(t, target)) return error;
-        } else {
-            t.state = static_cast<S>(target);
-        }
+        if (int error = StepByte(t, static_cast<unsigned char>(bytes[i]))) return error;
     }
     return JsonErrorNone;
 }
+
+}  // namespace json_engine
 
 int JsonTokenizerIsDone(const JsonTokenizer& t) {
     return t.modeDepth == 0 && t.state != S::Start ? 1 : 0;

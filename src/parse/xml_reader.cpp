@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,8 +13,14 @@ namespace vendrel {
 
 // Everything a document owns besides its root element.
 struct XmlStorage {
-    std::deque<XmlElement> elements;  // every element but the root; stable addresses
-    std::deque<std::string> strings;  // values that could not stay in the parse buffer
+    // Every element but the root, in blocks that never move.
+    std::vector<std::unique_ptr<XmlElement[]>> elementBlocks;
+    std::size_t blockSize = 0;     // elements in the last block
+    std::size_t elementsUsed = 0;  // of them, taken
+    // Values that could not stay in the parse buffer, each NUL-terminated, in blocks.
+    std::vector<std::unique_ptr<char[]>> byteBlocks;
+    char* bytesFree = nullptr;
+    std::size_t bytesLeft = 0;
     std::map<std::string, std::string, std::less<>> entities;  // declared in the internal subset
     // Declared attribute defaults by element name, and "element\0attribute" of each, so
     // that the first declaration of an attribute is the one that counts.
@@ -22,7 +28,40 @@ struct XmlStorage {
     std::unordered_set<std::string> declaredDefaults;
     std::size_t expansionLeft = kXmlEntityExpansionLimit;
 
-    const char* Keep(std::string value) { return strings.emplace_back(std::move(value)).c_str(); }
+    XmlElement* NewElement() {
+        if (elementsUsed == blockSize) {
+            const std::size_t size = blockSize == 0 ? 64 : blockSize < 4096 ? blockSize * 2 : blockSize;
+            std::unique_ptr<XmlElement[]> block(new XmlElement[size]);
+            elementBlocks.push_back(std::move(block));
+            blockSize = size;
+            elementsUsed = 0;
+        }
+        return &elementBlocks.back()[elementsUsed++];
+    }
+
+    const char* Keep(std::string_view value) {
+        constexpr std::size_t kBlock = 16384;
+        const std::size_t size = value.size() + 1;
+        char* at;
+        if (size > kBlock / 4) {
+            std::unique_ptr<char[]> block(new char[size]);
+            at = block.get();
+            byteBlocks.push_back(std::move(block));
+        } else {
+            if (size > bytesLeft) {
+                std::unique_ptr<char[]> block(new char[kBlock]);
+                byteBlocks.push_back(std::move(block));
+                bytesFree = byteBlocks.back().get();
+                bytesLeft = kBlock;
+            }
+            at = bytesFree;
+            bytesFree += size;
+            bytesLeft -= size;
+        }
+        if (!value.empty()) std::memcpy(at, value.data(), value.size());
+        at[value.size()] = '\0';
+        return at;
+    }
 };
 
 XmlDocument::XmlDocument() : storage(std::make_unique<XmlStorage>()) {}
@@ -46,14 +85,69 @@ enum class Decoding {
     EntityValue,  // the value of an entity declaration: like text
 };
 
-bool NeedsDecoding(const char* s, const char* e, Decoding mode) {
-    for (; s < e; ++s) {
-        const char c = *s;
-        if (c == '\r' || (c == '&' && mode != Decoding::Cdata)) return true;
-        if (mode == Decoding::Attribute && (c == '\n' || c == '\t')) return true;
-    }
-    return false;
+// What each byte means to the scanning loops, as bit flags.
+enum ByteFlag : std::uint8_t {
+    kCarriageReturn = 1,  // decoding folds it
+    kAmpersand = 2,       // decoding reads a reference
+    kLineFeedOrTab = 4,   // an attribute value turns it into a space
+    kSpace = 8,           // white space: ends a name
+    kSlash = 16,          // ends an element or attribute name
+    kGreater = 32,        // ends a name
+    kEquals = 64,         // ends an attribute name
+};
+
+struct ByteFlags {
+    std::uint8_t of[256];
+};
+
+constexpr ByteFlags BuildByteFlags() {
+    ByteFlags f{};
+    f.of[static_cast<unsigned char>('\r')] = kCarriageReturn | kSpace;
+    f.of[static_cast<unsigned char>('&')] = kAmpersand;
+    f.of[static_cast<unsigned char>('\n')] = kLineFeedOrTab | kSpace;
+    f.of[static_cast<unsigned char>('\t')] = kLineFeedOrTab | kSpace;
+    f.of[static_cast<unsigned char>(' ')] = kSpace;
+    f.of[static_cast<unsigned char>('/')] = kSlash;
+    f.of[static_cast<unsigned char>('>')] = kGreater;
+    f.of[static_cast<unsigned char>('=')] = kEquals;
+    return f;
 }
+
+constexpr ByteFlags kByteFlags = BuildByteFlags();
+
+bool HasFlag(char c, std::uint8_t flags) { return (kByteFlags.of[static_cast<unsigned char>(c)] & flags) != 0; }
+
+std::uint8_t DecodingFlags(Decoding mode) {
+    std::uint8_t flags = kCarriageReturn;
+    if (mode != Decoding::Cdata) flags |= kAmpersand;
+    if (mode == Decoding::Attribute) flags |= kLineFeedOrTab;
+    return flags;
+}
+
+// Whether any byte of the eight in `word` equals `byte` (the high bit of its lane set).
+std::uint64_t HasByte(std::uint64_t word, char byte) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return (x - kOnes) & ~x & (kOnes * 0x80);
+}
+
+// The first byte of [s, e) that decoding changes, or e.
+const char* NextToDecode(const char* s, const char* e, Decoding mode) {
+    const std::uint8_t flags = DecodingFlags(mode);
+    while (e - s >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s, 8);
+        std::uint64_t hit = HasByte(word, '\r');
+        if (flags & kAmpersand) hit |= HasByte(word, '&');
+        if (flags & kLineFeedOrTab) hit |= HasByte(word, '\n') | HasByte(word, '\t');
+        if (hit) break;
+        s += 8;
+    }
+    while (s < e && !HasFlag(*s, flags)) ++s;
+    return s;
+}
+
+bool NeedsDecoding(const char* s, const char* e, Decoding mode) { return NextToDecode(s, e, mode) != e; }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -106,25 +200,20 @@ public:
 
 private:
     struct Open {
-        explicit Open(XmlElement* e) : element(e) {}
+        Open(XmlElement* e, std::size_t names) : element(e), namesStart(names) {}
         XmlElement* element;
         XmlElement* lastChild = nullptr;
-        std::string joined;  // the text once it is made of more than one piece
-        bool joining = false;
+        bool joining = false;  // the text is made of more than one piece: see joined_
+        // The last child of each name is kept in names_ from namesStart on while the
+        // element is the innermost open one; past kLinearNames names, in a map of its own.
+        std::size_t namesStart;
+        std::unique_ptr<std::unordered_map<std::string_view, XmlElement*>> manyNames;
     };
-    struct SameName {
-        const XmlElement* parent;
+    struct LastOfName {
         std::string_view name;
-        bool operator==(const SameName& other) const {
-            return parent == other.parent && name == other.name;
-        }
+        XmlElement* last;
     };
-    struct SameNameHash {
-        std::size_t operator()(const SameName& key) const {
-            return std::hash<std::string_view>()(key.name) ^
-                   (std::hash<const void*>()(key.parent) * 31);
-        }
-    };
+    static constexpr std::size_t kLinearNames = 32;
 
     bool Fail(const char* what, std::size_t at) {
         doc_.error = what;
@@ -169,13 +258,15 @@ private:
 
     bool Markup();
     bool StartTag(std::size_t i);
-    bool Attributes(XmlElement* element, char delimiter, std::size_t i, bool& empty);
+    bool Attributes(char delimiter, std::size_t i, bool& empty);
     bool EndTag(std::size_t i);
     bool Doctype(std::size_t i);
     bool EntityDeclaration(std::size_t i, std::size_t& next);
     bool AttributeListDeclaration(std::size_t i, std::size_t& next);
 
-    XmlElement* NewElement(const char* name);
+    XmlElement* NewElement(const char* name, std::size_t length);
+    XmlElement*& LastOfNameSlot(Open& parent, std::string_view name);
+    void OpenElement(XmlElement* element);
     void ApplyDefaults(XmlElement* element);
     void CloseElement();
     bool AddText(std::size_t s, std::size_t e, Decoding mode);
@@ -191,7 +282,10 @@ private:
     std::size_t pos_ = 0;  // at the "<" of the markup being read
     bool rootSeen_ = false;
     std::vector<Open> open_;
-    std::unordered_map<SameName, XmlElement*, SameNameHash> lastOfName_;
+    std::vector<LastOfName> names_;
+    // Joined text by nesting depth, kept between elements so that its storage is reused.
+    std::vector<std::string> joined_;
+    std::vector<XmlAttributeEntry> attributes_;  // of the start tag being read
     std::string scratch_;
 };
 
@@ -215,6 +309,10 @@ void Parser::Run() {
 
 bool Parser::Markup() {
     const std::size_t p = pos_ + 1;
+    // Start and end tags, by far the most markup, are told by their first byte.
+    const char first = p < end_ ? buf_[p] : '\0';
+    if (first == '/') return EndTag(p + 1);
+    if (first != '!' && first != '?') return StartTag(p);
     if (StartsWith(p, "!--")) {
         const std::size_t close = Find(p + 3, "-->");
         if (close == kNone) return Fail("unclosed comment", pos_);
@@ -233,37 +331,35 @@ bool Parser::Markup() {
         if (rootSeen_) return Fail("DOCTYPE declaration after the root element", pos_);
         return Doctype(p + 8);
     }
-    if (StartsWith(p, "!")) return Fail("malformed markup", pos_);
-    if (StartsWith(p, "?")) {
-        const std::size_t close = Find(p + 1, "?>");
-        if (close == kNone) return Fail("unclosed processing instruction", pos_);
-        pos_ = close + 2;
-        return true;
-    }
-    if (StartsWith(p, "/")) return EndTag(p + 1);
-    return StartTag(p);
+    if (first == '!') return Fail("malformed markup", pos_);
+    const std::size_t close = Find(p + 1, "?>");
+    if (close == kNone) return Fail("unclosed processing instruction", pos_);
+    pos_ = close + 2;
+    return true;
 }
 
 bool Parser::StartTag(std::size_t i) {
     if (rootSeen_ && open_.empty()) return Fail("markup outside the root element", pos_);
     std::size_t j = i;
-    while (j < end_ && !IsSpace(buf_[j]) && buf_[j] != '/' && buf_[j] != '>') ++j;
+    while (j < end_ && !HasFlag(buf_[j], kSpace | kSlash | kGreater)) ++j;
     if (j == i) return Fail("malformed start tag", pos_);
     if (j >= end_) return Fail("missing > after a start tag", pos_);
     const char delimiter = buf_[j];
     buf_[j] = '\0';
-    XmlElement* element = NewElement(buf_ + i);
+    XmlElement* element = NewElement(buf_ + i, j - i);
     bool empty = false;
-    const bool complete = Attributes(element, delimiter, j + 1, empty);
+    attributes_.clear();
+    const bool complete = Attributes(delimiter, j + 1, empty);
+    if (!attributes_.empty()) element->attributes.assign(attributes_.begin(), attributes_.end());
     ApplyDefaults(element);
     if (!complete) return false;
-    if (!empty) open_.emplace_back(element);
+    if (!empty) OpenElement(element);
     return true;
 }
 
-// Reads the attributes after the element name up to and including ">" or "/>". `i` is
-// just past the delimiter that ended the name.
-bool Parser::Attributes(XmlElement* element, char delimiter, std::size_t i, bool& empty) {
+// Reads the attributes after the element name up to and including ">" or "/>" into
+// attributes_. `i` is just past the delimiter that ended the name.
+bool Parser::Attributes(char delimiter, std::size_t i, bool& empty) {
     for (char c = delimiter;; c = i < end_ ? buf_[i++] : '\0') {
         if (c == '>') {
             pos_ = i;
@@ -281,8 +377,7 @@ bool Parser::Attributes(XmlElement* element, char delimiter, std::size_t i, bool
         // An attribute: name, "=", quoted value. `i` is one past its first character.
         const std::size_t nameStart = i - 1;
         std::size_t n = nameStart;
-        while (n < end_ && !IsSpace(buf_[n]) && buf_[n] != '=' && buf_[n] != '/' && buf_[n] != '>')
-            ++n;
+        while (n < end_ && !HasFlag(buf_[n], kSpace | kEquals | kSlash | kGreater)) ++n;
         if (n == nameStart) return Fail("attribute without a name", nameStart);
         if (n >= end_) return Fail("missing > after a start tag", pos_);
         const char nameEnd = buf_[n];
@@ -301,14 +396,14 @@ bool Parser::Attributes(XmlElement* element, char delimiter, std::size_t i, bool
         if (close == kNone) return Fail("missing closing quote", k);
         std::string_view value;
         if (!DecodeValue(k + 1, close, Decoding::Attribute, value)) return false;
-        element->attributes.push_back({buf_ + nameStart, value.data()});
+        attributes_.push_back({buf_ + nameStart, value.data()});
         i = close + 1;
     }
 }
 
 bool Parser::EndTag(std::size_t i) {
     std::size_t j = i;
-    while (j < end_ && !IsSpace(buf_[j]) && buf_[j] != '>') ++j;
+    while (j < end_ && !HasFlag(buf_[j], kSpace | kGreater)) ++j;
     const std::string_view name(buf_ + i, j - i);
     const std::size_t k = SkipSpace(j);
     if (k >= end_ || buf_[k] != '>') return Fail("missing > after a closing tag", pos_);
@@ -471,14 +566,14 @@ bool Parser::AttributeListDeclaration(std::size_t i, std::size_t& next) {
     }
 }
 
-XmlElement* Parser::NewElement(const char* name) {
+XmlElement* Parser::NewElement(const char* name, std::size_t length) {
     if (!rootSeen_) {
         rootSeen_ = true;
         doc_.name = name;
         return &doc_;
     }
     Open& parent = open_.back();
-    XmlElement* element = &store_.elements.emplace_back();
+    XmlElement* element = store_.NewElement();
     element->name = name;
     if (parent.lastChild) {
         parent.lastChild->nextSibling = element;
@@ -486,12 +581,32 @@ XmlElement* Parser::NewElement(const char* name) {
         parent.element->firstChild = element;
     }
     parent.lastChild = element;
-    auto [last, first] = lastOfName_.try_emplace(SameName{parent.element, name}, element);
-    if (!first) {
-        last->second->next = element;
-        last->second = element;
-    }
+    XmlElement*& last = LastOfNameSlot(parent, std::string_view(name, length));
+    if (last) last->next = element;
+    last = element;
     return element;
+}
+
+// Where the last child of `parent` named `name` is kept; null in it when there is none yet.
+XmlElement*& Parser::LastOfNameSlot(Open& parent, std::string_view name) {
+    if (parent.manyNames) return (*parent.manyNames)[name];
+    for (std::size_t k = parent.namesStart; k < names_.size(); ++k) {
+        if (names_[k].name == name) return names_[k].last;
+    }
+    if (names_.size() - parent.namesStart < kLinearNames) {
+        names_.push_back({name, nullptr});
+        return names_.back().last;
+    }
+    parent.manyNames = std::make_unique<std::unordered_map<std::string_view, XmlElement*>>();
+    for (std::size_t k = parent.namesStart; k < names_.size(); ++k)
+        parent.manyNames->emplace(names_[k].name, names_[k].last);
+    names_.resize(parent.namesStart);
+    return (*parent.manyNames)[name];
+}
+
+void Parser::OpenElement(XmlElement* element) {
+    open_.emplace_back(element, names_.size());
+    if (joined_.size() < open_.size()) joined_.emplace_back();
 }
 
 void Parser::ApplyDefaults(XmlElement* element) {
@@ -502,7 +617,8 @@ void Parser::ApplyDefaults(XmlElement* element) {
 
 void Parser::CloseElement() {
     Open& top = open_.back();
-    if (top.joining) top.element->text = store_.Keep(std::move(top.joined));
+    if (top.joining) top.element->text = store_.Keep(joined_[open_.size() - 1]);
+    names_.resize(top.namesStart);
     open_.pop_back();
 }
 
@@ -515,11 +631,12 @@ bool Parser::AddText(std::size_t s, std::size_t e, Decoding mode) {
         top.element->text = piece.data();
         return true;
     }
+    std::string& joined = joined_[open_.size() - 1];
     if (!top.joining) {
-        top.joined.assign(top.element->text);
+        joined.assign(top.element->text);
         top.joining = true;
     }
-    top.joined.append(piece);
+    joined.append(piece);
     return true;
 }
 
@@ -548,6 +665,11 @@ bool Parser::DecodeValue(std::size_t s, std::size_t e, Decoding mode, std::strin
 bool Parser::Decode(const char* s, const char* e, std::string& out, Decoding mode) {
     const bool attribute = mode == Decoding::Attribute;
     for (const char* p = s; p < e;) {
+        // The bytes up to the next one decoding changes go in one piece.
+        const char* plain = NextToDecode(p, e, mode);
+        out.append(p, static_cast<std::size_t>(plain - p));
+        p = plain;
+        if (p == e) break;
         const char c = *p;
         if (c == '\r') {
             out += attribute ? ' ' : '\n';

@@ -1,20 +1,15 @@
 // The Twitch client identity and the request head shared by the Twitch API calls.
+#include "core/call_frame.hpp"
 #include "twitch/api.hpp"
 
-#include "core/record_fields.hpp"
+#include "core/settings.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
-namespace {
 
-constexpr std::size_t kClientIdCapacity = 256;
-
-// Set before requests run and not changed while they run (like the proxy): no lock.
-char gClientId[kClientIdCapacity] = {};
-
-}  // namespace
-
-std::string CurrentClientId() { return std::string(gClientId); }
+// Kept with the other library-wide values, so that a call reads it from the same moment as
+// the hosts and the proxy.
+std::string CurrentClientId() { return GetTwitchClientId(); }
 
 Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
     request.Header("Accept: application/vnd.twitchtv.v3+json");
@@ -31,6 +26,7 @@ int ApiStatusResult(const Answer& answer) {
 }  // namespace vendrel::twitch
 
 extern "C" VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId) {
-    return vendrel::ReplaceWhole(vendrel::twitch::gClientId, clientId) ? ResultOk
-                                                                       : ResultInvalidArgument;
+    return vendrel::ReportedCall("SetTwitchClientId", [&]() -> int {
+        return vendrel::ChangeTwitchClientId(clientId);
+    });
 }

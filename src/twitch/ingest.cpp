@@ -15,7 +15,7 @@ using namespace vendrel;
 namespace {
 
 // Written only by the count call, read only by the entry call.
-IngestCache gIngestList;
+SharedIngestList gIngestList;
 
 // Reads the list from the sequence of completed strings, keys and values alike: a "name"
 // string names the entry being filled, a "url_template" string completes it with the
@@ -57,30 +57,34 @@ private:
 extern "C" {
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
-    // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-    gIngestList = {};
-    if (!count) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(twitch::WithApiHead(
-            Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
-        if (const int failed = twitch::ApiStatusResult(answer)) return failed;
+    return ReportedCall("GetTwitchIngestServerCount", [&]() -> int {
+        // Every call, also one that then fails, leaves the list empty unless it fills it anew.
+        gIngestList.Clear();
+        if (!count) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(twitch::WithApiHead(
+                Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
+            if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
-        IngestCache working;
-        IngestListReader reader(working);
-        const JsonResult walk = JsonWalkStrings(
-            answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
-        working.SwapFirstAndLast();
-        gIngestList = working;
-        *count = static_cast<int>(working.count);
-        // Entries completed before a rejected byte stay listed; the document may end early.
-        return walk == JsonResult::Accepted ? ResultOk : ResultFailed;
+            IngestCache working;
+            IngestListReader reader(working);
+            const JsonResult walk = JsonWalkStrings(
+                answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
+            working.SwapFirstAndLast();
+            gIngestList.Publish(working);
+            *count = static_cast<int>(working.count);
+            // Entries completed before a rejected byte stay listed; the document may end early.
+            return walk == JsonResult::Accepted ? ResultOk : ResultFailed;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* name,
                                                    unsigned int* nameSize, char* url,
                                                    unsigned int* urlSize) {
-    return gIngestList.Read(index, name, nameSize, url, urlSize);
+    return ReportedCall("GetTwitchIngestServer", [&]() -> int {
+        return gIngestList.Read(index, name, nameSize, url, urlSize);
+    });
 }
 
 }  // extern "C"

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
+#include "core/call_frame.hpp"
 #include "platform/tcp_probe.hpp"
 #include "twitch/ping_ring.hpp"
 #include "vendrel.h"
@@ -16,6 +19,18 @@ namespace {
 constexpr std::size_t kShortestAddress = 7;   // "1.2.3.4"
 constexpr std::size_t kLongestAddress = 15;   // "255.255.255.255"
 constexpr std::size_t kLongestPort = sizeof(PingService::port) - 1;
+
+// What InitPingService hands out: the service object the host sees, followed by the lock
+// that makes the probes through one handle take turns (one probe's connect time would
+// otherwise be measured while another probe is connecting, and the ring be written twice at
+// once). The host holds a pointer to the first member, which is that of the whole.
+struct ProbeHandle {
+    PingService service{};
+    std::mutex probing;
+};
+static_assert(std::is_standard_layout_v<ProbeHandle>, "a PingService pointer is its handle's");
+
+ProbeHandle& HandleOf(PingService* service) { return *reinterpret_cast<ProbeHandle*>(service); }
 
 // The port text read as a decimal number (leading blanks, an optional sign, the digits that
 // follow; 0 when there are none), taken modulo 2^16 like the socket address's port field.
@@ -59,57 +74,71 @@ PingStats PingRingAdd(PingService& service, int sample) {
 extern "C" {
 
 VENDREL_API PingService* VENDREL_CALL InitPingService(const char* address, const char* port) {
-    if (!address || !port) return nullptr;
-    const std::size_t addressLength = std::strlen(address);
-    if (addressLength < kShortestAddress || addressLength > kLongestAddress) return nullptr;
-    // A longer port text would not fit its field, and cutting it would change the number.
-    const std::size_t portLength = std::strlen(port);
-    if (portLength > kLongestPort) return nullptr;
+    PingService* service = nullptr;
+    vendrel::ReportedCall("InitPingService", [&]() -> int {
+        if (!address || !port) return ResultInvalidArgument;
+        const std::size_t addressLength = std::strlen(address);
+        if (addressLength < kShortestAddress || addressLength > kLongestAddress) {
+            return ResultInvalidArgument;
+        }
+        // A longer port text would not fit its field, and cutting it would change the number.
+        const std::size_t portLength = std::strlen(port);
+        if (portLength > kLongestPort) return ResultInvalidArgument;
 
-    auto* service = new (std::nothrow) PingService{};
-    if (!service) return nullptr;
-    std::memcpy(service->address, address, addressLength);
-    std::memcpy(service->port, port, portLength);
+        auto* handle = new (std::nothrow) ProbeHandle{};
+        if (!handle) return ResultOutOfMemory;
+        std::memcpy(handle->service.address, address, addressLength);
+        std::memcpy(handle->service.port, port, portLength);
+        service = &handle->service;
+        return ResultOk;
+    });
     return service;
 }
 
 VENDREL_API int VENDREL_CALL TwitchPing(const char* address, const char* port, int* latencyMs) {
-    platform::SocketLibrary sockets;
-    if (!sockets.started()) return ResultFailed;
-    if (!address || !port || !latencyMs) return ResultInvalidArgument;
-    *latencyMs = 0;
+    return ReportedCall("TwitchPing", [&]() -> int {
+        platform::SocketLibrary sockets;
+        if (!sockets.started()) return ResultFailed;
+        if (!address || !port || !latencyMs) return ResultInvalidArgument;
+        *latencyMs = 0;
 
-    platform::TcpSocket socket;
-    if (!socket.valid()) return ResultFailed;
-    const std::uint16_t portNumber = PortNumber(port);
+        platform::TcpSocket socket;
+        if (!socket.valid()) return ResultFailed;
+        const std::uint16_t portNumber = PortNumber(port);
 
-    const std::uint64_t before = platform::LocalTimeTicks();
-    if (!socket.Connect(address, portNumber)) return ResultTransportFailed;
-    const std::uint64_t after = platform::LocalTimeTicks();
-    socket.Close();
+        const std::uint64_t before = platform::LocalTimeTicks();
+        if (!socket.Connect(address, portNumber)) return ResultTransportFailed;
+        const std::uint64_t after = platform::LocalTimeTicks();
+        socket.Close();
 
-    *latencyMs = static_cast<int>(static_cast<std::uint32_t>((after - before) / platform::kTicksPerMillisecond));
-    return ResultOk;
+        *latencyMs = static_cast<int>(static_cast<std::uint32_t>((after - before) / platform::kTicksPerMillisecond));
+        return ResultOk;
+    });
 }
 
 VENDREL_API int VENDREL_CALL DoTwitchPing(PingService* service, int* lastMs, int* averageMs,
                                           double* deviation) {
-    if (!service) return ResultFailed;
-    // The time is taken aside and stored only after a successful probe, so a failed one
-    // leaves the ring exactly as it was.
-    int sample = 0;
-    if (TwitchPing(service->address, service->port, &sample) != ResultOk) return ResultFailed;
-    const PingStats stats = PingRingAdd(*service, sample);
-    if (lastMs) *lastMs = stats.lastMs;
-    if (averageMs) *averageMs = stats.averageMs;
-    if (deviation) *deviation = stats.deviation;
-    return ResultOk;
+    return ReportedCall("DoTwitchPing", [&]() -> int {
+        if (!service) return ResultFailed;
+        const std::lock_guard<std::mutex> turn(HandleOf(service).probing);
+        // The time is taken aside and stored only after a successful probe, so a failed one
+        // leaves the ring exactly as it was.
+        int sample = 0;
+        if (TwitchPing(service->address, service->port, &sample) != ResultOk) return ResultFailed;
+        const PingStats stats = PingRingAdd(*service, sample);
+        if (lastMs) *lastMs = stats.lastMs;
+        if (averageMs) *averageMs = stats.averageMs;
+        if (deviation) *deviation = stats.deviation;
+        return ResultOk;
+    });
 }
 
 VENDREL_API int VENDREL_CALL ClosePingService(PingService* service) {
-    if (!service) return ResultFailed;
-    delete service;
-    return ResultOk;
+    return ReportedCall("ClosePingService", [&]() -> int {
+        if (!service) return ResultFailed;
+        delete &HandleOf(service);
+        return ResultOk;
+    });
 }
 
 }  // extern "C"

@@ -4,7 +4,8 @@
 
 #include "vendrel.h"
 
-// Opaque to the host; laid out as the probe keeps it.
+// Opaque to the host; laid out as the probe keeps it. InitPingService hands it out as the
+// first part of a handle that also holds the lock its probes take turns on (ping.cpp).
 struct PingService {
     char address[50];            // dotted IPv4 text, 7 to 15 characters
     char port[10];               // decimal port text, at most 9 characters

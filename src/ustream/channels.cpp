@@ -52,40 +52,44 @@ extern "C" {
 VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const char* password,
                                                    char* accessToken,
                                                    unsigned int* accessTokenSize) {
-    if (!userName || !password || !accessToken || !accessTokenSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const std::string body = "grant_type=password&client_id=" +
-                                 UrlEscaped(GetSetting(Setting::UStreamClientId)) +
-                                 "&username=" + UrlEscaped(userName) +
-                                 "&password=" + UrlEscaped(password) +
-                                 "&scope=broadcaster+offline";
-        // The first line is the service's documented request head, sent as an ordinary header.
-        const Answer answer = Exchange(
-            Request::Capped(HttpsUrl(Setting::UStreamWebHost, "/oauth2/token"), kTokenAnswerCap,
-                            body)
-                .Header("POST: /oauth2/token HTTP/1.1")
-                .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
-                .Header("Content-Type: application/x-www-form-urlencoded"));
-        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-            return failed;
-        }
-        if (answer.PastCap()) return ResultFailed;
-        std::string token;
-        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
-            return ResultValueMissing;
-        }
-        return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
+    return ReportedCall("GetUStreamAccessToken", [&]() -> int {
+        if (!userName || !password || !accessToken || !accessTokenSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const std::string body = "grant_type=password&client_id=" +
+                                     UrlEscaped(GetSetting(Setting::UStreamClientId)) +
+                                     "&username=" + UrlEscaped(userName) +
+                                     "&password=" + UrlEscaped(password) +
+                                     "&scope=broadcaster+offline";
+            // The first line is the service's documented request head, sent as an ordinary header.
+            const Answer answer = Exchange(
+                Request::Capped(HttpsUrl(Setting::UStreamWebHost, "/oauth2/token"), kTokenAnswerCap,
+                                body)
+                    .Header("POST: /oauth2/token HTTP/1.1")
+                    .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
+                    .Header("Content-Type: application/x-www-form-urlencoded"));
+            if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+                return failed;
+            }
+            if (answer.PastCap()) return ResultFailed;
+            std::string token;
+            if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
+                return ResultValueMissing;
+            }
+            return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelCount(const char* accessToken, int* count) {
-    if (!accessToken || !count) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-        const XmlAnswer channels(answer);
-        *count = CountChannels(channels.document());
-        return *count > 0 ? ResultOk : ResultValueMissing;
+    return ReportedCall("GetUStreamChannelCount", [&]() -> int {
+        if (!accessToken || !count) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+            const XmlAnswer channels(answer);
+            *count = CountChannels(channels.document());
+            return *count > 0 ? ResultOk : ResultValueMissing;
+        });
     });
 }
 
@@ -93,90 +97,98 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelInfo(const char* accessToken, int 
                                                    char* title, unsigned int* titleSize,
                                                    char* channelKey,
                                                    unsigned int* channelKeySize) {
-    if (!accessToken || !title || !titleSize || !channelKey || !channelKeySize || index < 0) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-        Empty(title, *titleSize);
-        Empty(channelKey, *channelKeySize);
-        const XmlAnswer channels(answer);
-        int position = 0;
-        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-             channel = channel->next, ++position) {
-            if (position == index) {
-                return CopyChannel(channel, title, titleSize, channelKey, channelKeySize);
-            }
+    return ReportedCall("GetUStreamChannelInfo", [&]() -> int {
+        if (!accessToken || !title || !titleSize || !channelKey || !channelKeySize || index < 0) {
+            return ResultInvalidArgument;
         }
-        // Past the end of a list, or no list at all.
-        return position > 0 ? kIndexPastEnd : ResultBufferTooSmall;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+            Empty(title, *titleSize);
+            Empty(channelKey, *channelKeySize);
+            const XmlAnswer channels(answer);
+            int position = 0;
+            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+                 channel = channel->next, ++position) {
+                if (position == index) {
+                    return CopyChannel(channel, title, titleSize, channelKey, channelKeySize);
+                }
+            }
+            // Past the end of a list, or no list at all.
+            return position > 0 ? kIndexPastEnd : ResultBufferTooSmall;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelUrl(const char* accessToken,
                                                   const char* channelKey, char* url,
                                                   unsigned int* urlSize) {
-    if (!accessToken || !channelKey || !url || !urlSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-        Empty(url, *urlSize);
-        const XmlAnswer channels(answer);
-        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-             channel = channel->next) {
-            // A channel without a key ends the search: the channels after it are not looked at.
-            const char* key = XmlAttribute(channel, "key");
-            if (!key) break;
-            if (std::string_view(key) != channelKey) continue;
-            const XmlElement* page = XmlChild(channel, "url");
-            const std::string_view address = page ? page->text : "";
-            if (WriteNeededOnShortfall(address, url, urlSize) == ResultOk && !address.empty()) {
-                return ResultOk;
+    return ReportedCall("GetUStreamChannelUrl", [&]() -> int {
+        if (!accessToken || !channelKey || !url || !urlSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+            Empty(url, *urlSize);
+            const XmlAnswer channels(answer);
+            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+                 channel = channel->next) {
+                // A channel without a key ends the search: the channels after it are not looked at.
+                const char* key = XmlAttribute(channel, "key");
+                if (!key) break;
+                if (std::string_view(key) != channelKey) continue;
+                const XmlElement* page = XmlChild(channel, "url");
+                const std::string_view address = page ? page->text : "";
+                if (WriteNeededOnShortfall(address, url, urlSize) == ResultOk && !address.empty()) {
+                    return ResultOk;
+                }
+                return ResultValueMissing;
             }
             return ResultValueMissing;
-        }
-        return ResultValueMissing;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelList(const char* accessToken, int* count,
                                                    UStreamChannelEntry** list) {
-    if (!accessToken || !count || !list) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) {
-            return WithNoClientAsFailure(failed);
-        }
-        const XmlAnswer channels(answer);
-        *count = CountChannels(channels.document());
-        if (*count == 0) return ResultValueMissing;
-
-        // Zero-filled, and released by FreeUStreamChannelList with free().
-        auto* entries = static_cast<UStreamChannelEntry*>(
-            std::calloc(static_cast<std::size_t>(*count), sizeof(UStreamChannelEntry)));
-        *list = entries;
-        if (!entries) return ResultOutOfMemory;
-        UStreamChannelEntry* entry = entries;
-        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-             channel = channel->next, ++entry) {
-            // The record's fields keep their sizes: a title or key that does not fit them
-            // stops the filling, and the caller keeps what was filled so far.
-            unsigned int titleSize = sizeof entry->title;
-            unsigned int keySize = sizeof entry->key;
-            if (CopyChannel(channel, entry->title, &titleSize, entry->key, &keySize) != ResultOk) {
-                return ResultValueMissing;
+    return ReportedCall("GetUStreamChannelList", [&]() -> int {
+        if (!accessToken || !count || !list) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchChannelList(accessToken, answer)) {
+                return WithNoClientAsFailure(failed);
             }
-        }
-        return ResultOk;
+            const XmlAnswer channels(answer);
+            *count = CountChannels(channels.document());
+            if (*count == 0) return ResultValueMissing;
+
+            // Zero-filled, and released by FreeUStreamChannelList with free().
+            auto* entries = static_cast<UStreamChannelEntry*>(
+                std::calloc(static_cast<std::size_t>(*count), sizeof(UStreamChannelEntry)));
+            *list = entries;
+            if (!entries) return ResultOutOfMemory;
+            UStreamChannelEntry* entry = entries;
+            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+                 channel = channel->next, ++entry) {
+                // The record's fields keep their sizes: a title or key that does not fit them
+                // stops the filling, and the caller keeps what was filled so far.
+                unsigned int titleSize = sizeof entry->title;
+                unsigned int keySize = sizeof entry->key;
+                if (CopyChannel(channel, entry->title, &titleSize, entry->key, &keySize) != ResultOk) {
+                    return ResultValueMissing;
+                }
+            }
+            return ResultOk;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list) {
-    if (!list) return ResultOk;
-    std::free(*list);
-    *list = nullptr;
-    return ResultOk;
+    return ReportedCall("FreeUStreamChannelList", [&]() -> int {
+        if (!list) return ResultOk;
+        std::free(*list);
+        *list = nullptr;
+        return ResultOk;
+    });
 }
 
 }  // extern "C"

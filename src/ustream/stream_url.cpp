@@ -56,30 +56,32 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
                                                  const char* streamNameSuffix, char* url,
                                                  unsigned int* urlSize, char* streamName,
                                                  unsigned int* streamNameSize) {
-    if (!accessToken || !channelTitle || !streamNameSuffix || !url || !urlSize || !streamName ||
-        !streamNameSize) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchChannelList(accessToken, answer)) {
-            return WithNoClientAsFailure(failed);
+    return ReportedCall("GetUStreamUrlStream", [&]() -> int {
+        if (!accessToken || !channelTitle || !streamNameSuffix || !url || !urlSize || !streamName ||
+            !streamNameSize) {
+            return ResultInvalidArgument;
         }
-        std::optional<std::string> baseAddress, channelKey;
-        {
-            const XmlAnswer channels(answer);
-            FindChannel(channels.document(), channelTitle, baseAddress, channelKey);
-        }
-        if (!baseAddress || !channelKey) return ResultValueMissing;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchChannelList(accessToken, answer)) {
+                return WithNoClientAsFailure(failed);
+            }
+            std::optional<std::string> baseAddress, channelKey;
+            {
+                const XmlAnswer channels(answer);
+                FindChannel(channels.document(), channelTitle, baseAddress, channelKey);
+            }
+            if (!baseAddress || !channelKey) return ResultValueMissing;
 
-        std::string streamingKey;
-        if (!FetchStreamingKey(accessToken, *channelKey, streamingKey)) return ResultValueMissing;
+            std::string streamingKey;
+            if (!FetchStreamingKey(accessToken, *channelKey, streamingKey)) return ResultValueMissing;
 
-        // The address is handed to the encoder as the service gives its parts.
-        const std::string address = *baseAddress + "?streamingKey=" + streamingKey;
-        if (const int written = WriteNeededOnShortfall(address, url, urlSize)) return written;
-        return WriteNeededOnShortfall("broadcaster/live" + std::string(streamNameSuffix),
-                                      streamName, streamNameSize);
+            // The address is handed to the encoder as the service gives its parts.
+            const std::string address = *baseAddress + "?streamingKey=" + streamingKey;
+            if (const int written = WriteNeededOnShortfall(address, url, urlSize)) return written;
+            return WriteNeededOnShortfall("broadcaster/live" + std::string(streamNameSuffix),
+                                          streamName, streamNameSize);
+        });
     });
 }
 

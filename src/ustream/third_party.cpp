@@ -54,41 +54,45 @@ std::string GatewayMember(const char* name, std::string_view value) {
 extern "C" {
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userName, int* count) {
-    if (!userName || !count) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchUserChannels(userName, answer)) return failed;
-        const XmlAnswer channels(answer);
-        *count = 0;
-        for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
-        return *count > 0 ? ResultOk : ResultValueMissing;
+    return ReportedCall("GetUStreamChannelCountBy3rdParty", [&]() -> int {
+        if (!userName || !count) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchUserChannels(userName, answer)) return failed;
+            const XmlAnswer channels(answer);
+            *count = 0;
+            for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
+            return *count > 0 ? ResultOk : ResultValueMissing;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userName, int index,
                                                              char* channelUrlName,
                                                              unsigned int* channelUrlNameSize) {
-    if (!userName || !channelUrlName || !channelUrlNameSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        std::string answer;
-        if (const int failed = FetchUserChannels(userName, answer)) return failed;
-        const XmlAnswer channels(answer);
-        int position = 0;
-        for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
-             channel = channel->next, ++position) {
-            if (position != index) continue;
-            const XmlElement* element = XmlChild(channel, "urlTitleName");
-            const std::string_view name = element ? element->text : "";
-            const unsigned int capacity = *channelUrlNameSize;
-            if (WriteNeededOnShortfall(name, channelUrlName, channelUrlNameSize) != ResultOk) {
-                // Emptied, when the buffer has room for the terminator at all.
-                if (capacity > 0) channelUrlName[0] = '\0';
-                return ResultBufferTooSmall;
+    return ReportedCall("GetUStreamChannelNameBy3rdParty", [&]() -> int {
+        if (!userName || !channelUrlName || !channelUrlNameSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            std::string answer;
+            if (const int failed = FetchUserChannels(userName, answer)) return failed;
+            const XmlAnswer channels(answer);
+            int position = 0;
+            for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
+                 channel = channel->next, ++position) {
+                if (position != index) continue;
+                const XmlElement* element = XmlChild(channel, "urlTitleName");
+                const std::string_view name = element ? element->text : "";
+                const unsigned int capacity = *channelUrlNameSize;
+                if (WriteNeededOnShortfall(name, channelUrlName, channelUrlNameSize) != ResultOk) {
+                    // Emptied, when the buffer has room for the terminator at all.
+                    if (capacity > 0) channelUrlName[0] = '\0';
+                    return ResultBufferTooSmall;
+                }
+                return name.empty() ? ResultBufferTooSmall : ResultOk;
             }
-            return name.empty() ? ResultBufferTooSmall : ResultOk;
-        }
-        // A negative index is no channel either; only a position past a list is told apart.
-        return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
+            // A negative index is no channel either; only a position past a list is told apart.
+            return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
+        });
     });
 }
 
@@ -98,48 +102,50 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
                                                            char* rtmpUrl, int* rtmpUrlSize,
                                                            char* channelToken,
                                                            int* channelTokenSize) {
-    if (!userName || !password || !channelUrlName || !rtmpUrl || !rtmpUrlSize || !channelToken ||
-        !channelTokenSize) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
-                                  GatewayMember("userName", userName) + "," +
-                                  GatewayMember("sha1Password", Sha1HexDigest(password)) + "}";
-        const Answer answer = Exchange(Request::PlainGet(HttpUrl(
-            Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
-        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-            return failed;
+    return ReportedCall("GetUStreamUrlStreamBy3rdParty", [&]() -> int {
+        if (!userName || !password || !channelUrlName || !rtmpUrl || !rtmpUrlSize || !channelToken ||
+            !channelTokenSize) {
+            return ResultInvalidArgument;
         }
-        if (answer.size() == 0) return ResultValueMissing;
+        return GuardedCall([&]() -> int {
+            const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
+                                      GatewayMember("userName", userName) + "," +
+                                      GatewayMember("sha1Password", Sha1HexDigest(password)) + "}";
+            const Answer answer = Exchange(Request::PlainGet(HttpUrl(
+                Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
+            if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+                return failed;
+            }
+            if (answer.size() == 0) return ResultValueMissing;
 
-        const std::string_view body = answer.body();
-        const std::size_t address = body.find(kAddressMarker);
-        const std::size_t token = body.find(kTokenMarker);
-        const std::size_t end = body.find(kEndMarker);
-        if (address == std::string_view::npos || token == std::string_view::npos ||
-            end == std::string_view::npos) {
-            return ResultValueMissing;
-        }
-        const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
-        const std::size_t tokenStart = token + kTokenMarker.size() + kAfterMarker;
-        if (token < addressStart || end < tokenStart) return ResultValueMissing;
-        const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
-        const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
+            const std::string_view body = answer.body();
+            const std::size_t address = body.find(kAddressMarker);
+            const std::size_t token = body.find(kTokenMarker);
+            const std::size_t end = body.find(kEndMarker);
+            if (address == std::string_view::npos || token == std::string_view::npos ||
+                end == std::string_view::npos) {
+                return ResultValueMissing;
+            }
+            const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
+            const std::size_t tokenStart = token + kTokenMarker.size() + kAfterMarker;
+            if (token < addressStart || end < tokenStart) return ResultValueMissing;
+            const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
+            const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
 
-        // The address arrives with its slashes escaped; the needed size counts it as it
-        // arrives, so it may ask for a few bytes more than the plain address takes.
-        const OutValue<int> asArrived[] = {
-            {rawAddress, true, rtmpUrl, rtmpUrlSize},
-            {tokenValue, true, channelToken, channelTokenSize},
-        };
-        if (!AllFit(asArrived)) return WriteAllNeeded(asArrived);
-        const std::string plainAddress = WithoutBackslashes(rawAddress);
-        const OutValue<int> plain[] = {
-            {plainAddress, true, rtmpUrl, rtmpUrlSize},
-            {tokenValue, true, channelToken, channelTokenSize},
-        };
-        return CopyAll(plain, false);
+            // The address arrives with its slashes escaped; the needed size counts it as it
+            // arrives, so it may ask for a few bytes more than the plain address takes.
+            const OutValue<int> asArrived[] = {
+                {rawAddress, true, rtmpUrl, rtmpUrlSize},
+                {tokenValue, true, channelToken, channelTokenSize},
+            };
+            if (!AllFit(asArrived)) return WriteAllNeeded(asArrived);
+            const std::string plainAddress = WithoutBackslashes(rawAddress);
+            const OutValue<int> plain[] = {
+                {plainAddress, true, rtmpUrl, rtmpUrlSize},
+                {tokenValue, true, channelToken, channelTokenSize},
+            };
+            return CopyAll(plain, false);
+        });
     });
 }
 

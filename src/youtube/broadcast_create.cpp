@@ -65,31 +65,33 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          YoutubeStreamInfo* streamInfo,
                                                          const YoutubeVideoInfo* videoInfo,
                                                          int monitorStream) {
-    if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        // Scheduled from now (UTC) for a year.
-        YoutubeBroadcastEvent event{};
-        const Schedule schedule = OneYearFromNow();
-        CopyCut(event.scheduledStartTime, schedule.start);
-        CopyCut(event.scheduledEndTime, schedule.end);
-        CopyCut(event.description, FieldText(info->description));
-        CopyCut(event.privacyStatus, FieldText(info->privacyStatus));
-        CopyCut(event.title, FieldText(info->title));
-        event.enableDvr = info->enableDvr;
-        event.enableEmbed = info->enableEmbed;
-        event.recordFromStart = info->recordFromStart;
-
-        if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
-        if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
-            return failed;
+    return ReportedCall("CreateYoutubeBroadcastEvent", [&]() -> int {
+        if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
+            return ResultInvalidArgument;
         }
-        const int bound = BindAndDescribe(accessToken, event, *videoInfo);
-        // From the bind on, whatever it gave, the host learns the new broadcast and stream.
-        CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
-        CopyWhole(info->id, FieldText(event.id));
-        return bound;
+        return GuardedCall([&]() -> int {
+            // Scheduled from now (UTC) for a year.
+            YoutubeBroadcastEvent event{};
+            const Schedule schedule = OneYearFromNow();
+            CopyCut(event.scheduledStartTime, schedule.start);
+            CopyCut(event.scheduledEndTime, schedule.end);
+            CopyCut(event.description, FieldText(info->description));
+            CopyCut(event.privacyStatus, FieldText(info->privacyStatus));
+            CopyCut(event.title, FieldText(info->title));
+            event.enableDvr = info->enableDvr;
+            event.enableEmbed = info->enableEmbed;
+            event.recordFromStart = info->recordFromStart;
+
+            if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
+            if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
+                return failed;
+            }
+            const int bound = BindAndDescribe(accessToken, event, *videoInfo);
+            // From the bind on, whatever it gave, the host learns the new broadcast and stream.
+            CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
+            CopyWhole(info->id, FieldText(event.id));
+            return bound;
+        });
     });
 }
 
@@ -98,15 +100,17 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
                                                            YoutubeBroadcastEvent* event,
                                                            YoutubeStreamInfo* streamInfo,
                                                            const YoutubeVideoInfo* videoInfo) {
-    if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
-        if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
-            return failed;
+    return ReportedCall("CreateYoutubeBroadcastEventEx", [&]() -> int {
+        if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
+            return ResultInvalidArgument;
         }
-        return BindAndDescribe(accessToken, *event, *videoInfo);
+        return GuardedCall([&]() -> int {
+            if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
+            if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
+                return failed;
+            }
+            return BindAndDescribe(accessToken, *event, *videoInfo);
+        });
     });
 }
 

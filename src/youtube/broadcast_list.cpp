@@ -1,5 +1,6 @@
 // The account's YouTube live broadcasts that are not complete, read page by page into a
 // list the host releases with FreeYoutubeBroadcastList.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,12 @@ Answer GetPage(const char* accessToken, const std::string& pageToken) {
     return ApiGet(accessToken, path);
 }
 
+// However many broadcasts a server announces or keeps offering, the list reads at most
+// this many pages (1,000 broadcasts at 50 a page) and keeps at most this many records.
+constexpr int kMaxPages = 20;
+constexpr std::size_t kPageSize = 50;
+constexpr std::size_t kMaxRecords = kMaxPages * kPageSize;
+
 // The records kept so far; room for as many as the first page announced, and no more.
 struct Records {
     std::vector<YoutubeBroadcastInfo> items;
@@ -40,15 +47,20 @@ struct Records {
     bool Full() const { return kept >= room; }
 };
 
+// What one page held: every broadcast it closed, and those of them that were kept.
+struct PageCount {
+    std::size_t seen = 0;
+    std::size_t kept = 0;
+};
+
 // One page, in a single pass over its strings: a key names the field that the next string
 // fills; "recordFromStart" closes a broadcast, which is kept unless its life cycle was
-// "complete" (then the next broadcast overwrites the same record). Returns how many
-// broadcasts the page added.
-std::size_t WalkPage(std::string_view body, Records& records) {
+// "complete" (then the next broadcast overwrites the same record).
+PageCount WalkPage(std::string_view body, Records& records) {
     enum class Next { Nothing, Id, BoundStreamId, Title, Description, LifeCycle, Privacy };
     Next next = Next::Nothing;
     bool finished = false;
-    const std::size_t before = records.kept;
+    PageCount page;
 
     JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
         if (records.Full()) return;
@@ -76,10 +88,14 @@ std::size_t WalkPage(std::string_view body, Records& records) {
         else if (text == "enableDvr") record.enableDvr = FlagTrueNear(body, quote);
         else if (text == "recordFromStart") {
             record.recordFromStart = FlagTrueNear(body, quote);
-            if (!finished) ++records.kept;
+            ++page.seen;
+            if (!finished) {
+                ++records.kept;
+                ++page.kept;
+            }
         }
     });
-    return records.kept - before;
+    return page;
 }
 
 YoutubeBroadcastList* NewList(Records& records) {
@@ -106,12 +122,24 @@ YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
         *count = 0;
         return empty;
     }
-    records.room = static_cast<std::size_t>(total);
+    records.room = std::min(static_cast<std::size_t>(total), kMaxRecords);
 
-    // Later pages are read as they come: a failed or refused page simply keeps nothing,
-    // which ends the paging with the records gathered so far.
+    // A page that holds broadcasts leads on to the next one, also when all of them are
+    // complete (newer finished broadcasts come first). The paging ends at a page without
+    // broadcasts or without a next page, once every announced broadcast was seen or the
+    // room is full, and after kMaxPages pages in all, so that a server naming a next page
+    // forever can neither hold the host nor grow it. Later pages are read as they come: a
+    // failed or refused one holds no broadcast, which ends the paging with the records
+    // gathered so far.
     std::string body(first.body());
-    while (WalkPage(body, records) > 0 && !records.Full()) {
+    std::size_t seen = 0;
+    for (int pages = 1;; ++pages) {
+        const PageCount page = WalkPage(body, records);
+        seen += page.seen;
+        if (page.seen == 0 || seen >= static_cast<std::size_t>(total) || records.Full() ||
+            pages >= kMaxPages) {
+            break;
+        }
         std::string pageToken;
         if (JsonStringAfterKey(body, "nextPageToken", pageToken) != kJsonFound ||
             pageToken.empty()) {
@@ -131,11 +159,13 @@ extern "C" {
 
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count) {
-    if (!client || !accessToken || !count) return nullptr;
+    // The report's result tells why a null came back: -2 for a null argument, else the
+    // failing step's code as the status map gave it, or -1.
     YoutubeBroadcastList* list = nullptr;
-    GuardedCall([&] {
+    ReportedCall("GetYoutubeBroadcastList", [&]() -> int {
+        if (!client || !accessToken || !count) return ResultInvalidArgument;
         list = ReadBroadcastList(accessToken, count);
-        return ResultOk;
+        return list ? ResultOk : ResultFailed;
     });
     return list;
 }
@@ -143,28 +173,32 @@ VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
 VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList* list,
                                                      unsigned int index,
                                                      YoutubeBroadcastInfo* info) {
-    if (!list || !info) return ResultInvalidArgument;
-    if (list->count <= 0 || index >= static_cast<unsigned int>(list->count)) {
-        return ResultTransportFailed;
-    }
-    const YoutubeBroadcastInfo& record = list->items[index];
-    // Each text up to and including its terminator; the bytes behind it stay the caller's.
-    CopyWhole(info->id, FieldText(record.id));
-    CopyWhole(info->boundStreamId, FieldText(record.boundStreamId));
-    CopyWhole(info->title, FieldText(record.title));
-    CopyWhole(info->description, FieldText(record.description));
-    CopyWhole(info->privacyStatus, FieldText(record.privacyStatus));
-    info->enableEmbed = record.enableEmbed;
-    info->enableDvr = record.enableDvr;
-    info->recordFromStart = record.recordFromStart;
-    return ResultOk;
+    return ReportedCall("GetYoutubeBroadcastInfo", [&]() -> int {
+        if (!list || !info) return ResultInvalidArgument;
+        if (list->count <= 0 || index >= static_cast<unsigned int>(list->count)) {
+            return ResultTransportFailed;
+        }
+        const YoutubeBroadcastInfo& record = list->items[index];
+        // Each text up to and including its terminator; the bytes behind it stay the caller's.
+        CopyWhole(info->id, FieldText(record.id));
+        CopyWhole(info->boundStreamId, FieldText(record.boundStreamId));
+        CopyWhole(info->title, FieldText(record.title));
+        CopyWhole(info->description, FieldText(record.description));
+        CopyWhole(info->privacyStatus, FieldText(record.privacyStatus));
+        info->enableEmbed = record.enableEmbed;
+        info->enableDvr = record.enableDvr;
+        info->recordFromStart = record.recordFromStart;
+        return ResultOk;
+    });
 }
 
 VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list) {
-    if (!list) return ResultInvalidArgument;
-    delete[] list->items;
-    delete list;
-    return ResultOk;
+    return ReportedCall("FreeYoutubeBroadcastList", [&]() -> int {
+        if (!list) return ResultInvalidArgument;
+        delete[] list->items;
+        delete list;
+        return ResultOk;
+    });
 }
 
 }  // extern "C"

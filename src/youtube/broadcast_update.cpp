@@ -74,14 +74,16 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* client,
                                                      const char* accessToken,
                                                      const YoutubeBroadcastInfo* info) {
-    if (!client || !accessToken || !info) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        Answer answer = PutBroadcast(accessToken, ScheduledBody(*info, OneYearFromNow()));
-        // At most one resend, with the fallback schedule; its answer decides.
-        if (AsksForAnotherStart(answer)) {
-            answer = PutBroadcast(accessToken, ScheduledBody(*info, kFallbackSchedule));
-        }
-        return ApiStatusNamingRefusal(answer, true);
+    return ReportedCall("SetYoutubeBroadcastInfo", [&]() -> int {
+        if (!client || !accessToken || !info) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            Answer answer = PutBroadcast(accessToken, ScheduledBody(*info, OneYearFromNow()));
+            // At most one resend, with the fallback schedule; its answer decides.
+            if (AsksForAnotherStart(answer)) {
+                answer = PutBroadcast(accessToken, ScheduledBody(*info, kFallbackSchedule));
+            }
+            return ApiStatusNamingRefusal(answer, true);
+        });
     });
 }
 

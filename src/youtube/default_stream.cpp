@@ -71,9 +71,11 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* /*cli
                                                 const char* accessToken,
                                                 YoutubeBroadcastInfo* info,
                                                 YoutubeStreamInfo* streamInfo) {
-    // The records are written through, so they (and the token) must be there.
-    if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
-    return GuardedCall([&] { return DefaultStreamLookup(accessToken, *info, *streamInfo); });
+    return ReportedCall("GetDefaultStreamEX", [&]() -> int {
+        // The records are written through, so they (and the token) must be there.
+        if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
+        return GuardedCall([&] { return DefaultStreamLookup(accessToken, *info, *streamInfo); });
+    });
 }
 
 VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
@@ -82,26 +84,28 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              YoutubeStreamInfo* streamInfo,
                                              const YoutubeVideoInfo* videoInfo,
                                              char* channelIdOut) {
-    // The channel ID is written through, so its buffer must be there too.
-    if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        std::string broadcastId;
-        if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
-            return failed;
+    return ReportedCall("CreateStreamNow", [&]() -> int {
+        // The channel ID is written through, so its buffer must be there too.
+        if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
+            return ResultInvalidArgument;
         }
-        YoutubeBroadcastInfo found{};
-        if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
-        CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
-        CopyWhole(info->id, broadcastId);
+        return GuardedCall([&]() -> int {
+            std::string broadcastId;
+            if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
+                return failed;
+            }
+            YoutubeBroadcastInfo found{};
+            if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
+            CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
+            CopyWhole(info->id, broadcastId);
 
-        // The settings and the format are written as well as they can be; the metadata
-        // write decides the result.
-        PlainBroadcastUpdate(accessToken, *info);
-        StreamFormatUpdate(accessToken, info->boundStreamId,
-                           std::string(FieldText(streamInfo->format)).c_str());
-        return WriteVideoInfo(accessToken, info->id, *videoInfo);
+            // The settings and the format are written as well as they can be; the metadata
+            // write decides the result.
+            PlainBroadcastUpdate(accessToken, *info);
+            StreamFormatUpdate(accessToken, info->boundStreamId,
+                               std::string(FieldText(streamInfo->format)).c_str());
+            return WriteVideoInfo(accessToken, info->id, *videoInfo);
+        });
     });
 }
 

@@ -56,20 +56,22 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* broadcastId, int liveStatus) {
-    static const char* const kWords[] = {nullptr, "testing", "live", "complete"};
-    if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const std::string url =
-            ApiUrl(std::string("/youtube/v3/liveBroadcasts/transition?broadcastStatus=") +
-                   kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
-        const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
-        // A broadcast already in the asked-for state counts as moved.
-        if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
-            return ResultOk;
+    return ReportedCall("SetYoutubeLiveStatus", [&]() -> int {
+        static const char* const kWords[] = {nullptr, "testing", "live", "complete"};
+        if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
+            return ResultInvalidArgument;
         }
-        return ApiStatusResult(answer);
+        return GuardedCall([&]() -> int {
+            const std::string url =
+                ApiUrl(std::string("/youtube/v3/liveBroadcasts/transition?broadcastStatus=") +
+                       kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
+            const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
+            // A broadcast already in the asked-for state counts as moved.
+            if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
+                return ResultOk;
+            }
+            return ApiStatusResult(answer);
+        });
     });
 }
 
@@ -79,26 +81,28 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                                                             const char* streamId,
                                                             int* broadcastState,
                                                             int* streamState) {
-    if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        std::string state;
-        if (const int failed = ReadState(accessToken,
-                                         "/youtube/v3/liveBroadcasts?part=status&id=" +
-                                             UrlEscaped(broadcastId) + "&fields=items%2Fstatus",
-                                         "lifeCycleStatus", state)) {
-            return failed;
+    return ReportedCall("GetYoutubeBroadcastEventStatus", [&]() -> int {
+        if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
+            return ResultInvalidArgument;
         }
-        *broadcastState = NumberOf(state, kBroadcastStates);
-        if (const int failed = ReadState(accessToken,
-                                         "/youtube/v3/liveStreams?part=status&id=" +
-                                             UrlEscaped(streamId) + "&fields=items%2Fstatus",
-                                         "streamStatus", state)) {
-            return failed;
-        }
-        *streamState = NumberOf(state, kStreamStates);
-        return ResultOk;
+        return GuardedCall([&]() -> int {
+            std::string state;
+            if (const int failed = ReadState(accessToken,
+                                             "/youtube/v3/liveBroadcasts?part=status&id=" +
+                                                 UrlEscaped(broadcastId) + "&fields=items%2Fstatus",
+                                             "lifeCycleStatus", state)) {
+                return failed;
+            }
+            *broadcastState = NumberOf(state, kBroadcastStates);
+            if (const int failed = ReadState(accessToken,
+                                             "/youtube/v3/liveStreams?part=status&id=" +
+                                                 UrlEscaped(streamId) + "&fields=items%2Fstatus",
+                                             "streamStatus", state)) {
+                return failed;
+            }
+            *streamState = NumberOf(state, kStreamStates);
+            return ResultOk;
+        });
     });
 }
 
@@ -106,28 +110,34 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const char* accessToken,
                                                          const char* broadcastId,
                                                          const char* streamId) {
-    if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(WithWriteHead(
-            Request::Custom(Method::Delete,
-                            ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
-            accessToken));
-        // 200, 204 and 206 all say the broadcast is gone.
-        if (const int failed = MapStatus(answer,
-                                         {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
-                                          {401, ResultUnauthorized}, {403, ResultForbidden}},
-                                         ResultFailed)) {
-            return failed;
-        }
-        // With the broadcast gone, its stream goes too; how that ends is not reported.
-        Exchange(WithWriteHead(
-            Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
-                            {}),
-            accessToken));
-        return ResultOk;
+    return ReportedCall("DeleteYoutubeBroadcastEvent", [&]() -> int {
+        if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(WithWriteHead(
+                Request::Custom(Method::Delete,
+                                ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
+                accessToken));
+            // 200, 204 and 206 all say the broadcast is gone.
+            if (const int failed = MapStatus(answer,
+                                             {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
+                                              {401, ResultUnauthorized}, {403, ResultForbidden}},
+                                             ResultFailed)) {
+                return failed;
+            }
+            // With the broadcast gone, its stream goes too; how that ends is not reported.
+            Exchange(WithWriteHead(
+                Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
+                                {}),
+                accessToken));
+            return ResultOk;
+        });
     });
 }
 
-VENDREL_API int VENDREL_CALL StartYoutubeStreaming(void) { return ResultOk; }
+VENDREL_API int VENDREL_CALL StartYoutubeStreaming(void) {
+    return ReportedCall("StartYoutubeStreaming", [&]() -> int {
+        return ResultOk;
+    });
+}
 
 }  // extern "C"

@@ -3,7 +3,9 @@
 // in) for an access and a refresh token, the refresh of an expired access token, and a
 // quick test whether the YouTube API still accepts a token. The library keeps no token and
 // no credential: the caller brings its client on every call and keeps what comes back.
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,29 @@ int WriteToken(std::string_view answer, const char* key, char* out, unsigned int
 // The sign-in answers: anything but 200 is a failure, whatever the body says.
 int SignInStatusResult(const Answer& answer) {
     return MapStatus(answer, {{200, ResultOk}}, ResultFailed);
+}
+
+// Statuses at which the token endpoint names the state of a device-flow poll: Google
+// answers a poll that is still waiting with 428 and one that comes too fast with 403, and
+// some deployments use 400, 401 or 200 for the same error texts.
+constexpr long kPollStatuses[] = {200, 400, 401, 403, 428};
+
+// The result of a token answer that carries an "error": 1 while the user has not finished,
+// 2 when polled too often, -4 for any other error at 200. Nothing when the answer has no
+// error text, or an unknown one at a failure status (the status decides then).
+std::optional<int> PollVerdict(const Answer& answer) {
+    if (!answer) return std::nullopt;
+    const long status = answer.status();
+    if (std::find(std::begin(kPollStatuses), std::end(kPollStatuses), status) ==
+        std::end(kPollStatuses)) {
+        return std::nullopt;
+    }
+    std::string error;
+    if (JsonStringAfterKey(answer.body(), "error", error) != kJsonFound) return std::nullopt;
+    if (error == "authorization_pending") return ResultPending;
+    if (error == "slow_down") return ResultSlowDown;
+    if (status == 200) return ResultValueMissing;
+    return std::nullopt;
 }
 
 int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDeviceCode* device) {
@@ -86,20 +111,24 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
                                                       YoutubeDeviceCode* device) {
-    if (!clientId || !device) return ResultInvalidArgument;
-    return GuardedCall([&] {
-        // The scope identifiers live under the API host, separated by single blanks.
-        return RequestDeviceCode(clientId,
-                                 ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
-                                     " " + ApiUrl("/auth/userinfo.profile"),
-                                 device);
+    return ReportedCall("SendYoutubeOauth2Request", [&]() -> int {
+        if (!clientId || !device) return ResultInvalidArgument;
+        return GuardedCall([&] {
+            // The scope identifiers live under the API host, separated by single blanks.
+            return RequestDeviceCode(clientId,
+                                     ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
+                                         " " + ApiUrl("/auth/userinfo.profile"),
+                                     device);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId,
                                                             YoutubeDeviceCode* device) {
-    if (!clientId || !device) return ResultInvalidArgument;
-    return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
+    return ReportedCall("SendYoutubeUploadOauth2Request", [&]() -> int {
+        if (!clientId || !device) return ResultInvalidArgument;
+        return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
+    });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* client,
@@ -107,39 +136,34 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
                                                    unsigned int* accessTokenSize,
                                                    int* expiresIn, char* refreshToken,
                                                    unsigned int* refreshTokenSize) {
-    if (!client || !code || !accessToken || !accessTokenSize || !expiresIn || !refreshToken ||
-        !refreshTokenSize) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const std::string id = UrlEscaped(FieldText(client->clientId));
-        const std::string secret = UrlEscaped(FieldText(client->clientSecret));
-        const std::string escapedCode = UrlEscaped(code);
-        const std::string form =
-            IsDeviceGrant(*client)
-                ? Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
-                         secret.c_str(), escapedCode.c_str(),
-                         GetSetting(Setting::DeviceGrantType).c_str())
-                : Format("code=%s&client_id=%s&client_secret=%s"
-                         "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
-                         escapedCode.c_str(), id.c_str(), secret.c_str());
-        const Answer answer = PostToTokenEndpoint(form);
-        if (const int failed = SignInStatusResult(answer)) return failed;
-
-        // While the user has not finished, Google answers 200 with an error text.
-        std::string error;
-        if (JsonStringAfterKey(answer.body(), "error", error) == kJsonFound) {
-            if (error == "authorization_pending") return ResultPending;
-            if (error == "slow_down") return ResultSlowDown;
-            return ResultValueMissing;
+    return ReportedCall("GetYoutubeAccessToken", [&]() -> int {
+        if (!client || !code || !accessToken || !accessTokenSize || !expiresIn || !refreshToken ||
+            !refreshTokenSize) {
+            return ResultInvalidArgument;
         }
-        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-        if (access != ResultOk) return access;
-        const int refresh =
-            WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
-        if (refresh != ResultOk) return refresh;
-        *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
-        return ResultOk;
+        return GuardedCall([&]() -> int {
+            const std::string id = UrlEscaped(FieldText(client->clientId));
+            const std::string secret = UrlEscaped(FieldText(client->clientSecret));
+            const std::string escapedCode = UrlEscaped(code);
+            const std::string form =
+                IsDeviceGrant(*client)
+                    ? Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
+                             secret.c_str(), escapedCode.c_str(),
+                             GetSetting(Setting::DeviceGrantType).c_str())
+                    : Format("code=%s&client_id=%s&client_secret=%s"
+                             "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
+                             escapedCode.c_str(), id.c_str(), secret.c_str());
+            const Answer answer = PostToTokenEndpoint(form);
+            if (const std::optional<int> polled = PollVerdict(answer)) return *polled;
+            if (const int failed = SignInStatusResult(answer)) return failed;
+            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+            if (access != ResultOk) return access;
+            const int refresh =
+                WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
+            if (refresh != ResultOk) return refresh;
+            *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
+            return ResultOk;
+        });
     });
 }
 
@@ -148,35 +172,39 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                                                        char* accessToken,
                                                        unsigned int* accessTokenSize,
                                                        int* expiresIn) {
-    if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const Answer answer = PostToTokenEndpoint(
-            Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
-                   UrlEscaped(FieldText(client->clientId)).c_str(),
-                   UrlEscaped(FieldText(client->clientSecret)).c_str(),
-                   UrlEscaped(refreshToken).c_str()));
-        if (const int failed = SignInStatusResult(answer)) return failed;
-        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-        if (access != ResultOk) return access;
-        // A refresh answer without a lifetime leaves the caller's one as it was.
-        if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
-        return ResultOk;
+    return ReportedCall("RefreshYoutubeAccessToken", [&]() -> int {
+        if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&]() -> int {
+            const Answer answer = PostToTokenEndpoint(
+                Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
+                       UrlEscaped(FieldText(client->clientId)).c_str(),
+                       UrlEscaped(FieldText(client->clientSecret)).c_str(),
+                       UrlEscaped(refreshToken).c_str()));
+            if (const int failed = SignInStatusResult(answer)) return failed;
+            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+            if (access != ResultOk) return access;
+            // A refresh answer without a lifetime leaves the caller's one as it was.
+            if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
+            return ResultOk;
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
                                                           const char* accessToken, int* valid) {
-    if (!client || !accessToken || !valid) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = Exchange(WithWriteHead(
-            Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
-        if (!answer) return answer.code();
-        // The status alone tells; the body is never read. A status other than 401 and 403
-        // is a verdict, not a failure.
-        *valid = answer.status() == 200 ? 1 : 0;
-        return ApiStatusResult(answer, ResultOk);
+    return ReportedCall("CheckYoutubeAccessTokenValid", [&]() -> int {
+        if (!client || !accessToken || !valid) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = Exchange(WithWriteHead(
+                Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
+            if (!answer) return answer.code();
+            // The status alone tells; the body is never read. A status other than 401 and 403
+            // is a verdict, not a failure.
+            *valid = answer.status() == 200 ? 1 : 0;
+            return ApiStatusResult(answer, ResultOk);
+        });
     });
 }
 

@@ -40,31 +40,35 @@ extern "C" {
 VENDREL_API int VENDREL_CALL GetYoutubeUserInfo(const char* accessToken, char* name,
                                                 unsigned int* nameSize, char* email,
                                                 unsigned int* emailSize) {
-    if (!accessToken || !name || !nameSize || !email || !emailSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        Account account;
-        if (const int failed = ReadAccount(accessToken, account)) return failed;
-        // A missing value counts as empty: it gives -4 only when both buffers could hold
-        // what there is, and otherwise both needed sizes are written.
-        const OutValue<unsigned int> values[] = {
-            {account.name, account.nameFound, name, nameSize},
-            {account.email, account.emailFound, email, emailSize},
-        };
-        if (!AllFit(values)) return WriteAllNeeded(values);
-        if (!AllFound(values)) return ResultValueMissing;
-        return CopyAll(values, false);
+    return ReportedCall("GetYoutubeUserInfo", [&]() -> int {
+        if (!accessToken || !name || !nameSize || !email || !emailSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            Account account;
+            if (const int failed = ReadAccount(accessToken, account)) return failed;
+            // A missing value counts as empty: it gives -4 only when both buffers could hold
+            // what there is, and otherwise both needed sizes are written.
+            const OutValue<unsigned int> values[] = {
+                {account.name, account.nameFound, name, nameSize},
+                {account.email, account.emailFound, email, emailSize},
+            };
+            if (!AllFit(values)) return WriteAllNeeded(values);
+            if (!AllFound(values)) return ResultValueMissing;
+            return CopyAll(values, false);
+        });
     });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* name,
                                                 unsigned int* nameSize) {
-    if (!accessToken || !name || !nameSize) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        Account account;
-        if (const int failed = ReadAccount(accessToken, account)) return failed;
-        // The e-mail address is still required, whatever its length.
-        if (!account.Complete() && Fits(account.name, *nameSize)) return ResultValueMissing;
-        return WriteNeededOnShortfall(account.name, name, nameSize);
+    return ReportedCall("GetYoutubeUserName", [&]() -> int {
+        if (!accessToken || !name || !nameSize) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            Account account;
+            if (const int failed = ReadAccount(accessToken, account)) return failed;
+            // The e-mail address is still required, whatever its length.
+            if (!account.Complete() && Fits(account.name, *nameSize)) return ResultValueMissing;
+            return WriteNeededOnShortfall(account.name, name, nameSize);
+        });
     });
 }
 

@@ -1,6 +1,8 @@
 // A broadcast's video metadata (title, tags, category, and the description that a write
 // keeps), and a region's assignable video categories.
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
@@ -50,6 +52,52 @@ std::string TagListText(std::string_view all) {
     return list + "'";
 }
 
+// The joined tags up to the last whole tag that leaves room for the terminator in
+// `capacity` bytes: a tag that does not fit, and every tag after it, is left out, so that
+// no fragment of a tag reaches the record (and, written back, the video).
+std::string_view WholeTagsThatFit(std::string_view joined, std::size_t capacity) {
+    if (joined.size() < capacity) return joined;
+    const std::size_t lastBreak = joined.rfind('\n', capacity - 1);
+    return joined.substr(0, lastBreak == std::string_view::npos ? 0 : lastBreak);
+}
+
+// The region's assignable categories into the first `capacity` entries; how many there
+// are, also past the capacity. A category is written only once it is known to be kept, so
+// no entry past the kept ones (nor past the capacity) is touched.
+int ReadCategories(const char* accessToken, const char* regionCode, const char* hl,
+                   YoutubeCategory* categories, int capacity, int* count) {
+    const Answer answer =
+        ApiGet(accessToken, "/youtube/v3/videoCategories?part=id%2Csnippet&hl=" +
+                                UrlEscaped(hl) + "&regionCode=" + UrlEscaped(regionCode));
+    if (const int failed = ApiStatusResult(answer)) return failed;
+
+    // "id" and "title" fill the category being read; an "assignable" of true keeps it and
+    // starts a fresh one, any other value lets the next category overwrite it.
+    enum class Next { Nothing, Id, Title } next = Next::Nothing;
+    YoutubeCategory reading{};
+    int kept = 0;
+    const JsonWalkResult walked =
+        JsonWalkStrings(answer.body(), [&](std::string_view text, std::size_t quote) {
+            if (next == Next::Id) CopyCut(reading.id, text);
+            if (next == Next::Title) CopyCut(reading.title, text);
+            if (next != Next::Nothing) {
+                next = Next::Nothing;
+                return;
+            }
+            if (text == "id") next = Next::Id;
+            else if (text == "title") next = Next::Title;
+            else if (text == "assignable" && FlagTrueNear(answer.body(), quote)) {
+                if (kept < capacity) categories[kept] = reading;
+                ++kept;
+                reading = YoutubeCategory{};
+            }
+        });
+    if (walked == JsonWalkResult::NoTokenizer) return ResultFailed;
+    if (kept == 0) return ResultValueMissing;
+    *count = kept;
+    return kept > capacity ? ResultBufferTooSmall : ResultOk;
+}
+
 }  // namespace
 
 namespace vendrel::youtube {
@@ -81,23 +129,25 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           YoutubeVideoInfo* videoInfo) {
-    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-    return GuardedCall([&]() -> int {
-        const Answer answer = ReadVideo(accessToken, videoId);
-        if (const int failed = ApiStatusResult(answer)) return failed;
-        std::string value;
-        if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
-            CopyCut(videoInfo->tags, value);
-        }
-        if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
-            CopyCut(videoInfo->title, value);
-        }
-        if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
-            CopyCut(videoInfo->categoryId, value);
-        }
-        const bool named = !FieldText(videoInfo->title).empty() ||
-                           !FieldText(videoInfo->categoryId).empty();
-        return named ? ResultOk : ResultValueMissing;
+    return ReportedCall("GetYoutubeBroadcastVideoInfo", [&]() -> int {
+        if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+        return GuardedCall([&]() -> int {
+            const Answer answer = ReadVideo(accessToken, videoId);
+            if (const int failed = ApiStatusResult(answer)) return failed;
+            std::string value;
+            if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
+                CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
+            }
+            if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
+                CopyCut(videoInfo->title, value);
+            }
+            if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
+                CopyCut(videoInfo->categoryId, value);
+            }
+            const bool named = !FieldText(videoInfo->title).empty() ||
+                               !FieldText(videoInfo->categoryId).empty();
+            return named ? ResultOk : ResultValueMissing;
+        });
     });
 }
 
@@ -105,45 +155,42 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           const YoutubeVideoInfo* videoInfo) {
-    if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-    return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+    return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
+        if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
+        return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+    });
 }
 
 VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* client,
                                                     const char* accessToken,
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count) {
-    // The entries are written as the answer is walked, so they must exist.
-    if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
-        return ResultInvalidArgument;
-    }
-    return GuardedCall([&]() -> int {
-        const Answer answer =
-            ApiGet(accessToken, "/youtube/v3/videoCategories?part=id%2Csnippet&hl=" +
-                                    UrlEscaped(hl) + "&regionCode=" + UrlEscaped(regionCode));
-        if (const int failed = ApiStatusResult(answer)) return failed;
+    return ReportedCall("GetYoutubeCategoryList", [&]() -> int {
+        // The entries are written as the answer is walked, so they must exist; the caller has
+        // room for every category of the answer.
+        if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&] {
+            return ReadCategories(accessToken, regionCode, hl, categories,
+                                  std::numeric_limits<int>::max(), count);
+        });
+    });
+}
 
-        // "id" and "title" fill the current entry; an "assignable" of true keeps it and
-        // moves on, any other value lets the next category overwrite it.
-        enum class Next { Nothing, Id, Title } next = Next::Nothing;
-        int kept = 0;
-        const JsonWalkResult walked =
-            JsonWalkStrings(answer.body(), [&](std::string_view text, std::size_t quote) {
-                YoutubeCategory& entry = categories[kept];
-                if (next == Next::Id) CopyCut(entry.id, text);
-                if (next == Next::Title) CopyCut(entry.title, text);
-                if (next != Next::Nothing) {
-                    next = Next::Nothing;
-                    return;
-                }
-                if (text == "id") next = Next::Id;
-                else if (text == "title") next = Next::Title;
-                else if (text == "assignable" && FlagTrueNear(answer.body(), quote)) ++kept;
-            });
-        if (walked == JsonWalkResult::NoTokenizer) return ResultFailed;
-        if (kept == 0) return ResultValueMissing;
-        *count = kept;
-        return ResultOk;
+VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client* client,
+                                                      const char* accessToken,
+                                                      const char* regionCode, const char* hl,
+                                                      YoutubeCategory* categories, int capacity,
+                                                      int* count) {
+    return ReportedCall("GetYoutubeCategoryListEx", [&]() -> int {
+        if (!client || !accessToken || !regionCode || !hl || !count || capacity < 0 ||
+            (capacity > 0 && !categories)) {
+            return ResultInvalidArgument;
+        }
+        return GuardedCall([&] {
+            return ReadCategories(accessToken, regionCode, hl, categories, capacity, count);
+        });
     });
 }
 

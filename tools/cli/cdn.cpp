@@ -42,9 +42,9 @@ unsigned int ParseType(const Arguments& arguments) {
 }
 
 int Unsupported(const char* function, int result) {
-    ReportFailure(function, result);
-    std::fprintf(stderr, "(the library knows the CDN types 1, 2, 4 and 8)\n");
-    return kExitFailed;
+    const int status = ReportFailure(function, result);
+    if (!JsonMode()) std::fprintf(stderr, "(the library knows the CDN types 1, 2, 4 and 8)\n");
+    return status;
 }
 
 int Formats(const Arguments& arguments) {
@@ -52,12 +52,15 @@ int Formats(const Arguments& arguments) {
     int formats = 0;
     const int result = GetCdnSupportVideoFormat(type, &formats);
     if (result != ResultOk) return Unsupported("GetCdnSupportVideoFormat", result);
-    std::printf("CDN type %u has settings for the formats %d:\n", type, formats);
-    Table table({"BIT", "FRAME SIZE"});
+    Data()["type"] = type;
+    Data()["formatBits"] = formats;
+    Say("CDN type " + std::to_string(type) + " has settings for the formats " +
+        std::to_string(formats) + ":");
+    Table table("formats", {{"BIT", "bit"}, {"FRAME SIZE", "frameSize"}});
     for (long long bit = 1; bit <= static_cast<long long>(INT_MAX); bit <<= 1) {
-        if (formats & bit) table.Add({std::to_string(bit), FrameSize(bit)});
+        if (formats & bit) table.Add({bit, FrameSize(bit)});
     }
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -94,19 +97,26 @@ int List(const Arguments& arguments) {
     int formats = 0;
     GetCdnSupportVideoFormat(type, &formats);
     const bool known = format > 0 && (format & (format - 1)) == 0 && (formats & format) != 0;
-    std::printf("%d settings for CDN type %u, format %d (%s):\n", count, type, format,
-                known ? FrameSize(format).c_str()
-                      : "not one of this type's formats: general settings only");
+    Data()["type"] = type;
+    Data()["format"] = format;
+    Data()["formatKnown"] = known;
+    Say(std::to_string(count) + " settings for CDN type " + std::to_string(type) + ", format " +
+        std::to_string(format) + " (" +
+        (known ? FrameSize(format) : "not one of this type's formats: general settings only") +
+        "):");
 
-    Table table({"NAME", "KIND", "TYPE", "VALUE"});
+    Table table("settings",
+                {{"NAME", "name"}, {"KIND", "kind"}, {"TYPE", "valueType"}, {"VALUE", "value"}});
     for (int i = 0; i < count; ++i) {
         CdnRecommendationItem item{};
         const int got = GetCdnRecommendation(list.get(), static_cast<unsigned int>(i), &item);
         if (got != ResultOk) return ReportFailure("GetCdnRecommendation", got);
+        const nlohmann::json value =
+            item.valueType == 2 ? nlohmann::json(item.value != 0) : nlohmann::json(item.value);
         table.Add({item.name, item.required ? "required" : "suggested",
-                   ValueTypeName(item.valueType), ValueText(item)});
+                   ValueTypeName(item.valueType), Cell(ValueText(item), value)});
     }
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -121,7 +131,7 @@ const Family& CdnFamily() {
              "list the video formats a CDN type has settings for",
              "Calls GetCdnSupportVideoFormat for the CDN type (1, 2, 4 or 8) and lists the\n"
              "format bits it returns with the frame size each stands for.\n",
-             Formats},
+             "type, formatBits, formats: [{bit, frameSize}]", Formats},
             {"list", "TYPE FORMAT", 2, 2, {},
              "show the recommended settings for one format",
              "Calls GetCdnRecommendationList for the CDN type and one format bit (see\n"
@@ -129,6 +139,9 @@ const Family& CdnFamily() {
              "prints them as a table: the setting's name, whether the service requires it\n"
              "or suggests it, the kind of value (number, bit set, on/off switch) and the\n"
              "value. Bit rates are in kbit/s. Any other FORMAT gives the general settings.\n",
+             "type, format, formatKnown, settings: [{name, kind (required or suggested),\n"
+             "valueType (number, bit set, switch), value (a number; true or false for a\n"
+             "switch)}]",
              List},
         },
     };

@@ -12,21 +12,43 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vendrel.h"
 
 namespace vendrel::cli {
 
-// Exit statuses of the program.
+// Exit statuses of the program, the same for every family (ExitStatusFor maps the result
+// codes onto them).
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // the library or the service reported a failure
-constexpr int kExitUsage = 2;   // the program was called the wrong way
+constexpr int kExitFailed = 1;       // the library or the service reported a failure
+constexpr int kExitUsage = 2;        // the program was called the wrong way
+constexpr int kExitUnreachable = 3;  // the service could not be reached (transport, no client)
+constexpr int kExitRefused = 4;      // the service refused the credentials
 
-// A mistake in how the program was called. main() prints it with a pointer to --help and
-// exits with kExitUsage.
+// The exit status for a result code of a failed call.
+int ExitStatusFor(int resultCode);
+
+// A mistake in how the program was called. main() prints it with a pointer to --help (and
+// the nearest name, when a name was mistyped) and exits with kExitUsage.
 class UsageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message, std::string suggestion = "")
+        : std::runtime_error(message), suggestion_(std::move(suggestion)) {}
+    // The name that was probably meant; empty when none is near.
+    const std::string& suggestion() const { return suggestion_; }
+
+private:
+    std::string suggestion_;
 };
+
+// The candidate nearest to a mistyped `word` (by edit distance, or one that holds the word
+// whole), or "" when none is near enough to be a likely meaning.
+std::string Nearest(const std::string& word, const std::vector<std::string>& candidates);
+
+// A usage error for an unknown name, with the nearest of `candidates` suggested.
+UsageError UnknownName(const std::string& message, const std::string& word,
+                       const std::vector<std::string>& candidates);
 
 // One option of a command. A flag has no value name.
 struct Option {
@@ -48,6 +70,7 @@ struct Command {
     std::vector<Option> options;
     std::string summary;   // one line, for the command lists
     std::string details;   // the body of the command's --help
+    std::string fields;    // the "data" fields of its --json answer, for the --help
     Runner run = nullptr;
 };
 
@@ -58,7 +81,10 @@ struct Family {
     std::vector<Command> commands;
 };
 
-// The families, one per source file; main.cpp lists them in the order of the help text.
+// Every family in the order of the help text, the program's own (help, completion) last.
+const std::vector<const Family*>& AllFamilies();
+
+// The families, one per source file.
 const Family& HelloFamily();
 const Family& ProxyFamily();
 const Family& CdnFamily();
@@ -95,16 +121,56 @@ private:
     std::map<std::string, std::string> options_;
 };
 
-// ---- Result codes ------------------------------------------------------------------------
+// ---- Result codes and failures ----------------------------------------------------------
 
-// "ResultUnauthorized", or "unknown result code" for a value outside the table.
-const char* ResultName(int code);
-// "the service refused the credentials".
-const char* ResultMeaning(int code);
-// "-5 (ResultUnauthorized: the service refused the credentials)".
+// "-5 (ResultUnauthorized: the service refused the credentials)", in the library's words.
 std::string DescribeResult(int code);
-// Prints "<function> failed: <described code>" to standard error; returns kExitFailed.
+// Reports the failure of the export `function` that has just returned `code`, from the
+// library's call report of that call: "<function> failed: <why> (<code> <name>)" on standard
+// error, or the failure fields of the JSON answer. Returns the exit status for the code.
 int ReportFailure(const char* function, int code);
+// A failure that the program words itself (`message`), with `code` as its result code.
+int ReportFailureText(const char* function, int code, const std::string& message);
+
+// ---- The answer ----------------------------------------------------------------------------
+
+// Whether the answer is one JSON object on standard output (--json) instead of text.
+bool JsonMode();
+void SetJsonMode(bool json);
+// The "data" object of the JSON answer; commands fill it where the text form prints.
+nlohmann::json& Data();
+// One line of the text answer on standard output (control characters shown as '?'); in
+// JSON mode it is left out, the data fields saying the same.
+void Say(const std::string& text);
+// Progress meant for the person at the terminal (a user code to enter, a poll): standard
+// output in text mode, standard error in JSON mode so that standard output stays one object.
+void Note(const std::string& text);
+
+// Writes the JSON answer, once, at the end: the envelope (command, ok, exitCode, the result
+// code with its name and text, the call report), the failure when there was one (`error`,
+// with `suggestion` for a mistyped name) and the data the command gathered.
+void EmitJsonAnswer(const std::string& command, int exitStatus, const std::string& error,
+                    const std::string& suggestion);
+
+// While a command runs, a line on standard error tells how long it has waited since its last
+// output, when standard error is a terminal and the answer is not JSON.
+class WaitIndicator {
+public:
+    WaitIndicator();
+    ~WaitIndicator();
+    WaitIndicator(const WaitIndicator&) = delete;
+    WaitIndicator& operator=(const WaitIndicator&) = delete;
+    // Clears the line before other output; the waiting counts from now.
+    static void Clear();
+    // No line while a prompt waits for the person (for as long as the object lives).
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+};
 
 // ---- Secrets -----------------------------------------------------------------------------
 
@@ -164,12 +230,28 @@ std::string MaskProxyPassword(const std::string& proxy);
 
 // ---- Settings ----------------------------------------------------------------------------
 
+// The names of the library's settings, for the help and for suggestions.
+const std::vector<std::string>& SettingNames();
+
+// Where a setting comes from: a credential setting is refused from the command line, where
+// the process list would show it.
+enum class SettingSource { File, CommandLine };
+
 // Applies one "Name=Value" text with SetVendrelSetting; `where` says where it came from in
 // messages ("--setting", "settings file x, line 3"). A malformed text or a setting the
-// library refuses is a usage error; the value itself is never echoed (it may be a credential).
-void ApplySetting(const std::string& nameValue, const std::string& where);
+// library refuses is a usage error (with the nearest name for an unknown one); the value
+// itself is never echoed (it may be a credential).
+void ApplySetting(const std::string& nameValue, const std::string& where,
+                  SettingSource source = SettingSource::File);
 // Applies every line of a settings file: Name=Value, '#' comment lines, blank lines.
 void ApplySettingsFile(const std::string& path);
+
+// ---- Completion --------------------------------------------------------------------------
+
+// A bash completion script for every family, command and option of the command table, and
+// the given global options.
+std::string BashCompletion(const std::vector<std::string>& globalValueOptions,
+                           const std::vector<std::string>& globalFlags);
 
 // ---- Numbers -----------------------------------------------------------------------------
 
@@ -253,26 +335,51 @@ void CopyField(char (&field)[N], std::string_view value, const std::string& what
 
 // ---- Output ------------------------------------------------------------------------------
 
-// Left-aligned columns, two blanks apart; the last column is not padded. Without headers it
-// prints label/value pairs. Control characters in the cells are shown as '?'.
+// A value of a table: the text it shows and the JSON value it stands for ("(none)" shown,
+// null in JSON; a number shown as digits, a number in JSON).
+struct Cell {
+    Cell(std::string shown) : text(shown), value(std::move(shown)) {}
+    Cell(const char* shown) : Cell(std::string(shown)) {}
+    Cell(int number) : text(std::to_string(number)), value(number) {}
+    Cell(long long number) : text(std::to_string(number)), value(number) {}
+    Cell(bool flag) : text(flag ? "yes" : "no"), value(flag) {}
+    Cell(std::string shown, nlohmann::json json) : text(std::move(shown)), value(std::move(json)) {}
+    std::string text;
+    nlohmann::json value;
+};
+
+// A column of a list: its header in the text, its key in the JSON objects.
+struct Column {
+    std::string header;
+    std::string key;
+};
+
+// Left-aligned columns, two blanks apart; the last column is not padded. A list (made with
+// a key and columns) is an array of objects under that key in the JSON answer; a table of
+// labelled values gives a field per value. Control characters in the cells are shown as '?'.
 class Table {
 public:
     Table() = default;
-    explicit Table(std::vector<std::string> headers) : headers_(std::move(headers)) {}
-    void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+    Table(std::string listKey, std::vector<Column> columns);
+    // A row of a list, or a text row (label and value) of a help table.
+    void Add(std::vector<Cell> row) { rows_.push_back(std::move(row)); }
+    // A labelled value: `label` in the text, `key` in the JSON answer.
+    void Add(const std::string& label, const std::string& key, Cell value);
+    // The text form, always (help texts use it).
     void Print(std::FILE* out = stdout) const;
+    // The answer: the text form on standard output, or the table's fields in JSON mode.
+    void Emit() const;
 
 private:
-    std::vector<std::string> headers_;
-    std::vector<std::vector<std::string>> rows_;
+    std::string listKey_;
+    std::vector<Column> columns_;
+    std::vector<std::string> keys_;  // the JSON key of each labelled row
+    std::vector<std::vector<Cell>> rows_;
 };
 
 // Text from outside (a service's answer) with its control characters shown as '?', so that
 // it cannot move the cursor or recolour the terminal.
 std::string Printable(const std::string& text);
-
-// One line of text to standard output, control characters shown as '?'.
-void PrintLine(const std::string& text);
 
 // ---- Ingest lists ------------------------------------------------------------------------
 
@@ -290,11 +397,12 @@ int PrintIngestList(const char* service, int(VENDREL_CALL* count)(int*), const c
     int total = 0;
     const int result = count(&total);
     if (result != ResultOk) return ReportFailure(countName, result);
+    Data()["ingests"] = nlohmann::json::array();
     if (total == 0) {
-        std::printf("%s lists no ingest servers\n", service);
+        Say(std::string(service) + " lists no ingest servers");
         return kExitOk;
     }
-    Table table({"INDEX", "NAME", "URL"});
+    Table table("ingests", {{"INDEX", "index"}, {"NAME", "name"}, {"URL", "url"}});
     for (int i = 0; i < total; ++i) {
         TextBuffer<> name(kIngestFieldCapacity);
         TextBuffer<> url(kIngestFieldCapacity);
@@ -303,9 +411,9 @@ int PrintIngestList(const char* service, int(VENDREL_CALL* count)(int*), const c
             [&] { return entry(index, name.data(), name.size(), url.data(), url.size()); },
             name, url);
         if (got != ResultOk) return ReportFailure(entryName, got);
-        table.Add({std::to_string(i), name.text(), url.text()});
+        table.Add({i, name.text(), url.text()});
     }
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 

@@ -116,6 +116,7 @@ private:
 };
 
 Secret PromptWithoutEcho(const std::string& prompt, const std::string& what) {
+    const WaitIndicator::Hold quiet;
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
     std::string line;
@@ -130,15 +131,6 @@ Secret PromptWithoutEcho(const std::string& prompt, const std::string& what) {
     Secret secret(std::move(line));
     if (secret.empty()) throw UsageError(what + ": nothing was entered");
     return secret;
-}
-
-// Columns as a terminal shows UTF-8: continuation bytes take no room of their own.
-std::size_t DisplayWidth(const std::string& text) {
-    std::size_t width = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-    }
-    return width;
 }
 
 }  // namespace
@@ -257,7 +249,9 @@ int SignInToTokenFile(const Arguments& arguments, const std::string& login,
     if (result != ResultOk) return ReportFailure(function, result);
     const Secret received(token.text());
     WriteSecretFile(tokenOut, "--token-out", received.c_str());
-    PrintLine("Signed in as " + login + "; " + tokenName + " written to " + tokenOut);
+    Data()["login"] = login;
+    Data()["tokenFile"] = tokenOut;
+    Say("Signed in as " + login + "; " + tokenName + " written to " + tokenOut);
     return kExitOk;
 }
 
@@ -272,7 +266,35 @@ std::string MaskProxyPassword(const std::string& proxy) {
     return proxy.substr(0, colon + 1) + "****" + proxy.substr(at);
 }
 
-void ApplySetting(const std::string& nameValue, const std::string& where) {
+const std::vector<std::string>& SettingNames() {
+    static const std::vector<std::string> names = {
+        "GoogleAccountsHost", "GoogleApisHost",     "TwitchApiHost",      "TwitchWebHost",
+        "HitboxApiHost",      "UStreamWebHost",     "UStreamApiHost",     "UStreamGatewayHost",
+        "NicoSecureHost",     "NicoLiveHost",       "NicoSecurePort",     "NicoLivePort",
+        "DeviceGrantType",    "UStreamClientId",    "UStreamClientCredential",
+        "HitboxAppToken",     "HitboxAppHash",      "CaBundle",
+    };
+    return names;
+}
+
+namespace {
+
+// The settings that hold an application's credentials.
+bool IsCredentialSetting(const std::string& name) {
+    return name == "UStreamClientCredential" || name == "HitboxAppToken" ||
+           name == "HitboxAppHash";
+}
+
+bool IsKnownSetting(const std::string& name) {
+    for (const auto& known : SettingNames()) {
+        if (known == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ApplySetting(const std::string& nameValue, const std::string& where, SettingSource source) {
     const std::size_t equals = nameValue.find('=');
     auto trim = [](std::string text) {
         const char* blanks = " \t\r\n";
@@ -284,12 +306,19 @@ void ApplySetting(const std::string& nameValue, const std::string& where) {
     if (equals == std::string::npos || name.empty()) {
         throw UsageError(where + ": expected Name=Value");
     }
+    if (source == SettingSource::CommandLine && IsCredentialSetting(name)) {
+        throw UsageError(where + ": " + name + " is a credential and would show in the process "
+                         "list; put it in a --settings-file");
+    }
     const std::string value = trim(nameValue.substr(equals + 1));
     const int result = SetVendrelSetting(name.c_str(), value.c_str());
     if (result != ResultOk) {
-        throw UsageError(where + ": the library refused the setting " + name +
-                         " (an unknown name or a bad value): SetVendrelSetting returned " +
-                         DescribeResult(result));
+        const std::string message =
+            where + ": the library refused the setting " + name +
+            (IsKnownSetting(name) ? " (a bad value)" : " (an unknown name or a bad value)") +
+            ": SetVendrelSetting returned " + DescribeResult(result);
+        if (IsKnownSetting(name)) throw UsageError(message);
+        throw UnknownName(message, name, SettingNames());
     }
 }
 
@@ -335,30 +364,6 @@ long long ParseInteger(const std::string& text, const std::string& what, long lo
     return value;
 }
 
-void Table::Print(std::FILE* out) const {
-    std::vector<std::size_t> widths;
-    auto measure = [&widths](const std::vector<std::string>& row) {
-        if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], DisplayWidth(Printable(row[i])));
-        }
-    };
-    measure(headers_);
-    for (const auto& row : rows_) measure(row);
-    auto print = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string cell = Printable(row[i]);
-            line += cell;
-            if (i + 1 < row.size()) line.append(widths[i] - DisplayWidth(cell) + 2, ' ');
-        }
-        std::fprintf(out, "%s\n", line.c_str());
-    };
-    if (!headers_.empty()) print(headers_);
-    for (const auto& row : rows_) print(row);
-    std::fflush(out);
-}
-
 std::string Printable(const std::string& text) {
     std::string shown = text;
     for (char& c : shown) {
@@ -368,9 +373,5 @@ std::string Printable(const std::string& text) {
     return shown;
 }
 
-void PrintLine(const std::string& text) {
-    std::printf("%s\n", Printable(text).c_str());
-    std::fflush(stdout);
-}
 
 }  // namespace vendrel::cli

@@ -37,7 +37,10 @@ int CheckToken(const Arguments& arguments) {
     bool valid = false;
     const int status =
         AskVerdict(GetHITBOXCheckAccessToken, "GetHITBOXCheckAccessToken", token.c_str(), valid);
-    if (status == kExitOk) std::printf("token valid: %s\n", valid ? "true" : "false");
+    if (status == kExitOk) {
+        Data()["valid"] = valid;
+        Say(std::string("token valid: ") + (valid ? "true" : "false"));
+    }
     return status;
 }
 
@@ -47,7 +50,9 @@ int CheckUser(const Arguments& arguments) {
     const int status = AskVerdict(GetHITBOXCheckUserAccess, "GetHITBOXCheckUserAccess",
                                   user.c_str(), broadcaster);
     if (status == kExitOk) {
-        PrintLine(user + " is a broadcaster: " + (broadcaster ? "true" : "false"));
+        Data()["user"] = user;
+        Data()["broadcaster"] = broadcaster;
+        Say(user + " is a broadcaster: " + (broadcaster ? "true" : "false"));
     }
     return status;
 }
@@ -69,7 +74,8 @@ int Exchange(const Arguments& arguments) {
     if (result != ResultOk) return ReportFailure("GetHitBoxAccessToken", result);
     const Secret accessToken(token.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    PrintLine("Access token written to " + tokenOut);
+    Data()["tokenFile"] = tokenOut;
+    Say("Access token written to " + tokenOut);
     return kExitOk;
 }
 
@@ -79,7 +85,8 @@ int User(const Arguments& arguments) {
     const int result = CallGrowing(
         [&] { return GetHitBoxUserName(token.c_str(), name.data(), name.size()); }, name);
     if (result != ResultOk) return ReportFailure("GetHitBoxUserName", result);
-    PrintLine(name.text());
+    Data()["user"] = name.text();
+    Say(name.text());
     return kExitOk;
 }
 
@@ -98,7 +105,8 @@ int StreamKey(const Arguments& arguments) {
         },
         key);
     if (result != ResultOk) return ReportFailure("GetHitBoxStreamKey", result);
-    PrintLine(key.text());
+    Data()["streamName"] = key.text();
+    Say(key.text());
     return kExitOk;
 }
 
@@ -120,7 +128,7 @@ const Family& HitboxFamily() {
              "the --token-file of the other commands; the token is never printed. Without\n"
              "--password-file the password is read from a prompt that does not echo when\n"
              "standard input is a terminal, else from standard input.\n",
-             Login},
+             "login, tokenFile", Login},
             {"exchange", "", 0, 0,
              {{"--request-token-file", "FILE|-",
                "file holding the request token; - reads standard input", true},
@@ -129,35 +137,35 @@ const Family& HitboxFamily() {
              "Exchanges the request token of Hitbox's app authorization for an access token\n"
              "(GetHitBoxAccessToken, with the HitboxAppToken and HitboxAppHash settings) and\n"
              "writes it to --token-out, a file only its owner may read.\n",
-             Exchange},
+             "tokenFile", Exchange},
             {"user", "", 0, 0, {kTokenFile},
              "print the user name behind a token",
              "Asks Hitbox for the user of the authentication token (GetHitBoxUserName) and\n"
              "prints the name alone on one line.\n",
-             User},
+             "user", User},
             {"ingests", "", 0, 0, {},
              "list Hitbox's ingest servers",
              "Refreshes the library's ingest list (GetHITBOXIngestServerCount) and prints\n"
              "every entry (GetHITBOXIngestServer): its index, name and RTMP base URL.\n",
-             Ingests},
+             "ingests: [{index, name, url}]", Ingests},
             {"stream-key", "", 0, 0,
              {{"--channel", "NAME", "the channel's name", true}, kTokenFile},
              "print the stream name with its key",
              "Reads the channel's stream key (GetHitBoxStreamKey) and prints the stream name\n"
              "\"<channel>?key=<key>\" alone on one line, ready for a script.\n",
-             StreamKey},
+             "streamName (with its key)", StreamKey},
             {"check-token", "", 0, 0,
              {{"--token-file", "FILE|-",
                "file holding the authentication token; - reads standard input", true}},
              "tell whether an authentication token is valid",
              "Asks Hitbox with GetHITBOXCheckAccessToken and prints its verdict, true or\n"
              "false. An invalid token is an answer, not a failure: the exit status is 0.\n",
-             CheckToken},
+             "valid (true or false)", CheckToken},
             {"check-user", "NAME", 1, 1, {},
              "tell whether a user is a broadcaster",
              "Asks Hitbox with GetHITBOXCheckUserAccess and prints its verdict, true or\n"
              "false. The exit status is 0 for either verdict.\n",
-             CheckUser},
+             "user, broadcaster (true or false)", CheckUser},
         },
     };
     return family;

@@ -1,7 +1,7 @@
 // `vendrel`: the command line that calls the library's exported functions as a host does.
-// This file holds the global options, the command parser and dispatcher, the help texts
-// built from the commands' own descriptions, and the names of the library's result codes.
-// Each family of commands lives in a file of its own.
+// This file holds the global options, the command parser and dispatcher, and the help texts
+// built from the commands' own descriptions. Each family of commands lives in a file of its
+// own.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -18,79 +18,22 @@ namespace vendrel::cli {
 
 namespace {
 
-struct ResultInfo {
-    const char* name;
-    const char* meaning;
-};
-
-// A switch over the header's enum without a default, so that a code added to the header
-// and not named here stops the build (-Wswitch); values outside the enum fall through to
-// the answer after it.
-ResultInfo LookUpResult(int code) {
-    // ResultCode is int-sized (the header asserts it) and the compilers this is built with
-    // give it the range of int, so every code converts.
-    switch (static_cast<ResultCode>(code)) {
-        case ResultSlowDown:
-            return {"ResultSlowDown", "the service asks to poll less often"};
-        case ResultPending:
-            return {"ResultPending", "the user has not approved the request yet"};
-        case ResultOk:
-            return {"ResultOk", "success"};
-        case ResultFailed:
-            return {"ResultFailed", "an unexpected answer, or a failure without a code of its own"};
-        case ResultInvalidArgument:
-            return {"ResultInvalidArgument",
-                    "an argument was refused: null, a bad index or an unknown type code"};
-        case ResultTransportFailed:
-            return {"ResultTransportFailed",
-                    "the exchange did not complete: name lookup, connection, TLS or time-out"};
-        case ResultValueMissing:
-            return {"ResultValueMissing", "the answer lacks the expected value"};
-        case ResultUnauthorized:
-            return {"ResultUnauthorized", "the service refused the credentials"};
-        case ResultBufferTooSmall:
-            return {"ResultBufferTooSmall", "a value is longer than its buffer allows"};
-        case ResultForbidden:
-            return {"ResultForbidden", "the service forbids the request"};
-        case ResultLoginTicketMissing:
-            return {"ResultLoginTicketMissing",
-                    "the login gave no ticket: wrong mail address or password"};
-        case ResultClientUnavailable:
-            return {"ResultClientUnavailable", "no HTTP transfer could be set up"};
-        case ResultOutOfMemory:
-            return {"ResultOutOfMemory", "the library ran out of memory"};
-        case ResultStartTimeRejected:
-            return {"ResultStartTimeRejected", "the scheduled start is not in the future"};
-        case ResultEndTimeRejected:
-            return {"ResultEndTimeRejected",
-                    "the scheduled end is not after the scheduled start"};
-        case ResultValueRejected:
-            return {"ResultValueRejected", "the service rejected a value as invalid"};
-        case ResultStreamKeyMissing:
-            return {"ResultStreamKeyMissing", "the answer held no stream key"};
-        case ResultEmbedSettingRejected:
-            return {"ResultEmbedSettingRejected", "the service refused the embed setting"};
-    }
-    return {"unknown result code", "not a code of this library"};
-}
-
-const std::vector<const Family*>& Families() {
-    static const std::vector<const Family*> families = {
-        &HelloFamily(), &ProxyFamily(), &CdnFamily(),
-        &TwitchFamily(), &HitboxFamily(), &NicoFamily(), &YoutubeFamily(),
-        &UStreamFamily(),
-    };
-    return families;
-}
-
-const char* const kGlobalOptions[] = {"--settings-file", "--setting", "--proxy"};
+// Global options with a value, then the flags.
+const std::vector<std::string> kGlobalValueOptions = {"--settings-file", "--setting", "--proxy",
+                                                      "--proxy-credentials-file"};
+const std::vector<std::string> kGlobalFlags = {"--json", "--version", "--help", "-h"};
 
 bool IsGlobalOption(const std::string& name) {
-    for (const char* option : kGlobalOptions) {
-        if (name == option) return true;
+    for (const auto* list : {&kGlobalValueOptions, &kGlobalFlags}) {
+        for (const auto& option : *list) {
+            if (name == option) return true;
+        }
     }
-    return name == "--version";
+    return false;
 }
+
+// Help texts and scripts are text in either mode: --json does not wrap them.
+void TextOnly() { SetJsonMode(false); }
 
 bool IsHelp(const std::string& token) { return token == "--help" || token == "-h"; }
 
@@ -116,7 +59,17 @@ std::string UsageLine(const Family& family, const Command& command) {
     return line;
 }
 
+const char kJsonEnvelope[] =
+    "With --json (before the command) the answer is one JSON object on standard output,\n"
+    "for a success and for a failure alike: command, ok, exitCode; result, resultName and\n"
+    "resultText (the library's result code, its name and meaning); report (the library's\n"
+    "call report: exportName, step, method, host, httpStatus, transportCode, transportText,\n"
+    "transportDetail, serviceReason, serviceMessage, leftBehind, result); on a failure\n"
+    "error (the message) and function (the export that failed), or error and suggestion\n"
+    "for a usage mistake; and data, the command's own fields.\n";
+
 void PrintCommandHelp(const Family& family, const Command& command) {
+    TextOnly();
     std::string summary = command.summary;
     if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z') {
         summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
@@ -132,11 +85,14 @@ void PrintCommandHelp(const Family& family, const Command& command) {
     }
     options.Add({"  -h, --help", "show this text"});
     options.Print();
-    std::printf("\nGlobal options (--settings-file, --setting, --proxy) go before the command;"
-                " see 'vendrel --help'.\n");
+    std::printf("\nJSON fields (data, with --json): %s\n",
+                command.fields.empty() ? "none" : command.fields.c_str());
+    std::printf("\nGlobal options (--settings-file, --setting, --proxy, --proxy-credentials-file,\n"
+                "--json) go before the command; see 'vendrel --help'.\n");
 }
 
 void PrintFamilyHelp(const Family& family) {
+    TextOnly();
     std::printf("Usage: vendrel %s COMMAND [ARGUMENTS]\n\n%s.\n\nCommands:\n",
                 family.name.c_str(), family.summary.c_str());
     Table commands;
@@ -149,50 +105,64 @@ void PrintFamilyHelp(const Family& family) {
 }
 
 void PrintGlobalHelp() {
+    TextOnly();
     std::printf(
         "Usage: vendrel [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
         "\n"
         "Calls the functions of the Vendrel library the way a streaming encoder does: one\n"
-        "command per feature, the answers as readable text.\n"
+        "command per feature, the answers as readable text or as JSON.\n"
         "\n"
         "Global options (they go before the command, and apply in the order given):\n"
         "  --settings-file PATH  apply every Name=Value line of PATH as a library setting\n"
         "                        ('#' starts a comment line; blank lines are skipped)\n"
-        "  --setting NAME=VALUE  apply one library setting; may be repeated\n"
+        "  --setting NAME=VALUE  apply one library setting; may be repeated (not for the\n"
+        "                        credential settings, which belong in a settings file)\n"
         "  --proxy URL           send every request through this proxy:\n"
-        "                        [scheme://][user:password@]host[:port]\n"
+        "                        [scheme://][user@]host[:port], no password in it\n"
+        "  --proxy-credentials-file FILE|-\n"
+        "                        the proxy's user:password, from FILE or standard input\n"
+        "  --json                answer with one JSON object on standard output\n"
         "  -h, --help            show this text; after a command, that command's help\n"
-        "  --version             show the program's version\n"
+        "  --version             show the program's and the library's versions\n"
         "\n"
         "Commands:\n");
     Table commands;
-    for (const Family* family : Families()) {
+    for (const Family* family : AllFamilies()) {
         for (const auto& command : family->commands) {
             commands.Add({"  " + ShortForm(*family, command), command.summary});
         }
     }
     commands.Print();
+    std::string settings;
+    for (const auto& name : SettingNames()) settings += (settings.empty() ? "" : ", ") + name;
     std::printf(
         "\n"
-        "Run 'vendrel COMMAND --help' for a command's options.\n"
+        "Run 'vendrel help COMMAND' or 'vendrel COMMAND --help' for a command's options and\n"
+        "JSON fields; 'vendrel completion bash' prints a bash completion script.\n"
         "\n"
-        "Settings: GoogleAccountsHost, GoogleApisHost, TwitchApiHost, TwitchWebHost,\n"
-        "HitboxApiHost, UStreamWebHost, UStreamApiHost, UStreamGatewayHost, NicoSecureHost,\n"
-        "NicoLiveHost (each host[:port]), NicoSecurePort, NicoLivePort, DeviceGrantType,\n"
-        "UStreamClientId, UStreamClientCredential, HitboxAppToken, HitboxAppHash and\n"
-        "CaBundle (a PEM file of trusted CA certificates). An empty value restores the\n"
-        "built-in default. Keep credentials in a settings file, not in --setting.\n"
+        "Settings: %s.\n"
+        "Hosts are host[:port]; CaBundle is a PEM file of trusted CA certificates. An empty\n"
+        "value restores the built-in default.\n"
         "\n"
-        "Secrets: tokens and passwords are never taken as command-line arguments (others\n"
-        "could read them in the process list) and never printed. A token comes from\n"
-        "--token-file FILE, or --token-file - for standard input; a trailing line break is\n"
-        "dropped. A password comes from --password-file FILE, else from a prompt that does\n"
-        "not echo when standard input is a terminal, else from standard input.\n"
+        "Secrets: arguments show in the process list, so no secret is taken as one. A token\n"
+        "comes from --token-file FILE, or --token-file - for standard input; a trailing line\n"
+        "break is dropped. A password comes from --password-file FILE, else from a prompt\n"
+        "that does not echo when standard input is a terminal, else from standard input.\n"
+        "Client secrets, request and refresh tokens come from their own -file options; the\n"
+        "proxy's password from --proxy-credentials-file; the credential settings\n"
+        "(UStreamClientCredential, HitboxAppToken, HitboxAppHash) from --settings-file only.\n"
+        "Tokens a command receives are written to its --token-out file (mode 600), never\n"
+        "printed. Printed are what an encoder is given to stream with: stream keys, stream\n"
+        "names and RTMP addresses (which may hold a key), and the user code of a sign-in.\n"
         "\n"
-        "Exit status:\n"
-        "  0  the command succeeded\n"
-        "  1  the library or the service reported a failure; its result code is printed\n"
+        "%s"
+        "\n"
+        "Exit status, the same for every command:\n"
+        "  0  the command succeeded (a check's verdict, true or false, is a success)\n"
+        "  1  the library or the service reported a failure; the reason is printed\n"
         "  2  the command line was wrong\n"
+        "  3  the service could not be reached (name lookup, connection, TLS, time-out)\n"
+        "  4  the service refused the credentials\n"
         "\n"
         "Trying it offline with the simulator:\n"
         "  vendrel-sim --settings-file /tmp/sim.settings &\n"
@@ -206,29 +176,78 @@ void PrintGlobalHelp() {
         "              sim-client-secret; token sim-youtube-token\n"
         "  UStream     user demo, password demo-password; token sim-ustream-token\n"
         "  NicoNico    mail demo@example.com, password demo-password\n"
-        "  ping        127.0.0.1 and the port on the '# PingPort=' line of the settings file\n");
+        "  ping        127.0.0.1 and the port on the '# PingPort=' line of the settings file\n",
+        settings.c_str(), kJsonEnvelope);
 }
 
-// A global option waiting to be applied once the command line has been read whole.
-struct GlobalSetting {
-    std::string option;
-    std::string value;
+// The words of a command line after the program's name, as the parser reads them.
+struct Cursor {
+    const std::vector<std::string>& tokens;
+    std::size_t at = 0;
+    bool done() const { return at >= tokens.size(); }
+    const std::string& word() const { return tokens[at]; }
 };
 
-void ApplyGlobal(const GlobalSetting& global) {
-    if (global.option == "--settings-file") {
-        ApplySettingsFile(global.value);
-    } else if (global.option == "--setting") {
-        ApplySetting(global.value, "--setting");
-    } else {
-        const int result = SetVendrelProxy(global.value.c_str());
-        if (result != ResultOk) {
-            // The address is not echoed: it may hold a password.
-            throw UsageError("--proxy: the library refused the proxy address (over 255 "
-                             "characters?): SetVendrelProxy returned " +
-                             DescribeResult(result));
-        }
+const Family* FindFamily(const std::string& name) {
+    for (const Family* family : AllFamilies()) {
+        if (family->name == name) return family;
     }
+    return nullptr;
+}
+
+const Command* FindCommand(const Family& family, const std::string& name) {
+    for (const auto& command : family.commands) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+bool IsSingle(const Family& family) {
+    return family.commands.size() == 1 && family.commands[0].name.empty();
+}
+
+std::string CommandNames(const Family& family) {
+    std::string names;
+    for (const auto& command : family.commands) {
+        names += (names.empty() ? "" : ", ") + command.name;
+    }
+    return names;
+}
+
+std::vector<std::string> FamilyNames() {
+    std::vector<std::string> names;
+    for (const Family* family : AllFamilies()) names.push_back(family->name);
+    return names;
+}
+
+const Family& FamilyOrThrow(const std::string& name) {
+    const Family* family = FindFamily(name);
+    if (!family) throw UnknownName("unknown command '" + name + "'", name, FamilyNames());
+    return *family;
+}
+
+// The command at the cursor within `family` (one word, or two as in "third-party
+// channels"); the cursor moves past it.
+const Command& CommandOrThrow(const Family& family, Cursor& cursor) {
+    if (IsSingle(family)) return family.commands[0];
+    if (cursor.done()) {
+        throw UsageError("missing " + family.name + " command: one of " + CommandNames(family));
+    }
+    const Command* command = nullptr;
+    if (cursor.at + 1 < cursor.tokens.size()) {
+        command = FindCommand(family, cursor.word() + " " + cursor.tokens[cursor.at + 1]);
+        if (command) ++cursor.at;
+    }
+    if (!command) command = FindCommand(family, cursor.word());
+    if (!command) {
+        std::vector<std::string> names;
+        for (const auto& each : family.commands) names.push_back(each.name);
+        throw UnknownName("unknown " + family.name + " command '" + cursor.word() + "': one of " +
+                              CommandNames(family),
+                          cursor.word(), names);
+    }
+    ++cursor.at;
+    return *command;
 }
 
 // Splits "--name=value" into its two parts; `value` is left alone without "=".
@@ -261,13 +280,17 @@ Arguments ParseCommand(const Family& family, const Command& command,
         bool inlineValue = false;
         const std::string name = OptionName(token, value, inlineValue);
         const Option* spec = nullptr;
+        std::vector<std::string> names;
         for (const auto& option : command.options) {
             if (option.name == name) spec = &option;
+            names.push_back(option.name);
         }
         if (!spec) {
-            throw UsageError("unknown option " + name +
-                             (IsGlobalOption(name) ? " here: global options go before the command"
-                                                   : ""));
+            if (IsGlobalOption(name)) {
+                throw UsageError("unknown option " + name +
+                                 " here: global options go before the command");
+            }
+            throw UnknownName("unknown option " + name, name, names);
         }
         if (options.count(name)) throw UsageError(name + " is given twice");
         if (spec->valueName.empty()) {
@@ -293,111 +316,225 @@ Arguments ParseCommand(const Family& family, const Command& command,
     return Arguments(Path(family, command), std::move(operands), std::move(options));
 }
 
-const Family* FindFamily(const std::string& name) {
-    for (const Family* family : Families()) {
-        if (family->name == name) return family;
-    }
-    return nullptr;
-}
+// A global option waiting to be applied once the command line has been read whole.
+struct GlobalSetting {
+    std::string option;
+    std::string value;
+};
 
-const Command* FindCommand(const Family& family, const std::string& name) {
-    for (const auto& command : family.commands) {
-        if (command.name == name) return &command;
+// "user:password@" for a proxy address, each part percent-encoded as URLs want it.
+std::string ProxyUserPart(const std::string& credentials) {
+    const std::size_t colon = credentials.find(':');
+    if (colon == std::string::npos || colon == 0) {
+        throw UsageError("--proxy-credentials-file: expected user:password");
     }
-    return nullptr;
-}
-
-std::string CommandNames(const Family& family) {
-    std::string names;
-    for (const auto& command : family.commands) {
-        names += (names.empty() ? "" : ", ") + command.name;
-    }
-    return names;
-}
-
-int Run(const std::vector<std::string>& tokens, std::string& helpPath) {
-    std::vector<GlobalSetting> globals;
-    std::size_t i = 0;
-    for (; i < tokens.size() && LooksLikeOption(tokens[i]); ++i) {
-        if (IsHelp(tokens[i])) {
-            PrintGlobalHelp();
-            return kExitOk;
+    auto encode = [](const std::string& text) {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string out;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                               (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                               c == '~';
+            if (plain) {
+                out += c;
+            } else {
+                out += '%';
+                out += hex[byte >> 4];
+                out += hex[byte & 15];
+            }
         }
-        if (tokens[i] == "--version") {
-            std::printf("vendrel %s\n", VENDREL_CLI_VERSION);
+        return out;
+    };
+    return encode(credentials.substr(0, colon)) + ":" + encode(credentials.substr(colon + 1)) + "@";
+}
+
+// The proxy address with the credentials of --proxy-credentials-file put in.
+Secret ProxyAddress(const std::string& address, const std::string& credentialsFile) {
+    const std::size_t schemeEnd = address.find("://");
+    const std::size_t hostStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t at = address.find('@', hostStart);
+    if (at != std::string::npos && address.substr(hostStart, at - hostStart).find(':') !=
+                                       std::string::npos) {
+        // Not echoed: the address holds a password.
+        throw UsageError("--proxy: a password in the address would show in the process list; "
+                         "give user:password with --proxy-credentials-file");
+    }
+    if (credentialsFile.empty()) return Secret(address);
+    if (at != std::string::npos) {
+        throw UsageError("--proxy: the user goes in --proxy-credentials-file, not in the address");
+    }
+    const Secret credentials = ReadSecretFile(credentialsFile, "--proxy-credentials-file",
+                                              "Proxy user:password: ");
+    return Secret(address.substr(0, hostStart) + ProxyUserPart(credentials.c_str()) +
+                  address.substr(hostStart));
+}
+
+void ApplyGlobal(const GlobalSetting& global, const std::string& credentialsFile) {
+    if (global.option == "--settings-file") {
+        ApplySettingsFile(global.value);
+    } else if (global.option == "--setting") {
+        ApplySetting(global.value, "--setting", SettingSource::CommandLine);
+    } else if (global.option == "--proxy") {
+        const Secret proxy = ProxyAddress(global.value, credentialsFile);
+        const int result = SetVendrelProxy(proxy.c_str());
+        if (result != ResultOk) {
+            // The address is not echoed: it may hold a password.
+            throw UsageError("--proxy: the library refused the proxy address (over 255 "
+                             "characters?): SetVendrelProxy returned " +
+                             DescribeResult(result));
+        }
+    }
+}
+
+void PrintVersion() {
+    int major = 0, minor = 0, patch = 0;
+    const char* runtime = GetVendrelVersion(&major, &minor, &patch);
+    if (JsonMode()) {
+        Data()["program"] = VENDREL_CLI_VERSION;
+        Data()["library"] = runtime;
+        Data()["header"] = VENDREL_VERSION_STRING;
+        return;
+    }
+    std::printf("vendrel %s\nlibrary %s (loaded), built against %s\n", VENDREL_CLI_VERSION,
+                runtime, VENDREL_VERSION_STRING);
+}
+
+// `vendrel help [COMMAND]`: the help of the program, a family or a command.
+void PrintHelpFor(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        PrintGlobalHelp();
+        return;
+    }
+    const Family& family = FamilyOrThrow(words[0]);
+    Cursor cursor{words, 1};
+    if (cursor.done() && !IsSingle(family)) {
+        PrintFamilyHelp(family);
+        return;
+    }
+    const Command& command = CommandOrThrow(family, cursor);
+    if (!cursor.done()) throw UsageError("unexpected word '" + cursor.word() + "'");
+    PrintCommandHelp(family, command);
+}
+
+int Help(const Arguments& arguments) {
+    PrintHelpFor(arguments.operands());
+    return kExitOk;
+}
+
+int Completion(const Arguments& arguments) {
+    const std::string& shell = arguments.Operand(0);
+    if (shell != "bash") {
+        throw UnknownName("no completion for '" + shell + "': only bash", shell, {"bash"});
+    }
+    TextOnly();
+    std::fputs(BashCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    return kExitOk;
+}
+
+const Family& HelpFamily() {
+    static const Family family{
+        "help",
+        "Show the help of the program, a family or a command",
+        {{"", "[COMMAND...]", 0, 3, {}, "show the help of the program or a command",
+          "'vendrel help twitch ingests' is 'vendrel twitch ingests --help'.\n", "", Help}},
+    };
+    return family;
+}
+
+const Family& CompletionFamily() {
+    static const Family family{
+        "completion",
+        "Print a shell completion script",
+        {{"", "SHELL", 1, 1, {}, "print a shell completion script (bash)",
+          "Prints a completion script made from this program's own command table. Load it\n"
+          "with:  source <(vendrel completion bash)\n",
+          "", Completion}},
+    };
+    return family;
+}
+
+int Run(const std::vector<std::string>& tokens, std::string& helpPath, std::string& commandName) {
+    std::vector<GlobalSetting> globals;
+    std::string credentialsFile;
+    Cursor cursor{tokens};
+    bool showVersion = false;
+    for (; !cursor.done() && LooksLikeOption(cursor.word()); ++cursor.at) {
+        if (IsHelp(cursor.word())) {
+            PrintGlobalHelp();
             return kExitOk;
         }
         std::string value;
         bool inlineValue = false;
-        const std::string name = OptionName(tokens[i], value, inlineValue);
-        if (!IsGlobalOption(name) || name == "--version") {
-            throw UsageError("unknown global option " + name);
+        const std::string name = OptionName(cursor.word(), value, inlineValue);
+        if (name == "--json" || name == "--version") {
+            if (inlineValue) throw UsageError(name + " takes no value");
+            if (name == "--json") SetJsonMode(true);
+            showVersion = showVersion || name == "--version";
+            continue;
+        }
+        if (!IsGlobalOption(name)) {
+            std::vector<std::string> names = kGlobalValueOptions;
+            names.insert(names.end(), kGlobalFlags.begin(), kGlobalFlags.end());
+            throw UnknownName("unknown global option " + name, name, names);
         }
         if (!inlineValue) {
-            if (i + 1 >= tokens.size()) throw UsageError(name + " needs a value");
-            value = tokens[++i];
+            if (cursor.at + 1 >= tokens.size()) throw UsageError(name + " needs a value");
+            value = tokens[++cursor.at];
         }
-        globals.push_back({name, value});
-    }
-    if (i == tokens.size()) throw UsageError("missing command");
-
-    const Family* family = FindFamily(tokens[i]);
-    if (!family) throw UsageError("unknown command '" + tokens[i] + "'");
-    helpPath = "vendrel " + family->name;
-    ++i;
-    const Command* command = family->commands.size() == 1 && family->commands[0].name.empty()
-                                 ? &family->commands[0]
-                                 : nullptr;
-    if (!command) {
-        if (i == tokens.size()) {
-            throw UsageError("missing " + family->name + " command: one of " + CommandNames(*family));
-        }
-        if (IsHelp(tokens[i])) {
-            PrintFamilyHelp(*family);
-            return kExitOk;
-        }
-        // A command may have two words ("third-party channels").
-        if (i + 1 < tokens.size()) command = FindCommand(*family, tokens[i] + " " + tokens[i + 1]);
-        if (command) {
-            ++i;
+        if (name == "--proxy-credentials-file") {
+            credentialsFile = value;
         } else {
-            command = FindCommand(*family, tokens[i]);
+            globals.push_back({name, value});
         }
-        if (!command) {
-            throw UsageError("unknown " + family->name + " command '" + tokens[i] +
-                             "': one of " + CommandNames(*family));
-        }
-        helpPath += " " + command->name;
-        ++i;
     }
-    for (std::size_t j = i; j < tokens.size() && tokens[j] != "--"; ++j) {
+    if (showVersion) {
+        commandName = "--version";
+        PrintVersion();
+        return kExitOk;
+    }
+    if (!credentialsFile.empty()) {
+        bool proxyGiven = false;
+        for (const auto& global : globals) proxyGiven = proxyGiven || global.option == "--proxy";
+        if (!proxyGiven) throw UsageError("--proxy-credentials-file needs --proxy");
+    }
+    if (cursor.done()) throw UsageError("missing command");
+
+    const Family& family = FamilyOrThrow(cursor.word());
+    helpPath = "vendrel " + family.name;
+    commandName = family.name;
+    ++cursor.at;
+    if (!IsSingle(family) && !cursor.done() && IsHelp(cursor.word())) {
+        PrintFamilyHelp(family);
+        return kExitOk;
+    }
+    const Command& command = CommandOrThrow(family, cursor);
+    if (!command.name.empty()) helpPath += " " + command.name;
+    commandName = helpPath.substr(8);
+    for (std::size_t j = cursor.at; j < tokens.size() && tokens[j] != "--"; ++j) {
         if (IsHelp(tokens[j])) {
-            PrintCommandHelp(*family, *command);
+            PrintCommandHelp(family, command);
             return kExitOk;
         }
     }
-    const Arguments arguments = ParseCommand(*family, *command, tokens, i);
+    const Arguments arguments = ParseCommand(family, command, tokens, cursor.at);
     const std::string commandHelp = helpPath;
     helpPath = "vendrel";  // a global option is wrong: the program's help tells of them
-    for (const auto& global : globals) ApplyGlobal(global);
+    for (const auto& global : globals) ApplyGlobal(global, credentialsFile);
     helpPath = commandHelp;
-    return command->run(arguments);
+    const WaitIndicator waiting;
+    return command.run(arguments);
 }
 
 }  // namespace
 
-const char* ResultName(int code) { return LookUpResult(code).name; }
-
-const char* ResultMeaning(int code) { return LookUpResult(code).meaning; }
-
-std::string DescribeResult(int code) {
-    return std::to_string(code) + " (" + ResultName(code) + ": " + ResultMeaning(code) + ")";
-}
-
-int ReportFailure(const char* function, int code) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s failed: %s\n", function, DescribeResult(code).c_str());
-    return kExitFailed;
+const std::vector<const Family*>& AllFamilies() {
+    static const std::vector<const Family*> families = {
+        &HelloFamily(),   &ProxyFamily(), &CdnFamily(),     &TwitchFamily(),
+        &HitboxFamily(),  &NicoFamily(),  &YoutubeFamily(), &UStreamFamily(),
+        &HelpFamily(),    &CompletionFamily(),
+    };
+    return families;
 }
 
 }  // namespace vendrel::cli
@@ -406,17 +543,30 @@ int main(int argc, char** argv) {
     using namespace vendrel::cli;
     const std::vector<std::string> tokens(argv + 1, argv + argc);
     std::string helpPath = "vendrel";
+    std::string commandName;
+    int status = kExitFailed;
+    std::string error;
+    std::string suggestion;
     try {
-        const int status = Run(tokens, helpPath);
-        std::fflush(stdout);
-        return status;
-    } catch (const UsageError& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "vendrel: %s\nTry '%s --help'.\n", error.what(), helpPath.c_str());
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "vendrel: %s\n", error.what());
-        return kExitFailed;
+        status = Run(tokens, helpPath, commandName);
+    } catch (const UsageError& mistake) {
+        status = kExitUsage;
+        error = mistake.what();
+        suggestion = mistake.suggestion();
+        if (!JsonMode()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "vendrel: %s\nTry '%s --help'.\n", Printable(error).c_str(),
+                         helpPath.c_str());
+        }
+    } catch (const std::exception& failure) {
+        status = kExitFailed;
+        error = failure.what();
+        if (!JsonMode()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "vendrel: %s\n", Printable(error).c_str());
+        }
     }
+    if (JsonMode()) EmitJsonAnswer(commandName, status, error, suggestion);
+    std::fflush(stdout);
+    return status;
 }

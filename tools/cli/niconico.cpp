@@ -24,10 +24,12 @@ int Stream(const Arguments& arguments) {
                                                   &bitrate);
     if (result != ResultOk) return ReportFailure("GetNicoNicoStreamURLandURL", result);
     Table table;
-    table.Add({"RTMP address", url.text()});
-    table.Add({"Stream", stream.text()});
-    table.Add({"Bitrate", bitrate > 0 ? std::to_string(bitrate) + " kbit/s" : "not given"});
-    table.Print();
+    table.Add("RTMP address", "rtmpAddress", url.text());
+    table.Add("Stream", "stream", stream.text());
+    table.Add("Bitrate", "bitrateKbps",
+              bitrate > 0 ? Cell(std::to_string(bitrate) + " kbit/s", bitrate)
+                          : Cell("not given", nullptr));
+    table.Emit();
     return kExitOk;
 }
 
@@ -47,7 +49,7 @@ const Family& NicoFamily() {
              "current program (GetNicoNicoStreamURLandURL). Without --password-file the\n"
              "password is read from a prompt that does not echo when standard input is a\n"
              "terminal, else from standard input.\n",
-             Stream},
+             "rtmpAddress, stream, bitrateKbps (null when not given)", Stream},
         },
     };
     return family;

@@ -43,11 +43,14 @@ int StreamKey(const Arguments& arguments) {
     TextBuffer<> key(kValueCapacity);
     const int result = GetTwitchStreamKeybyImplicitGrant(token.c_str(), key.data(), key.size());
     if (result != ResultOk) return ReportFailure("GetTwitchStreamKeybyImplicitGrant", result);
-    PrintLine(key.text());
+    Data()["streamKey"] = key.text();
+    Say(key.text());
     return kExitOk;
 }
 
-std::string OrNotSet(const std::string& value) { return value.empty() ? "(not set)" : value; }
+Cell OrNotSet(const std::string& value) {
+    return value.empty() ? Cell("(not set)", "") : Cell(value);
+}
 
 int Channel(const Arguments& arguments) {
     ApplyClientId(arguments);
@@ -60,10 +63,10 @@ int Channel(const Arguments& arguments) {
                              status.data(), status.size(), game.data(), game.size());
     if (result != ResultOk) return ReportFailure("GetTwitchChannelInfo", result);
     Table table;
-    table.Add({"Display name", OrNotSet(displayName.text())});
-    table.Add({"Status", OrNotSet(status.text())});
-    table.Add({"Game", OrNotSet(game.text())});
-    table.Print();
+    table.Add("Display name", "displayName", OrNotSet(displayName.text()));
+    table.Add("Status", "status", OrNotSet(status.text()));
+    table.Add("Game", "game", OrNotSet(game.text()));
+    table.Emit();
     return kExitOk;
 }
 
@@ -76,11 +79,12 @@ int SetChannel(const Arguments& arguments) {
     const int result =
         SetTwitchChannelInfo(token.c_str(), channel.c_str(), status.c_str(), game.c_str());
     if (result != ResultOk) return ReportFailure("SetTwitchChannelInfo", result);
-    PrintLine("Channel " + channel + " updated");
+    Data()["channel"] = channel;
+    Say("Channel " + channel + " updated");
     Table table;
-    table.Add({"Status", status});
-    table.Add({"Game", game});
-    table.Print();
+    table.Add("Status", "status", status);
+    table.Add("Game", "game", game);
+    table.Emit();
     return kExitOk;
 }
 
@@ -94,13 +98,14 @@ int LegacyKey(const Arguments& arguments) {
         },
         key);
     if (result != ResultOk) {
-        ReportFailure("GetJustinTVStreamKey", result);
-        if (result == ResultValueMissing) {
+        const int status = ReportFailure("GetJustinTVStreamKey", result);
+        if (result == ResultValueMissing && !JsonMode()) {
             std::fprintf(stderr, "(the page knows no key for this login and password)\n");
         }
-        return kExitFailed;
+        return status;
     }
-    PrintLine(key.text());
+    Data()["streamKey"] = key.text();
+    Say(key.text());
     return kExitOk;
 }
 
@@ -122,9 +127,20 @@ bool IsDottedIPv4(const std::string& text) {
 }
 
 void PrintRound(long long round, long long rounds, int lastMs, int averageMs, double deviation) {
-    std::printf("round %lld/%lld: last %d ms, mean %d ms, deviation %.2f ms\n", round, rounds,
-                lastMs, averageMs, deviation);
-    std::fflush(stdout);
+    Data()["rounds"].push_back({{"round", round},
+                                {"connected", true},
+                                {"lastMs", lastMs},
+                                {"meanMs", averageMs},
+                                {"deviationMs", deviation}});
+    char line[160];
+    std::snprintf(line, sizeof line, "round %lld/%lld: last %d ms, mean %d ms, deviation %.2f ms",
+                  round, rounds, lastMs, averageMs, deviation);
+    Say(line);
+}
+
+void PrintMissedRound(long long round, long long rounds) {
+    Data()["rounds"].push_back({{"round", round}, {"connected", false}});
+    Say("round " + std::to_string(round) + "/" + std::to_string(rounds) + ": no connection");
 }
 
 int Ping(const Arguments& arguments) {
@@ -140,11 +156,12 @@ int Ping(const Arguments& arguments) {
     const long long intervalMs = ParseInteger(arguments.ValueOr("--interval-ms", "1000"),
                                               "--interval-ms", 0, 3600000);
 
-    std::printf("Probing %s:%s, %lld round%s", address.c_str(), port.c_str(), rounds,
-                rounds == 1 ? "" : "s");
-    if (rounds > 1) std::printf(", %lld ms apart", intervalMs);
-    std::printf("\n");
-    std::fflush(stdout);
+    Data()["address"] = address;
+    Data()["port"] = std::stoi(port);
+    Data()["rounds"] = nlohmann::json::array();
+    Say("Probing " + address + ":" + port + ", " + std::to_string(rounds) + " round" +
+        (rounds == 1 ? "" : "s") +
+        (rounds > 1 ? ", " + std::to_string(intervalMs) + " ms apart" : ""));
 
     if (rounds == 1) {
         int latencyMs = 0;
@@ -156,9 +173,8 @@ int Ping(const Arguments& arguments) {
 
     PingService* service = InitPingService(address.c_str(), port.c_str());
     if (!service) {
-        std::fprintf(stderr, "InitPingService failed: no probe for %s:%s\n", address.c_str(),
-                     port.c_str());
-        return kExitFailed;
+        return ReportFailureText("InitPingService", ResultFailed,
+                                 "InitPingService failed: no probe for " + address + ":" + port);
     }
     long long failed = 0;
     int lastFailure = ResultOk;
@@ -173,16 +189,17 @@ int Ping(const Arguments& arguments) {
         } else {
             ++failed;
             lastFailure = result;
-            std::printf("round %lld/%lld: no connection\n", round, rounds);
-            std::fflush(stdout);
+            PrintMissedRound(round, rounds);
         }
     }
     ClosePingService(service);
     if (failed == 0) return kExitOk;
-    std::fflush(stdout);
-    std::fprintf(stderr, "DoTwitchPing failed in %lld of %lld rounds: %s\n", failed, rounds,
-                 DescribeResult(lastFailure).c_str());
-    return kExitFailed;
+    // A round without a connection is a service out of reach, whatever code the probe gives.
+    ReportFailureText("DoTwitchPing", lastFailure,
+                             "DoTwitchPing failed in " + std::to_string(failed) + " of " +
+                                 std::to_string(rounds) + " rounds: " +
+                                 DescribeResult(lastFailure));
+    return kExitUnreachable;
 }
 
 }  // namespace
@@ -197,17 +214,17 @@ const Family& TwitchFamily() {
              "Sets the client ID (SetTwitchClientId), refreshes the library's ingest list\n"
              "(GetTwitchIngestServerCount) and prints every entry (GetTwitchIngestServer):\n"
              "its index, name and RTMP base URL, in the library's order.\n",
-             Ingests},
+             "ingests: [{index, name, url}]", Ingests},
             {"stream-key", "", 0, 0, {kClientId, kTokenFile},
              "print the stream key of the token's channel",
              "Reads the channel's stream key with GetTwitchStreamKeybyImplicitGrant and\n"
              "prints it alone on one line, ready for a script. The access token comes from\n"
              "Twitch's implicit grant; it is read from --token-file and never printed.\n",
-             StreamKey},
+             "streamKey", StreamKey},
             {"channel", "", 0, 0, {kClientId, kTokenFile},
              "show the channel's display name, status and game",
              "Reads the channel behind the access token with GetTwitchChannelInfo.\n",
-             Channel},
+             "displayName, status, game (\"\" when not set)", Channel},
             {"set-channel", "", 0, 0,
              {kClientId, kTokenFile,
               {"--channel", "NAME", "the channel's name", true},
@@ -215,7 +232,7 @@ const Family& TwitchFamily() {
               {"--game", "TEXT", "the new game of the channel", true}},
              "set the status (title) and game of a channel",
              "Sets the channel's status and game with SetTwitchChannelInfo.\n",
-             SetChannel},
+             "channel, status, game", SetChannel},
             {"legacy-key", "", 0, 0,
              {{"--login", "NAME", "the account's login", true},
               {"--password-file", "FILE|-", "file holding the password; - reads standard input",
@@ -225,7 +242,7 @@ const Family& TwitchFamily() {
              "and prints the key alone on one line. Without --password-file the password is\n"
              "read from a prompt that does not echo when standard input is a terminal, else\n"
              "from standard input.\n",
-             LegacyKey},
+             "streamKey", LegacyKey},
             {"ping", "ADDRESS PORT", 2, 2,
              {{"--rounds", "N", "number of probes, default 4", false},
               {"--interval-ms", "MS", "pause between probes, default 1000", false}},
@@ -235,8 +252,8 @@ const Family& TwitchFamily() {
              "the mean and the standard deviation over the last 100 probes\n"
              "(InitPingService, DoTwitchPing, ClosePingService; one round uses TwitchPing).\n"
              "A round without a connection is reported and the probing goes on; the exit\n"
-             "status is 1 when any round failed.\n",
-             Ping},
+             "status is 3 when any round failed.\n",
+             "address, port, rounds: [{round, connected, lastMs, meanMs, deviationMs}]", Ping},
         },
     };
     return family;

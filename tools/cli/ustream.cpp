@@ -33,23 +33,26 @@ int Channels(const Arguments& arguments) {
         FreeUStreamChannelList(&list);
         return ReportFailure("GetUStreamChannelList", result);
     }
+    Data()["channels"] = nlohmann::json::array();
     if (count <= 0 || !list) {
         FreeUStreamChannelList(&list);
-        std::printf("the account has no channels\n");
+        Say("the account has no channels");
         return kExitOk;
     }
-    Table table({"INDEX", "TITLE", "KEY", "PAGE"});
+    Table table("channels", {{"INDEX", "index"}, {"TITLE", "title"}, {"KEY", "key"}, {"PAGE", "page"}});
     for (int i = 0; i < count; ++i) {
         const UStreamChannelEntry& entry = list[i];
         TextBuffer<> page(kValueCapacity);
         const int got = CallGrowing(
             [&] { return GetUStreamChannelUrl(token.c_str(), entry.key, page.data(), page.size()); },
             page);
-        table.Add({std::to_string(i), entry.title, entry.key,
-                   got == ResultOk ? page.text() : "(" + std::string(ResultName(got)) + ")"});
+        table.Add({i, entry.title, entry.key,
+                   got == ResultOk ? Cell(page.text())
+                                   : Cell("(" + std::string(VendrelResultName(got)) + ")",
+                                          nullptr)});
     }
     FreeUStreamChannelList(&list);
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -67,9 +70,9 @@ int StreamUrl(const Arguments& arguments) {
         url, stream);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStream", result);
     Table table;
-    table.Add({"RTMP address", url.text()});
-    table.Add({"Stream", stream.text()});
-    table.Print();
+    table.Add("RTMP address", "rtmpAddress", url.text());
+    table.Add("Stream", "stream", stream.text());
+    table.Emit();
     return kExitOk;
 }
 
@@ -78,11 +81,13 @@ int ThirdPartyChannels(const Arguments& arguments) {
     int count = 0;
     const int result = GetUStreamChannelCountBy3rdParty(user.c_str(), &count);
     if (result != ResultOk) return ReportFailure("GetUStreamChannelCountBy3rdParty", result);
+    Data()["user"] = user;
+    Data()["channels"] = nlohmann::json::array();
     if (count <= 0) {
-        PrintLine(user + " has no channels");
+        Say(user + " has no channels");
         return kExitOk;
     }
-    Table table({"INDEX", "URL NAME"});
+    Table table("channels", {{"INDEX", "index"}, {"URL NAME", "urlName"}});
     for (int i = 0; i < count; ++i) {
         TextBuffer<> name(kValueCapacity);
         const int got = CallGrowing(
@@ -91,9 +96,9 @@ int ThirdPartyChannels(const Arguments& arguments) {
             },
             name);
         if (got != ResultOk) return ReportFailure("GetUStreamChannelNameBy3rdParty", got);
-        table.Add({std::to_string(i), name.text()});
+        table.Add({i, name.text()});
     }
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -112,9 +117,9 @@ int ThirdPartyStreamUrl(const Arguments& arguments) {
         url, channelToken);
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStreamBy3rdParty", result);
     Table table;
-    table.Add({"RTMP address", url.text()});
-    table.Add({"Stream", channelToken.text()});
-    table.Print();
+    table.Add("RTMP address", "rtmpAddress", url.text());
+    table.Add("Stream", "stream", channelToken.text());
+    table.Emit();
     return kExitOk;
 }
 
@@ -134,12 +139,12 @@ const Family& UStreamFamily() {
              "access token to --token-out, a file only its owner may read; the token is never\n"
              "printed. Without --password-file the password is read from a prompt that does\n"
              "not echo when standard input is a terminal, else from standard input.\n",
-             Login},
+             "login, tokenFile", Login},
             {"channels", "", 0, 0, {kTokenFile},
              "list the account's channels",
              "Reads the account's channels (GetUStreamChannelList) and the page address of\n"
              "each (GetUStreamChannelUrl), and prints their titles, keys and pages.\n",
-             Channels},
+             "channels: [{index, title, key, page (null when it could not be read)}]", Channels},
             {"stream-url", "", 0, 0,
              {kTokenFile,
               {"--title", "TEXT", "the title of the channel", true},
@@ -148,12 +153,12 @@ const Family& UStreamFamily() {
              "Finds the channel with the given title and reads its broadcasting authorization\n"
              "(GetUStreamUrlStream): the RTMP address with its streaming key, and the stream\n"
              "name.\n",
-             StreamUrl},
+             "rtmpAddress (with the streaming key), stream", StreamUrl},
             {"third-party channels", "", 0, 0, {kUser},
              "list a user's channels without a token",
              "Reads the number of the user's channels (GetUStreamChannelCountBy3rdParty) and\n"
              "the URL name of each (GetUStreamChannelNameBy3rdParty).\n",
-             ThirdPartyChannels},
+             "user, channels: [{index, urlName}]", ThirdPartyChannels},
             {"third-party stream-url", "", 0, 0,
              {kUser, {"--channel", "NAME", "the channel's URL name", true}, kPasswordFile},
              "show a channel's RTMP address and token by password",
@@ -162,7 +167,7 @@ const Family& UStreamFamily() {
              "(GetUStreamUrlStreamBy3rdParty). Without --password-file the password is read\n"
              "from a prompt that does not echo when standard input is a terminal, else from\n"
              "standard input.\n",
-             ThirdPartyStreamUrl},
+             "rtmpAddress, stream (the channel token)", ThirdPartyStreamUrl},
         },
     };
     return family;

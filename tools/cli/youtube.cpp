@@ -19,9 +19,9 @@ namespace {
 // is longer. The name and e-mail are asked again with the sizes the library names.
 constexpr std::size_t kTokenCapacity = 2048;
 constexpr std::size_t kNameCapacity = 256;
-// The category call fills the caller's array with every assignable category of the answer;
-// a region has a few dozen.
-constexpr std::size_t kCategorySlots = 1024;
+// Room for the categories on the first call; a region has a few dozen. A region with more
+// is read again into an array of the size the call asks for.
+constexpr std::size_t kCategorySlots = 64;
 
 const Option kClientId{"--client-id", "ID", "the application's Google OAuth client ID", true};
 const Option kClientSecretFile{"--client-secret-file", "FILE|-",
@@ -71,11 +71,27 @@ std::unique_ptr<Client> MakeClient(const Arguments& arguments) {
 
 void PrintDeviceCode(const YoutubeDeviceCode& device) {
     Table table;
-    table.Add({"User code", device.userCode});
-    table.Add({"Verification URL", device.verificationUrl});
-    table.Add({"Expires in", std::to_string(device.expiresIn) + " s"});
-    table.Add({"Poll interval", std::to_string(device.interval) + " s"});
-    table.Print();
+    table.Add("User code", "userCode", device.userCode);
+    table.Add("Verification URL", "verificationUrl", device.verificationUrl);
+    table.Add("Expires in", "expiresIn", Cell(std::to_string(device.expiresIn) + " s", device.expiresIn));
+    table.Add("Poll interval", "interval", Cell(std::to_string(device.interval) + " s", device.interval));
+    table.Emit();
+}
+
+// The stream formats the service knows; anything else is refused before a request is sent.
+const char* const kStreamFormats[] = {"240p",  "360p",     "480p",      "720p",      "1080p",
+                                      "1440p", "2160p",    "240p_hfr",  "360p_hfr",  "480p_hfr",
+                                      "720p_hfr", "1080p_hfr", "1440p_hfr", "2160p_hfr", "variable"};
+
+void CheckFormat(const std::string& format) {
+    std::vector<std::string> known;
+    for (const char* each : kStreamFormats) {
+        if (format == each) return;
+        known.emplace_back(each);
+    }
+    throw UnknownName("--format must be a format such as 720p, 1080p or 1080p_hfr, not '" +
+                          format + "'",
+                      format, known);
 }
 
 int RequestDeviceCode(const Arguments& arguments, YoutubeDeviceCode& device) {
@@ -112,8 +128,8 @@ int Login(const Arguments& arguments) {
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
-    PrintLine(std::string("Open ") + device.verificationUrl + " and enter the code " +
-              device.userCode);
+    Note(std::string("Open ") + device.verificationUrl + " and enter the code " +
+         device.userCode);
 
     int interval = device.interval > 0 ? device.interval : 5;
     const auto deadline = std::chrono::steady_clock::now() +
@@ -132,30 +148,32 @@ int Login(const Arguments& arguments) {
             access, refresh);
         if (result == ResultOk) break;
         if (result == ResultPending) {
-            std::printf("poll %d: waiting for approval\n", poll);
+            Note("poll " + std::to_string(poll) + ": waiting for approval");
         } else if (result == ResultSlowDown) {
             interval += kSlowDownStepSeconds;
-            std::printf("poll %d: asked to slow down, polling every %d s\n", poll, interval);
+            Note("poll " + std::to_string(poll) + ": asked to slow down, polling every " +
+                 std::to_string(interval) + " s");
         } else {
             return ReportFailure("GetYoutubeAccessToken", result);
         }
-        std::fflush(stdout);
         if (std::chrono::steady_clock::now() + std::chrono::seconds(interval) > deadline) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "the user code expired before it was approved\n");
-            return kExitFailed;
+            return ReportFailureText("GetYoutubeAccessToken", result,
+                                     "the user code expired before it was approved");
         }
     }
     const Secret accessToken(access.text());
     const Secret refreshToken(refresh.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    PrintLine("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-              tokenOut);
+    Data()["tokenFile"] = tokenOut;
+    Data()["expiresIn"] = expiresIn;
+    Data()["refreshTokenFile"] = refreshOut.empty() ? nlohmann::json() : nlohmann::json(refreshOut);
+    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        tokenOut);
     if (!refreshOut.empty()) {
         WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
-        PrintLine("Refresh token written to " + refreshOut);
+        Say("Refresh token written to " + refreshOut);
     } else {
-        PrintLine("Refresh token not kept (no --refresh-token-out)");
+        Say("Refresh token not kept (no --refresh-token-out)");
     }
     return kExitOk;
 }
@@ -177,8 +195,9 @@ int Refresh(const Arguments& arguments) {
     if (result != ResultOk) return ReportFailure("RefreshYoutubeAccessToken", result);
     const Secret accessToken(access.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    PrintLine("New access token (valid " + std::to_string(expiresIn) + " s) written to " +
-              tokenOut);
+    Data()["tokenFile"] = tokenOut;
+    Data()["expiresIn"] = expiresIn;
+    Say("New access token (valid " + std::to_string(expiresIn) + " s) written to " + tokenOut);
     return kExitOk;
 }
 
@@ -187,8 +206,11 @@ int Check(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     int valid = 0;
     const int result = CheckYoutubeAccessTokenValid(client->get(), token.c_str(), &valid);
-    if (result != ResultOk) return ReportFailure("CheckYoutubeAccessTokenValid", result);
-    std::printf("token valid: %s\n", valid ? "true" : "false");
+    // A refused token is the verdict "false", not a failure of the check.
+    const bool refused = result == ResultUnauthorized || result == ResultForbidden;
+    if (result != ResultOk && !refused) return ReportFailure("CheckYoutubeAccessTokenValid", result);
+    Data()["valid"] = valid != 0 && !refused;
+    Say(std::string("token valid: ") + (valid != 0 && !refused ? "true" : "false"));
     return kExitOk;
 }
 
@@ -204,13 +226,13 @@ int User(const Arguments& arguments) {
         name, email);
     if (result != ResultOk) return ReportFailure("GetYoutubeUserInfo", result);
     Table table;
-    table.Add({"Name", name.text()});
-    table.Add({"E-mail", email.text()});
-    table.Print();
+    table.Add("Name", "name", name.text());
+    table.Add("E-mail", "email", email.text());
+    table.Emit();
     return kExitOk;
 }
 
-std::string Flag(int value) { return value ? "yes" : "no"; }
+Cell Flag(int value) { return Cell(value != 0); }
 
 void AddStreamRows(Table& table, const YoutubeStreamInfo& stream);
 
@@ -220,17 +242,24 @@ int Broadcasts(const Arguments& arguments) {
     int count = 0;
     YoutubeBroadcastList* list = GetYoutubeBroadcastList(client->get(), token.c_str(), &count);
     if (!list) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "GetYoutubeBroadcastList failed: it gave no list (the request "
-                             "failed or the answer was not understood)\n");
-        return kExitFailed;
+        // The list form returns no code: the report holds the one of the failed call.
+        VendrelCallReport report{};
+        GetVendrelLastCallReport(&report);
+        return ReportFailure("GetYoutubeBroadcastList",
+                             report.result != ResultOk ? report.result : ResultFailed);
     }
+    Data()["broadcasts"] = nlohmann::json::array();
     if (count == 0) {
         FreeYoutubeBroadcastList(list);
-        std::printf("no broadcasts that are not complete\n");
+        Say("no broadcasts that are not complete");
         return kExitOk;
     }
-    Table table({"ID", "STREAM", "PRIVACY", "EMBED", "DVR", "TITLE"});
+    Table table("broadcasts", {{"ID", "id"},
+                               {"STREAM", "boundStreamId"},
+                               {"PRIVACY", "privacyStatus"},
+                               {"EMBED", "enableEmbed"},
+                               {"DVR", "enableDvr"},
+                               {"TITLE", "title"}});
     auto info = std::make_unique<YoutubeBroadcastInfo>();
     for (int i = 0; i < count; ++i) {
         const int got = GetYoutubeBroadcastInfo(list, static_cast<unsigned int>(i), info.get());
@@ -238,12 +267,13 @@ int Broadcasts(const Arguments& arguments) {
             FreeYoutubeBroadcastList(list);
             return ReportFailure("GetYoutubeBroadcastInfo", got);
         }
-        table.Add({info->id, info->boundStreamId[0] ? info->boundStreamId : "(none)",
+        table.Add({info->id,
+                   info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
                    info->privacyStatus, Flag(info->enableEmbed), Flag(info->enableDvr),
                    info->title});
     }
     FreeYoutubeBroadcastList(list);
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -253,7 +283,12 @@ int Create(const Arguments& arguments) {
     const std::string privacy = arguments.ValueOr("--privacy", "private");
     bool known = false;
     for (const char* word : kPrivacies) known = known || privacy == word;
-    if (!known) throw UsageError("--privacy must be public, unlisted or private, not '" + privacy + "'");
+    if (!known) {
+        throw UnknownName("--privacy must be public, unlisted or private, not '" + privacy + "'",
+                          privacy, std::vector<std::string>(std::begin(kPrivacies), std::end(kPrivacies)));
+    }
+    const std::string format = arguments.ValueOr("--format", "720p");
+    CheckFormat(format);
     auto info = std::make_unique<YoutubeBroadcastInfo>();
     auto stream = std::make_unique<YoutubeStreamInfo>();
     YoutubeVideoInfo video{};
@@ -264,7 +299,7 @@ int Create(const Arguments& arguments) {
     info->enableEmbed = 1;
     info->enableDvr = 1;
     info->recordFromStart = 1;
-    CopyField(stream->format, arguments.ValueOr("--format", "720p"), "--format");
+    CopyField(stream->format, format, "--format");
     CopyField(video.title, title, "--title");
     CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
     const auto client = MakeClient(arguments);
@@ -272,18 +307,26 @@ int Create(const Arguments& arguments) {
     const int result =
         CreateYoutubeBroadcastEvent(client->get(), token.c_str(), info.get(), stream.get(), &video, 1);
     if (result != ResultOk) {
-        ReportFailure("CreateYoutubeBroadcastEvent", result);
+        const int status = ReportFailure("CreateYoutubeBroadcastEvent", result);
+        // What the records say was made, beside the report's own account of it.
         if (info->id[0]) {
-            std::fprintf(stderr, "(broadcast %s and stream %s were created before the failure)\n",
-                         Printable(info->id).c_str(), Printable(info->boundStreamId).c_str());
+            Data()["broadcast"] = info->id;
+            Data()["stream"] = info->boundStreamId[0] ? nlohmann::json(info->boundStreamId)
+                                                      : nlohmann::json();
+            if (!JsonMode()) {
+                std::fprintf(stderr, "(broadcast %s%s%s was created before the failure; "
+                                     "'vendrel youtube delete' removes it)\n",
+                             Printable(info->id).c_str(), info->boundStreamId[0] ? " and stream " : "",
+                             Printable(info->boundStreamId).c_str());
+            }
         }
-        return kExitFailed;
+        return status;
     }
     Table table;
-    table.Add({"Broadcast", info->id});
-    table.Add({"Stream", info->boundStreamId});
+    table.Add("Broadcast", "broadcast", info->id);
+    table.Add("Stream", "stream", info->boundStreamId);
     AddStreamRows(table, *stream);
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -294,9 +337,10 @@ const char* const kBroadcastStates[] = {"unknown",      "abandoned", "complete",
 const char* const kStreamStates[] = {"unknown", "active", "created", "error", "inactive", "ready"};
 
 template <std::size_t N>
-std::string StateName(int state, const char* const (&names)[N]) {
+Cell StateName(int state, const char* const (&names)[N]) {
     const char* name = state >= 0 && static_cast<std::size_t>(state) < N ? names[state] : "unknown";
-    return std::string(name) + " (" + std::to_string(state) + ")";
+    return Cell(std::string(name) + " (" + std::to_string(state) + ")",
+                {{"name", name}, {"number", state}});
 }
 
 int Status(const Arguments& arguments) {
@@ -309,9 +353,9 @@ int Status(const Arguments& arguments) {
         arguments.Value("--stream").c_str(), &broadcastState, &streamState);
     if (result != ResultOk) return ReportFailure("GetYoutubeBroadcastEventStatus", result);
     Table table;
-    table.Add({"Broadcast", StateName(broadcastState, kBroadcastStates)});
-    table.Add({"Stream", StateName(streamState, kStreamStates)});
-    table.Print();
+    table.Add("Broadcast", "broadcastState", StateName(broadcastState, kBroadcastStates));
+    table.Add("Stream", "streamState", StateName(streamState, kStreamStates));
+    table.Emit();
     return kExitOk;
 }
 
@@ -324,7 +368,9 @@ int Go(const Arguments& arguments) {
     const std::string& broadcast = arguments.Value("--broadcast");
     const int result = SetYoutubeLiveStatus(client->get(), token.c_str(), broadcast.c_str(), liveStatus);
     if (result != ResultOk) return ReportFailure("SetYoutubeLiveStatus", result);
-    PrintLine("Broadcast " + broadcast + " moved to " + to);
+    Data()["broadcast"] = broadcast;
+    Data()["state"] = to;
+    Say("Broadcast " + broadcast + " moved to " + to);
     return kExitOk;
 }
 
@@ -336,7 +382,9 @@ int Delete(const Arguments& arguments) {
     const int result = DeleteYoutubeBroadcastEvent(client->get(), token.c_str(), broadcast.c_str(),
                                                    stream.c_str());
     if (result != ResultOk) return ReportFailure("DeleteYoutubeBroadcastEvent", result);
-    PrintLine("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    Data()["broadcast"] = broadcast;
+    Data()["stream"] = stream;
+    Say("Broadcast " + broadcast + " and stream " + stream + " deleted");
     return kExitOk;
 }
 
@@ -347,26 +395,38 @@ int Categories(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     std::vector<YoutubeCategory> categories(kCategorySlots);
     int count = 0;
-    const int result = GetYoutubeCategoryList(client->get(), token.c_str(), region.c_str(),
-                                              language.c_str(), categories.data(), &count);
-    if (result != ResultOk) return ReportFailure("GetYoutubeCategoryList", result);
+    const auto call = [&] {
+        return GetYoutubeCategoryListEx(client->get(), token.c_str(), region.c_str(),
+                                        language.c_str(), categories.data(),
+                                        static_cast<int>(categories.size()), &count);
+    };
+    int result = call();
+    if (result == ResultBufferTooSmall && count > static_cast<int>(categories.size())) {
+        categories.resize(static_cast<std::size_t>(count));
+        result = call();
+    }
+    if (result != ResultOk) return ReportFailure("GetYoutubeCategoryListEx", result);
+    Data()["region"] = region;
+    Data()["categories"] = nlohmann::json::array();
     if (count <= 0) {
-        PrintLine("no assignable categories for region " + region);
+        Say("no assignable categories for region " + region);
         return kExitOk;
     }
-    Table table({"ID", "TITLE"});
+    Table table("categories", {{"ID", "id"}, {"TITLE", "title"}});
     for (int i = 0; i < count && static_cast<std::size_t>(i) < categories.size(); ++i) {
         table.Add({categories[i].id, categories[i].title});
     }
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
 void AddStreamRows(Table& table, const YoutubeStreamInfo& stream) {
-    if (stream.format[0]) table.Add({"Format", stream.format});
-    table.Add({"Ingest address", stream.ingestionAddress});
-    table.Add({"Stream name", stream.streamName});
-    if (stream.backupIngestionAddress[0]) table.Add({"Backup address", stream.backupIngestionAddress});
+    if (stream.format[0]) table.Add("Format", "format", stream.format);
+    table.Add("Ingest address", "ingestionAddress", stream.ingestionAddress);
+    table.Add("Stream name", "streamName", stream.streamName);
+    if (stream.backupIngestionAddress[0]) {
+        table.Add("Backup address", "backupIngestionAddress", stream.backupIngestionAddress);
+    }
 }
 
 int Stream(const Arguments& arguments) {
@@ -378,19 +438,22 @@ int Stream(const Arguments& arguments) {
     if (result != ResultOk) return ReportFailure("GetYoutubeStreamInfo", result);
     Table table;
     AddStreamRows(table, *stream);
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
 int SetFormat(const Arguments& arguments) {
     const std::string& streamId = arguments.Value("--stream");
     const std::string& format = arguments.Value("--format");
+    CheckFormat(format);
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
     const int result =
         SetYoutubeStreamInfo(client->get(), token.c_str(), streamId.c_str(), format.c_str());
     if (result != ResultOk) return ReportFailure("SetYoutubeStreamInfo", result);
-    PrintLine("Stream " + streamId + " set to " + format);
+    Data()["stream"] = streamId;
+    Data()["format"] = format;
+    Say("Stream " + streamId + " set to " + format);
     return kExitOk;
 }
 
@@ -402,10 +465,10 @@ int DefaultStream(const Arguments& arguments) {
     const int result = GetDefaultStreamEX(client->get(), token.c_str(), info.get(), stream.get());
     if (result != ResultOk) return ReportFailure("GetDefaultStreamEX", result);
     Table table;
-    if (info->id[0]) table.Add({"Broadcast", info->id});
-    table.Add({"Stream", info->boundStreamId});
+    if (info->id[0]) table.Add("Broadcast", "broadcast", info->id);
+    table.Add("Stream", "stream", info->boundStreamId);
     AddStreamRows(table, *stream);
-    table.Print();
+    table.Emit();
     return kExitOk;
 }
 
@@ -429,11 +492,17 @@ int Video(const Arguments& arguments) {
     for (char& c : tags) {
         if (c == '\n') c = ',';
     }
+    nlohmann::json tagList = nlohmann::json::array();
+    for (std::size_t start = 0; start < tags.size();) {
+        const std::size_t comma = std::min(tags.find(',', start), tags.size());
+        tagList.push_back(tags.substr(start, comma - start));
+        start = comma + 1;
+    }
     Table table;
-    table.Add({"Title", video.title});
-    table.Add({"Tags", tags.empty() ? "(none)" : tags});
-    table.Add({"Category", video.categoryId});
-    table.Print();
+    table.Add("Title", "title", video.title);
+    table.Add("Tags", "tags", Cell(tags.empty() ? "(none)" : tags, tagList));
+    table.Add("Category", "categoryId", video.categoryId);
+    table.Emit();
     return kExitOk;
 }
 
@@ -448,12 +517,14 @@ int SetVideo(const Arguments& arguments) {
     const int result =
         SetYoutubeBroadcastVideoInfo(client->get(), token.c_str(), videoId.c_str(), &video);
     if (result != ResultOk) return ReportFailure("SetYoutubeBroadcastVideoInfo", result);
-    PrintLine("Video " + videoId + " updated");
+    Data()["video"] = videoId;
+    Say("Video " + videoId + " updated");
     return kExitOk;
 }
 
-const Option kOptionalClientId{"--client-id", "ID", "the application's Google OAuth client ID",
-                               false};
+// The live-broadcast calls send no client ID: the option is accepted, never needed.
+const Option kOptionalClientId{"--client-id", "ID",
+                               "accepted and not used: this call sends no client ID", false};
 
 }  // namespace
 
@@ -469,7 +540,7 @@ const Family& YoutubeFamily() {
              "SendYoutubeUploadOauth2Request with --upload) and shows the user code, the\n"
              "address to enter it at, its lifetime and the polling interval. The device code\n"
              "is not shown; 'youtube login' runs the whole flow.\n",
-             DeviceCode},
+             "userCode, verificationUrl, expiresIn, interval (seconds)", DeviceCode},
             {"login", "", 0, 0,
              {kClientId, kClientSecretFile, kTokenOut,
               {"--refresh-token-out", "FILE",
@@ -480,8 +551,9 @@ const Family& YoutubeFamily() {
              "(GetYoutubeAccessToken) every interval until the user approves: a line per\n"
              "poll while approval is pending, and five seconds more between polls whenever\n"
              "the service asks to slow down. The tokens are written to --token-out and\n"
-             "--refresh-token-out, files only their owner may read; they are never printed.\n",
-             Login},
+             "--refresh-token-out, files only their owner may read; they are never printed.\n"
+             "With --json the user code and the polls go to standard error.\n",
+             "tokenFile, refreshTokenFile (null when not kept), expiresIn", Login},
             {"refresh", "", 0, 0,
              {kClientId, kClientSecretFile,
               {"--refresh-token-file", "FILE|-",
@@ -490,39 +562,48 @@ const Family& YoutubeFamily() {
              "get a new access token from a refresh token",
              "Asks Google for a new access token (RefreshYoutubeAccessToken) and writes it to\n"
              "--token-out, a file only its owner may read.\n",
-             Refresh},
+             "tokenFile, expiresIn", Refresh},
             {"check", "", 0, 0, {kOptionalClientId, kTokenFile},
              "tell whether an access token is accepted",
              "Asks the YouTube API whether it accepts the token (CheckYoutubeAccessTokenValid)\n"
-             "and prints true or false; either verdict exits with 0.\n",
-             Check},
+             "and prints true or false; either verdict exits with 0 (a token the service\n"
+             "refuses is the verdict false).\n",
+             "valid (true or false)", Check},
             {"user", "", 0, 0, {kTokenFile},
              "show the account's name and e-mail address",
              "Reads the account behind the token with GetYoutubeUserInfo.\n",
-             User},
-            {"broadcasts", "", 0, 0, {kClientId, kTokenFile},
+             "name, email", User},
+            {"broadcasts", "", 0, 0, {kOptionalClientId, kTokenFile},
              "list the broadcasts that are not complete",
              "Reads the account's broadcasts (GetYoutubeBroadcastList, GetYoutubeBroadcastInfo)\n"
              "and prints their IDs, bound streams, privacy, embed and DVR settings and titles.\n",
+             "broadcasts: [{id, boundStreamId (null when none), privacyStatus, enableEmbed,\n"
+             "enableDvr, title}]",
              Broadcasts},
             {"create", "", 0, 0,
-             {kClientId, kTokenFile,
+             {kOptionalClientId, kTokenFile,
               {"--title", "TEXT", "the broadcast's title", true},
               {"--description", "TEXT", "the broadcast's description", false},
               {"--privacy", "WORD", "public, unlisted or private; default private", false},
-              {"--format", "FORMAT", "the stream's video format; default 720p", false},
+              {"--format", "FORMAT",
+               "the stream's video format (240p to 2160p, with _hfr, or variable); default 720p",
+               false},
               {"--category", "ID", "the video category; default 20", false}},
              "create a broadcast with its stream",
              "Creates a broadcast scheduled from now for a year, a stream in the given format,\n"
              "binds them and writes the video's title and category\n"
              "(CreateYoutubeBroadcastEvent), then prints the IDs, the ingest address and the\n"
-             "stream name.\n",
+             "stream name. --privacy and --format are checked before anything is sent. When a\n"
+             "later step fails, the failure names the step and what was left behind (the new\n"
+             "broadcast), for 'vendrel youtube delete'.\n",
+             "broadcast, stream, format, ingestionAddress, streamName, backupIngestionAddress\n"
+             "(when there is one); after a failure that left them, broadcast and stream",
              Create},
             {"status", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "show the states of a broadcast and its stream",
              "Reads both states with GetYoutubeBroadcastEventStatus and prints them in the\n"
              "service's words with the library's numbers.\n",
-             Status},
+             "broadcastState, streamState: each {name, number}", Status},
             {"go", "", 0, 0,
              {kOptionalClientId, kTokenFile, kBroadcast,
               {"--stream", "ID", "the live stream's ID (for the command's symmetry)", false},
@@ -530,31 +611,35 @@ const Family& YoutubeFamily() {
              "move a broadcast to testing, live or complete",
              "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
              "is already in counts as done.\n",
-             Go},
+             "broadcast, state", Go},
             {"delete", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "delete a broadcast and its stream",
              "Deletes both with DeleteYoutubeBroadcastEvent.\n",
-             Delete},
+             "broadcast, stream", Delete},
             {"stream", "", 0, 0, {kOptionalClientId, kTokenFile, kStream},
              "show a live stream's format and ingest addresses",
              "Reads the stream's settings with GetYoutubeStreamInfo.\n",
+             "format, ingestionAddress, streamName, backupIngestionAddress (when there is one)",
              Stream},
             {"set-format", "", 0, 0,
              {kOptionalClientId, kTokenFile, kStream,
-              {"--format", "FORMAT", "the video format, e.g. 720p", true}},
+              {"--format", "FORMAT", "the video format, e.g. 720p or 1080p_hfr", true}},
              "set a live stream's video format",
-             "Writes the stream's format with SetYoutubeStreamInfo.\n",
-             SetFormat},
+             "Writes the stream's format with SetYoutubeStreamInfo; the format is checked\n"
+             "before anything is sent.\n",
+             "stream, format", SetFormat},
             {"default-stream", "", 0, 0, {kOptionalClientId, kTokenFile},
              "show the default broadcast's stream and ingest address",
              "Finds the default stream with GetDefaultStreamEX and prints its ID, format,\n"
              "ingest address and stream name.\n",
+             "broadcast (when there is one), stream, format, ingestionAddress, streamName,\n"
+             "backupIngestionAddress (when there is one)",
              DefaultStream},
             {"video", "", 0, 0,
              {kOptionalClientId, kTokenFile, {"--video", "ID", "the video's (broadcast's) ID", true}},
              "show a video's title, tags and category",
              "Reads the video's metadata with GetYoutubeBroadcastVideoInfo.\n",
-             Video},
+             "title, tags (a list), categoryId", Video},
             {"set-video", "", 0, 0,
              {kOptionalClientId, kTokenFile,
               {"--video", "ID", "the video's (broadcast's) ID", true},
@@ -564,14 +649,14 @@ const Family& YoutubeFamily() {
              "set a video's title, tags and category",
              "Writes the video's metadata with SetYoutubeBroadcastVideoInfo; its description\n"
              "is kept.\n",
-             SetVideo},
+             "video", SetVideo},
             {"categories", "", 0, 0,
              {kOptionalClientId, kTokenFile,
               {"--region", "CODE", "the region, e.g. JP", true},
               {"--language", "CODE", "the language of the titles; default en", false}},
              "list the video categories a region allows",
-             "Reads the region's assignable video categories with GetYoutubeCategoryList.\n",
-             Categories},
+             "Reads the region's assignable video categories with GetYoutubeCategoryListEx.\n",
+             "region, categories: [{id, title}]", Categories},
         },
     };
     return family;

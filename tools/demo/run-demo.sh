@@ -21,8 +21,16 @@ for _ in $(seq 100); do [ -s "$settings" ] && break; sleep 0.1; done
 [ -s "$settings" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
 ping_port=$(sed -n 's/^# PingPort=//p' "$settings")
 
-step() { printf '\n$ vendrel %s\n' "$*"; "$cli" --settings-file "$settings" "$@"; }
-secret() { printf '%s\n' "$1" > "$work/secret"; chmod 600 "$work/secret"; echo "$work/secret"; }
+# Each step is echoed quoted as the shell reads it, so that it can be pasted back (while the
+# demo's files exist).
+step() {
+  printf '\n$ vendrel --settings-file %q' "$settings"
+  printf ' %q' "$@"
+  printf '\n'
+  "$cli" --settings-file "$settings" "$@"
+}
+# A file of its own for each secret, so that an echoed step still names the right one.
+secret() { local file; file=$(mktemp "$work/secret.XXXXXX"); printf '%s\n' "$1" > "$file"; echo "$file"; }
 
 echo "vendrel-sim is serving; settings in $settings"
 step hello
@@ -37,6 +45,7 @@ step twitch legacy-key --login demo --password-file "$(secret demo-password)"
 step twitch ping 127.0.0.1 "$ping_port" --rounds 3 --interval-ms 100
 step hitbox check-token --token-file "$(secret sim-hitbox-token)"
 step hitbox check-user simcaster
+step --json hitbox check-user simcaster
 step hitbox login --login simcaster --password-file "$(secret demo-password)" --token-out "$work/hb.token"
 step hitbox stream-key --channel simcaster --token-file "$work/hb.token"
 step hitbox ingests

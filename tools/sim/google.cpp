@@ -101,9 +101,10 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 poll = ++polls_;
             }
-            // The device flow reports waiting in a 200 answer.
-            if (poll == 1) return OAuthError(200, "authorization_pending", "Waiting for the user.");
-            if (poll == 2) return OAuthError(200, "slow_down", "Polling too fast.");
+            // As Google answers the device flow's polls: 428 while the user has not finished,
+            // 403 for a poll that came too soon.
+            if (poll == 1) return OAuthError(428, "authorization_pending", "Precondition Required");
+            if (poll == 2) return OAuthError(403, "slow_down", "Forbidden");
             return JsonAnswer(200, Tokens(true));
         }
         if (grant == "authorization_code") {

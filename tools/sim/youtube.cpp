@@ -40,7 +40,7 @@ struct Category {
 constexpr Category kCategories[] = {
     {"1", "Film & Animation", true}, {"2", "Autos & Vehicles", true}, {"10", "Music", true},
     {"18", "Short Movies", false},   {"20", "Gaming", true},          {"21", "Videoblogging", false},
-    {"22", "People & Blogs", true},  {"24", "Entertainment", true},
+    {"22", "People & Blogs", true},  {"24", "Entertainment", true},   {"44", "Trailers", false},
 };
 constexpr const char* kFormats[] = {"240p", "360p", "480p", "720p", "1080p", "1440p", "2160p", "variable"};
 constexpr const char* kPrivacies[] = {"public", "private", "unlisted"};
