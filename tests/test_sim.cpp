@@ -952,16 +952,14 @@ TEST_F(Simulated, ScenariosReachTheLibrary) {
         for (int i = 0; i < count; ++i) out.push_back(PollTokens(client, device.deviceCode).result);
         return out;
     };
-    // Google answers a poll that must wait with 428 and one too soon with 403, neither of
-    // which the library reads as a verdict of its own.
     Scenario(R"({"name": "device-approved", "polls": 3})");
-    EXPECT_EQ(polls(3), (std::vector<int>{ResultFailed, ResultFailed, ResultOk}));
+    EXPECT_EQ(polls(3), (std::vector<int>{ResultPending, ResultPending, ResultOk}));
     const std::string journal = Journal().dump();
     EXPECT_NE(journal.find("\"fault\":\"device-approved\""), std::string::npos);
-    // The scenario is over; the service's own flow goes on (tokens from its third poll).
-    EXPECT_EQ(polls(1), (std::vector<int>{ResultPending}));
+    // Once a scenario is over, the service's own flow goes on (waiting at its first poll).
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
     Scenario(R"({"name": "device-slow-down", "polls": 2})");
-    EXPECT_EQ(polls(3), (std::vector<int>{ResultFailed, ResultFailed, ResultSlowDown}));
+    EXPECT_EQ(polls(3), (std::vector<int>{ResultSlowDown, ResultSlowDown, ResultPending}));
     Scenario(R"({"name": "device-denied"})");
     EXPECT_EQ(polls(2), (std::vector<int>{ResultFailed, ResultFailed}));
     Control(Method::Delete, "/faults");
