@@ -410,7 +410,12 @@ FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
         SSL_CTX_use_PrivateKey(ctx, leaf.key);
         sslContext_ = ctx;
     }
-    listenFd_ = ListenOnLoopback(port_);
+    try {
+        listenFd_ = ListenOnLoopback(port_);
+    } catch (...) {  // a port that is taken: the destructor will not run
+        SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+        throw;
+    }
     thread_ = std::thread([this] { Serve(); });
 }
 
