@@ -9,11 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/exchange.hpp"
@@ -122,6 +129,21 @@ protected:
         if (result != 0) return {result, {}, {}, {}};
         return {result, std::string(name, nameSize), std::string(status, statusSize), std::string(game, gameSize)};
     }
+
+    // One request to the control interface; the answer's status and its body as JSON.
+    struct ControlAnswer {
+        long status;
+        nlohmann::json body;
+    };
+    ControlAnswer Control(Method method, const std::string& path, std::optional<std::string> body = {}) {
+        const Answer answer = Exchange(Request::Custom(
+            method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body)));
+        EXPECT_TRUE(answer) << path;
+        return {answer.status(), nlohmann::json::parse(answer.body(), nullptr, false)};
+    }
+    void Fault(const std::string& json) { ASSERT_EQ(Control(Method::Post, "/faults", json).status, 200) << json; }
+    void Scenario(const std::string& json) { ASSERT_EQ(Control(Method::Post, "/scenario", json).status, 200) << json; }
+    nlohmann::json Journal() { return Control(Method::Get, "/journal").body["entries"]; }
 
     std::string folder;
     std::string settingsPath;
@@ -745,3 +767,289 @@ TEST(SimHttp, RoutesTakeExactPathsAndPrefixes) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ the control interface
+
+TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
+    char buffer[256];
+    unsigned size = sizeof buffer;
+    int verdictSize = 0;
+    ASSERT_EQ(ReadChannel(kTwitchToken).result, 0);
+    ASSERT_EQ(GetJustinTVStreamKey("demo", "demo-password", buffer, &size), 0);
+    ASSERT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", buffer, &verdictSize), 0);
+    size = sizeof buffer;
+    ASSERT_EQ(GetHitBoxUserName("sim-hitbox-token", buffer, &size), 0);
+    char token[128];
+    unsigned tokenSize = sizeof token;
+    ASSERT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password", token, &tokenSize), 0);
+
+    const nlohmann::json entries = Journal();
+    const struct {
+        const char* service;
+        const char* method;
+        const char* path;
+    } expected[] = {
+        {"Twitch API", "GET", "/kraken/channel"},
+        {"Twitch stream-key page", "GET", "/live/stream_key?login=*&password=*"},
+        {"Hitbox API", "GET", "/auth/valid/desktop?token=*"},
+        {"Hitbox API", "GET", "/userfromtoken/..."},
+        {"Hitbox API", "POST", "/auth/token"},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected)) << entries.dump(1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const nlohmann::json& e = entries[i];
+        EXPECT_EQ(e["service"], expected[i].service);
+        EXPECT_EQ(e["method"], expected[i].method);
+        EXPECT_EQ(e["path"], expected[i].path);
+        EXPECT_EQ(e["status"], 200);
+        EXPECT_EQ(e["fault"], "");
+        EXPECT_TRUE(e["latencyMs"].is_number_integer()) << e.dump();
+        EXPECT_EQ(e["time"].get<std::string>().size(), 24u) << e["time"];  // 2024-05-01T12:00:00.123Z
+        EXPECT_EQ(e["sequence"], i + 1);
+    }
+    const std::string whole = entries.dump();
+    for (const char* secret : {"demo-password", kTwitchToken, "sim-hitbox-token", "demo\"", "OAuth"}) {
+        EXPECT_EQ(whole.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(Simulated, ResetBringsServicesFaultsAndJournalBack) {
+    const std::string twitch = GetSetting(Setting::TwitchApiHost);
+    ASSERT_EQ(SetTwitchChannelInfo(kTwitchToken, "simchannel", "Changed", "Other Game"), 0);
+    ASSERT_EQ(ReadChannel(kTwitchToken).status, "Changed");
+    Fault(R"({"service": "hitbox", "kind": "hangup", "times": "always"})");
+    ASSERT_EQ(Control(Method::Get, "/faults").body["faults"].size(), 1u);
+
+    const ControlAnswer reset = Control(Method::Post, "/reset");
+    EXPECT_EQ(reset.status, 200);
+    EXPECT_EQ(reset.body["reset"], true);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(Control(Method::Get, "/faults").body["faults"].empty());
+    // The same ports, the state as at the start.
+    EXPECT_EQ(GetSetting(Setting::TwitchApiHost), twitch);
+    EXPECT_EQ(ReadChannel(kTwitchToken).status, "Playing in the simulator");
+    int verdictSize = 0;
+    char verdict[16];
+    EXPECT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", verdict, &verdictSize), 0);
+    EXPECT_EQ(Journal().size(), 2u);
+}
+
+// Each kind of fault on the channel call, as the library's export reports it: the exchange
+// cut short in any way is a transport failure; a scripted status is mapped; a slow answer
+// still arrives whole.
+TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
+    SetStallSeconds(1);
+    const struct {
+        const char* fault;
+        int result;
+        const char* journalFault;
+        int journalStatus;
+    } cases[] = {
+        {R"({"kind": "status", "status": 401, "body": "{\"error\": \"Unauthorized\"}"})", ResultUnauthorized, "status", 401},
+        {R"({"kind": "status", "status": 503, "body": "busy", "contentType": "text/plain"})", ResultFailed, "status", 503},
+        {R"({"kind": "hangup"})", ResultTransportFailed, "hangup", 0},
+        {R"({"kind": "reset"})", ResultTransportFailed, "reset", 200},
+        {R"({"kind": "stall", "ms": 2500})", ResultTransportFailed, "stall", 200},
+        {R"({"kind": "delay", "ms": 300})", ResultOk, "delay", 200},
+        {R"({"kind": "trickle", "chunk": 64, "ms": 2})", ResultOk, "trickle", 200},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json fault = nlohmann::json::parse(c.fault);
+        fault["service"] = "twitch api";
+        fault["path"] = "/kraken/channel";
+        Fault(fault.dump());
+        const Channel channel = ReadChannel(kTwitchToken);
+        EXPECT_EQ(channel.result, c.result) << c.fault;
+        if (c.result == ResultOk) {
+            EXPECT_EQ(channel.displayName, "Sim Channel") << c.fault;
+        }
+        const nlohmann::json last = Journal().back();
+        EXPECT_EQ(last["fault"], c.journalFault);
+        EXPECT_EQ(last["status"], c.journalStatus);
+        if (std::string(c.journalFault) == "delay") {
+            EXPECT_GE(last["latencyMs"].get<long>(), 300);
+        }
+        // Once was the default: the next call is served as usual.
+        EXPECT_EQ(ReadChannel(kTwitchToken).result, 0) << c.fault;
+    }
+    // A port nothing listens on is refused, which the library reports the same way.
+    SetVendrelSetting("TwitchApiHost", ("localhost:" + std::to_string(fake::ClosedPort())).c_str());
+    EXPECT_EQ(ReadChannel(kTwitchToken).result, ResultTransportFailed);
+    SetStallSeconds(60);
+}
+
+TEST_F(Simulated, FaultsHoldOnceNTimesOrUntilCleared) {
+    const auto results = [&](int calls) {
+        std::vector<int> out;
+        for (int i = 0; i < calls; ++i) out.push_back(ReadChannel(kTwitchToken).result);
+        return out;
+    };
+    const int h = ResultTransportFailed;
+    Fault(R"({"service": "twitch", "path": "/kraken/*", "kind": "hangup", "times": 2})");
+    EXPECT_EQ(results(3), (std::vector<int>{h, h, 0}));
+    // Another service's or another path's requests are not taken.
+    Fault(R"({"service": "hitbox", "kind": "hangup", "times": "always"})");
+    Fault(R"({"service": "twitch", "path": "/kraken/ingests", "kind": "hangup", "times": "always"})");
+    EXPECT_EQ(results(1), (std::vector<int>{0}));
+    const ControlAnswer listed = Control(Method::Get, "/faults");
+    ASSERT_EQ(listed.body["faults"].size(), 2u);
+    EXPECT_EQ(listed.body["faults"][0]["times"], "always");
+    const int id = listed.body["faults"][0]["id"];
+    int verdictSize = 0;
+    char verdict[16];
+    EXPECT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", verdict, &verdictSize), h);
+    EXPECT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", verdict, &verdictSize), h);
+    EXPECT_EQ(Control(Method::Delete, "/faults/" + std::to_string(id)).status, 200);
+    EXPECT_EQ(Control(Method::Delete, "/faults/" + std::to_string(id)).status, 404);
+    EXPECT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", verdict, &verdictSize), 0);
+    EXPECT_EQ(Control(Method::Delete, "/faults").body["cleared"], 1);
+    EXPECT_TRUE(Control(Method::Get, "/faults").body["faults"].empty());
+}
+
+TEST_F(Simulated, ControlRefusesWhatItCannotTake) {
+    const struct {
+        Method method;
+        const char* path;
+        const char* body;
+        long status;
+    } cases[] = {
+        {Method::Post, "/faults", "{\"kind\": \"explode\"}", 400},
+        {Method::Post, "/faults", "{\"kind\": \"delay\", \"ms\": -1}", 400},
+        {Method::Post, "/faults", "{\"kind\": \"status\", \"status\": 99}", 400},
+        {Method::Post, "/faults", "{\"kind\": \"status\", \"times\": 0}", 400},
+        {Method::Post, "/faults", "{\"kind\": \"status\", \"speed\": 1}", 400},
+        {Method::Post, "/faults", "{\"kind\": \"status\", \"contentType\": \"a\\r\\nX: y\"}", 400},
+        {Method::Post, "/faults", "[1, 2", 400},
+        {Method::Post, "/scenario", "{\"name\": \"device-exploded\"}", 400},
+        {Method::Post, "/scenario", "{\"name\": \"device-approved\", \"polls\": 0}", 400},
+        {Method::Get, "/nothing", nullptr, 404},
+        {Method::Delete, "/faults/x1", nullptr, 404},
+        {Method::Put, "/journal", "{}", 405},
+    };
+    for (const auto& c : cases) {
+        const ControlAnswer answer =
+            Control(c.method, c.path, c.body ? std::optional<std::string>(c.body) : std::nullopt);
+        EXPECT_EQ(answer.status, c.status) << c.path << " " << (c.body ? c.body : "");
+        if (c.status != 405) {
+            EXPECT_TRUE(answer.body["error"].is_string()) << c.path << " " << answer.body.dump();
+        }
+    }
+    EXPECT_TRUE(Control(Method::Get, "/faults").body["faults"].empty());
+    // A web page's request carries an Origin, and is not served.
+    const Answer fromPage = Exchange(
+        Request::Post("http://127.0.0.1:" + std::to_string(simulator.controlPort()) + "/reset", "")
+            .Header("Origin: http://example.com"));
+    EXPECT_EQ(fromPage.status(), 403);
+}
+
+// Every scenario, as a host meets it through the exports.
+TEST_F(Simulated, ScenariosReachTheLibrary) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    const auto polls = [&](int count) {
+        std::vector<int> out;
+        for (int i = 0; i < count; ++i) out.push_back(PollTokens(client, device.deviceCode).result);
+        return out;
+    };
+    Scenario(R"({"name": "device-approved", "polls": 3})");
+    EXPECT_EQ(polls(3), (std::vector<int>{ResultPending, ResultPending, ResultOk}));
+    const std::string journal = Journal().dump();
+    EXPECT_NE(journal.find("\"fault\":\"device-approved\""), std::string::npos);
+    // Once a scenario is over, the service's own flow goes on (waiting at its first poll).
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    Scenario(R"({"name": "device-slow-down", "polls": 2})");
+    EXPECT_EQ(polls(3), (std::vector<int>{ResultSlowDown, ResultSlowDown, ResultPending}));
+    Scenario(R"({"name": "device-denied"})");
+    EXPECT_EQ(polls(2), (std::vector<int>{ResultFailed, ResultFailed}));
+    Control(Method::Delete, "/faults");
+    Scenario(R"({"name": "device-expired"})");
+    EXPECT_EQ(polls(1), (std::vector<int>{ResultFailed}));
+    // The refresh shares the token endpoint and is not taken.
+    char access[256];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, "sim-refresh-token", access, &accessSize, &expiresIn), 0);
+    Control(Method::Delete, "/faults");
+
+    Scenario(R"({"name": "youtube-transition-refused"})");
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, kDefaultBroadcast, 1), ResultForbidden);
+    int count = 0;
+    YoutubeBroadcastList* list = GetYoutubeBroadcastList(&client, kGoogleToken, &count);
+    EXPECT_NE(list, nullptr);
+    FreeYoutubeBroadcastList(list);
+    Scenario(R"({"name": "youtube-quota-exceeded"})");
+    list = GetYoutubeBroadcastList(&client, kGoogleToken, &count);
+    EXPECT_EQ(list, nullptr);
+    FreeYoutubeBroadcastList(list);
+    Control(Method::Delete, "/faults");
+
+    Scenario(R"({"name": "twitch-signin-refused"})");
+    EXPECT_EQ(ReadChannel(kTwitchToken).result, ResultUnauthorized);
+    char key[256];
+    unsigned keySize = sizeof key;
+    EXPECT_EQ(GetJustinTVStreamKey("demo", "demo-password", key, &keySize), ResultValueMissing);
+
+    Scenario(R"({"name": "hitbox-signin-refused"})");
+    char token[128];
+    unsigned tokenSize = sizeof token;
+    EXPECT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password", token, &tokenSize), ResultValueMissing);
+    int verdictSize = 0;
+    EXPECT_EQ(GetHITBOXCheckAccessToken("sim-hitbox-token", token, &verdictSize), 0);
+    EXPECT_STREQ(token, "false");
+}
+
+// Twenty calls at once while a client holds a connection open and sends nothing: each is
+// served on its own, so twenty answers delayed by 400 ms arrive together, not one after
+// another (which would take eight seconds).
+TEST_F(Simulated, ConcurrentConnectionsDoNotWaitOnEachOther) {
+    const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string host = GetSetting(Setting::TwitchApiHost);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(host.substr(host.find(':') + 1))));
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    Fault(R"({"service": "twitch api", "path": "/kraken/channel", "kind": "delay", "ms": 400, "times": "always"})");
+    constexpr int kCalls = 20;
+    std::vector<int> results(kCalls, 99);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> calls;
+    for (int i = 0; i < kCalls; ++i) calls.emplace_back([&results, i] { results[i] = ReadChannel(kTwitchToken).result; });
+    for (std::thread& call : calls) call.join();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ::close(idle);
+
+    EXPECT_EQ(results, std::vector<int>(kCalls, 0));
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    EXPECT_EQ(Journal().size(), static_cast<std::size_t>(kCalls));
+}
+
+TEST(SimPorts, PortBasePlansEveryListener) {
+    // Below the system's ephemeral range, apart for each process of a parallel run.
+    const auto base = static_cast<std::uint16_t>(20000 + (::getpid() % 400) * 30);
+    Simulator simulator({}, base);
+    EXPECT_EQ(simulator.controlPort(), base);
+    EXPECT_EQ(simulator.pingPort(), base + 1);
+    const std::vector<sim::SettingLine> settings = simulator.Settings();
+    EXPECT_EQ(settings.front().name, "TwitchApiHost");
+    EXPECT_EQ(settings.front().value, "localhost:" + std::to_string(base + 2));
+    EXPECT_NE(simulator.SettingsText().find("# ControlPort=" + std::to_string(base) + "\n"), std::string::npos);
+    // A second simulator on the same plan cannot start.
+    EXPECT_THROW(Simulator({}, base), std::runtime_error);
+}
+
+TEST(SimPorts, PatternsMatchPaths) {
+    const struct {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"*", "/anything", true},           {"/kraken/*", "/kraken/channel", true},
+        {"/kraken/*", "/kraken", false},    {"/a/*/c", "/a/b/x/c", true},
+        {"/a/*/c", "/a/b/c/d", false},      {"/exact", "/exact", true},
+        {"/exact", "/exactly", false},      {"*transition", "/youtube/v3/liveBroadcasts/transition", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sim::PatternMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+}

@@ -148,6 +148,7 @@ Certificates& Certs() {
 
 // ------------------------------------------------------------------ sockets
 
+// Listens on 127.0.0.1:port; port 0 takes an ephemeral port and reports it back.
 int ListenOnLoopback(std::uint16_t& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
@@ -156,10 +157,11 @@ int ListenOnLoopback(std::uint16_t& port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
         CloseSocket(fd);
-        throw std::runtime_error("bind/listen failed");
+        throw std::runtime_error(port == 0 ? std::string("bind/listen failed")
+                                           : "cannot listen on 127.0.0.1:" + std::to_string(port));
     }
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -214,18 +216,31 @@ void SetTimeouts(int fd) {
 #endif
 }
 
+// Waits until `fd` has bytes to read (true), or the server stops or the client has sent
+// nothing for a long while (false). A connection that idles costs its own thread only.
+bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
+    constexpr int kIdleLimitMs = 60000;
+    for (int waited = 0; !stopping && waited < kIdleLimitMs; waited += 50) {
+        pollfd p = Readable(fd);
+        if (PollSockets(&p, 1, 50) > 0) return true;
+    }
+    return false;
+}
+
 // A connection that is either plain or TLS.
 class Stream {
 public:
-    Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    Stream(int fd, SSL* ssl, const std::atomic<bool>& stopping) : fd_(fd), ssl_(ssl), stopping_(stopping) {}
     ~Stream() {
         if (ssl_) {
-            SSL_shutdown(ssl_);
+            if (!aborted_) SSL_shutdown(ssl_);
             SSL_free(ssl_);
         }
         CloseSocket(fd_);
     }
     long Read(char* out, std::size_t n) {
+        const bool buffered = ssl_ && SSL_pending(ssl_) > 0;
+        if (!buffered && !WaitReadable(fd_, stopping_)) return -1;
         if (ssl_) return SSL_read(ssl_, out, static_cast<int>(n));
         return ::recv(fd_, out, n, 0);
     }
@@ -239,10 +254,20 @@ public:
         }
         return true;
     }
+    // Closing then sends a TCP reset instead of an orderly end.
+    void Abort() {
+        linger hard{};
+        hard.l_onoff = 1;
+        hard.l_linger = 0;
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+        aborted_ = true;
+    }
 
 private:
     int fd_;
     SSL* ssl_;
+    const std::atomic<bool>& stopping_;
+    bool aborted_ = false;
 };
 
 std::string Lower(std::string s) {
@@ -261,7 +286,12 @@ const char* Reason(int status) {
         case 401: return "Unauthorized";
         case 403: return "Forbidden";
         case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
         case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
         default: return "Status";
     }
 }
@@ -306,6 +336,45 @@ bool ReadRequest(Stream& stream, ReceivedRequest& request) {
     return true;
 }
 
+// Sleeps in small steps so that a server being torn down does not wait out a pause.
+void PauseUnlessStopping(std::chrono::milliseconds pause, const std::atomic<bool>& stopping) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!stopping && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Writes the answer as it asks: whole, in paced pieces, cut off or not at all.
+void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic<bool>& stopping) {
+    const auto Pause = [&stopping](std::chrono::milliseconds pause) { PauseUnlessStopping(pause, stopping); };
+    Pause(answer.delay);
+    if (answer.hangUp) return;
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
+                       "\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                       "\r\nConnection: close\r\n";
+    for (const auto& line : answer.headers) head += line + "\r\n";
+    head += "\r\n";
+    if (!stream.Write(head.data(), head.size())) return;
+    if (answer.resetMidBody || answer.stall.count() > 0) {
+        stream.Write(answer.body.data(), answer.body.size() / 2);
+        if (answer.resetMidBody) {
+            stream.Abort();
+        } else {
+            Pause(answer.stall);
+        }
+        return;
+    }
+    if (answer.chunkSize == 0) {
+        stream.Write(answer.body.data(), answer.body.size());
+        return;
+    }
+    for (std::size_t at = 0; at < answer.body.size(); at += answer.chunkSize) {
+        const std::size_t n = std::min(answer.chunkSize, answer.body.size() - at);
+        if (!stream.Write(answer.body.data() + at, n)) return;
+        Pause(answer.chunkPause);
+    }
+}
+
 }  // namespace
 
 const std::string& TrustedCaFile() { return Certs().trustedCaFile; }
@@ -332,7 +401,7 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 
 // ------------------------------------------------------------------ FakeServer
 
-FakeServer::FakeServer(Tls tls) : tls_(tls) {
+FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
     if (tls_ != Tls::None) {
         Certificates& certs = Certs();
         const KeyAndCert& leaf = tls_ == Tls::Trusted ? certs.trustedLeaf : certs.untrustedLeaf;
@@ -341,13 +410,19 @@ FakeServer::FakeServer(Tls tls) : tls_(tls) {
         SSL_CTX_use_PrivateKey(ctx, leaf.key);
         sslContext_ = ctx;
     }
-    listenFd_ = ListenOnLoopback(port_);
+    try {
+        listenFd_ = ListenOnLoopback(port_);
+    } catch (...) {  // a port that is taken: the destructor will not run
+        SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+        throw;
+    }
     thread_ = std::thread([this] { Serve(); });
 }
 
 FakeServer::~FakeServer() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    for (Connection& connection : connections_) connection.thread.join();
     CloseSocket(listenFd_);
     SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
 }
@@ -371,6 +446,17 @@ void FakeServer::SetDefault(ScriptedAnswer answer) {
 void FakeServer::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(mutex_);
     handler_ = std::move(handler);
+}
+
+void FakeServer::SetObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+void FakeServer::KeepRequests(bool keep) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepRequests_ = keep;
+    if (!keep) requests_.clear();
 }
 
 std::vector<ReceivedRequest> FakeServer::Requests() const {
@@ -401,7 +487,7 @@ ScriptedAnswer FakeServer::Decide(const ReceivedRequest& request) {
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(request);
+        if (keepRequests_) requests_.push_back(request);
         handler = handler_;
         if (!handler) {
             if (queue_.empty()) return default_;
@@ -417,22 +503,33 @@ void FakeServer::Serve() {
     while (!stopping_) {
         int fd = AcceptOrStop(listenFd_, stopping_);
         if (fd < 0) break;
-        HandleConnection(fd);
+        // Threads whose connection is over are joined as new ones come.
+        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                          [](Connection& c) {
+                                              if (!*c.done) return false;
+                                              c.thread.join();
+                                              return true;
+                                          }),
+                           connections_.end());
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        connections_.push_back({std::thread([this, fd, done] {
+                                    HandleConnection(fd);
+                                    *done = true;
+                                }),
+                                done});
     }
 }
 
-// Sleeps in small steps so that a server being torn down does not wait out a pause.
-void FakeServer::Pause(std::chrono::milliseconds pause) const {
-    const auto until = std::chrono::steady_clock::now() + pause;
-    while (!stopping_ && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+void FakeServer::Pause(std::chrono::milliseconds pause) const { PauseUnlessStopping(pause, stopping_); }
 
 void FakeServer::HandleConnection(int fd) {
     SetTimeouts(fd);
     SSL* ssl = nullptr;
     if (sslContext_) {
+        if (!WaitReadable(fd, stopping_)) {
+            CloseSocket(fd);
+            return;
+        }
         ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
@@ -442,26 +539,20 @@ void FakeServer::HandleConnection(int fd) {
             return;
         }
     }
-    Stream stream(fd, ssl);
+    Stream stream(fd, ssl, stopping_);
     ReceivedRequest request;
     if (!ReadRequest(stream, request)) return;
-    ScriptedAnswer answer = Decide(request);
-    Pause(answer.delay);
-    if (answer.hangUp) return;
-    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
-                       "\r\nContent-Length: " + std::to_string(answer.body.size()) +
-                       "\r\nConnection: close\r\n";
-    for (const auto& line : answer.headers) head += line + "\r\n";
-    head += "\r\n";
-    if (!stream.Write(head.data(), head.size())) return;
-    if (answer.chunkSize == 0) {
-        stream.Write(answer.body.data(), answer.body.size());
-        return;
+    const auto start = std::chrono::steady_clock::now();
+    const ScriptedAnswer answer = Decide(request);
+    WriteAnswer(stream, answer, stopping_);
+    Observer observer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        observer = observer_;
     }
-    for (std::size_t at = 0; at < answer.body.size(); at += answer.chunkSize) {
-        const std::size_t n = std::min(answer.chunkSize, answer.body.size() - at);
-        if (!stream.Write(answer.body.data() + at, n)) return;
-        Pause(answer.chunkPause);
+    if (observer) {
+        observer(request, answer,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// An in-process fake HTTP/HTTPS server on 127.0.0.1 (ephemeral port) and a fake HTTP proxy,
-// for the tests that must see what the library really sends and for vendrel-sim. It knows
-// no test framework and no service. The TLS certificates come from a throwaway CA made
-// when the first TLS server starts, so peer verification stays on.
+// An in-process fake HTTP/HTTPS server on 127.0.0.1 (an ephemeral port or a chosen one) and a
+// fake HTTP proxy, for the tests that must see what the library really sends and for
+// vendrel-sim. It knows no test framework and no service. Every connection is served on a
+// thread of its own, so a client that connects and sends nothing holds up no other. The TLS
+// certificates come from a throwaway CA made when the first TLS server starts, so peer
+// verification stays on.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -34,6 +36,11 @@ struct ScriptedAnswer {
     std::chrono::milliseconds chunkPause{0};
     std::chrono::milliseconds delay{0};  // wait before answering
     bool hangUp = false;                 // close the connection without answering
+    // Write the head and the first half of the body, then reset the connection (TCP RST).
+    bool resetMidBody = false;
+    // > 0: write the head and the first half of the body, then send nothing for this long
+    // and close the connection without the rest.
+    std::chrono::milliseconds stall{0};
 
     static ScriptedAnswer Ok(std::string body) {
         ScriptedAnswer a;
@@ -56,8 +63,14 @@ class FakeServer {
 public:
     enum class Tls { None, Trusted, Untrusted };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
+    // Told once an exchange is over (the answer written, or the connection closed as the
+    // answer asked), with the time from the whole request read to that moment.
+    using Observer =
+        std::function<void(const ReceivedRequest&, const ScriptedAnswer&, std::chrono::milliseconds)>;
 
-    explicit FakeServer(Tls tls = Tls::Trusted);
+    // Port 0 takes an ephemeral port; any other is bound as given (std::runtime_error when
+    // it is taken).
+    explicit FakeServer(Tls tls = Tls::Trusted, std::uint16_t port = 0);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -74,6 +87,9 @@ public:
     void SetDefault(ScriptedAnswer answer);
     // A handler replaces the queue: it decides every answer.
     void SetHandler(Handler handler);
+    void SetObserver(Observer observer);
+    // Off: the server keeps no record of requests (a long-running server does not grow).
+    void KeepRequests(bool keep);
 
     std::vector<ReceivedRequest> Requests() const;
     std::size_t RequestCount() const;
@@ -83,6 +99,10 @@ public:
     void ClearRequests();
 
 private:
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     void Serve();
     void HandleConnection(int fd);
     ScriptedAnswer Decide(const ReceivedRequest& request);
@@ -93,11 +113,14 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<Connection> connections_;  // the accepting thread's, then the destructor's
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
+    bool keepRequests_ = true;
     std::vector<ScriptedAnswer> queue_;
     ScriptedAnswer default_ = ScriptedAnswer::Status(404);
     Handler handler_;
+    Observer observer_;
     void* sslContext_ = nullptr;
 };
 

@@ -40,9 +40,9 @@ std::string Tokens(bool withRefresh) {
 
 class Google : public Service {
 public:
-    explicit Google(const RequestLog& log)
-        : accounts_("Google accounts", FakeServer::Tls::Trusted, AccountRoutes(), log),
-          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(), log) {}
+    explicit Google(Hub& hub)
+        : accounts_("Google accounts", FakeServer::Tls::Trusted, AccountRoutes(), hub),
+          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(), hub) {}
 
     std::vector<const Site*> Sites() const override { return {&accounts_, &apis_}; }
     std::vector<SettingLine> Settings() const override {
@@ -149,6 +149,6 @@ std::vector<std::string> GoogleCredentials() {
                 "\" <" + kUserEmail + ">"};
 }
 
-std::unique_ptr<Service> MakeGoogle(const RequestLog& log) { return std::make_unique<Google>(log); }
+std::unique_ptr<Service> MakeGoogle(Hub& hub) { return std::make_unique<Google>(hub); }
 
 }  // namespace vendrel::sim

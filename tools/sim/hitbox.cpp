@@ -77,7 +77,7 @@ std::string Profile(const std::string& name) {
 
 class Hitbox : public Service {
 public:
-    explicit Hitbox(const RequestLog& log) : api_("Hitbox API", FakeServer::Tls::Trusted, Routes(), log) {}
+    explicit Hitbox(Hub& hub) : api_("Hitbox API", FakeServer::Tls::Trusted, Routes(), hub) {}
 
     std::vector<const Site*> Sites() const override { return {&api_}; }
     std::vector<SettingLine> Settings() const override {
@@ -144,6 +144,6 @@ std::vector<std::string> HitboxCredentials() {
                 "\" (app token \"" + kAppToken + "\", hash \"" + kAppHash + "\")"};
 }
 
-std::unique_ptr<Service> MakeHitbox(const RequestLog& log) { return std::make_unique<Hitbox>(log); }
+std::unique_ptr<Service> MakeHitbox(Hub& hub) { return std::make_unique<Hitbox>(hub); }
 
 }  // namespace vendrel::sim

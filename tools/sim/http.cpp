@@ -167,20 +167,18 @@ std::string UtcTimestamp() {
     return text;
 }
 
-Site::Site(std::string label, FakeServer::Tls tls, Router router, RequestLog log)
-    : label_(std::move(label)), router_(std::move(router)), log_(std::move(log)), server_(tls) {
+Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
+    : label_(std::move(label)), router_(std::move(router)), hub_(hub), server_(tls, hub.PortFor(label_)) {
+    hub_.Remember(label_, server_.port());
+    server_.KeepRequests(false);
     server_.SetHandler([this](const ReceivedRequest& request) { return Serve(request); });
+    server_.SetObserver([this](const ReceivedRequest&, const ScriptedAnswer& answer,
+                               std::chrono::milliseconds elapsed) { hub_.Finish(answer, elapsed); });
 }
 
 ScriptedAnswer Site::Serve(const ReceivedRequest& request) {
-    ScriptedAnswer answer = router_.Answer(request);
-    server_.ClearRequests();
-    if (log_) {
-        const std::string path = router_.LoggedPath(request.target.substr(0, request.target.find('?')));
-        log_(label_ + ": " + Printable(request.method) + " " + Printable(path) + " -> " +
-             std::to_string(answer.status));
-    }
-    return answer;
+    const std::string path = Printable(router_.LoggedPath(request.target.substr(0, request.target.find('?'))));
+    return hub_.Answer(label_, request, path, [&] { return router_.Answer(request); });
 }
 
 }  // namespace vendrel::sim

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_server/fake_server.hpp"
+#include "sim/hub.hpp"
 
 namespace vendrel::sim {
 
@@ -93,16 +94,11 @@ std::string XmlEscaped(std::string_view text);
 std::string UtcTimestamp();
 long long UnixTime();
 
-// Where a one-line report of each request goes ("Twitch API: GET /kraken/channel -> 200").
-// The line holds the method, the path without its query and the status: never a query,
-// a body or a header, which is where clients put passwords and tokens.
-using RequestLog = std::function<void(const std::string& line)>;
-
-// One fake server serving one router. The server keeps no record of what it served, so a
-// long run does not grow.
+// One fake server serving one router, on the port the hub plans for its label. The server
+// keeps no record of what it served; the hub's journal keeps what may be shown.
 class Site {
 public:
-    Site(std::string label, FakeServer::Tls tls, Router router, RequestLog log);
+    Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub);
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;
 
@@ -116,7 +112,7 @@ private:
 
     const std::string label_;
     const Router router_;
-    const RequestLog log_;
+    Hub& hub_;
     FakeServer server_;  // last: its thread stops before the router goes
 };
 

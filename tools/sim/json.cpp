@@ -1,223 +1,89 @@
+// The simulator reads and writes JSON through nlohmann-json, a parser apart from the
+// library's own: the simulator checks what the library sends, so it must not share its
+// faults. The tree handed to the services is the small JsonValue.
 #include "sim/json.hpp"
 
-#include <cstdint>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace vendrel::sim {
 namespace {
 
-constexpr int kDeepest = 64;  // nesting beyond this is refused rather than recursed into
+using nlohmann::ordered_json;
 
-class Reader {
-public:
-    Reader(std::string_view text, bool singleQuotes) : text_(text), singleQuotes_(singleQuotes) {}
-
-    bool Document(JsonValue& out) {
-        SkipBlanks();
-        if (!Value(out, 0)) return false;
-        SkipBlanks();
-        return at_ == text_.size();
+JsonValue FromTree(const ordered_json& node) {
+    JsonValue value;
+    switch (node.type()) {
+        case ordered_json::value_t::null:
+        case ordered_json::value_t::discarded:
+            break;
+        case ordered_json::value_t::boolean:
+            value.kind = JsonValue::Kind::Boolean;
+            value.boolean = node.get<bool>();
+            break;
+        case ordered_json::value_t::number_integer:
+        case ordered_json::value_t::number_unsigned:
+        case ordered_json::value_t::number_float:
+            value.kind = JsonValue::Kind::Number;
+            value.text = node.dump();
+            break;
+        case ordered_json::value_t::string:
+            value.kind = JsonValue::Kind::String;
+            value.text = node.get<std::string>();
+            break;
+        case ordered_json::value_t::array:
+            value.kind = JsonValue::Kind::Array;
+            for (const ordered_json& item : node) value.items.push_back(FromTree(item));
+            break;
+        case ordered_json::value_t::object:
+            value.kind = JsonValue::Kind::Object;
+            for (const auto& member : node.items()) value.members.emplace_back(member.key(), FromTree(member.value()));
+            break;
+        case ordered_json::value_t::binary:
+            break;
     }
+    return value;
+}
 
-private:
-    bool Value(JsonValue& out, int depth) {
-        if (depth > kDeepest || at_ >= text_.size()) return false;
-        switch (text_[at_]) {
-            case '{': return Object(out, depth);
-            case '[': return Array(out, depth);
-            case '"': out.kind = JsonValue::Kind::String; return String(out.text);
-            case '\'':
-                if (!singleQuotes_) return false;
-                out.kind = JsonValue::Kind::String;
-                return String(out.text);
-            case 't': out.kind = JsonValue::Kind::Boolean; out.boolean = true; return Word("true");
-            case 'f': out.kind = JsonValue::Kind::Boolean; return Word("false");
-            case 'n': out.kind = JsonValue::Kind::Null; return Word("null");
-            default: out.kind = JsonValue::Kind::Number; return Number(out.text);
-        }
-    }
-
-    bool Object(JsonValue& out, int depth) {
-        out.kind = JsonValue::Kind::Object;
-        ++at_;
-        SkipBlanks();
-        if (Take('}')) return true;
-        do {
-            SkipBlanks();
-            std::pair<std::string, JsonValue> member;
-            if (!(Peek('"') || (singleQuotes_ && Peek('\''))) || !String(member.first)) return false;
-            SkipBlanks();
-            if (!Take(':')) return false;
-            SkipBlanks();
-            if (!Value(member.second, depth + 1)) return false;
-            out.members.push_back(std::move(member));
-            SkipBlanks();
-        } while (Take(','));
-        return Take('}');
-    }
-
-    bool Array(JsonValue& out, int depth) {
-        out.kind = JsonValue::Kind::Array;
-        ++at_;
-        SkipBlanks();
-        if (Take(']')) return true;
-        do {
-            SkipBlanks();
-            JsonValue item;
-            if (!Value(item, depth + 1)) return false;
-            out.items.push_back(std::move(item));
-            SkipBlanks();
-        } while (Take(','));
-        return Take(']');
-    }
-
-    bool String(std::string& out) {
-        const char quote = text_[at_++];  // the opening quote ends the string too
-        while (at_ < text_.size()) {
-            const unsigned char c = static_cast<unsigned char>(text_[at_++]);
-            if (c == static_cast<unsigned char>(quote)) return true;
-            if (c < 0x20) return false;
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                continue;
+// Google's APIs take strings and names in single quotes ('it\'s' inside them): such a
+// string becomes the same string in double quotes, everything else stays as written.
+std::optional<std::string> DoubleQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {  // a double-quoted string passes whole
+            const std::size_t start = i++;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            if (i >= text.size()) return std::nullopt;
+            out.append(text.substr(start, i - start + 1));
+        } else if (c == '\'') {
+            out += '"';
+            for (++i; i < text.size() && text[i] != '\''; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\'') {
+                    out += '\'';
+                    ++i;
+                } else if (text[i] == '\\' && i + 1 < text.size()) {
+                    out += text[i];
+                    out += text[++i];
+                } else {
+                    if (text[i] == '"') out += '\\';
+                    out += text[i];
+                }
             }
-            if (at_ >= text_.size()) return false;
-            const char e = text_[at_++];
-            switch (e) {
-                case '"': case '\\': case '/': out += e; break;
-                case '\'':
-                    if (!singleQuotes_) return false;
-                    out += e;
-                    break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': if (!Unicode(out)) return false; break;
-                default: return false;
-            }
-        }
-        return false;
-    }
-
-    // After "\u": four hex digits, and for a high surrogate the "\u" of its low half.
-    bool Unicode(std::string& out) {
-        std::uint32_t code = 0;
-        if (!Hex4(code)) return false;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            std::uint32_t low = 0;
-            if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(out, code);
-        return true;
-    }
-
-    bool Hex4(std::uint32_t& code) {
-        if (text_.size() - at_ < 4) return false;
-        for (int i = 0; i < 4; ++i) {
-            const char h = text_[at_++];
-            code <<= 4;
-            if (h >= '0' && h <= '9') code |= static_cast<std::uint32_t>(h - '0');
-            else if (h >= 'a' && h <= 'f') code |= static_cast<std::uint32_t>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') code |= static_cast<std::uint32_t>(h - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-
-    static void AppendUtf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            if (i >= text.size()) return std::nullopt;
+            out += '"';
         } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            out += c;
         }
     }
-
-    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-    bool Number(std::string& out) {
-        const std::size_t start = at_;
-        Take('-');
-        if (Take('0')) {
-        } else if (!Digits()) {
-            return false;
-        }
-        if (Take('.') && !Digits()) return false;
-        if (Take('e') || Take('E')) {
-            if (!Take('+')) Take('-');
-            if (!Digits()) return false;
-        }
-        out.assign(text_.substr(start, at_ - start));
-        return true;
-    }
-
-    bool Digits() {
-        const std::size_t start = at_;
-        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-        return at_ > start;
-    }
-
-    bool Word(std::string_view word) {
-        if (text_.substr(at_, word.size()) != word) return false;
-        at_ += word.size();
-        return true;
-    }
-
-    void SkipBlanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
-            ++at_;
-        }
-    }
-    bool Peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
-    bool Take(char c) {
-        if (!Peek(c)) return false;
-        ++at_;
-        return true;
-    }
-
-    std::string_view text_;
-    const bool singleQuotes_;
-    std::size_t at_ = 0;
-};
+    return out;
+}
 
 }  // namespace
 
 std::string JsonQuoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    // Bytes that are not UTF-8 are left out rather than sent as broken text.
+    return ordered_json(std::string(text)).dump(-1, ' ', false, ordered_json::error_handler_t::ignore);
 }
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
@@ -229,15 +95,15 @@ const JsonValue* JsonValue::Member(std::string_view name) const {
 }
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
-    JsonValue value;
-    if (!Reader(text, false).Document(value)) return std::nullopt;
-    return value;
+    const ordered_json tree = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    if (tree.is_discarded()) return std::nullopt;
+    return FromTree(tree);
 }
 
 std::optional<JsonValue> ParseLenientJson(std::string_view text) {
-    JsonValue value;
-    if (!Reader(text, true).Document(value)) return std::nullopt;
-    return value;
+    const std::optional<std::string> rewritten = DoubleQuoted(text);
+    if (!rewritten) return std::nullopt;
+    return ParseJson(*rewritten);
 }
 
 }  // namespace vendrel::sim

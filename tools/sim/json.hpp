@@ -1,7 +1,8 @@
 #pragma once
 // Just enough JSON for a fake service: quoting text into an answer, and reading a request
-// body into a small tree. Written apart from the library's own reader on purpose: the
-// simulator checks what the library sends, so it must not share its faults.
+// body into a small tree, both through nlohmann-json (json.cpp). A parser apart from the
+// library's own on purpose: the simulator checks what the library sends, so it must not
+// share its faults.
 #include <optional>
 #include <string>
 #include <string_view>

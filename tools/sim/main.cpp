@@ -1,8 +1,12 @@
 // vendrel-sim: the local fake of every service the library talks to, as a program. It
 // starts the servers, writes the settings that point the library at them, and serves until
 // it is told to stop.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,17 +15,22 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "sim/control.hpp"
 #include "sim/simulator.hpp"
+#include "vendrel_version.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: vendrel-sim [--settings-file PATH] [--for SECONDS] [--quiet]\n"
-    "       vendrel-sim --help\n"
+    "Usage: vendrel-sim [--settings-file PATH] [--ready-file PATH] [--port-base N]\n"
+    "                   [--for SECONDS] [--quiet]\n"
+    "       vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]\n"
+    "       vendrel-sim --help | --version\n"
     "\n"
     "A local fake of the streaming services the Vendrel library talks to: the Twitch API and\n"
     "the legacy stream-key page, Hitbox (sign-in, token checks, ingest list, stream key),\n"
@@ -42,19 +51,49 @@ constexpr char kUsage[] =
     "                        SetVendrelSetting, \"#\" lines are comments, the probe's port is\n"
     "                        the comment \"# PingPort=NNNN\". Written whole (through PATH.tmp),\n"
     "                        removed again when the simulator stops.\n"
+    "                        The control interface's port is the comment\n"
+    "                        \"# ControlPort=NNNN\".\n"
+    "  --ready-file PATH     once everything listens and the settings are written, write\n"
+    "                        the ready line to PATH (whole, through PATH.tmp); removed again\n"
+    "                        when the simulator stops\n"
+    "  --port-base N         fixed ports: the control interface on N, the latency probe on\n"
+    "                        N+1, the services from N+2 in the banner's order (default:\n"
+    "                        ports the system picks)\n"
     "  --for SECONDS         stop by itself after SECONDS (default: until SIGINT or SIGTERM)\n"
-    "  --quiet               print nothing but errors (no banner, no request lines)\n"
-    "  --help                show this text\n"
+    "  --quiet               print nothing but errors (no banner, request or ready lines)\n"
+    "  --help, --version     show this text, or the version\n"
     "\n"
-    "Without --quiet it prints a banner (services, ports, demo credentials) and one line per\n"
-    "request: service, method, path and status, never a query, body or header.\n"
+    "Without --quiet it prints a banner (services, ports, demo credentials), then the line\n"
+    "\"ready control=http://127.0.0.1:NNNN\" once every listener is up and the settings are\n"
+    "written, and one line per request: service, method, path and status, never a query,\n"
+    "body or header.\n"
+    "\n"
+    "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
+    "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
+    "  POST /scenario, GET / (the routes and scenarios).\n"
+    "ctl commands:\n"
+    "  journal                      every request: time, service, method, masked path,\n"
+    "                               status, latency, fault (bodies are never kept)\n"
+    "  reset                        services, faults and journal back to the start\n"
+    "  faults                       the faults in force\n"
+    "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
+    "                               \"kind\": \"status|delay|hangup|reset|trickle|stall\",\n"
+    "                               \"status\": 503, \"body\": \"...\", \"ms\": 200, \"chunk\": 1,\n"
+    "                               \"times\": 1 or \"always\"}\n"
+    "  clear [ID]                   clear every fault (and scenario), or one\n"
+    "  scenario NAME [POLLS]        set a scenario:\n";
+
+constexpr char kUsageEnd[] =
     "\n"
     "Example:\n"
-    "  vendrel-sim --settings-file /tmp/sim.settings &\n"
+    "  vendrel-sim --settings-file /tmp/sim.settings --ready-file /tmp/sim.ready &\n"
+    "  while [ ! -e /tmp/sim.ready ]; do sleep 0.1; done\n"
     "  vendrel --settings-file /tmp/sim.settings twitch ingests --client-id demo\n"
+    "  vendrel-sim ctl --settings-file /tmp/sim.settings journal\n"
     "\n"
     "Exit status: 0 after a clean stop, 1 when the simulator cannot start, 2 for a bad\n"
-    "command line.\n"
+    "command line. ctl: 0 when the control interface took the command, 1 when it refused\n"
+    "it or could not be reached, 2 for a bad command line.\n"
     "\n";
 
 // A year is more than any run needs, and keeps the wait's arithmetic far from overflow.
@@ -62,10 +101,17 @@ constexpr double kLongestRun = 365.0 * 24 * 3600;
 
 struct Options {
     std::string settingsFile;
+    std::string readyFile;
+    long portBase = 0;
     double seconds = -1;  // negative: until a signal
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
+
+// The plan takes the base and the ports above it for the control interface, the probe and
+// every site; it must stay below 65536.
+constexpr long kHighestPortBase = 65535 - 40;
 
 // Takes "--name VALUE" and "--name=VALUE". False with a message for anything else.
 bool ParseArguments(int argc, char** argv, Options& options, std::string& error) {
@@ -92,13 +138,26 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.help = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
-        } else if (argument == "--settings-file") {
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--settings-file" || argument == "--ready-file") {
             if (!takeValue()) return false;
             if (value.empty()) {
-                error = "--settings-file needs a path";
+                error = argument + " needs a path";
                 return false;
             }
-            options.settingsFile = value;
+            (argument == "--settings-file" ? options.settingsFile : options.readyFile) = value;
+        } else if (argument == "--port-base") {
+            if (!takeValue()) return false;
+            char* end = nullptr;
+            errno = 0;
+            const long base = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || base < 1024 || base > kHighestPortBase) {
+                error = "--port-base takes a port from 1024 to " + std::to_string(kHighestPortBase) +
+                        ", not \"" + value + "\"";
+                return false;
+            }
+            options.portBase = base;
         } else if (argument == "--for") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -115,7 +174,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             error = "unknown argument \"" + argument + "\"";
             return false;
         }
-        if (hasValue && argument != "--settings-file" && argument != "--for") {
+        if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
+            argument != "--port-base") {
             error = argument + " takes no value";
             return false;
         }
@@ -164,9 +224,132 @@ int WaitForStop(const sigset_t& stopSignals, double seconds) {
     }
 }
 
+
+// ------------------------------------------------------------------ ctl
+
+// The control port from "--port N" or the settings file's "# ControlPort=NNNN" line.
+bool ControlPortFrom(const std::string& option, const std::string& value, long& port, std::string& error) {
+    std::string text = value;
+    if (option == "--settings-file") {
+        std::ifstream in(value);
+        if (!in) {
+            error = "cannot read " + value;
+            return false;
+        }
+        text.clear();
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("# ControlPort=", 0) == 0) text = line.substr(14);
+        }
+        if (text.empty()) {
+            error = value + " names no control port (\"# ControlPort=\")";
+            return false;
+        }
+    }
+    char* end = nullptr;
+    port = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || port < 1 || port > 65535) {
+        error = "not a port: \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+// One request to the control interface on 127.0.0.1. The status, or 0 when it could not be
+// reached; the answer's body in `body`.
+int ControlRequest(long port, const std::string& method, const std::string& path, const std::string& payload,
+                   std::string& body) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" + payload;
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+        sent = n > 0;
+        if (sent) at += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char chunk[4096];
+    for (ssize_t n; sent && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t headEnd = answer.find("\r\n\r\n");
+    if (answer.compare(0, 9, "HTTP/1.1 ") != 0 || headEnd == std::string::npos) return 0;
+    body = answer.substr(headEnd + 4);
+    return std::atoi(answer.c_str() + 9);
+}
+
+// vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]
+int RunControl(int argc, char** argv) {
+    const auto usage = [](const std::string& why) {
+        std::fprintf(stderr, "vendrel-sim ctl: %s\nTry 'vendrel-sim --help'.\n", why.c_str());
+        return 2;
+    };
+    if (argc < 4) return usage("needs --port N or --settings-file PATH, and a command");
+    long port = 0;
+    std::string error;
+    std::string option = argv[2], value = argv[3];
+    if (option != "--port" && option != "--settings-file") return usage("needs --port N or --settings-file PATH first");
+    if (!ControlPortFrom(option, value, port, error)) {
+        std::fprintf(stderr, "vendrel-sim ctl: %s\n", error.c_str());
+        return option == "--port" ? 2 : 1;
+    }
+    if (argc < 5) return usage("needs a command");
+    const std::string command = argv[4];
+    const int extra = argc - 5;
+    std::string method, path, payload;
+    if (command == "journal" && extra == 0) {
+        method = "GET", path = "/journal";
+    } else if (command == "reset" && extra == 0) {
+        method = "POST", path = "/reset";
+    } else if (command == "faults" && extra == 0) {
+        method = "GET", path = "/faults";
+    } else if (command == "fault" && extra == 1) {
+        method = "POST", path = "/faults", payload = argv[5];
+    } else if (command == "clear" && extra <= 1) {
+        method = "DELETE", path = extra == 0 ? std::string("/faults") : std::string("/faults/") + argv[5];
+        if (extra == 1 && std::string(argv[5]).find_first_not_of("0123456789") != std::string::npos) {
+            return usage("clear takes a fault's number");
+        }
+    } else if (command == "scenario" && (extra == 1 || extra == 2)) {
+        const std::string name = argv[5];
+        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos) {
+            return usage("no such scenario: \"" + name + "\"");
+        }
+        method = "POST", path = "/scenario", payload = "{\"name\": \"" + name + "\"";
+        if (extra == 2) {
+            const std::string polls = argv[6];
+            if (polls.empty() || polls.size() > 4 || polls.find_first_not_of("0123456789") != std::string::npos) {
+                return usage("POLLS is a count");
+            }
+            payload += ", \"polls\": " + polls;
+        }
+        payload += "}";
+    } else {
+        return usage("unknown command or wrong arguments: \"" + command + "\"");
+    }
+    std::string body;
+    const int status = ControlRequest(port, method, path, payload, body);
+    if (status == 0) {
+        std::fprintf(stderr, "vendrel-sim ctl: no control interface answers on 127.0.0.1:%ld\n", port);
+        return 1;
+    }
+    std::fputs(body.c_str(), status / 100 == 2 ? stdout : stderr);
+    return status / 100 == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "ctl") == 0) return RunControl(argc, argv);
     Options options;
     std::string error;
     if (!ParseArguments(argc, argv, options, error)) {
@@ -175,7 +358,15 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
+        for (const vendrel::sim::ScenarioInfo& scenario : vendrel::sim::Scenarios()) {
+            std::printf("    %-26s %s\n", scenario.name, scenario.description);
+        }
+        std::fputs(kUsageEnd, stdout);
         std::fputs(vendrel::sim::DemoCredentials().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("vendrel-sim %s\n", VENDREL_VERSION_STRING);
         return 0;
     }
 
@@ -201,14 +392,19 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vendrel::sim::Simulator> simulator;
     try {
-        simulator = std::make_unique<vendrel::sim::Simulator>(log);
+        simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendrel-sim: cannot start: %s\n", e.what());
         return 1;
     }
-    if (!options.settingsFile.empty() &&
-        !vendrel::sim::WriteSettingsFile(options.settingsFile, simulator->SettingsText(), error)) {
+    // Every listener is up: the settings, then the ready file, each appearing whole.
+    const std::string readyLine = "ready control=http://127.0.0.1:" + std::to_string(simulator->controlPort()) +
+                                  (options.settingsFile.empty() ? "" : " settings=" + options.settingsFile);
+    if ((!options.settingsFile.empty() &&
+         !vendrel::sim::WriteSettingsFile(options.settingsFile, simulator->SettingsText(), error)) ||
+        (!options.readyFile.empty() && !vendrel::sim::WriteSettingsFile(options.readyFile, readyLine + "\n", error))) {
         std::fprintf(stderr, "vendrel-sim: %s\n", error.c_str());
+        if (!options.settingsFile.empty()) std::remove(options.settingsFile.c_str());
         return 1;
     }
 
@@ -224,12 +420,14 @@ int main(int argc, char** argv) {
         } else {
             std::printf("Serving until Ctrl-C or SIGTERM.\n");
         }
+        std::printf("%s\n", readyLine.c_str());
         std::fflush(stdout);
     }
 
     const int taken = WaitForStop(stopSignals, options.seconds);
 
     // The settings name ports and a CA that go away with the simulator.
+    if (!options.readyFile.empty()) std::remove(options.readyFile.c_str());
     if (!options.settingsFile.empty()) std::remove(options.settingsFile.c_str());
     simulator.reset();
     if (!options.quiet) {

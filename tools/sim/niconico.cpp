@@ -22,9 +22,9 @@ constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 class NicoNico : public Service {
 public:
-    explicit NicoNico(const RequestLog& log)
-        : secure_("NicoNico login", FakeServer::Tls::Trusted, SecureRoutes(), log),
-          live_("NicoNico Live", FakeServer::Tls::None, LiveRoutes(), log) {}
+    explicit NicoNico(Hub& hub)
+        : secure_("NicoNico login", FakeServer::Tls::Trusted, SecureRoutes(), hub),
+          live_("NicoNico Live", FakeServer::Tls::None, LiveRoutes(), hub) {}
 
     std::vector<const Site*> Sites() const override { return {&secure_, &live_}; }
     std::vector<SettingLine> Settings() const override {
@@ -119,6 +119,6 @@ std::vector<std::string> NicoNicoCredentials() {
     return {std::string("NicoNico: mail \"") + kMail + "\", password \"" + kPassword + "\""};
 }
 
-std::unique_ptr<Service> MakeNicoNico(const RequestLog& log) { return std::make_unique<NicoNico>(log); }
+std::unique_ptr<Service> MakeNicoNico(Hub& hub) { return std::make_unique<NicoNico>(hub); }
 
 }  // namespace vendrel::sim

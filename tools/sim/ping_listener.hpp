@@ -9,7 +9,9 @@ namespace vendrel::sim {
 
 class PingListener {
 public:
-    PingListener();  // listening when it returns; throws std::runtime_error when it cannot
+    // Listening when it returns (port 0: an ephemeral one); throws std::runtime_error when it
+    // cannot.
+    explicit PingListener(std::uint16_t port = 0);
     ~PingListener();
     PingListener(const PingListener&) = delete;
     PingListener& operator=(const PingListener&) = delete;

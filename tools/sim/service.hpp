@@ -24,21 +24,21 @@ public:
     virtual std::vector<std::string> Comments() const { return {}; }
 };
 
-// Starts the service's sites (listening when it returns).
-using ServiceMaker = std::unique_ptr<Service> (*)(const RequestLog& log);
+// Starts the service's sites (listening when it returns), on the ports the hub plans.
+using ServiceMaker = std::unique_ptr<Service> (*)(Hub& hub);
 // The demo credentials the service takes, one line each, for the banner and --help. They
 // are public demo values; nothing a client sent is ever shown.
 using CredentialList = std::vector<std::string> (*)();
 
-std::unique_ptr<Service> MakeTwitch(const RequestLog& log);
+std::unique_ptr<Service> MakeTwitch(Hub& hub);
 std::vector<std::string> TwitchCredentials();
-std::unique_ptr<Service> MakeHitbox(const RequestLog& log);
+std::unique_ptr<Service> MakeHitbox(Hub& hub);
 std::vector<std::string> HitboxCredentials();
-std::unique_ptr<Service> MakeNicoNico(const RequestLog& log);
+std::unique_ptr<Service> MakeNicoNico(Hub& hub);
 std::vector<std::string> NicoNicoCredentials();
-std::unique_ptr<Service> MakeGoogle(const RequestLog& log);
+std::unique_ptr<Service> MakeGoogle(Hub& hub);
 std::vector<std::string> GoogleCredentials();
-std::unique_ptr<Service> MakeUStream(const RequestLog& log);
+std::unique_ptr<Service> MakeUStream(Hub& hub);
 std::vector<std::string> UStreamCredentials();
 
 // Google's APIs host serves the account's user information and the YouTube Data API; both

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "sim/control.hpp"
+
 namespace vendrel::sim {
 namespace {
 
@@ -35,13 +37,40 @@ std::string Padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-Simulator::Simulator(RequestLog log) {
-    for (const ServiceKind& kind : kServices) services_.push_back(kind.make(log));
+Simulator::Simulator(RequestLog log, std::uint16_t portBase) : hub_(std::move(log), portBase) {
+    const std::uint16_t controlPort = hub_.PortFor("control");
+    const std::uint16_t pingPort = hub_.PortFor("latency probe");
+    MakeServices();
+    ping_ = std::make_unique<PingListener>(pingPort);
+    controlRoutes_ = ControlRoutes(hub_, [this] { Reset(); });
+    control_ = std::make_unique<fake::FakeServer>(fake::FakeServer::Tls::None, controlPort);
+    control_->KeepRequests(false);
+    control_->SetHandler([this](const ReceivedRequest& request) {
+        // Only programs on this machine drive the simulator: a web page's request (it
+        // carries an Origin) is refused, whatever name its host resolved to.
+        if (request.HasHeader("Origin")) return TextAnswer(403, "browsers are not served\n");
+        return controlRoutes_.Answer(request);
+    });
 }
 
-Simulator::~Simulator() = default;
+Simulator::~Simulator() {
+    control_.reset();  // no reset may come while the services go
+}
+
+void Simulator::MakeServices() {
+    for (const ServiceKind& kind : kServices) services_.push_back(kind.make(hub_));
+}
+
+void Simulator::Reset() {
+    std::lock_guard<std::mutex> lock(servicesMutex_);
+    hub_.ClearFaults();
+    services_.clear();
+    MakeServices();
+    hub_.ClearJournal();
+}
 
 std::vector<SettingLine> Simulator::Settings() const {
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     std::vector<SettingLine> settings;
     for (const auto& service : services_) {
         for (SettingLine& line : service->Settings()) settings.push_back(std::move(line));
@@ -56,6 +85,8 @@ std::string Simulator::SettingsText() const {
         "# for SetVendrelSetting or `vendrel --settings-file`). Valid while the simulator runs.\n";
     for (const SettingLine& line : Settings()) text += line.name + "=" + line.value + "\n";
     text += "# PingPort=" + std::to_string(pingPort()) + "\n";
+    text += "# ControlPort=" + std::to_string(controlPort()) + "\n";
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     for (const auto& service : services_) {
         for (const std::string& comment : service->Comments()) text += "# " + comment + "\n";
     }
@@ -65,12 +96,14 @@ std::string Simulator::SettingsText() const {
 std::string Simulator::Banner() const {
     constexpr std::size_t kColumn = 26;
     std::string text = "vendrel-sim is serving on 127.0.0.1:\n";
+    text += "  " + Padded("Control interface", kColumn) + "http://127.0.0.1:" + std::to_string(controlPort()) + "\n";
+    text += "  " + Padded("Latency probe (TCP)", kColumn) + "127.0.0.1:" + std::to_string(pingPort()) + "\n";
+    std::lock_guard<std::mutex> lock(servicesMutex_);
     for (const auto& service : services_) {
         for (const Site* site : service->Sites()) {
             text += "  " + Padded(site->label(), kColumn) + site->origin() + "\n";
         }
     }
-    text += "  " + Padded("Latency probe (TCP)", kColumn) + "127.0.0.1:" + std::to_string(pingPort()) + "\n";
     text += "  " + Padded("CA certificate", kColumn) + CaBundlePath() + "\n";
     return text + DemoCredentials();
 }

@@ -1,12 +1,19 @@
 #pragma once
-// Every faked service at once, plus the latency probe's listener: what vendrel-sim runs and
-// what the tests start in-process. Everything listens once the constructor returns, and
-// stops in the destructor.
+// Every faked service at once, plus the latency probe's listener and the control interface:
+// what vendrel-sim runs and what the tests start in-process. Everything listens once the
+// constructor returns, and stops in the destructor.
+//
+// Ports: ephemeral ones, or with a port base N the control interface on N, the latency
+// probe on N+1 and the services' sites from N+2 in the banner's order.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <mutex>
+
+#include "fake_server/fake_server.hpp"
+#include "sim/hub.hpp"
 #include "sim/ping_listener.hpp"
 #include "sim/service.hpp"
 
@@ -15,24 +22,37 @@ namespace vendrel::sim {
 class Simulator {
 public:
     // Throws std::runtime_error when a server cannot be set up.
-    explicit Simulator(RequestLog log = {});
+    explicit Simulator(RequestLog log = {}, std::uint16_t portBase = 0);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
     // The library settings that point at the services, the CA bundle last.
     std::vector<SettingLine> Settings() const;
-    std::uint16_t pingPort() const { return ping_.port(); }
+    std::uint16_t pingPort() const { return ping_->port(); }
+    std::uint16_t controlPort() const { return control_->port(); }
+    Hub& hub() { return hub_; }
 
-    // The settings file: a comment head, one Name=Value line per setting, and the probe's
-    // port as the comment line "# PingPort=NNNN".
+    // Every service made anew on the same ports (their state as at the start), the faults
+    // and the journal cleared. Requests that come meanwhile may be refused.
+    void Reset();
+
+    // The settings file: a comment head, one Name=Value line per setting, the probe's port
+    // as the comment line "# PingPort=NNNN" and the control interface's as
+    // "# ControlPort=NNNN".
     std::string SettingsText() const;
     // Where each service listens and the demo credentials it takes.
     std::string Banner() const;
 
 private:
+    void MakeServices();
+
+    Hub hub_;
+    mutable std::mutex servicesMutex_;  // a reset comes on the control interface's thread
     std::vector<std::unique_ptr<Service>> services_;
-    PingListener ping_;
+    std::unique_ptr<PingListener> ping_;
+    Router controlRoutes_;
+    std::unique_ptr<fake::FakeServer> control_;
 };
 
 // "Demo credentials:" and a line per service (also part of the banner).

@@ -72,9 +72,9 @@ std::optional<ScriptedAnswer> RefuseClient(const Call& call, bool needsToken) {
 
 class Twitch : public Service {
 public:
-    explicit Twitch(const RequestLog& log)
-        : api_("Twitch API", FakeServer::Tls::Trusted, ApiRoutes(), log),
-          page_("Twitch stream-key page", FakeServer::Tls::None, PageRoutes(), log) {}
+    explicit Twitch(Hub& hub)
+        : api_("Twitch API", FakeServer::Tls::Trusted, ApiRoutes(), hub),
+          page_("Twitch stream-key page", FakeServer::Tls::None, PageRoutes(), hub) {}
 
     std::vector<const Site*> Sites() const override { return {&api_, &page_}; }
     std::vector<SettingLine> Settings() const override {
@@ -198,6 +198,6 @@ std::vector<std::string> TwitchCredentials() {
                 kPagePassword + "\""};
 }
 
-std::unique_ptr<Service> MakeTwitch(const RequestLog& log) { return std::make_unique<Twitch>(log); }
+std::unique_ptr<Service> MakeTwitch(Hub& hub) { return std::make_unique<Twitch>(hub); }
 
 }  // namespace vendrel::sim

@@ -154,11 +154,11 @@ ScriptedAnswer StreamingServer(const Call& call) {
 
 class UStream : public Service {
 public:
-    explicit UStream(const RequestLog& log)
-        : web_("UStream OAuth", FakeServer::Tls::Trusted, WebRoutes(), log),
-          api_("UStream channels API", FakeServer::Tls::Trusted, ApiRoutes(), log),
-          xml_("UStream XML user API", FakeServer::Tls::None, XmlRoutes(), log),
-          gateway_("UStream gateway", FakeServer::Tls::None, GatewayRoutes(), log) {}
+    explicit UStream(Hub& hub)
+        : web_("UStream OAuth", FakeServer::Tls::Trusted, WebRoutes(), hub),
+          api_("UStream channels API", FakeServer::Tls::Trusted, ApiRoutes(), hub),
+          xml_("UStream XML user API", FakeServer::Tls::None, XmlRoutes(), hub),
+          gateway_("UStream gateway", FakeServer::Tls::None, GatewayRoutes(), hub) {}
 
     std::vector<const Site*> Sites() const override { return {&web_, &api_, &xml_, &gateway_}; }
     std::vector<SettingLine> Settings() const override {
@@ -215,6 +215,6 @@ std::vector<std::string> UStreamCredentials() {
                 kPassword + "\")"};
 }
 
-std::unique_ptr<Service> MakeUStream(const RequestLog& log) { return std::make_unique<UStream>(log); }
+std::unique_ptr<Service> MakeUStream(Hub& hub) { return std::make_unique<UStream>(hub); }
 
 }  // namespace vendrel::sim

@@ -1,0 +1,64 @@
+#!/bin/sh
+# A host developer's CI step: start vendrel-sim, wait until it is ready, run the host's
+# checks against it (here the `vendrel` command line stands in for the host), inject
+# faults through the control interface, and see the host survive them.
+#
+#   examples/ci-with-simulator.sh [BUILD_DIR]      (default: build)
+set -eu
+
+build=${1:-build}
+sim="$build/tools/sim/vendrel-sim"
+host="$build/tools/cli/vendrel"
+work=$(mktemp -d)
+settings="$work/sim.settings"
+ready="$work/sim.ready"
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$sim" --settings-file "$settings" --ready-file "$ready" --quiet &
+sim_pid=$!
+# The ready file appears, whole, once every listener is up and the settings are written.
+for _ in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done
+[ -e "$ready" ] || { echo "ci: the simulator did not get ready" >&2; exit 1; }
+ctl() { "$sim" ctl --settings-file "$settings" "$@"; }
+run_host() { "$host" --settings-file "$settings" "$@"; }
+fail() { echo "ci: $*" >&2; ctl journal >&2 || true; exit 1; }
+
+echo "== the road as it should go"
+run_host twitch ingests --client-id ci-host >/dev/null || fail "ingest list failed"
+
+echo "== a 503 once: the host sees the failure, the next call goes through"
+ctl fault '{"service": "twitch api", "path": "/kraken/ingests", "kind": "status", "status": 503, "body": "{}"}' >/dev/null
+if run_host twitch ingests --client-id ci-host >/dev/null 2>&1; then fail "a 503 was taken for success"; fi
+run_host twitch ingests --client-id ci-host >/dev/null || fail "no recovery after the 503"
+
+echo "== the connection hung up, then reset in the middle of the body"
+for kind in hangup reset; do
+  ctl fault "{\"service\": \"twitch api\", \"kind\": \"$kind\"}" >/dev/null
+  if run_host twitch ingests --client-id ci-host >/dev/null 2>&1; then fail "$kind was taken for success"; fi
+done
+
+echo "== slow answers still arrive whole"
+ctl fault '{"service": "twitch api", "kind": "delay", "ms": 500}' >/dev/null
+run_host twitch ingests --client-id ci-host >/dev/null || fail "a delayed answer failed"
+ctl fault '{"service": "twitch api", "kind": "trickle", "chunk": 16, "ms": 5}' >/dev/null
+run_host twitch ingests --client-id ci-host >/dev/null || fail "a trickled answer failed"
+
+echo "== a scenario: Hitbox refuses the sign-in"
+printf 'demo-password\n' > "$work/password"
+ctl scenario hitbox-signin-refused >/dev/null
+if run_host hitbox login --login simcaster --password-file "$work/password" --token-out "$work/token" \
+    >/dev/null 2>&1; then fail "a refused sign-in was taken for success"; fi
+
+echo "== the journal: every request, no secret"
+journal=$(ctl journal)
+count=$(printf '%s\n' "$journal" | grep -c '"sequence"')
+[ "$count" -eq 8 ] || fail "the journal holds $count requests, not 8"
+if printf '%s\n' "$journal" | grep -q 'demo-password'; then fail "a secret in the journal"; fi
+
+ctl reset >/dev/null
+echo "ci: the host handled every fault"

@@ -1,0 +1,308 @@
+#include "sim/control.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "sim/service.hpp"
+
+namespace vendrel::sim {
+namespace {
+
+// Members keep the order they are written in, as the services write theirs.
+using json = nlohmann::ordered_json;
+
+constexpr char kGoogleRefreshToken[] = "sim-refresh-token";  // the Google service's demo value
+constexpr long long kLongestPauseMs = 10 * 60 * 1000;
+
+ScriptedAnswer Reply(int status, const json& body) { return JsonAnswer(status, body.dump(2) + "\n"); }
+ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
+
+// A device-grant poll among the token endpoint's requests (the code grant and the refresh
+// go there too).
+bool IsDevicePoll(const ReceivedRequest& request) {
+    return Params(request.body).Value("grant_type").find("device") != std::string::npos;
+}
+
+json OAuthErrorBody(const char* error, const char* description) {
+    return {{"error", error}, {"error_description", description}};
+}
+
+// Google writes its answers indented, Twitch and Hitbox theirs compact, as the services do
+// (the library reads Hitbox's verdicts as exact byte runs).
+enum class Layout { Compact, Indented };
+
+Fault Scripted(std::string service, std::string path, int status, const json& body, int times,
+               Layout layout = Layout::Compact) {
+    Fault fault;
+    fault.service = std::move(service);
+    fault.path = std::move(path);
+    fault.status = status;
+    fault.body = layout == Layout::Indented ? body.dump(2) + "\n" : body.dump();
+    fault.times = times;
+    return fault;
+}
+
+Fault DevicePoll(int status, const json& body, int times) {
+    Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times, Layout::Indented);
+    fault.when = IsDevicePoll;
+    return fault;
+}
+
+// Google's API error: {"error": {"errors": [{"domain", "reason", "message"}], "code", "message"}}.
+json GoogleError(int code, const char* domain, const char* reason, const char* message) {
+    return {{"error",
+             {{"errors", json::array({{{"domain", domain}, {"reason", reason}, {"message", message}}})},
+              {"code", code},
+              {"message", message}}}};
+}
+
+// The faults a scenario sets, in the order they are tried; `polls` is the scenario's count.
+std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int polls) {
+    const json pending = OAuthErrorBody("authorization_pending", "Precondition Required");
+    if (name == "device-approved") {
+        json tokens = {{"access_token", kGoogleAccessToken},
+                       {"token_type", "Bearer"},
+                       {"expires_in", 3600},
+                       {"refresh_token", kGoogleRefreshToken}};
+        std::vector<Fault> faults;
+        if (polls > 1) faults.push_back(DevicePoll(428, pending, polls - 1));
+        faults.push_back(DevicePoll(200, tokens, 1));
+        return faults;
+    }
+    if (name == "device-denied") return std::vector<Fault>{DevicePoll(403, OAuthErrorBody("access_denied", "Forbidden"), -1)};
+    if (name == "device-expired") {
+        return std::vector<Fault>{DevicePoll(400, OAuthErrorBody("expired_token", "Expired"), -1)};
+    }
+    if (name == "device-slow-down") {
+        return std::vector<Fault>{DevicePoll(403, OAuthErrorBody("slow_down", "Forbidden"), polls)};
+    }
+    if (name == "youtube-quota-exceeded") {
+        return std::vector<Fault>{Scripted(
+            "google apis", "/youtube/v3/*", 403,
+            GoogleError(403, "youtube.quota", "quotaExceeded",
+                        "The request cannot be completed because you have exceeded your quota."),
+            -1, Layout::Indented)};
+    }
+    if (name == "youtube-transition-refused") {
+        return std::vector<Fault>{Scripted("google apis", "/youtube/v3/liveBroadcasts/transition", 403,
+                                           GoogleError(403, "youtube.liveBroadcast", "invalidTransition",
+                                                       "Invalid transition"),
+                                           -1, Layout::Indented)};
+    }
+    if (name == "twitch-signin-refused") {
+        Fault page = Scripted("twitch stream-key page", "/live/stream_key", 404, json(), -1);
+        page.body.clear();
+        page.contentType = "text/plain; charset=utf-8";
+        return std::vector<Fault>{
+            Scripted("twitch api", "/kraken/channel*", 401,
+                     {{"error", "Unauthorized"}, {"status", 401}, {"message", "Token invalid or missing required scope"}},
+                     -1),
+            page};
+    }
+    if (name == "hitbox-signin-refused") {
+        const json refused = {{"success", false}, {"error", true}, {"error_msg", "auth_failed"}};
+        return std::vector<Fault>{Scripted("hitbox", "/auth/token", 400, refused, -1),
+                                  Scripted("hitbox", "/auth/valid/desktop", 200,
+                                           {{"success", false}, {"error", true}, {"error_msg", "invalid_token"}}, -1)};
+    }
+    return std::nullopt;
+}
+
+json FaultJson(const Fault& f) {
+    json out = {{"id", f.id},   {"service", f.service}, {"path", f.path}, {"kind", FaultKindName(f.kind)},
+                {"origin", f.origin}};
+    if (f.kind == FaultKind::Status) out["status"] = f.status;
+    if (f.pause.count() > 0) out["ms"] = f.pause.count();
+    if (f.kind == FaultKind::Trickle) out["chunk"] = f.chunk;
+    if (f.times < 0) {
+        out["times"] = "always";
+    } else {
+        out["times"] = f.times;
+    }
+    return out;
+}
+
+json EntryJson(const JournalEntry& e) {
+    json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
+                {"path", e.path},         {"status", e.status}, {"fault", e.fault}};
+    if (e.latencyMs >= 0) {
+        out["latencyMs"] = e.latencyMs;
+    } else {
+        out["latencyMs"] = nullptr;
+    }
+    return out;
+}
+
+// A JSON object from the request body ("" is the empty object), or an error text.
+std::optional<json> BodyObject(const Call& call, std::string& error) {
+    if (call.request.body.empty()) return json::object();
+    json body = json::parse(call.request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        error = "the body is not a JSON object";
+        return std::nullopt;
+    }
+    return body;
+}
+
+// A whole number member in [low, high], or `fallback` when absent.
+bool TakeNumber(const json& body, const char* name, long long low, long long high, long long& out,
+                std::string& error) {
+    const auto it = body.find(name);
+    if (it == body.end()) return true;
+    if (!it->is_number_integer() || it->get<long long>() < low || it->get<long long>() > high) {
+        error = std::string("\"") + name + "\" is a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high);
+        return false;
+    }
+    out = it->get<long long>();
+    return true;
+}
+
+bool TakeText(const json& body, const char* name, std::string& out, std::string& error) {
+    const auto it = body.find(name);
+    if (it == body.end()) return true;
+    if (!it->is_string()) {
+        error = std::string("\"") + name + "\" is text";
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+// "times": a count from 1, or "always" (until cleared); 1 when absent.
+bool TakeTimes(const json& body, int& times, std::string& error) {
+    const auto it = body.find("times");
+    if (it == body.end()) return true;
+    if (it->is_string() && it->get<std::string>() == "always") {
+        times = -1;
+        return true;
+    }
+    long long count = 1;
+    if (!TakeNumber(body, "times", 1, 1000000, count, error)) {
+        error = "\"times\" is a count from 1 or \"always\"";
+        return false;
+    }
+    times = static_cast<int>(count);
+    return true;
+}
+
+std::optional<Fault> ReadFault(const json& body, std::string& error) {
+    static const char* const kKnown[] = {"service", "path", "kind", "status", "body",
+                                         "contentType", "ms", "chunk", "times"};
+    for (const auto& member : body.items()) {
+        if (std::find_if(std::begin(kKnown), std::end(kKnown),
+                         [&](const char* k) { return member.key() == k; }) == std::end(kKnown)) {
+            error = "unknown member \"" + member.key() + "\"";
+            return std::nullopt;
+        }
+    }
+    Fault fault;
+    std::string kind;
+    long long status = fault.status, ms = 0, chunk = 1;
+    if (!TakeText(body, "service", fault.service, error) || !TakeText(body, "path", fault.path, error) ||
+        !TakeText(body, "kind", kind, error) || !TakeText(body, "body", fault.body, error) ||
+        !TakeText(body, "contentType", fault.contentType, error) ||
+        !TakeNumber(body, "status", 100, 599, status, error) ||
+        !TakeNumber(body, "ms", 0, kLongestPauseMs, ms, error) ||
+        !TakeNumber(body, "chunk", 1, 1 << 20, chunk, error) || !TakeTimes(body, fault.times, error)) {
+        return std::nullopt;
+    }
+    const std::optional<FaultKind> named = FaultKindNamed(kind);
+    if (!named) {
+        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall";
+        return std::nullopt;
+    }
+    if (!fault.contentType.empty() &&
+        fault.contentType.find_first_of("\r\n") != std::string::npos) {  // it becomes a header line
+        error = "\"contentType\" is one line";
+        return std::nullopt;
+    }
+    fault.kind = *named;
+    fault.status = static_cast<int>(status);
+    fault.pause = std::chrono::milliseconds(ms);
+    fault.chunk = static_cast<std::size_t>(chunk);
+    return fault;
+}
+
+}  // namespace
+
+const std::vector<ScenarioInfo>& Scenarios() {
+    static const std::vector<ScenarioInfo> kScenarios = {
+        {"device-approved", "Google device flow: \"authorization_pending\" (428) until poll N (\"polls\", default 3) brings the tokens"},
+        {"device-denied", "Google device flow: every poll answered \"access_denied\" (403)"},
+        {"device-expired", "Google device flow: every poll answered \"expired_token\" (400)"},
+        {"device-slow-down", "Google device flow: \"slow_down\" (403) for N polls (\"polls\", default 3), then as usual"},
+        {"youtube-quota-exceeded", "YouTube Data API: every call answered 403 \"quotaExceeded\""},
+        {"youtube-transition-refused", "YouTube Data API: every broadcast transition answered 403 \"invalidTransition\""},
+        {"twitch-signin-refused", "Twitch: the token refused (401) on the channel calls, the stream-key page's login refused (404)"},
+        {"hitbox-signin-refused", "Hitbox: sign-in answered \"auth_failed\" (400), token checks \"invalid_token\""},
+    };
+    return kScenarios;
+}
+
+Router ControlRoutes(Hub& hub, std::function<void()> reset) {
+    Router router;
+    const auto index = [](const Call&) {
+        json scenarios = json::array();
+        for (const ScenarioInfo& s : Scenarios()) scenarios.push_back({{"name", s.name}, {"description", s.description}});
+        return Reply(200, {{"service", "vendrel-sim control"},
+                           {"routes", {"GET /journal", "POST /reset", "GET /faults", "POST /faults",
+                                       "DELETE /faults", "DELETE /faults/ID", "POST /scenario"}},
+                           {"scenarios", scenarios}});
+    };
+    router.On("GET", "/journal", [&hub](const Call&) {
+        json entries = json::array();
+        for (const JournalEntry& e : hub.Journal()) entries.push_back(EntryJson(e));
+        return Reply(200, {{"entries", entries}});
+    });
+    router.On("POST", "/reset", [reset](const Call&) {
+        reset();
+        return Reply(200, {{"reset", true}});
+    });
+    router.On("GET", "/faults", [&hub](const Call&) {
+        json faults = json::array();
+        for (const Fault& f : hub.Faults()) faults.push_back(FaultJson(f));
+        return Reply(200, {{"faults", faults}});
+    });
+    router.On("POST", "/faults", [&hub](const Call& call) {
+        std::string error;
+        const std::optional<json> body = BodyObject(call, error);
+        std::optional<Fault> fault = body ? ReadFault(*body, error) : std::nullopt;
+        if (!fault) return Refuse(400, error);
+        return Reply(200, {{"id", hub.AddFault(std::move(*fault))}});
+    });
+    router.On("DELETE", "/faults", [&hub](const Call&) {
+        const std::size_t count = hub.Faults().size();
+        hub.ClearFaults();
+        return Reply(200, {{"cleared", count}});
+    });
+    router.On("DELETE", "/faults/", [&hub](const Call& call) {
+        const bool digits = !call.rest.empty() && call.rest.size() < 10 &&
+                            call.rest.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || !hub.ClearFault(std::stoi(call.rest))) return Refuse(404, "no such fault");
+        return Reply(200, {{"cleared", 1}});
+    });
+    router.On("POST", "/scenario", [&hub](const Call& call) {
+        std::string error, name;
+        long long polls = 3;
+        const std::optional<json> body = BodyObject(call, error);
+        if (!body || !TakeText(*body, "name", name, error) || !TakeNumber(*body, "polls", 1, 1000, polls, error)) {
+            return Refuse(400, error);
+        }
+        std::optional<std::vector<Fault>> faults = ScenarioFaults(name, static_cast<int>(polls));
+        if (!faults) return Refuse(400, "unknown scenario \"" + name + "\" (GET / lists them)");
+        json ids = json::array();
+        for (Fault& fault : *faults) {
+            fault.origin = name;
+            ids.push_back(hub.AddFault(std::move(fault)));
+        }
+        return Reply(200, {{"scenario", name}, {"faults", ids}});
+    });
+    // "/" as a route would take every path beneath it.
+    router.Otherwise([index](const Call& call) {
+        if (call.path == "/" && call.request.method == "GET") return index(call);
+        return Refuse(404, "no such route (GET / lists them)");
+    });
+    return router;
+}
+
+}  // namespace vendrel::sim

@@ -1,0 +1,36 @@
+#pragma once
+// The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
+//
+//   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
+//                       "status", "latencyMs", "fault"}, ...]}
+//   POST   /reset      services, faults and journal back to the start: {"reset": true}
+//   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",
+//                       "times", "origin"}, ...]}
+//   POST   /faults     {"service", "path", "kind", "status", "body", "contentType", "ms",
+//                       "chunk", "times"} -> {"id": N}
+//   DELETE /faults     every fault and scenario cleared: {"cleared": N}
+//   DELETE /faults/ID  one fault cleared: {"cleared": 1}, or 404
+//   POST   /scenario   {"name", "polls"} -> {"scenario": NAME, "faults": [ids]}
+//   GET    /           the routes and the scenario names
+//
+// A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/http.hpp"
+
+namespace vendrel::sim {
+
+// The scenarios by name, each with what it does, for the index and --help.
+struct ScenarioInfo {
+    const char* name;
+    const char* description;
+};
+const std::vector<ScenarioInfo>& Scenarios();
+
+// The control routes over the hub; `reset` makes the services anew.
+Router ControlRoutes(Hub& hub, std::function<void()> reset);
+
+}  // namespace vendrel::sim

@@ -1,0 +1,231 @@
+#include "sim/hub.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <thread>
+
+namespace vendrel::sim {
+namespace {
+
+constexpr std::size_t kJournalKept = 10000;  // a long run drops its oldest entries
+
+// The fake server calls the handler and then the observer on the connection's own thread,
+// so the entry a handler started is the one its observer completes.
+thread_local std::uint64_t tOpenEntry = 0;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string NowText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const long long millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[48];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    char full[64];
+    std::snprintf(full, sizeof full, "%s.%03lldZ", text, millis);
+    return full;
+}
+
+// The query's names with every value hidden: values are where clients put secrets.
+std::string MaskedQuery(const std::string& target) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos) return {};
+    std::string out;
+    std::size_t at = question + 1;
+    while (at <= target.size()) {
+        const std::size_t end = std::min(target.find('&', at), target.size());
+        const std::string pair = target.substr(at, end - at);
+        if (!pair.empty()) {
+            std::string name = pair.substr(0, pair.find('='));
+            for (char& c : name) {
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+            }
+            out += (out.empty() ? "?" : "&") + name + (pair.find('=') == std::string::npos ? "" : "=*");
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* FaultKindName(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::Status: return "status";
+        case FaultKind::Delay: return "delay";
+        case FaultKind::HangUp: return "hangup";
+        case FaultKind::Reset: return "reset";
+        case FaultKind::Trickle: return "trickle";
+        case FaultKind::Stall: return "stall";
+    }
+    return "status";
+}
+
+std::optional<FaultKind> FaultKindNamed(const std::string& name) {
+    for (FaultKind kind : {FaultKind::Status, FaultKind::Delay, FaultKind::HangUp, FaultKind::Reset,
+                           FaultKind::Trickle, FaultKind::Stall}) {
+        if (name == FaultKindName(kind)) return kind;
+    }
+    return std::nullopt;
+}
+
+bool PatternMatches(const std::string& pattern, const std::string& text) {
+    // Greedy matching with one point to come back to: enough for "*" alone.
+    std::size_t p = 0, t = 0, star = std::string::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::uint16_t Hub::PortFor(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = ports_.find(name);
+    if (known != ports_.end()) return known->second;
+    if (portBase_ == 0) return 0;
+    return static_cast<std::uint16_t>(portBase_ + nextPort_++);
+}
+
+void Hub::Remember(const std::string& name, std::uint16_t port) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ports_[name] = port;
+}
+
+std::optional<Fault> Hub::Take(const std::string& service, const ReceivedRequest& request,
+                               const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string label = Lower(service);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (label.compare(0, it->service.size(), Lower(it->service)) != 0) continue;
+        if (!PatternMatches(it->path, path)) continue;
+        if (it->when && !it->when(request)) continue;
+        Fault taken = *it;
+        if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& request,
+                           const std::string& maskedPath, const std::function<ScriptedAnswer()>& real) {
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    const std::optional<Fault> fault = Take(service, request, path);
+    ScriptedAnswer answer;
+    if (!fault) {
+        answer = real();
+    } else if (fault->kind == FaultKind::Status) {
+        answer = ScriptedAnswer::Status(fault->status, fault->body);
+        if (!fault->contentType.empty()) answer.headers.push_back("Content-Type: " + fault->contentType);
+    } else if (fault->kind == FaultKind::HangUp) {
+        answer.hangUp = true;
+    } else {
+        answer = real();
+        if (fault->kind == FaultKind::Delay) answer.delay = fault->pause;
+        if (fault->kind == FaultKind::Reset) answer.resetMidBody = true;
+        if (fault->kind == FaultKind::Stall) answer.stall = fault->pause;
+        if (fault->kind == FaultKind::Trickle) {
+            answer.chunkSize = std::max<std::size_t>(fault->chunk, 1);
+            answer.chunkPause = fault->pause;
+        }
+    }
+    const int status = answer.hangUp ? 0 : answer.status;
+    JournalEntry entry;
+    entry.time = NowText();
+    entry.service = service;
+    entry.method = request.method;
+    for (char& c : entry.method) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    if (log_) {
+        log_(service + ": " + entry.method + " " + maskedPath + " -> " +
+             (answer.hangUp ? std::string("hang-up") : std::to_string(status)));
+    }
+    entry.path = maskedPath + MaskedQuery(request.target);
+    entry.status = status;
+    if (fault) entry.fault = fault->origin == "fault" ? FaultKindName(fault->kind) : fault->origin;
+    std::lock_guard<std::mutex> lock(mutex_);
+    entry.sequence = nextSequence_++;
+    tOpenEntry = entry.sequence;
+    journal_.push_back(std::move(entry));
+    if (journal_.size() > kJournalKept) journal_.pop_front();
+    return answer;
+}
+
+void Hub::Finish(const ScriptedAnswer&, std::chrono::milliseconds elapsed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t open = tOpenEntry;
+    tOpenEntry = 0;
+    // Entries are in sequence order; a reset may have taken this one already.
+    const auto it = std::lower_bound(journal_.begin(), journal_.end(), open,
+                                     [](const JournalEntry& e, std::uint64_t s) { return e.sequence < s; });
+    if (it != journal_.end() && it->sequence == open) it->latencyMs = elapsed.count();
+}
+
+int Hub::AddFault(Fault fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fault.id = nextFaultId_++;
+    if (fault.path.empty()) fault.path = "*";
+    if (fault.origin.empty()) fault.origin = "fault";
+    faults_.push_back(std::move(fault));
+    return faults_.back().id;
+}
+
+std::vector<Fault> Hub::Faults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+}
+
+bool Hub::ClearFault(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = std::find_if(faults_.begin(), faults_.end(), [id](const Fault& f) { return f.id == id; });
+    if (it == faults_.end()) return false;
+    faults_.erase(it);
+    return true;
+}
+
+void Hub::ClearFaults() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<JournalEntry> Hub::Journal() const {
+    // An answer's last bytes can reach the client just before its entry is completed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const bool open = std::any_of(journal_.begin(), journal_.end(),
+                                          [](const JournalEntry& e) { return e.latencyMs < 0; });
+            if (!open || std::chrono::steady_clock::now() >= until) {
+                return std::vector<JournalEntry>(journal_.begin(), journal_.end());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Hub::ClearJournal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.clear();
+}
+
+}  // namespace vendrel::sim

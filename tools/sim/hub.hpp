@@ -1,0 +1,106 @@
+#pragma once
+// What every site of the simulator shares: the request log, the journal of every exchange,
+// the faults a tester has scripted, and the port plan. Sites ask the hub before their
+// router answers, and tell it once the answer is out.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_server/fake_server.hpp"
+
+namespace vendrel::sim {
+
+using fake::ReceivedRequest;
+using fake::ScriptedAnswer;
+
+// Where a one-line report of each request goes ("Twitch API: GET /kraken/channel -> 200").
+// The line holds the method, the path without its query and the status: never a query,
+// a body or a header, which is where clients put passwords and tokens.
+using RequestLog = std::function<void(const std::string& line)>;
+
+// One exchange as the journal keeps it. Bodies and headers are never kept; the path has its
+// secret parts masked and every query value replaced by "*".
+struct JournalEntry {
+    std::uint64_t sequence = 0;
+    std::string time;     // when the request was read, "2024-05-01T12:00:00.123Z"
+    std::string service;  // the site's label, "Twitch API"
+    std::string method;
+    std::string path;
+    int status = 0;       // as scripted; 0 when the connection was closed without an answer
+    std::string fault;    // the fault or scenario that shaped the answer, "" for none
+    long long latencyMs = -1;  // request read to answer written; -1 while still going
+};
+
+enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
+
+// A scripted fault: for requests to a service (a site label's start, any case: "twitch"
+// takes both Twitch sites, "" every site) whose path matches a pattern ("*" matches any run
+// of characters), `times` times or, when negative, until cleared.
+struct Fault {
+    int id = 0;
+    std::string service;
+    std::string path = "*";
+    FaultKind kind = FaultKind::Status;
+    int status = 503;            // Status: the answer's status, body and content type
+    std::string body;
+    std::string contentType = "application/json; charset=utf-8";
+    std::chrono::milliseconds pause{0};  // Delay, Trickle (between pieces), Stall
+    std::size_t chunk = 1;               // Trickle: bytes per piece
+    int times = 1;
+    std::string origin;  // "fault", or the scenario that set it
+    // Scenarios narrow a fault further (the device grant among the token requests).
+    std::function<bool(const ReceivedRequest&)> when;
+};
+
+const char* FaultKindName(FaultKind kind);
+std::optional<FaultKind> FaultKindNamed(const std::string& name);
+
+// "*" matches any run of characters, everything else itself.
+bool PatternMatches(const std::string& pattern, const std::string& text);
+
+class Hub {
+public:
+    Hub(RequestLog log, std::uint16_t portBase) : log_(std::move(log)), portBase_(portBase) {}
+
+    // The port a listener of that name takes: the one it had before (a reset brings the
+    // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
+    std::uint16_t PortFor(const std::string& name);
+    void Remember(const std::string& name, std::uint16_t port);
+
+    // The answer a site gives: a fault's, or the router's (`real`) shaped by a fault.
+    // Also starts the journal entry, which Finish completes on the same thread.
+    ScriptedAnswer Answer(const std::string& service, const ReceivedRequest& request,
+                          const std::string& maskedPath, const std::function<ScriptedAnswer()>& real);
+    void Finish(const ScriptedAnswer& answer, std::chrono::milliseconds elapsed);
+
+    int AddFault(Fault fault);  // its id
+    std::vector<Fault> Faults() const;
+    bool ClearFault(int id);
+    void ClearFaults();
+
+    // The entries, oldest first. Waits a moment for exchanges still being written.
+    std::vector<JournalEntry> Journal() const;
+    void ClearJournal();
+
+private:
+    std::optional<Fault> Take(const std::string& service, const ReceivedRequest& request,
+                              const std::string& path);
+
+    const RequestLog log_;
+    const std::uint16_t portBase_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::uint16_t> ports_;
+    std::uint16_t nextPort_ = 0;  // offset into the plan
+    std::vector<Fault> faults_;
+    int nextFaultId_ = 1;
+    std::deque<JournalEntry> journal_;
+    std::uint64_t nextSequence_ = 1;
+};
+
+}  // namespace vendrel::sim
