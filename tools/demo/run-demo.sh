@@ -15,10 +15,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --settings-file "$settings" --quiet &
+"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --quiet &
 sim_pid=$!
-for _ in $(seq 100); do [ -s "$settings" ] && break; sleep 0.1; done
-[ -s "$settings" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
+for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
+[ -e "$work/sim.ready" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
 ping_port=$(sed -n 's/^# PingPort=//p' "$settings")
 
 # Each step is echoed quoted as the shell reads it, so that it can be pasted back (while the
