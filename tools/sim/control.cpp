@@ -255,7 +255,11 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         return Reply(200, {{"entries", entries}});
     });
     router.On("POST", "/reset", [reset](const Call&) {
-        reset();
+        try {
+            reset();
+        } catch (const std::exception& failure) {
+            return Reply(500, {{"error", std::string("reset failed: ") + failure.what()}});
+        }
         return Reply(200, {{"reset", true}});
     });
     router.On("GET", "/faults", [&hub](const Call&) {

@@ -1,9 +1,12 @@
 #include "sim/simulator.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 
 #include "sim/control.hpp"
 
@@ -57,6 +60,10 @@ Simulator::~Simulator() {
     control_.reset();  // no reset may come while the services go
 }
 
+namespace {
+constexpr int kResetAttempts = 100;  // 5 s in all
+}  // namespace
+
 void Simulator::MakeServices() {
     for (const ServiceKind& kind : kServices) services_.push_back(kind.make(hub_));
 }
@@ -65,7 +72,19 @@ void Simulator::Reset() {
     std::lock_guard<std::mutex> lock(servicesMutex_);
     hub_.ClearFaults();
     services_.clear();
-    MakeServices();
+    // The services come back on the ports the settings file names. In the moment between
+    // closing and listening again, another program's outgoing connection may have been
+    // given one of those ports as its own: wait for it to go rather than fail the reset.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            MakeServices();
+            break;
+        } catch (const std::runtime_error&) {
+            services_.clear();
+            if (attempt == kResetAttempts) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     hub_.ClearJournal();
 }
 
