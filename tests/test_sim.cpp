@@ -1000,8 +1000,9 @@ TEST_F(Simulated, ScenariosReachTheLibrary) {
 }
 
 // Twenty calls at once while a client holds a connection open and sends nothing: each is
-// served on its own, so twenty answers delayed by 400 ms arrive together, not one after
-// another (which would take eight seconds).
+// served on its own, so twenty answers delayed by a second arrive together, not one after
+// another (which would take twenty seconds; the bound leaves room for slow runs, such as
+// under valgrind).
 TEST_F(Simulated, ConcurrentConnectionsDoNotWaitOnEachOther) {
     const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -1011,7 +1012,7 @@ TEST_F(Simulated, ConcurrentConnectionsDoNotWaitOnEachOther) {
     address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(host.substr(host.find(':') + 1))));
     ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    Fault(R"({"service": "twitch api", "path": "/kraken/channel", "kind": "delay", "ms": 400, "times": "always"})");
+    Fault(R"({"service": "twitch api", "path": "/kraken/channel", "kind": "delay", "ms": 1000, "times": "always"})");
     constexpr int kCalls = 20;
     std::vector<int> results(kCalls, 99);
     const auto start = std::chrono::steady_clock::now();
@@ -1022,7 +1023,7 @@ TEST_F(Simulated, ConcurrentConnectionsDoNotWaitOnEachOther) {
     ::close(idle);
 
     EXPECT_EQ(results, std::vector<int>(kCalls, 0));
-    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_EQ(Journal().size(), static_cast<std::size_t>(kCalls));
 }
 

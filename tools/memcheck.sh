@@ -17,6 +17,13 @@ mkdir -p "$logs"
 mapfile -t programs < <(cd "$build" && ctest -N -V 2>/dev/null |
   sed -nE 's/.*Test command: ([^ ]+).*/\1/p' | grep -E '/test_[^/]*$' | sort -u)
 [ "${#programs[@]}" -gt 0 ] || { echo "memcheck: ctest in $build lists no test programs" >&2; exit 1; }
+# The stress test is timed by its calls' own time-outs, which valgrind's slowdown exceeds
+# (sixteen threads at 30-50 times the cost); ThreadSanitizer and AddressSanitizer cover it.
+skipped=(test_stress)
+for skip in "${skipped[@]}"; do
+  mapfile -t programs < <(printf '%s\n' "${programs[@]}" | grep -v "/$skip\$")
+  echo "memcheck: $skip left out (its calls time out under valgrind; run under TSan and ASan)"
+done
 
 # One program: its valgrind log, then "<name> <status> <errors> <seconds>" on stdout.
 run_one() {
