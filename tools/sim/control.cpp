@@ -1,19 +1,14 @@
 #include "sim/control.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "sim/json.hpp"
 #include "sim/service.hpp"
 
 namespace vendrel::sim {
 namespace {
 
-// Members keep the order they are written in, as the services write theirs.
-using json = nlohmann::ordered_json;
-
-constexpr char kGoogleRefreshToken[] = "sim-refresh-token";  // the Google service's demo value
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
 
-ScriptedAnswer Reply(int status, const json& body) { return JsonAnswer(status, body.dump(2) + "\n"); }
+ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
 ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
 
 // A device-grant poll among the token endpoint's requests (the code grant and the refresh
@@ -22,74 +17,60 @@ bool IsDevicePoll(const ReceivedRequest& request) {
     return Params(request.body).Value("grant_type").find("device") != std::string::npos;
 }
 
-json OAuthErrorBody(const char* error, const char* description) {
-    return {{"error", error}, {"error_description", description}};
-}
-
 // Google writes its answers indented, Twitch and Hitbox theirs compact, as the services do
 // (the library reads Hitbox's verdicts as exact byte runs).
 enum class Layout { Compact, Indented };
 
-Fault Scripted(std::string service, std::string path, int status, const json& body, int times,
+Fault Scripted(std::string service, std::string path, int status, const Json& body, int times,
                Layout layout = Layout::Compact) {
     Fault fault;
     fault.service = std::move(service);
     fault.path = std::move(path);
     fault.status = status;
-    fault.body = layout == Layout::Indented ? body.dump(2) + "\n" : body.dump();
+    fault.body = layout == Layout::Indented ? Indented(body) : Compact(body);
     fault.times = times;
     return fault;
 }
 
-Fault DevicePoll(int status, const json& body, int times) {
+Fault DevicePoll(int status, const Json& body, int times) {
     Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times, Layout::Indented);
     fault.when = IsDevicePoll;
     return fault;
 }
 
-// Google's API error: {"error": {"errors": [{"domain", "reason", "message"}], "code", "message"}}.
-json GoogleError(int code, const char* domain, const char* reason, const char* message) {
-    return {{"error",
-             {{"errors", json::array({{{"domain", domain}, {"reason", reason}, {"message", message}}})},
-              {"code", code},
-              {"message", message}}}};
-}
-
 // The faults a scenario sets, in the order they are tried; `polls` is the scenario's count.
 std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int polls) {
-    const json pending = OAuthErrorBody("authorization_pending", "Precondition Required");
+    const Json pending = GoogleOAuthError("authorization_pending", "Precondition Required");
     if (name == "device-approved") {
-        json tokens = {{"access_token", kGoogleAccessToken},
-                       {"token_type", "Bearer"},
-                       {"expires_in", 3600},
-                       {"refresh_token", kGoogleRefreshToken}};
         std::vector<Fault> faults;
         if (polls > 1) faults.push_back(DevicePoll(428, pending, polls - 1));
-        faults.push_back(DevicePoll(200, tokens, 1));
+        faults.push_back(DevicePoll(200, GoogleTokens(true), 1));
         return faults;
     }
-    if (name == "device-denied") return std::vector<Fault>{DevicePoll(403, OAuthErrorBody("access_denied", "Forbidden"), -1)};
+    if (name == "device-denied") {
+        return std::vector<Fault>{DevicePoll(403, GoogleOAuthError("access_denied", "Forbidden"), -1)};
+    }
     if (name == "device-expired") {
-        return std::vector<Fault>{DevicePoll(400, OAuthErrorBody("expired_token", "Expired"), -1)};
+        return std::vector<Fault>{DevicePoll(400, GoogleOAuthError("expired_token", "Expired"), -1)};
     }
     if (name == "device-slow-down") {
-        return std::vector<Fault>{DevicePoll(403, OAuthErrorBody("slow_down", "Forbidden"), polls)};
+        return std::vector<Fault>{DevicePoll(403, GoogleOAuthError("slow_down", "Forbidden"), polls)};
     }
     if (name == "youtube-quota-exceeded") {
         return std::vector<Fault>{Scripted(
             "google apis", "/youtube/v3/*", 403,
-            GoogleError(403, "youtube.quota", "quotaExceeded",
-                        "The request cannot be completed because you have exceeded your quota."),
+            GoogleApiErrorBody(403, "youtube.quota", "quotaExceeded",
+                               "The request cannot be completed because you have exceeded your quota."),
             -1, Layout::Indented)};
     }
     if (name == "youtube-transition-refused") {
         return std::vector<Fault>{Scripted("google apis", "/youtube/v3/liveBroadcasts/transition", 403,
-                                           GoogleError(403, "youtube.liveBroadcast", "invalidTransition",
-                                                       "Invalid transition"),
+                                           GoogleApiErrorBody(403, "youtube.liveBroadcast", "invalidTransition",
+                                                              "Invalid transition"),
                                            -1, Layout::Indented)};
     }
     if (name == "twitch-signin-refused") {
-        Fault page = Scripted("twitch stream-key page", "/live/stream_key", 404, json(), -1);
+        Fault page = Scripted("twitch stream-key page", "/live/stream_key", 404, Json(), -1);
         page.body.clear();
         page.contentType = "text/plain; charset=utf-8";
         return std::vector<Fault>{
@@ -99,7 +80,7 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
             page};
     }
     if (name == "hitbox-signin-refused") {
-        const json refused = {{"success", false}, {"error", true}, {"error_msg", "auth_failed"}};
+        const Json refused = {{"success", false}, {"error", true}, {"error_msg", "auth_failed"}};
         return std::vector<Fault>{Scripted("hitbox", "/auth/token", 400, refused, -1),
                                   Scripted("hitbox", "/auth/valid/desktop", 200,
                                            {{"success", false}, {"error", true}, {"error_msg", "invalid_token"}}, -1)};
@@ -107,8 +88,8 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
     return std::nullopt;
 }
 
-json FaultJson(const Fault& f) {
-    json out = {{"id", f.id},   {"service", f.service}, {"path", f.path}, {"kind", FaultKindName(f.kind)},
+Json FaultJson(const Fault& f) {
+    Json out = {{"id", f.id},   {"service", f.service}, {"path", f.path}, {"kind", FaultKindName(f.kind)},
                 {"origin", f.origin}};
     if (f.kind == FaultKind::Status) out["status"] = f.status;
     if (f.pause.count() > 0) out["ms"] = f.pause.count();
@@ -121,8 +102,8 @@ json FaultJson(const Fault& f) {
     return out;
 }
 
-json EntryJson(const JournalEntry& e) {
-    json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
+Json EntryJson(const JournalEntry& e) {
+    Json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
                 {"path", e.path},         {"status", e.status}, {"fault", e.fault}};
     if (e.latencyMs >= 0) {
         out["latencyMs"] = e.latencyMs;
@@ -133,10 +114,10 @@ json EntryJson(const JournalEntry& e) {
 }
 
 // A JSON object from the request body ("" is the empty object), or an error text.
-std::optional<json> BodyObject(const Call& call, std::string& error) {
-    if (call.request.body.empty()) return json::object();
-    json body = json::parse(call.request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+std::optional<Json> BodyObject(const Call& call, std::string& error) {
+    if (call.request.body.empty()) return Json::object();
+    std::optional<Json> body = ParseJson(call.request.body);
+    if (!body || !body->is_object()) {
         error = "the body is not a JSON object";
         return std::nullopt;
     }
@@ -144,7 +125,7 @@ std::optional<json> BodyObject(const Call& call, std::string& error) {
 }
 
 // A whole number member in [low, high], or `fallback` when absent.
-bool TakeNumber(const json& body, const char* name, long long low, long long high, long long& out,
+bool TakeNumber(const Json& body, const char* name, long long low, long long high, long long& out,
                 std::string& error) {
     const auto it = body.find(name);
     if (it == body.end()) return true;
@@ -157,7 +138,7 @@ bool TakeNumber(const json& body, const char* name, long long low, long long hig
     return true;
 }
 
-bool TakeText(const json& body, const char* name, std::string& out, std::string& error) {
+bool TakeText(const Json& body, const char* name, std::string& out, std::string& error) {
     const auto it = body.find(name);
     if (it == body.end()) return true;
     if (!it->is_string()) {
@@ -169,7 +150,7 @@ bool TakeText(const json& body, const char* name, std::string& out, std::string&
 }
 
 // "times": a count from 1, or "always" (until cleared); 1 when absent.
-bool TakeTimes(const json& body, int& times, std::string& error) {
+bool TakeTimes(const Json& body, int& times, std::string& error) {
     const auto it = body.find("times");
     if (it == body.end()) return true;
     if (it->is_string() && it->get<std::string>() == "always") {
@@ -185,7 +166,7 @@ bool TakeTimes(const json& body, int& times, std::string& error) {
     return true;
 }
 
-std::optional<Fault> ReadFault(const json& body, std::string& error) {
+std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     static const char* const kKnown[] = {"service", "path", "kind", "status", "body",
                                          "contentType", "ms", "chunk", "times"};
     for (const auto& member : body.items()) {
@@ -242,7 +223,7 @@ const std::vector<ScenarioInfo>& Scenarios() {
 Router ControlRoutes(Hub& hub, std::function<void()> reset) {
     Router router;
     const auto index = [](const Call&) {
-        json scenarios = json::array();
+        Json scenarios = Json::array();
         for (const ScenarioInfo& s : Scenarios()) scenarios.push_back({{"name", s.name}, {"description", s.description}});
         return Reply(200, {{"service", "vendrel-sim control"},
                            {"routes", {"GET /journal", "POST /reset", "GET /faults", "POST /faults",
@@ -250,7 +231,7 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
                            {"scenarios", scenarios}});
     };
     router.On("GET", "/journal", [&hub](const Call&) {
-        json entries = json::array();
+        Json entries = Json::array();
         for (const JournalEntry& e : hub.Journal()) entries.push_back(EntryJson(e));
         return Reply(200, {{"entries", entries}});
     });
@@ -263,13 +244,13 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         return Reply(200, {{"reset", true}});
     });
     router.On("GET", "/faults", [&hub](const Call&) {
-        json faults = json::array();
+        Json faults = Json::array();
         for (const Fault& f : hub.Faults()) faults.push_back(FaultJson(f));
         return Reply(200, {{"faults", faults}});
     });
     router.On("POST", "/faults", [&hub](const Call& call) {
         std::string error;
-        const std::optional<json> body = BodyObject(call, error);
+        const std::optional<Json> body = BodyObject(call, error);
         std::optional<Fault> fault = body ? ReadFault(*body, error) : std::nullopt;
         if (!fault) return Refuse(400, error);
         return Reply(200, {{"id", hub.AddFault(std::move(*fault))}});
@@ -288,13 +269,13 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
     router.On("POST", "/scenario", [&hub](const Call& call) {
         std::string error, name;
         long long polls = 3;
-        const std::optional<json> body = BodyObject(call, error);
+        const std::optional<Json> body = BodyObject(call, error);
         if (!body || !TakeText(*body, "name", name, error) || !TakeNumber(*body, "polls", 1, 1000, polls, error)) {
             return Refuse(400, error);
         }
         std::optional<std::vector<Fault>> faults = ScenarioFaults(name, static_cast<int>(polls));
         if (!faults) return Refuse(400, "unknown scenario \"" + name + "\" (GET / lists them)");
-        json ids = json::array();
+        Json ids = Json::array();
         for (Fault& fault : *faults) {
             fault.origin = name;
             ids.push_back(hub.AddFault(std::move(fault)));

@@ -27,15 +27,7 @@ bool IsDeviceGrant(const std::string& grant) {
 }
 
 ScriptedAnswer OAuthError(int status, const char* error, const char* description) {
-    return JsonAnswer(status, std::string("{\n  \"error\" : \"") + error +
-                                  "\",\n  \"error_description\" : \"" + description + "\"\n}");
-}
-
-std::string Tokens(bool withRefresh) {
-    std::string body = std::string("{\n  \"access_token\" : \"") + kGoogleAccessToken +
-                       "\",\n  \"token_type\" : \"Bearer\",\n  \"expires_in\" : 3600";
-    if (withRefresh) body += std::string(",\n  \"refresh_token\" : \"") + kRefreshToken + "\"";
-    return body + "\n}";
+    return JsonAnswer(status, Indented(GoogleOAuthError(error, description)));
 }
 
 class Google : public Service {
@@ -62,10 +54,11 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 polls_ = 0;
             }
-            return JsonAnswer(200, std::string("{\n  \"device_code\" : \"") + kDeviceCode +
-                                       "\",\n  \"user_code\" : \"" + kUserCode +
-                                       "\",\n  \"verification_url\" : \"" + kVerificationUrl +
-                                       "\",\n  \"expires_in\" : 1800,\n  \"interval\" : 1\n}");
+            return JsonAnswer(200, Indented({{"device_code", kDeviceCode},
+                                             {"user_code", kUserCode},
+                                             {"verification_url", kVerificationUrl},
+                                             {"expires_in", 1800},
+                                             {"interval", 1}}));
         });
         router.On("POST", "/o/oauth2/token", [this](const Call& call) { return Token(call.Form()); });
         router.Otherwise([](const Call&) { return TextAnswer(404, "Not Found"); });
@@ -76,10 +69,13 @@ private:
         Router router;
         router.On("GET", "/oauth2/v2/userinfo", [](const Call& call) {
             if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
-            return JsonAnswer(200, std::string("{\n \"id\": \"108000000000000000001\",\n \"email\": \"") +
-                                       kUserEmail + "\",\n \"verified_email\": true,\n \"name\": \"" +
-                                       kUserName + "\",\n \"given_name\": \"Sim\",\n \"family_name\": "
-                                       "\"User\",\n \"locale\": \"en\"\n}");
+            return JsonAnswer(200, Indented({{"id", "108000000000000000001"},
+                                             {"email", kUserEmail},
+                                             {"verified_email", true},
+                                             {"name", kUserName},
+                                             {"given_name", "Sim"},
+                                             {"family_name", "User"},
+                                             {"locale", "en"}}));
         });
         AddYoutubeRoutes(router);
         router.Otherwise([](const Call&) { return GoogleApiError(404, "notFound", "Not Found"); });
@@ -105,17 +101,17 @@ private:
             // 403 for a poll that came too soon.
             if (poll == 1) return OAuthError(428, "authorization_pending", "Precondition Required");
             if (poll == 2) return OAuthError(403, "slow_down", "Forbidden");
-            return JsonAnswer(200, Tokens(true));
+            return JsonAnswer(200, Indented(GoogleTokens(true)));
         }
         if (grant == "authorization_code") {
             if (form.Value("code") != kAuthCode) return OAuthError(400, "invalid_grant", "Malformed auth code.");
-            return JsonAnswer(200, Tokens(true));
+            return JsonAnswer(200, Indented(GoogleTokens(true)));
         }
         if (grant == "refresh_token") {
             if (form.Value("refresh_token") != kRefreshToken) {
                 return OAuthError(400, "invalid_grant", "Token has been expired or revoked.");
             }
-            return JsonAnswer(200, Tokens(false));
+            return JsonAnswer(200, Indented(GoogleTokens(false)));
         }
         return OAuthError(400, "unsupported_grant_type", "Invalid grant_type.");
     }
@@ -132,12 +128,26 @@ bool HasGoogleToken(const Call& call) {
     return call.Header("Authorization") == std::string("Bearer ") + kGoogleAccessToken;
 }
 
+Json GoogleOAuthError(const std::string& error, const std::string& description) {
+    return {{"error", error}, {"error_description", description}};
+}
+
+Json GoogleTokens(bool withRefresh) {
+    Json tokens = {{"access_token", kGoogleAccessToken}, {"token_type", "Bearer"}, {"expires_in", 3600}};
+    if (withRefresh) tokens["refresh_token"] = kRefreshToken;
+    return tokens;
+}
+
+Json GoogleApiErrorBody(int status, const std::string& domain, const std::string& reason,
+                        const std::string& message) {
+    return {{"error",
+             {{"errors", Json::array({{{"domain", domain}, {"reason", reason}, {"message", message}}})},
+              {"code", status},
+              {"message", message}}}};
+}
+
 ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::string& message) {
-    const std::string error = "{\n   \"domain\": \"global\",\n   \"reason\": " + JsonQuoted(reason) +
-                              ",\n   \"message\": " + JsonQuoted(message) + "\n  }";
-    return JsonAnswer(status, "{\n \"error\": {\n  \"errors\": [\n  " + error + "\n  ],\n  \"code\": " +
-                                  std::to_string(status) + ",\n  \"message\": " + JsonQuoted(message) +
-                                  "\n }\n}");
+    return JsonAnswer(status, Indented(GoogleApiErrorBody(status, "global", reason, message)));
 }
 
 std::vector<std::string> GoogleCredentials() {

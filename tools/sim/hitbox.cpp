@@ -34,18 +34,19 @@ constexpr Ingest kIngests[] = {
     {"3", "US West", "live.sfo.hitbox.sim.invalid", false},
 };
 
+// Hitbox writes its answers compact, with its slashes escaped (PHP's way); the library
+// reads the token check's verdict as an exact run of bytes.
+ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, PhpCompact(body)); }
+
 ScriptedAnswer Refused(int status, const char* message) {
-    return JsonAnswer(status, std::string("{\"success\":false,\"error\":true,\"error_msg\":\"") + message + "\"}");
+    return Reply(status, {{"success", false}, {"error", true}, {"error_msg", message}});
 }
 
-// The service names the request it answers, with its slashes escaped as it writes them.
-std::string Echo(const std::string& path) {
-    std::string escaped;
-    for (char c : path) {
-        if (c == '/') escaped += '\\';
-        escaped += c;
-    }
-    return "{\"request\":{\"this\":" + JsonQuoted(escaped) + "}";
+// An answer that names the request it answers first, then the members given.
+ScriptedAnswer Echoed(const Call& call, const Json& members) {
+    Json body = {{"request", {{"this", call.path}}}};
+    for (const auto& member : members.items()) body[member.key()] = member.value();
+    return Reply(200, body);
 }
 
 std::string LowerCase(std::string text) {
@@ -55,24 +56,33 @@ std::string LowerCase(std::string text) {
 
 // The sign-in takes a JSON body, whatever type its header declares.
 ScriptedAnswer SignIn(const Call& call) {
-    const std::optional<JsonValue> body = ParseJson(call.request.body);
-    const JsonValue* login = body ? body->Member("login") : nullptr;
-    const JsonValue* pass = body ? body->Member("pass") : nullptr;
-    if (!login || !pass || !login->IsString() || !pass->IsString()) return Refused(400, "invalid_request");
-    if (LowerCase(login->text) != kBroadcaster || pass->text != kPassword) return Refused(400, "auth_failed");
-    return JsonAnswer(200, "{\"user_id\":\"7100001\",\"user_name\":\"" + std::string(kBroadcaster) +
-                               "\",\"authToken\":\"" + kToken + "\",\"login\":\"" + kBroadcaster + "\"}");
+    const std::optional<Json> body = ParseJson(call.request.body);
+    const Json* login = body ? Member(*body, "login") : nullptr;
+    const Json* pass = body ? Member(*body, "pass") : nullptr;
+    if (!login || !pass || !login->is_string() || !pass->is_string()) return Refused(400, "invalid_request");
+    if (LowerCase(login->get<std::string>()) != kBroadcaster || pass->get<std::string>() != kPassword) {
+        return Refused(400, "auth_failed");
+    }
+    return Reply(200,
+                 {{"user_id", "7100001"}, {"user_name", kBroadcaster}, {"authToken", kToken}, {"login", kBroadcaster}});
 }
 
-std::string Profile(const std::string& name) {
+Json Profile(const std::string& name) {
     const bool broadcaster = name == kBroadcaster;
-    return "{\"user_name\":" + JsonQuoted(name) +
-           ",\"user_cover\":null,\"user_status\":\"1\",\"user_logo\":null,\"user_logo_small\":null,"
-           "\"user_is_broadcaster\":" + (broadcaster ? "true" : "false") +
-           ",\"followers\":\"" + (broadcaster ? "128" : "0") +
-           "\",\"user_partner\":null,\"user_id\":\"" + (broadcaster ? "7100001" : "7100002") +
-           "\",\"is_live\":\"0\",\"live_since\":null,\"twitter_account\":null,"
-           "\"twitter_enabled\":null,\"user_beta_profile\":\"0\"}";
+    return {{"user_name", name},
+            {"user_cover", nullptr},
+            {"user_status", "1"},
+            {"user_logo", nullptr},
+            {"user_logo_small", nullptr},
+            {"user_is_broadcaster", broadcaster},
+            {"followers", broadcaster ? "128" : "0"},
+            {"user_partner", nullptr},
+            {"user_id", broadcaster ? "7100001" : "7100002"},
+            {"is_live", "0"},
+            {"live_since", nullptr},
+            {"twitter_account", nullptr},
+            {"twitter_enabled", nullptr},
+            {"user_beta_profile", "0"}};
 }
 
 class Hitbox : public Service {
@@ -89,15 +99,15 @@ private:
         Router router;
         router.On("GET", "/auth/valid/desktop", [](const Call& call) {
             if (call.query.Value("token") == kToken) {
-                return JsonAnswer(200, "{\"success\":true,\"error\":false,\"message\":\"\"}");
+                return Reply(200, {{"success", true}, {"error", false}, {"message", ""}});
             }
-            return JsonAnswer(200, "{\"success\":false,\"error\":true,\"error_msg\":\"invalid_token\"}");
+            return Refused(200, "invalid_token");
         });
         router.On("GET", "/user/", [](const Call& call) {
             if (call.rest.empty() || call.rest.find('/') != std::string::npos) {
-                return JsonAnswer(404, "{\"error_msg\":\"not_found\"}");
+                return Reply(404, {{"error_msg", "not_found"}});
             }
-            return JsonAnswer(200, Profile(call.rest));
+            return Reply(200, Profile(call.rest));
         });
         router.On("POST", "/auth/token", SignIn);
         router.On("POST", "/oauth/exchange", [](const Call& call) {
@@ -106,29 +116,29 @@ private:
                 return Refused(401, "invalid_app");
             }
             if (form.Value("request_token") != kRequestToken) return Refused(400, "invalid_request_token");
-            return JsonAnswer(200, std::string("{\"access_token\":\"") + kAccessToken + "\"}");
+            return Reply(200, {{"access_token", kAccessToken}});
         });
         router.On("GET", "/userfromtoken/", [](const Call& call) {
             if (call.rest != kToken) return Refused(401, "invalid_token");
-            return JsonAnswer(200, Echo(call.path) + ",\"user_name\":\"" + kBroadcaster + "\"}");
+            return Echoed(call, {{"user_name", kBroadcaster}});
         });
         router.Conceal("/userfromtoken/");
         router.On("GET", "/ingests/default_list", [](const Call& call) {
-            std::string list;
+            Json list = Json::array();
             for (const Ingest& ingest : kIngests) {
-                if (!list.empty()) list += ',';
-                list += std::string("{\"ingest_id\":\"") + ingest.id + "\",\"ingest_location\":" +
-                        JsonQuoted(ingest.location) + ",\"ingest_url\":\"rtmp:\\/\\/" + ingest.host +
-                        "\\/push\",\"ingest_default\":\"" + (ingest.isDefault ? "1" : "0") + "\"}";
+                list.push_back({{"ingest_id", ingest.id},
+                                {"ingest_location", ingest.location},
+                                {"ingest_url", std::string("rtmp://") + ingest.host + "/push"},
+                                {"ingest_default", ingest.isDefault ? "1" : "0"}});
             }
-            return JsonAnswer(200, Echo(call.path) + ",\"list\":[" + list + "]}");
+            return Echoed(call, {{"list", list}});
         });
         router.On("GET", "/mediakey/", [](const Call& call) {
             if (call.query.Value("authToken") != kToken) return Refused(401, "auth_failed");
             if (LowerCase(call.rest) != kBroadcaster) return Refused(403, "not_your_channel");
-            return JsonAnswer(200, Echo(call.path) + ",\"streamKey\":\"" + kStreamKey + "\"}");
+            return Echoed(call, {{"streamKey", kStreamKey}});
         });
-        router.Otherwise([](const Call&) { return JsonAnswer(404, "{\"error_msg\":\"not_found\"}"); });
+        router.Otherwise([](const Call&) { return Reply(404, {{"error_msg", "not_found"}}); });
         return router;
     }
 

@@ -1,48 +1,7 @@
-// The simulator reads and writes JSON through nlohmann-json, a parser apart from the
-// library's own: the simulator checks what the library sends, so it must not share its
-// faults. The tree handed to the services is the small JsonValue.
 #include "sim/json.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace vendrel::sim {
 namespace {
-
-using nlohmann::ordered_json;
-
-JsonValue FromTree(const ordered_json& node) {
-    JsonValue value;
-    switch (node.type()) {
-        case ordered_json::value_t::null:
-        case ordered_json::value_t::discarded:
-            break;
-        case ordered_json::value_t::boolean:
-            value.kind = JsonValue::Kind::Boolean;
-            value.boolean = node.get<bool>();
-            break;
-        case ordered_json::value_t::number_integer:
-        case ordered_json::value_t::number_unsigned:
-        case ordered_json::value_t::number_float:
-            value.kind = JsonValue::Kind::Number;
-            value.text = node.dump();
-            break;
-        case ordered_json::value_t::string:
-            value.kind = JsonValue::Kind::String;
-            value.text = node.get<std::string>();
-            break;
-        case ordered_json::value_t::array:
-            value.kind = JsonValue::Kind::Array;
-            for (const ordered_json& item : node) value.items.push_back(FromTree(item));
-            break;
-        case ordered_json::value_t::object:
-            value.kind = JsonValue::Kind::Object;
-            for (const auto& member : node.items()) value.members.emplace_back(member.key(), FromTree(member.value()));
-            break;
-        case ordered_json::value_t::binary:
-            break;
-    }
-    return value;
-}
 
 // Google's APIs take strings and names in single quotes ('it\'s' inside them): such a
 // string becomes the same string in double quotes, everything else stays as written.
@@ -81,29 +40,49 @@ std::optional<std::string> DoubleQuoted(std::string_view text) {
 
 }  // namespace
 
-std::string JsonQuoted(std::string_view text) {
-    // Bytes that are not UTF-8 are left out rather than sent as broken text.
-    return ordered_json(std::string(text)).dump(-1, ' ', false, ordered_json::error_handler_t::ignore);
-}
-
-const JsonValue* JsonValue::Member(std::string_view name) const {
-    if (kind != Kind::Object) return nullptr;
-    for (const auto& member : members) {
-        if (member.first == name) return &member.second;
-    }
-    return nullptr;
-}
-
-std::optional<JsonValue> ParseJson(std::string_view text) {
-    const ordered_json tree = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+std::optional<Json> ParseJson(std::string_view text) {
+    Json tree = Json::parse(text.begin(), text.end(), nullptr, false);
     if (tree.is_discarded()) return std::nullopt;
-    return FromTree(tree);
+    return tree;
 }
 
-std::optional<JsonValue> ParseLenientJson(std::string_view text) {
+std::optional<Json> ParseLenientJson(std::string_view text) {
     const std::optional<std::string> rewritten = DoubleQuoted(text);
     if (!rewritten) return std::nullopt;
     return ParseJson(*rewritten);
+}
+
+const Json* Member(const Json& object, std::string_view name) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const Json* Path(const Json& root, std::initializer_list<const char*> names) {
+    const Json* at = &root;
+    for (const char* name : names) {
+        at = Member(*at, name);
+        if (!at) return nullptr;
+    }
+    return at;
+}
+
+std::string Compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::ignore); }
+
+std::string Indented(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::ignore) + "\n";
+}
+
+std::string PhpCompact(const Json& value) {
+    // A slash stands only inside a string in JSON text, and "\/" is the same slash there.
+    const std::string text = Compact(value);
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 }  // namespace vendrel::sim

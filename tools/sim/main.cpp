@@ -21,6 +21,7 @@
 #include <string>
 
 #include "sim/control.hpp"
+#include "sim/json.hpp"
 #include "sim/simulator.hpp"
 #include "vendrel_version.h"
 
@@ -324,15 +325,15 @@ int RunControl(int argc, char** argv) {
         if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos) {
             return usage("no such scenario: \"" + name + "\"");
         }
-        method = "POST", path = "/scenario", payload = "{\"name\": \"" + name + "\"";
+        vendrel::sim::Json scenario = {{"name", name}};
         if (extra == 2) {
             const std::string polls = argv[6];
             if (polls.empty() || polls.size() > 4 || polls.find_first_not_of("0123456789") != std::string::npos) {
                 return usage("POLLS is a count");
             }
-            payload += ", \"polls\": " + polls;
+            scenario["polls"] = std::stoi(polls);
         }
-        payload += "}";
+        method = "POST", path = "/scenario", payload = vendrel::sim::Compact(scenario);
     } else {
         return usage("unknown command or wrong arguments: \"" + command + "\"");
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/http.hpp"
+#include "sim/json.hpp"
 
 namespace vendrel::sim {
 
@@ -45,7 +46,14 @@ std::vector<std::string> UStreamCredentials();
 // take the access token the accounts host hands out.
 inline constexpr char kGoogleAccessToken[] = "sim-youtube-token";
 bool HasGoogleToken(const Call& call);
-// An API error in Google's shape: {"error": {"errors": [{"reason": ...}], "code": ...}}.
+// Google's token endpoint refusing: {"error": ..., "error_description": ...}.
+Json GoogleOAuthError(const std::string& error, const std::string& description);
+// The tokens the token endpoint hands out, the refresh token among them or not.
+Json GoogleTokens(bool withRefresh);
+// An API error in Google's shape: {"error": {"errors": [{"domain", "reason", "message"}],
+// "code", "message"}}; GoogleApiError answers it (indented) with the domain "global".
+Json GoogleApiErrorBody(int status, const std::string& domain, const std::string& reason,
+                        const std::string& message);
 ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::string& message);
 // The YouTube Data API's routes, with the broadcasts, streams and videos they keep.
 void AddYoutubeRoutes(Router& router);

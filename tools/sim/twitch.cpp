@@ -37,8 +37,7 @@ constexpr Ingest kIngests[] = {
 };
 
 ScriptedAnswer Error(int status, const char* error, const std::string& message) {
-    return JsonAnswer(status, "{\"error\":\"" + std::string(error) + "\",\"status\":" +
-                                  std::to_string(status) + ",\"message\":" + JsonQuoted(message) + "}");
+    return JsonAnswer(status, Compact({{"error", error}, {"status", status}, {"message", message}}));
 }
 
 // The links of an answer point back at the server the client asked.
@@ -109,16 +108,15 @@ private:
     }
 
     static std::string IngestList(const Call& call) {
-        std::string list;
+        Json list = Json::array();
         for (const Ingest& ingest : kIngests) {
-            if (!list.empty()) list += ',';
-            list += "{\"_id\":" + std::to_string(ingest.id) + ",\"availability\":1.0,\"default\":" +
-                    (ingest.isDefault ? "true" : "false") + ",\"name\":" + JsonQuoted(ingest.name) +
-                    ",\"url_template\":" +
-                    JsonQuoted(std::string("rtmp://") + ingest.host + "/app/{stream_key}") + "}";
+            list.push_back({{"_id", ingest.id},
+                            {"availability", 1.0},
+                            {"default", ingest.isDefault},
+                            {"name", ingest.name},
+                            {"url_template", std::string("rtmp://") + ingest.host + "/app/{stream_key}"}});
         }
-        return "{\"_links\":{\"self\":" + JsonQuoted(ApiBase(call) + "/ingests") +
-               "},\"ingests\":[" + list + "]}";
+        return Compact({{"_links", {{"self", ApiBase(call) + "/ingests"}}}, {"ingests", list}});
     }
 
     // The channel as the API shows it. The owner's own view ends with the stream key, after
@@ -132,26 +130,39 @@ private:
             game = game_;
             updated = updatedAt_;
         }
-        std::string body =
-            "{\"mature\":false,\"status\":" + JsonQuoted(status) +
-            ",\"broadcaster_language\":\"en\",\"display_name\":" + JsonQuoted(kDisplayName) +
-            ",\"game\":" + JsonQuoted(game) +
-            ",\"delay\":null,\"language\":\"en\",\"_id\":123456,\"name\":" + JsonQuoted(kChannelName) +
-            ",\"created_at\":\"2013-06-03T19:12:02Z\",\"updated_at\":" + JsonQuoted(updated) +
-            ",\"logo\":null,\"banner\":null,\"video_banner\":null,\"background\":null,"
-            "\"profile_banner\":null,\"profile_banner_background_color\":null,\"partner\":false,"
-            "\"url\":\"https://www.twitch.tv/simchannel\",\"views\":4242,\"followers\":42,"
-            "\"_links\":{\"self\":" + JsonQuoted(self) +
-            ",\"follows\":" + JsonQuoted(self + "/follows") +
-            ",\"commercial\":" + JsonQuoted(self + "/commercial") +
-            ",\"stream_key\":" + JsonQuoted(self + "/stream_key") +
-            ",\"chat\":" + JsonQuoted(ApiBase(call) + "/chat/" + kChannelName) +
-            ",\"features\":" + JsonQuoted(self + "/features") +
-            ",\"subscriptions\":" + JsonQuoted(self + "/subscriptions") +
-            ",\"editors\":" + JsonQuoted(self + "/editors") +
-            ",\"videos\":" + JsonQuoted(self + "/videos") + "}";
-        if (withStreamKey) body += ",\"stream_key\":" + JsonQuoted(kStreamKey);
-        return body + "}";
+        Json channel = {{"mature", false},
+                        {"status", status},
+                        {"broadcaster_language", "en"},
+                        {"display_name", kDisplayName},
+                        {"game", game},
+                        {"delay", nullptr},
+                        {"language", "en"},
+                        {"_id", 123456},
+                        {"name", kChannelName},
+                        {"created_at", "2013-06-03T19:12:02Z"},
+                        {"updated_at", updated},
+                        {"logo", nullptr},
+                        {"banner", nullptr},
+                        {"video_banner", nullptr},
+                        {"background", nullptr},
+                        {"profile_banner", nullptr},
+                        {"profile_banner_background_color", nullptr},
+                        {"partner", false},
+                        {"url", "https://www.twitch.tv/simchannel"},
+                        {"views", 4242},
+                        {"followers", 42},
+                        {"_links",
+                         {{"self", self},
+                          {"follows", self + "/follows"},
+                          {"commercial", self + "/commercial"},
+                          {"stream_key", self + "/stream_key"},
+                          {"chat", ApiBase(call) + "/chat/" + kChannelName},
+                          {"features", self + "/features"},
+                          {"subscriptions", self + "/subscriptions"},
+                          {"editors", self + "/editors"},
+                          {"videos", self + "/videos"}}}};
+        if (withStreamKey) channel["stream_key"] = kStreamKey;
+        return Compact(channel);
     }
 
     // {"channel": {"status": ..., "game": ...}}: either member may be left out; null clears.
@@ -160,22 +171,25 @@ private:
         if (call.rest != kChannelName) {
             return Error(404, "Not Found", "Channel '" + call.rest + "' does not exist");
         }
-        const std::optional<JsonValue> body = ParseJson(call.request.body);
-        const JsonValue* channel = body ? body->Member("channel") : nullptr;
-        if (!channel || channel->kind != JsonValue::Kind::Object) {
+        const std::optional<Json> body = ParseJson(call.request.body);
+        const Json* channel = body ? Member(*body, "channel") : nullptr;
+        if (!channel || !channel->is_object()) {
             return Error(400, "Bad Request", "Expected {\"channel\": {...}}");
         }
-        const JsonValue* status = channel->Member("status");
-        const JsonValue* game = channel->Member("game");
-        for (const JsonValue* value : {status, game}) {
-            if (value && !value->IsString() && value->kind != JsonValue::Kind::Null) {
+        const Json* status = Member(*channel, "status");
+        const Json* game = Member(*channel, "game");
+        for (const Json* value : {status, game}) {
+            if (value && !value->is_string() && !value->is_null()) {
                 return Error(400, "Bad Request", "status and game are text");
             }
         }
+        const auto text = [](const Json& value) {
+            return value.is_string() ? value.get<std::string>() : std::string();
+        };
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (status) status_ = status->text;
-            if (game) game_ = game->text;
+            if (status) status_ = text(*status);
+            if (game) game_ = text(*game);
             updatedAt_ = UtcTimestamp();
         }
         return JsonAnswer(200, ChannelObject(call, false));

@@ -65,7 +65,7 @@ ScriptedAnswer XmlError(int status, const char* message) {
 }
 
 ScriptedAnswer OAuthError(int status, const char* error) {
-    return JsonAnswer(status, std::string("{\"error\":\"") + error + "\"}");
+    return JsonAnswer(status, Compact({{"error", error}}));
 }
 
 bool HasToken(const Call& call) { return call.Header("Authorization") == std::string("Bearer ") + kAccessToken; }
@@ -80,9 +80,10 @@ ScriptedAnswer Token(const Call& call) {
     if (form.Value("username") != kUser || form.Value("password") != kPassword) {
         return OAuthError(400, "invalid_grant");
     }
-    return JsonAnswer(200, std::string("{\"access_token\":\"") + kAccessToken +
-                               "\",\"token_type\":\"bearer\",\"expires_in\":86400,"
-                               "\"scope\":\"broadcaster offline\"}");
+    return JsonAnswer(200, Compact({{"access_token", kAccessToken},
+                                    {"token_type", "bearer"},
+                                    {"expires_in", 86400},
+                                    {"scope", "broadcaster offline"}}));
 }
 
 ScriptedAnswer ChannelList(const Call& call) {
@@ -128,28 +129,31 @@ ScriptedAnswer UserChannels(const Call& call) {
     return XmlAnswer("<?xml version=\"1.0\"?><xml><results>" + arrays + "</results></xml>");
 }
 
+// The gateway answers 200 with its verdict in the body, compact with its slashes escaped
+// (PHP's way).
+ScriptedAnswer GatewayRefusal(const char* message, const char* error) {
+    return JsonAnswer(200, PhpCompact({{"results", nullptr}, {"msg", message}, {"error", error}}));
+}
+
 // "/json.php/Ustream.getStreamingServerByLogin/{...}": the login is a JSON object in the path.
 ScriptedAnswer StreamingServer(const Call& call) {
-    const std::optional<JsonValue> login = ParseJson(call.rest);
-    const JsonValue* user = login ? login->Member("userName") : nullptr;
-    const JsonValue* sha1 = login ? login->Member("sha1Password") : nullptr;
-    const JsonValue* urlName = login ? login->Member("channelUrl") : nullptr;
-    if (!user || !sha1 || !urlName || !user->IsString() || !sha1->IsString() || !urlName->IsString()) {
-        return JsonAnswer(200, "{\"results\":null,\"msg\":\"Invalid parameters\",\"error\":\"invalid_parameters\"}");
+    const std::optional<Json> login = ParseJson(call.rest);
+    const Json* user = login ? Member(*login, "userName") : nullptr;
+    const Json* sha1 = login ? Member(*login, "sha1Password") : nullptr;
+    const Json* urlName = login ? Member(*login, "channelUrl") : nullptr;
+    if (!user || !sha1 || !urlName || !user->is_string() || !sha1->is_string() || !urlName->is_string()) {
+        return GatewayRefusal("Invalid parameters", "invalid_parameters");
     }
-    if (user->text != kUser || LowerCase(sha1->text) != kPasswordSha1) {
-        return JsonAnswer(200, "{\"results\":null,\"msg\":\"Invalid login\",\"error\":\"invalid_login\"}");
+    if (user->get<std::string>() != kUser || LowerCase(sha1->get<std::string>()) != kPasswordSha1) {
+        return GatewayRefusal("Invalid login", "invalid_login");
     }
-    const Channel* channel = ChannelWith(urlName->text, &Channel::urlName);
-    if (!channel) return JsonAnswer(200, "{\"results\":null,\"msg\":\"No such channel\",\"error\":\"not_found\"}");
-    std::string address = std::string(kRtmpBase) + channel->id;
-    std::string escaped;  // the service writes its slashes escaped
-    for (char c : address) {
-        if (c == '/') escaped += '\\';
-        escaped += c;
-    }
-    return JsonAnswer(200, "{\"results\":{\"serverRtmpUrl\":\"" + escaped + "\",\"channelToken\":\"" +
-                               channel->channelToken + "\",\"success\":true},\"msg\":null}");
+    const Channel* channel = ChannelWith(urlName->get<std::string>(), &Channel::urlName);
+    if (!channel) return GatewayRefusal("No such channel", "not_found");
+    return JsonAnswer(200, PhpCompact({{"results",
+                                        {{"serverRtmpUrl", std::string(kRtmpBase) + channel->id},
+                                         {"channelToken", channel->channelToken},
+                                         {"success", true}}},
+                                       {"msg", nullptr}}));
 }
 
 class UStream : public Service {

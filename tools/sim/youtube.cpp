@@ -102,93 +102,91 @@ private:
     std::set<std::string> names_;
 };
 
-std::string Flag(bool value) { return value ? "true" : "false"; }
-
-std::string Etag(const std::string& id) { return JsonQuoted("sim-etag-" + id); }
-
-std::string BroadcastJson(const Broadcast& b, const Parts& parts) {
-    std::string json = "{\n   \"kind\": \"youtube#liveBroadcast\",\n   \"etag\": " + Etag(b.id) +
-                       ",\n   \"id\": " + JsonQuoted(b.id);
+Json BroadcastJson(const Broadcast& b, const Parts& parts) {
+    Json json = {{"kind", "youtube#liveBroadcast"}, {"etag", "sim-etag-" + b.id}, {"id", b.id}};
     if (parts.Has("snippet")) {
-        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(b.publishedAt) +
-                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(b.title) +
-                ",\n    \"description\": " + JsonQuoted(b.description) +
-                ",\n    \"scheduledStartTime\": " + JsonQuoted(b.scheduledStart);
-        if (!b.scheduledEnd.empty()) json += ",\n    \"scheduledEndTime\": " + JsonQuoted(b.scheduledEnd);
-        json += ",\n    \"isDefaultBroadcast\": " + Flag(b.isDefault) + "\n   }";
+        Json snippet = {{"publishedAt", b.publishedAt},
+                        {"channelId", kChannelId},
+                        {"title", b.title},
+                        {"description", b.description},
+                        {"scheduledStartTime", b.scheduledStart}};
+        if (!b.scheduledEnd.empty()) snippet["scheduledEndTime"] = b.scheduledEnd;
+        snippet["isDefaultBroadcast"] = b.isDefault;
+        json["snippet"] = snippet;
     }
     if (parts.Has("status")) {
-        json += ",\n   \"status\": {\n    \"lifeCycleStatus\": " + JsonQuoted(b.lifeCycle) +
-                ",\n    \"privacyStatus\": " + JsonQuoted(b.privacy) + ",\n    \"recordingStatus\": \"" +
-                (b.lifeCycle == "live" ? "recording" : b.lifeCycle == "complete" ? "recorded" : "notRecording") +
-                "\"\n   }";
+        json["status"] = {
+            {"lifeCycleStatus", b.lifeCycle},
+            {"privacyStatus", b.privacy},
+            {"recordingStatus",
+             b.lifeCycle == "live" ? "recording" : b.lifeCycle == "complete" ? "recorded" : "notRecording"}};
     }
     if (parts.Has("contentDetails")) {
-        json += ",\n   \"contentDetails\": {\n";
-        if (!b.boundStreamId.empty()) json += "    \"boundStreamId\": " + JsonQuoted(b.boundStreamId) + ",\n";
-        json += "    \"monitorStream\": {\n     \"enableMonitorStream\": " + Flag(b.enableMonitor) +
-                ",\n     \"broadcastStreamDelayMs\": 0\n    },\n    \"enableEmbed\": " + Flag(b.enableEmbed) +
-                ",\n    \"enableDvr\": " + Flag(b.enableDvr) +
-                ",\n    \"enableContentEncryption\": false,\n    \"startWithSlate\": false,\n"
-                "    \"recordFromStart\": " + Flag(b.recordFromStart) +
-                ",\n    \"enableClosedCaptions\": false,\n    \"enableLowLatency\": true,\n"
-                "    \"projection\": \"rectangular\"\n   }";
+        Json details = Json::object();
+        if (!b.boundStreamId.empty()) details["boundStreamId"] = b.boundStreamId;
+        details["monitorStream"] = {{"enableMonitorStream", b.enableMonitor}, {"broadcastStreamDelayMs", 0}};
+        details["enableEmbed"] = b.enableEmbed;
+        details["enableDvr"] = b.enableDvr;
+        details["enableContentEncryption"] = false;
+        details["startWithSlate"] = false;
+        details["recordFromStart"] = b.recordFromStart;
+        details["enableClosedCaptions"] = false;
+        details["enableLowLatency"] = true;
+        details["projection"] = "rectangular";
+        json["contentDetails"] = details;
     }
-    return json + "\n  }";
+    return json;
 }
 
-std::string StreamJson(const Stream& s, const Parts& parts) {
-    std::string json = "{\n   \"kind\": \"youtube#liveStream\",\n   \"etag\": " + Etag(s.id) +
-                       ",\n   \"id\": " + JsonQuoted(s.id);
+Json StreamJson(const Stream& s, const Parts& parts) {
+    Json json = {{"kind", "youtube#liveStream"}, {"etag", "sim-etag-" + s.id}, {"id", s.id}};
     if (parts.Has("snippet")) {
-        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(s.publishedAt) +
-                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(s.title) +
-                ",\n    \"description\": " + JsonQuoted(s.description) +
-                ",\n    \"isDefaultStream\": " + Flag(s.isDefault) + "\n   }";
+        json["snippet"] = {{"publishedAt", s.publishedAt},
+                           {"channelId", kChannelId},
+                           {"title", s.title},
+                           {"description", s.description},
+                           {"isDefaultStream", s.isDefault}};
     }
     if (parts.Has("cdn")) {
-        json += ",\n   \"cdn\": {\n    \"format\": " + JsonQuoted(s.format) +
-                ",\n    \"ingestionType\": \"rtmp\",\n    \"ingestionInfo\": {\n     \"streamName\": " +
-                JsonQuoted(s.streamName) + ",\n     \"ingestionAddress\": \"" + kIngestAddress +
-                "\",\n     \"backupIngestionAddress\": \"" + kBackupAddress + "\"\n    },\n"
-                "    \"resolution\": " + JsonQuoted(s.format) + ",\n    \"frameRate\": \"30fps\"\n   }";
+        json["cdn"] = {{"format", s.format},
+                       {"ingestionType", "rtmp"},
+                       {"ingestionInfo",
+                        {{"streamName", s.streamName},
+                         {"ingestionAddress", kIngestAddress},
+                         {"backupIngestionAddress", kBackupAddress}}},
+                       {"resolution", s.format},
+                       {"frameRate", "30fps"}};
     }
     if (parts.Has("status")) {
-        json += ",\n   \"status\": {\n    \"streamStatus\": " + JsonQuoted(s.status) +
-                ",\n    \"healthStatus\": {\n     \"status\": \"" + (s.status == "active" ? "good" : "noData") +
-                "\"\n    }\n   }";
+        json["status"] = {{"streamStatus", s.status},
+                          {"healthStatus", {{"status", s.status == "active" ? "good" : "noData"}}}};
     }
-    return json + "\n  }";
+    return json;
 }
 
-std::string VideoJson(const Broadcast& b, const Parts& parts) {
-    std::string json = "{\n   \"kind\": \"youtube#video\",\n   \"etag\": " + Etag(b.id) +
-                       ",\n   \"id\": " + JsonQuoted(b.id);
+Json VideoJson(const Broadcast& b, const Parts& parts) {
+    Json json = {{"kind", "youtube#video"}, {"etag", "sim-etag-" + b.id}, {"id", b.id}};
     if (parts.Has("snippet")) {
-        json += ",\n   \"snippet\": {\n    \"publishedAt\": " + JsonQuoted(b.publishedAt) +
-                ",\n    \"channelId\": \"" + kChannelId + "\",\n    \"title\": " + JsonQuoted(b.title) +
-                ",\n    \"description\": " + JsonQuoted(b.description) + ",\n    \"channelTitle\": \"" +
-                kChannelTitle + "\"";
-        if (!b.tags.empty()) {
-            std::string list;
-            for (const std::string& tag : b.tags) list += (list.empty() ? "" : ", ") + JsonQuoted(tag);
-            json += ",\n    \"tags\": [" + list + "]";
-        }
-        const char* content = b.lifeCycle == "live" ? "live" : b.lifeCycle == "complete" ? "none" : "upcoming";
-        json += ",\n    \"categoryId\": " + JsonQuoted(b.categoryId) + ",\n    \"liveBroadcastContent\": \"" +
-                content + "\"\n   }";
+        Json snippet = {{"publishedAt", b.publishedAt},
+                        {"channelId", kChannelId},
+                        {"title", b.title},
+                        {"description", b.description},
+                        {"channelTitle", kChannelTitle}};
+        if (!b.tags.empty()) snippet["tags"] = b.tags;
+        snippet["categoryId"] = b.categoryId;
+        snippet["liveBroadcastContent"] =
+            b.lifeCycle == "live" ? "live" : b.lifeCycle == "complete" ? "none" : "upcoming";
+        json["snippet"] = snippet;
     }
-    return json + "\n  }";
+    return json;
 }
 
-std::string ListJson(const char* kind, const std::vector<std::string>& items, std::size_t total,
-                     const std::string& nextPage, int perPage) {
-    std::string json = std::string("{\n \"kind\": \"") + kind + "\",\n \"etag\": \"sim-etag-list\",\n";
-    if (!nextPage.empty()) json += " \"nextPageToken\": " + JsonQuoted(nextPage) + ",\n";
-    json += " \"pageInfo\": {\n  \"totalResults\": " + std::to_string(total) + ",\n  \"resultsPerPage\": " +
-            std::to_string(perPage) + "\n },\n \"items\": [";
-    for (std::size_t i = 0; i < items.size(); ++i) json += (i ? ",\n  " : "\n  ") + items[i];
-    return json + (items.empty() ? "]\n}" : "\n ]\n}");
+Json ListJson(const char* kind, Json items, std::size_t total, const std::string& nextPage, int perPage) {
+    Json json = {{"kind", kind}, {"etag", "sim-etag-list"}};
+    if (!nextPage.empty()) json["nextPageToken"] = nextPage;
+    json["pageInfo"] = {{"totalResults", total}, {"resultsPerPage", perPage}};
+    json["items"] = std::move(items);
+    return json;
 }
 
 std::set<std::string> IdList(const std::string& list) {
@@ -202,29 +200,19 @@ std::set<std::string> IdList(const std::string& list) {
     return ids;
 }
 
-const JsonValue* Path(const JsonValue& root, std::initializer_list<const char*> names) {
-    const JsonValue* at = &root;
-    for (const char* name : names) {
-        at = at->Member(name);
-        if (!at) return nullptr;
-    }
-    return at;
-}
-
-// Sets `out` from a string member, when present; false when present but not a string.
-bool TakeText(const JsonValue& root, std::initializer_list<const char*> names, std::string& out) {
-    const JsonValue* value = Path(root, names);
+bool TakeText(const Json& root, std::initializer_list<const char*> names, std::string& out) {
+    const Json* value = Path(root, names);
     if (!value) return true;
-    if (!value->IsString()) return false;
-    out = value->text;
+    if (!value->is_string()) return false;
+    out = value->get<std::string>();
     return true;
 }
 
-bool TakeFlag(const JsonValue& root, std::initializer_list<const char*> names, bool& out) {
-    const JsonValue* value = Path(root, names);
+bool TakeFlag(const Json& root, std::initializer_list<const char*> names, bool& out) {
+    const Json* value = Path(root, names);
     if (!value) return true;
-    if (value->kind != JsonValue::Kind::Boolean) return false;
-    out = value->boolean;
+    if (!value->is_boolean()) return false;
+    out = value->get<bool>();
     return true;
 }
 
@@ -288,7 +276,7 @@ private:
         };
     }
 
-    static std::optional<JsonValue> Body(const Call& call) { return ParseLenientJson(call.request.body); }
+    static std::optional<Json> Body(const Call& call) { return ParseLenientJson(call.request.body); }
 
     std::string NextId(const char* prefix, int width) {
         char text[64];
@@ -317,13 +305,13 @@ private:
             }
             first = std::stoul(token.substr(1));
         }
-        std::vector<std::string> items;
+        Json items = Json::array();
         std::size_t at = first;
         for (; at < chosen.size() && items.size() < static_cast<std::size_t>(perPage); ++at) {
             items.push_back(render(chosen[at]));
         }
         const std::string next = at < chosen.size() ? "P" + std::to_string(at) : std::string();
-        return JsonAnswer(200, ListJson(kind, items, chosen.size(), next, perPage));
+        return JsonAnswer(200, Indented(ListJson(kind, std::move(items), chosen.size(), next, perPage)));
     }
 
     static bool InFilter(const std::string& filter, const std::string& state) {
@@ -360,7 +348,7 @@ private:
     }
 
     // The writable members of a broadcast from a request body; an answer when they are wrong.
-    static std::optional<ScriptedAnswer> ReadBroadcast(const JsonValue& body, Broadcast& b) {
+    static std::optional<ScriptedAnswer> ReadBroadcast(const Json& body, Broadcast& b) {
         const bool texts = TakeText(body, {"snippet", "title"}, b.title) &&
                            TakeText(body, {"snippet", "description"}, b.description) &&
                            TakeText(body, {"snippet", "scheduledStartTime"}, b.scheduledStart) &&
@@ -384,7 +372,7 @@ private:
     }
 
     ScriptedAnswer InsertBroadcast(const Call& call) {
-        const std::optional<JsonValue> body = Body(call);
+        const std::optional<Json> body = Body(call);
         if (!body) return BadRequest("parseError", "Parse Error");
         Broadcast b;
         b.lifeCycle = "created";
@@ -397,11 +385,11 @@ private:
         b.publishedAt = TimeText(std::time(nullptr));
         broadcasts_[b.id] = b;
         order_.push_back(b.id);
-        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part") + ",id")));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part") + ",id"))));
     }
 
     ScriptedAnswer UpdateBroadcast(const Call& call) {
-        const std::optional<JsonValue> body = Body(call);
+        const std::optional<Json> body = Body(call);
         if (!body) return BadRequest("parseError", "Parse Error");
         std::string id;
         if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
@@ -410,7 +398,7 @@ private:
         Broadcast changed = found->second;
         if (auto refused = ReadBroadcast(*body, changed)) return *refused;
         found->second = changed;
-        return JsonAnswer(200, BroadcastJson(changed, Parts(call.query.Value("part"))));
+        return JsonAnswer(200, Indented(BroadcastJson(changed, Parts(call.query.Value("part")))));
     }
 
     ScriptedAnswer DeleteBroadcast(const Call& call) {
@@ -432,7 +420,7 @@ private:
         b.boundStreamId = streamId;  // none: unbound
         if (b.lifeCycle == "created" && !streamId.empty()) b.lifeCycle = "ready";
         if (b.lifeCycle == "ready" && streamId.empty()) b.lifeCycle = "created";
-        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part"))));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part")))));
     }
 
     // testing (from ready, with a stream bound), live (from testing, or from ready when the
@@ -455,7 +443,7 @@ private:
         b.lifeCycle = target;
         const auto stream = streams_.find(b.boundStreamId);
         if (stream != streams_.end()) stream->second.status = target == "complete" ? "inactive" : "active";
-        return JsonAnswer(200, BroadcastJson(b, Parts(call.query.Value("part"))));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part")))));
     }
 
     ScriptedAnswer ListStreams(const Call& call) {
@@ -477,7 +465,7 @@ private:
                     [&](const std::string& id) { return StreamJson(streams_.at(id), parts); });
     }
 
-    static std::optional<ScriptedAnswer> ReadStream(const JsonValue& body, Stream& s) {
+    static std::optional<ScriptedAnswer> ReadStream(const Json& body, Stream& s) {
         if (!TakeText(body, {"snippet", "title"}, s.title) ||
             !TakeText(body, {"snippet", "description"}, s.description) ||
             !TakeText(body, {"cdn", "format"}, s.format)) {
@@ -492,7 +480,7 @@ private:
     }
 
     ScriptedAnswer InsertStream(const Call& call) {
-        const std::optional<JsonValue> body = Body(call);
+        const std::optional<Json> body = Body(call);
         if (!body) return BadRequest("parseError", "Parse Error");
         Stream s;
         s.format.clear();
@@ -506,11 +494,11 @@ private:
         s.streamName = name;
         s.publishedAt = TimeText(std::time(nullptr));
         streams_[s.id] = s;
-        return JsonAnswer(200, StreamJson(s, Parts(call.query.Value("part") + ",id")));
+        return JsonAnswer(200, Indented(StreamJson(s, Parts(call.query.Value("part") + ",id"))));
     }
 
     ScriptedAnswer UpdateStream(const Call& call) {
-        const std::optional<JsonValue> body = Body(call);
+        const std::optional<Json> body = Body(call);
         if (!body) return BadRequest("parseError", "Parse Error");
         std::string id;
         if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
@@ -519,7 +507,7 @@ private:
         Stream changed = found->second;
         if (auto refused = ReadStream(*body, changed)) return *refused;
         found->second = changed;
-        return JsonAnswer(200, StreamJson(changed, Parts(call.query.Value("part"))));
+        return JsonAnswer(200, Indented(StreamJson(changed, Parts(call.query.Value("part")))));
     }
 
     ScriptedAnswer DeleteStream(const Call& call) {
@@ -549,7 +537,7 @@ private:
     }
 
     ScriptedAnswer UpdateVideo(const Call& call) {
-        const std::optional<JsonValue> body = Body(call);
+        const std::optional<Json> body = Body(call);
         if (!body) return BadRequest("parseError", "Parse Error");
         std::string id;
         if (!TakeText(*body, {"id"}, id) || id.empty()) return BadRequest("required", "Required: id");
@@ -561,12 +549,12 @@ private:
             !TakeText(*body, {"snippet", "categoryId"}, changed.categoryId)) {
             return BadRequest("invalid", "Invalid value in the request body");
         }
-        if (const JsonValue* tags = Path(*body, {"snippet", "tags"})) {
-            if (tags->kind != JsonValue::Kind::Array) return BadRequest("invalidTags", "Tags are a list");
+        if (const Json* tags = Path(*body, {"snippet", "tags"})) {
+            if (!tags->is_array()) return BadRequest("invalidTags", "Tags are a list");
             changed.tags.clear();
-            for (const JsonValue& tag : tags->items) {
-                if (!tag.IsString()) return BadRequest("invalidTags", "Tags are text");
-                changed.tags.push_back(tag.text);
+            for (const Json& tag : *tags) {
+                if (!tag.is_string()) return BadRequest("invalidTags", "Tags are text");
+                changed.tags.push_back(tag.get<std::string>());
             }
         }
         if (changed.title.empty()) return BadRequest("invalidTitle", "The title is empty");
@@ -576,7 +564,7 @@ private:
         }
         if (!assignable) return BadRequest("invalidCategoryId", "The category cannot be assigned");
         found->second = changed;
-        return JsonAnswer(200, VideoJson(changed, Parts(call.query.Value("part"))));
+        return JsonAnswer(200, Indented(VideoJson(changed, Parts(call.query.Value("part")))));
     }
 
     ScriptedAnswer Categories(const Call& call) {
@@ -585,16 +573,19 @@ private:
             !std::isalpha(static_cast<unsigned char>(region[1]))) {
             return BadRequest("invalidRegionCode", "Invalid region code");
         }
-        std::string items;
+        Json items = Json::array();
         for (const Category& c : kCategories) {
-            items += std::string(items.empty() ? "\n  " : ",\n  ") +
-                     "{\n   \"kind\": \"youtube#videoCategory\",\n   \"etag\": \"sim-etag-category\",\n"
-                     "   \"id\": " + JsonQuoted(c.id) + ",\n   \"snippet\": {\n    \"title\": " +
-                     JsonQuoted(c.title) + ",\n    \"assignable\": " + Flag(c.assignable) +
-                     ",\n    \"channelId\": \"UCBR8-60-B28hp2BmDPdntcQ\"\n   }\n  }";
+            items.push_back({{"kind", "youtube#videoCategory"},
+                             {"etag", "sim-etag-category"},
+                             {"id", c.id},
+                             {"snippet",
+                              {{"title", c.title},
+                               {"assignable", c.assignable},
+                               {"channelId", "UCBR8-60-B28hp2BmDPdntcQ"}}}});
         }
-        return JsonAnswer(200, "{\n \"kind\": \"youtube#videoCategoryListResponse\",\n \"etag\": "
-                               "\"sim-etag-categories\",\n \"items\": [" + items + "\n ]\n}");
+        return JsonAnswer(200, Indented({{"kind", "youtube#videoCategoryListResponse"},
+                                         {"etag", "sim-etag-categories"},
+                                         {"items", items}}));
     }
 
     std::mutex mutex_;
