@@ -891,9 +891,19 @@ TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
     const TempFile refresh("rt-Hidden-4\n");
     const TempFile proxyCredentials("proxyuser:px-Hidden-5\n");
     const OutPath tokenOut;
-    // The services echo what they were sent, as a careless one might in an error message.
-    const std::string echo = R"({"error":{"errors":[{"reason":"tok-Hidden-1"}],"message":"pw-Hidden-2 cs-Hidden-3 rt-Hidden-4"},)"
-                             R"("access_token":"new-Hidden-6","authToken":"new-Hidden-6","success":true,"error_msg":"tok-Hidden-1"})";
+    // The services echo what they were sent (target, header lines and body), as a careless
+    // one might in the reason and message of an error.
+    const auto echoing = [](int status) {
+        return [status](const ReceivedRequest& request) {
+            std::string sent = request.target + " " + request.body;
+            for (const auto& line : request.headerLines) sent += " " + line;
+            const std::string echo = nlohmann::json(sent).dump();
+            return ScriptedAnswer::Status(
+                status, R"({"error":{"errors":[{"reason":)" + echo + R"(}],"message":)" + echo +
+                            R"(},"access_token":"new-Hidden-6","authToken":"new-Hidden-6",)"
+                            R"("success":true,"error_msg":)" + echo + "}");
+        };
+    };
     const std::vector<std::vector<std::string>> commands = {
         {"twitch", "channel", "--client-id", "c", "--token-file", token.path()},
         {"hitbox", "login", "--login", "simcaster", "--password-file", password.path(), "--token-out", tokenOut.path()},
@@ -906,7 +916,7 @@ TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
         {"twitch", "legacy-key", "--login", "demo", "--password-file", password.path()},
     };
     for (const int status : {200, 400}) {
-        server.SetDefault(ScriptedAnswer::Status(status, echo));
+        server.SetHandler(echoing(status));
         for (const auto& command : commands) {
             for (const bool json : {false, true}) {
                 std::vector<std::string> args = {"--settings-file", settings};
