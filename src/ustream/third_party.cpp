@@ -95,6 +95,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
                 }
                 return name.empty() ? ResultBufferTooSmall : ResultOk;
             }
+            if (position == 0) ustream::NoteRefusal(answer);  // an unknown user's <error>
             // A negative index is no channel either; only a position past a list is told apart.
             return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
         });
