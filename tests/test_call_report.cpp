@@ -54,10 +54,10 @@ TEST(CallReport, EachCallStartsAnewAndASuccessKeepsNoReason) {
 
 TEST(CallReport, SecretsAreMaskedWhereverAndWhenever) {
     ReportedCall("GetUStreamAccessToken", [] {
-        report::ServiceError("bad_password", "password hunter2-secret is wrong for hunter2-secret");
-        report::Secret("hunter2-secret");  // registered after the text arrived
         report::Exchange("POST", "https://user:hunter2-secret@web.example/oauth2/token", 400, 0,
                          "", "detail naming hunter2-secret");
+        report::ServiceError("bad_password", "password hunter2-secret is wrong for hunter2-secret");
+        report::Secret("hunter2-secret");  // registered after the texts arrived
         report::LeftBehind("hunter2-secret");
         return ResultFailed;
     });

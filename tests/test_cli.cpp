@@ -661,6 +661,8 @@ TEST(CliFailureText, ReadsTheReportAsAPersonWould) {
         {MakeReport(401, "", "", 0, "", "api.twitch.tv"), "HTTP 401 from api.twitch.tv"},
         // Services that answer 200 with an error of their own.
         {MakeReport(200, "auth_failed", ""), "auth_failed"},
+        {MakeReport(200, "1", "Mailaddress or password are incorrect."),
+         "error 1: Mailaddress or password are incorrect."},
         {MakeReport(200, "", "", 0, ""), ""},
         {VendrelCallReport{}, ""},
     };
@@ -681,6 +683,51 @@ TEST(CliFailureText, AChainNamesItsStepAndWhatItLeftBehind) {
               "GetTwitchIngestServerCount failed: the service refused the credentials (-5 "
               "ResultUnauthorized)");
 }
+
+#ifdef VENDREL_SIM_PATH
+// Real failing calls against vendrel-sim: the lines carry the simulator's own reasons.
+TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
+    const TempFile settings("");
+    std::remove(settings.path().c_str());
+    std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings.path(), "--quiet",
+                                   "--for", "120"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t sim = 0;
+    ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 200 && access(settings.path().c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
+    ASSERT_EQ(access(settings.path().c_str(), R_OK), 0) << "vendrel-sim wrote no settings";
+    const TempFile token("sim-youtube-token\n");
+    const TempFile wrong("not-the-password\n");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string line;
+    } cases[] = {
+        // The default broadcast is ready: it must be tested before it can go live.
+        {{"youtube", "go", "--token-file", token.path(), "--broadcast", "simPersist1", "--to", "live"},
+         1, "SetYoutubeLiveStatus failed: HTTP 403 invalidTransition: Invalid transition (-8 ResultForbidden)"},
+        {{"hitbox", "login", "--login", "simcaster", "--password-file", wrong.path(), "--token-out",
+          "/nonexistent/t"},
+         1, "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed (-4 ResultValueMissing)"},
+        {{"nico", "stream", "--mail", "demo@example.com", "--password-file", wrong.path()}, 4,
+         "GetNicoNicoStreamURLandURL failed at step login: error 1: Mailaddress or password are "
+         "incorrect. (-9 ResultLoginTicketMissing)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--settings-file", settings.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, c.exitCode) << o;
+        EXPECT_TRUE(Contains(o.err, c.line)) << c.line << "\n" << o;
+        EXPECT_FALSE(Contains(o.out + o.err, "not-the-password")) << o;
+    }
+    kill(sim, SIGTERM);
+    int status = 0;
+    waitpid(sim, &status, 0);
+}
+#endif
 
 // ---- JSON answers, exit codes, secrets ------------------------------------------------------
 
@@ -891,9 +938,19 @@ TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
     const TempFile refresh("rt-Hidden-4\n");
     const TempFile proxyCredentials("proxyuser:px-Hidden-5\n");
     const OutPath tokenOut;
-    // The services echo what they were sent, as a careless one might in an error message.
-    const std::string echo = R"({"error":{"errors":[{"reason":"tok-Hidden-1"}],"message":"pw-Hidden-2 cs-Hidden-3 rt-Hidden-4"},)"
-                             R"("access_token":"new-Hidden-6","authToken":"new-Hidden-6","success":true,"error_msg":"tok-Hidden-1"})";
+    // The services echo what they were sent (target, header lines and body), as a careless
+    // one might in the reason and message of an error.
+    const auto echoing = [](int status) {
+        return [status](const ReceivedRequest& request) {
+            std::string sent = request.target + " " + request.body;
+            for (const auto& line : request.headerLines) sent += " " + line;
+            const std::string echo = nlohmann::json(sent).dump();
+            return ScriptedAnswer::Status(
+                status, R"({"error":{"errors":[{"reason":)" + echo + R"(}],"message":)" + echo +
+                            R"(},"access_token":"new-Hidden-6","authToken":"new-Hidden-6",)"
+                            R"("success":true,"error_msg":)" + echo + "}");
+        };
+    };
     const std::vector<std::vector<std::string>> commands = {
         {"twitch", "channel", "--client-id", "c", "--token-file", token.path()},
         {"hitbox", "login", "--login", "simcaster", "--password-file", password.path(), "--token-out", tokenOut.path()},
@@ -906,7 +963,7 @@ TEST_F(CliJson, NoSecretInArgumentsOrOutput) {
         {"twitch", "legacy-key", "--login", "demo", "--password-file", password.path()},
     };
     for (const int status : {200, 400}) {
-        server.SetDefault(ScriptedAnswer::Status(status, echo));
+        server.SetHandler(echoing(status));
         for (const auto& command : commands) {
             for (const bool json : {false, true}) {
                 std::vector<std::string> args = {"--settings-file", settings};

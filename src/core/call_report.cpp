@@ -73,6 +73,8 @@ void Exchange(const char* method, std::string_view url, long status, int transpo
     r.transportCode = transportCode;
     Put(r.transportText, transportText);
     Put(r.transportDetail, transportDetail);
+    CopyCut(r.serviceReason, "");
+    CopyCut(r.serviceMessage, "");
 }
 
 void ServiceError(std::string_view reason, std::string_view message) {

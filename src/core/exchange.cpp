@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -220,9 +221,24 @@ int FailureCode(CURLcode result) {
     return result == CURLE_OUT_OF_MEMORY ? ResultOutOfMemory : ResultTransportFailed;
 }
 
+// The query and form parameters that name what a request is about, never a credential:
+// their values (a broadcast's ID, the parts asked for) stay readable in the report. Every
+// other parameter's value is taken for a secret.
+constexpr std::string_view kPlainParameters[] = {
+    "broadcastStatus", "default", "fields", "grant_type", "hl",    "id",
+    "maxResults",      "mine",    "part",   "redirect_uri", "regionCode", "scope",
+    "site",            "streamId",
+};
+
+bool IsPlainParameter(std::string_view name) {
+    return std::find(std::begin(kPlainParameters), std::end(kPlainParameters), name) !=
+           std::end(kPlainParameters);
+}
+
 // The values of a request that carry credentials, so that the call report masks them
 // wherever a service's text repeats them: the credential of an Authorization line, and the
-// values of the query and of a form body.
+// values of the query and of a form body (as sent and as they decode), but for the plain
+// parameters above.
 void RegisterSecrets(const Request& request) {
     for (const std::string& line : request.headers) {
         constexpr std::string_view kAuthorization = "Authorization:";
@@ -238,7 +254,10 @@ void RegisterSecrets(const Request& request) {
             const std::size_t end = std::min(pairs.find('&'), pairs.size());
             const std::string_view pair = pairs.substr(0, end);
             const std::size_t equals = pair.find('=');
-            if (equals != std::string_view::npos) report::Secret(pair.substr(equals + 1));
+            if (equals != std::string_view::npos && !IsPlainParameter(pair.substr(0, equals))) {
+                report::Secret(pair.substr(equals + 1));
+                report::Secret(UrlUnescaped(pair.substr(equals + 1)));
+            }
             pairs.remove_prefix(std::min(end + 1, pairs.size()));
         }
     };

@@ -72,6 +72,32 @@ std::string UrlEscaped(std::string_view value) {
     return out;
 }
 
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string UrlUnescaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const int high = c == '%' && i + 2 < value.size() ? HexValue(value[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(value[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += c == '+' ? ' ' : c;
+        }
+    }
+    return out;
+}
+
 std::string JsonEscaped(std::string_view value, char quote) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;

@@ -19,6 +19,10 @@ int EscapeLineBreaks(char* text, int capacity);
 // for values placed into a URL path or query or a form body.
 std::string UrlEscaped(std::string_view value);
 
+// The value a percent-encoded query or form value stands for: %XX as its byte, '+' as a
+// blank; a '%' not followed by two hex digits stays as it is.
+std::string UrlUnescaped(std::string_view value);
+
 // JSON string escaping for a body quoted with `quote` (' or "): backslash, the quote,
 // LF, CR, TAB as two-character escapes, other control bytes as \u00XX; in a single-quoted
 // body a single quote becomes \u0027.

@@ -7,6 +7,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/text.hpp"
+#include "hitbox/api.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -28,7 +29,7 @@ int AskHitbox(const std::string& url, const Fragment (&fragments)[2], char* verd
               int* verdictSize) {
     const Answer answer = Exchange(Request::Get(url));
     if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-        return failed;
+        return hitbox::NoteRefusal(answer, failed);
     }
     for (const Fragment& fragment : fragments) {
         if (answer.Contains(fragment.text)) return WriteVerdict(fragment.verdict, verdict, verdictSize);
@@ -44,6 +45,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
                                                        int* verdictSize) {
     return ReportedCall("GetHITBOXCheckAccessToken", [&]() -> int {
         if (!token || !verdict || !verdictSize) return ResultInvalidArgument;
+        report::Secret(token);
         static const Fragment kOrder[2] = {{kTokenValid, true}, {kTokenInvalid, false}};
         return GuardedCall([&] {
             return AskHitbox(

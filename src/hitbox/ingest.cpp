@@ -12,6 +12,7 @@
 #include "core/ingest_cache.hpp"
 #include "core/record_fields.hpp"
 #include "core/text.hpp"
+#include "hitbox/api.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 
@@ -103,7 +104,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
             const Answer answer =
                 Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
             if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-                return failed;
+                return hitbox::NoteRefusal(answer, failed);
             }
             // The answer is read as text, up to its first zero byte.
             std::string_view text = answer.body();
@@ -132,6 +133,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
                                                 char* streamKey, unsigned int* streamKeySize) {
     return ReportedCall("GetHitBoxStreamKey", [&]() -> int {
         if (!authToken || !channel || !streamKey || !streamKeySize) return ResultInvalidArgument;
+        report::Secret(authToken);
         return GuardedCall([&]() -> int {
             const Answer answer = Exchange(Request::Get(HttpsUrl(
                 Setting::HitboxApiHost,
@@ -139,12 +141,13 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
             if (const int failed = MapStatus(
                     answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
                     ResultFailed)) {
-                return failed;
+                return hitbox::NoteRefusal(answer, failed);
             }
             std::string key;
             if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
                 return ResultStreamKeyMissing;
             }
+            report::Secret(key);
             // An empty key is still a key: the name then ends in "?key=".
             return WriteLengthOnSuccess(LowerCaseAscii(channel) + "?key=" + key, streamKey,
                                         streamKeySize);

@@ -9,6 +9,7 @@
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "hitbox/api.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 
@@ -22,6 +23,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
                                                            unsigned int* authTokenSize) {
     return ReportedCall("GetHitBoxAccessTokenByAccount", [&]() -> int {
         if (!login || !password || !authToken || !authTokenSize) return ResultInvalidArgument;
+        // The password travels in a JSON body, which the exchange does not take apart.
+        report::Secret(password);
         return GuardedCall([&]() -> int {
             const std::string body =
                 Format("{\"login\":\"%s\",\"pass\":\"%s\",\"app\":\"desktop\"}",
@@ -32,13 +35,14 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
                                          kTokenAnswerCap, body)
                              .Header("Content-Type: application/x-www-form-urlencoded"));
             if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-                return failed;
+                return hitbox::NoteRefusal(answer, failed);
             }
             if (answer.PastCap()) return ResultFailed;
             std::string token;
             if (JsonStringAfterKey(answer.body(), "authToken", token) != JsonResult::Found) {
                 return ResultValueMissing;
             }
+            report::Secret(token);
             return WriteNeededOnShortfall(token, authToken, authTokenSize);
         });
     });
@@ -48,6 +52,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
                                                   unsigned int* accessTokenSize) {
     return ReportedCall("GetHitBoxAccessToken", [&]() -> int {
         if (!requestToken || !accessToken || !accessTokenSize) return ResultInvalidArgument;
+        report::Secret(requestToken);
         return GuardedCall([&]() -> int {
             const std::string body =
                 "request_token=" + UrlEscaped(requestToken) +
@@ -58,12 +63,13 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
             if (const int failed = MapStatus(
                     answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
                     ResultFailed)) {
-                return failed;
+                return hitbox::NoteRefusal(answer, failed);
             }
             std::string token;
             if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
                 return MissingOrTooSmall("", *accessTokenSize);
             }
+            report::Secret(token);
             return WriteLengthOnSuccess(token, accessToken, accessTokenSize);
         });
     });
@@ -73,11 +79,13 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
                                                unsigned int* userNameSize) {
     return ReportedCall("GetHitBoxUserName", [&]() -> int {
         if (!authToken || !userName || !userNameSize) return ResultInvalidArgument;
+        // The token travels in the path, which the exchange does not take apart.
+        report::Secret(authToken);
         return GuardedCall([&]() -> int {
             const Answer answer = Exchange(Request::Get(
                 HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
             if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-                return failed;
+                return hitbox::NoteRefusal(answer, failed);
             }
             std::string name;
             // A token that names no user is refused like an unknown one.

@@ -10,6 +10,7 @@
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/text.hpp"
+#include "niconico/api.hpp"
 #include "parse/xml_reader.hpp"
 #include "vendrel.h"
 
@@ -43,12 +44,18 @@ int LogIn(const char* mail, const char* password, std::string& ticket) {
                                   "/secure/login?site=nicolive_antenna"),
                       "mail=" + UrlEscaped(mail) + "&password=" + UrlEscaped(password))
             .Header("Content-Type: application/x-www-form-urlencoded"));
-    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) return failed;
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
+        return niconico::NoteRefusal(answer, failed);
+    }
     if (!BlankAnswer(answer)) return ResultLoginTicketMissing;
     const XmlAnswer login(answer.body());
     const XmlElement* element = XmlChild(login.document(), "ticket");
-    if (!element) return ResultLoginTicketMissing;
+    if (!element) {
+        niconico::NoteRefusal(answer.body());
+        return ResultLoginTicketMissing;
+    }
     ticket = element->text;
+    report::Secret(ticket);
     if (ticket.size() + 1 > kTicketCapacity) return ResultBufferTooSmall;
     return ResultOk;
 }
@@ -59,12 +66,18 @@ int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSiz
                                                       Setting::NicoLivePort,
                                                       "/api/getpublishstatus?ticket=" +
                                                           UrlEscaped(ticket))));
-    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) return failed;
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
+        return niconico::NoteRefusal(answer, failed);
+    }
     if (!BlankAnswer(answer)) return ResultValueMissing;
     const XmlAnswer status(answer.body());
     const XmlElement* rtmp = XmlChild(status.document(), "rtmp");
+    if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) report::Secret(rtmpTicket->text);
     const XmlElement* urlElement = XmlChild(rtmp, "url");
-    if (!urlElement) return ResultValueMissing;
+    if (!urlElement) {
+        niconico::NoteRefusal(answer.body());
+        return ResultValueMissing;
+    }
     std::string address = urlElement->text;
     const XmlElement* streamElement = XmlChild(rtmp, "stream");
     if (!streamElement) return ResultValueMissing;
@@ -97,9 +110,12 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
             return ResultInvalidArgument;
         }
         const int result = GuardedCall([&] {
+            report::Secret(password);
+            report::Step("login");
             std::string ticket;
             const int login = LogIn(mail, password, ticket);
             if (login != ResultOk) return login;
+            report::Step("publish status");
             return ReadPublishStatus(ticket, url, urlSize, stream, streamSize, bitrate);
         });
         // A failed call reports no lengths, so the caller never reads a stale one.

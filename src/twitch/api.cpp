@@ -2,7 +2,9 @@
 #include "core/call_frame.hpp"
 #include "twitch/api.hpp"
 
+#include "core/call_report.hpp"
 #include "core/settings.hpp"
+#include "parse/json_error.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
@@ -20,7 +22,15 @@ Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
 }
 
 int ApiStatusResult(const Answer& answer) {
-    return MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed);
+    return NoteRefusal(answer,
+                       MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed));
+}
+
+int NoteRefusal(const Answer& answer, int result) {
+    if (result == ResultOk || !answer) return result;
+    const JsonErrorText error = JsonErrorMembers(answer.body(), "error", "message");
+    report::ServiceError(error.reason, error.message);
+    return result;
 }
 
 }  // namespace vendrel::twitch

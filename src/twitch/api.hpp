@@ -19,4 +19,8 @@ Request WithApiHead(Request request, const char* accessToken = nullptr, bool jso
 // when the transfer did not complete, -5 for 401, -1 for any other status.
 int ApiStatusResult(const Answer& answer);
 
+// Notes in the call report why Twitch refused, when `result` is a failure and an answer
+// came: its "error" (the status's name) and its "message". Returns `result`.
+int NoteRefusal(const Answer& answer, int result);
+
 }  // namespace vendrel::twitch

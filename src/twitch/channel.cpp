@@ -40,6 +40,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
             // The channel answer names "stream_key" once before the key itself.
             std::string key;
             if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == JsonResult::Found) {
+                report::Secret(key);
                 return WriteLengthOnSuccess(key, streamKey, streamKeySize);
             }
             return MissingOrTooSmall("", *streamKeySize);
@@ -99,15 +100,17 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
                                                   char* streamKey, unsigned int* streamKeySize) {
     return ReportedCall("GetJustinTVStreamKey", [&]() -> int {
         if (!login || !password || !streamKey || !streamKeySize) return ResultInvalidArgument;
+        report::Secret(password);
         return GuardedCall([&]() -> int {
             const Answer answer = Exchange(Request::PlainGet(
                 HttpUrl(Setting::TwitchWebHost, "/live/stream_key?login=" + UrlEscaped(login) +
                                                     "&password=" + UrlEscaped(password))));
             if (const int failed =
                     MapStatus(answer, {{200, ResultOk}, {404, ResultValueMissing}}, ResultFailed)) {
-                return failed;
+                return twitch::NoteRefusal(answer, failed);
             }
             // The page's whole body is the key.
+            report::Secret(answer.body());
             return WriteNeededOnShortfall(answer.body(), streamKey, streamKeySize);
         });
     });

@@ -4,6 +4,7 @@
 // the by-position lookups give past the end of a list.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/exchange.hpp"
 #include "parse/xml_reader.hpp"
@@ -27,6 +28,13 @@ int FetchChannelList(const char* accessToken, std::string& answer);
 // The list export and the stream address report a client that could not be set up (-10)
 // as a plain failure (-1); every other outcome of FetchChannelList as it is.
 int WithNoClientAsFailure(int outcome);
+
+// Notes in the call report why UStream refused, when `result` is a failure and an answer
+// came: an XML answer's <error> and <msg>, a JSON answer's "error" with its
+// "error_description" (the OAuth sign-in) or its "msg" (the gateway). Returns `result`.
+int NoteRefusal(const Answer& answer, int result);
+// The same for an answer that came with 200 but carries no value.
+void NoteRefusal(std::string_view body);
 
 // The first channel of a parsed channel list (the array elements under channels, chained
 // through `next`), or null when the answer holds no channel.

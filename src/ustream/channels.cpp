@@ -54,6 +54,7 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
                                                    unsigned int* accessTokenSize) {
     return ReportedCall("GetUStreamAccessToken", [&]() -> int {
         if (!userName || !password || !accessToken || !accessTokenSize) return ResultInvalidArgument;
+        report::Secret(password);
         return GuardedCall([&]() -> int {
             const std::string body = "grant_type=password&client_id=" +
                                      UrlEscaped(GetSetting(Setting::UStreamClientId)) +
@@ -68,13 +69,14 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
                     .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
                     .Header("Content-Type: application/x-www-form-urlencoded"));
             if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-                return failed;
+                return NoteRefusal(answer, failed);
             }
             if (answer.PastCap()) return ResultFailed;
             std::string token;
             if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
                 return ResultValueMissing;
             }
+            report::Secret(token);
             return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
         });
     });

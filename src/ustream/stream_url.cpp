@@ -37,13 +37,15 @@ bool FetchStreamingKey(const char* accessToken, const std::string& channelKey,
                        std::string& streamingKey) {
     const Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
-    if (MapStatus(answer, {{200, ResultOk}}, ResultValueMissing) != ResultOk || answer.PastCap()) {
+    if (NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) != ResultOk ||
+        answer.PastCap()) {
         return false;
     }
     const XmlAnswer authorization(answer.body());
     const XmlElement* element = XmlChild(authorization.document(), "streaming_key");
     if (!element) return false;
     streamingKey = element->text;
+    report::Secret(streamingKey);
     return true;
 }
 
@@ -62,6 +64,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Step("channel list");
             std::string answer;
             if (const int failed = FetchChannelList(accessToken, answer)) {
                 return WithNoClientAsFailure(failed);
@@ -73,6 +76,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
             }
             if (!baseAddress || !channelKey) return ResultValueMissing;
 
+            report::Step("broadcasting authorization");
             std::string streamingKey;
             if (!FetchStreamingKey(accessToken, *channelKey, streamingKey)) return ResultValueMissing;
 

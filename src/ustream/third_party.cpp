@@ -33,7 +33,9 @@ constexpr std::size_t kAfterMarker = 3;  // the `":"` between a member's name an
 int FetchUserChannels(const char* userName, std::string& answer) {
     const Answer reply = Exchange(Request::PlainGet(HttpUrl(
         Setting::UStreamApiHost, "/xml/user/" + UrlEscaped(userName) + "/listAllChannels?")));
-    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) return failed;
+    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) {
+        return ustream::NoteRefusal(reply, failed);
+    }
     if (reply.size() == 0) return ResultValueMissing;
     answer.assign(reply.body());
     return ResultOk;
@@ -62,7 +64,10 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
             const XmlAnswer channels(answer);
             *count = 0;
             for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
-            return *count > 0 ? ResultOk : ResultValueMissing;
+            if (*count > 0) return ResultOk;
+            // An unknown user is answered with 200 and an <error>.
+            ustream::NoteRefusal(answer);
+            return ResultValueMissing;
         });
     });
 }
@@ -90,6 +95,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
                 }
                 return name.empty() ? ResultBufferTooSmall : ResultOk;
             }
+            if (position == 0) ustream::NoteRefusal(answer);  // an unknown user's <error>
             // A negative index is no channel either; only a position past a list is told apart.
             return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
         });
@@ -108,13 +114,17 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            // The password's digest travels in the path, which the exchange does not take apart.
+            const std::string digest = Sha1HexDigest(password);
+            report::Secret(password);
+            report::Secret(digest);
             const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
                                       GatewayMember("userName", userName) + "," +
-                                      GatewayMember("sha1Password", Sha1HexDigest(password)) + "}";
+                                      GatewayMember("sha1Password", digest) + "}";
             const Answer answer = Exchange(Request::PlainGet(HttpUrl(
                 Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
             if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-                return failed;
+                return ustream::NoteRefusal(answer, failed);
             }
             if (answer.size() == 0) return ResultValueMissing;
 
@@ -124,6 +134,8 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
             const std::size_t end = body.find(kEndMarker);
             if (address == std::string_view::npos || token == std::string_view::npos ||
                 end == std::string_view::npos) {
+                // A refused login is answered with 200, an "error" and a "msg".
+                ustream::NoteRefusal(body);
                 return ResultValueMissing;
             }
             const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
@@ -131,6 +143,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
             if (token < addressStart || end < tokenStart) return ResultValueMissing;
             const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
             const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
+            report::Secret(tokenValue);
 
             // The address arrives with its slashes escaped; the needed size counts it as it
             // arrives, so it may ask for a few bytes more than the plain address takes.

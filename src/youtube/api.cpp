@@ -1,6 +1,8 @@
 #include "youtube/api.hpp"
 
+#include "core/call_report.hpp"
 #include "core/text.hpp"
+#include "parse/json_error.hpp"
 #include "parse/json_extract.hpp"
 #include "platform/utc_time.hpp"
 
@@ -26,8 +28,18 @@ Answer ApiGet(const char* accessToken, std::string_view pathAndQuery) {
 }
 
 int ApiStatusResult(const Answer& answer, int otherwise) {
-    return MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultForbidden}},
-                     otherwise);
+    const int result = MapStatus(
+        answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultForbidden}}, otherwise);
+    return NoteRefusal(answer, result);
+}
+
+int NoteRefusal(const Answer& answer, int result) {
+    if (result == ResultOk || !answer) return result;
+    // An OAuth error names itself in a string "error"; an API error's "error" is an object.
+    JsonErrorText error = JsonErrorMembers(answer.body(), "error", "error_description");
+    if (error.reason.empty()) error = JsonErrorMembers(answer.body(), "reason", "message");
+    report::ServiceError(error.reason, error.message);
+    return result;
 }
 
 std::string FirstReason(std::string_view body) {
@@ -57,7 +69,7 @@ int BadRequestResult(std::string_view body, bool embedMessageRecognised) {
 
 int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised) {
     if (answer && answer.status() == 400) {
-        return BadRequestResult(answer.body(), embedMessageRecognised);
+        return NoteRefusal(answer, BadRequestResult(answer.body(), embedMessageRecognised));
     }
     return ApiStatusResult(answer);
 }

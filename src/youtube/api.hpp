@@ -38,6 +38,11 @@ int ApiStatusResult(const Answer& answer, int otherwise = ResultFailed);
 // else -1.
 int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised);
 
+// Notes in the call report why Google refused, when `result` is a failure and an answer
+// came: an API error's first reason (error.errors[0].reason) and its message, or an OAuth
+// error and its description. Returns `result`.
+int NoteRefusal(const Answer& answer, int result);
+
 // The first "reason" of an answer, empty when there is none.
 std::string FirstReason(std::string_view body);
 

@@ -50,10 +50,35 @@ int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int m
 // (whose result is not reported). The bind's result.
 int BindAndDescribe(const char* accessToken, const YoutubeBroadcastEvent& event,
                     const YoutubeVideoInfo& video) {
+    report::Step("bind");
     const int bound = Bind(accessToken, event.id, event.boundStreamId);
-    if (bound == ResultOk) WriteVideoInfo(accessToken, event.id, video);
+    if (bound == ResultOk) {
+        report::Step("video metadata");
+        WriteVideoInfo(accessToken, event.id, video);
+    }
     return bound;
 }
+
+// What a chain that failed after the broadcast insert leaves on the service: the new
+// broadcast, and the new stream when one was made (its ID is then in the event). Returns
+// `result`.
+int NoteLeftBehind(const YoutubeBroadcastEvent& event, bool streamMade, int result) {
+    if (result == ResultOk) return result;
+    const std::string_view broadcast = FieldText(event.id);
+    const std::string_view stream = FieldText(event.boundStreamId);
+    std::string what = broadcast.empty() ? "a broadcast whose ID the answer did not name"
+                                         : "broadcast " + std::string(broadcast);
+    if (streamMade) {
+        what += stream.empty() ? ", a stream whose ID the answer did not name"
+                               : ", stream " + std::string(stream);
+    }
+    report::LeftBehind(what);
+    return result;
+}
+
+// A failed stream insert made its stream when the answer came but lacked a value (-4);
+// at any other failure no stream was made.
+bool StreamMadeDespite(int streamInsertResult) { return streamInsertResult == ResultValueMissing; }
 
 }  // namespace
 
@@ -82,15 +107,17 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
             event.enableEmbed = info->enableEmbed;
             event.recordFromStart = info->recordFromStart;
 
+            report::Step("broadcast insert");
             if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
+            report::Step("stream insert");
             if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
-                return failed;
+                return NoteLeftBehind(event, StreamMadeDespite(failed), failed);
             }
             const int bound = BindAndDescribe(accessToken, event, *videoInfo);
             // From the bind on, whatever it gave, the host learns the new broadcast and stream.
             CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
             CopyWhole(info->id, FieldText(event.id));
-            return bound;
+            return NoteLeftBehind(event, true, bound);
         });
     });
 }
@@ -105,11 +132,13 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Step("broadcast insert");
             if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
+            report::Step("stream insert");
             if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
-                return failed;
+                return NoteLeftBehind(*event, StreamMadeDespite(failed), failed);
             }
-            return BindAndDescribe(accessToken, *event, *videoInfo);
+            return NoteLeftBehind(*event, true, BindAndDescribe(accessToken, *event, *videoInfo));
         });
     });
 }

@@ -52,6 +52,7 @@ int DefaultStreamLookup(const char* accessToken, YoutubeBroadcastInfo& info,
     const bool found = JsonStringAfterKey(answer.body(), "id", id) == kJsonFound &&
                        JsonStringAfterKey(answer.body(), "ingestionAddress", address) == kJsonFound &&
                        JsonStringAfterKey(answer.body(), "streamName", name) == kJsonFound;
+    report::Secret(name);  // the stream's key
     // All or nothing: a value that would not fit its field counts as missing.
     if (!found || !Fits(id, sizeof info.boundStreamId) ||
         !Fits(address, sizeof stream.ingestionAddress) || !Fits(name, sizeof stream.streamName)) {
@@ -74,7 +75,10 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* /*cli
     return ReportedCall("GetDefaultStreamEX", [&]() -> int {
         // The records are written through, so they (and the token) must be there.
         if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
-        return GuardedCall([&] { return DefaultStreamLookup(accessToken, *info, *streamInfo); });
+        return GuardedCall([&] {
+            report::Step("default stream");
+            return DefaultStreamLookup(accessToken, *info, *streamInfo);
+        });
     });
 }
 
@@ -90,10 +94,12 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Step("default broadcast");
             std::string broadcastId;
             if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
                 return failed;
             }
+            report::Step("default stream");
             YoutubeBroadcastInfo found{};
             if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
             CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
@@ -101,9 +107,12 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
 
             // The settings and the format are written as well as they can be; the metadata
             // write decides the result.
+            report::Step("broadcast update");
             PlainBroadcastUpdate(accessToken, *info);
+            report::Step("stream format");
             StreamFormatUpdate(accessToken, info->boundStreamId,
                                std::string(FieldText(streamInfo->format)).c_str());
+            report::Step("video metadata");
             return WriteVideoInfo(accessToken, info->id, *videoInfo);
         });
     });

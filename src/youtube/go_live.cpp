@@ -86,6 +86,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Step("broadcast status");
             std::string state;
             if (const int failed = ReadState(accessToken,
                                              "/youtube/v3/liveBroadcasts?part=status&id=" +
@@ -94,6 +95,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                 return failed;
             }
             *broadcastState = NumberOf(state, kBroadcastStates);
+            report::Step("stream status");
             if (const int failed = ReadState(accessToken,
                                              "/youtube/v3/liveStreams?part=status&id=" +
                                                  UrlEscaped(streamId) + "&fields=items%2Fstatus",
@@ -122,7 +124,7 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                              {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
                                               {401, ResultUnauthorized}, {403, ResultForbidden}},
                                              ResultFailed)) {
-                return failed;
+                return NoteRefusal(answer, failed);
             }
             // With the broadcast gone, its stream goes too; how that ends is not reported.
             Exchange(WithWriteHead(

@@ -56,6 +56,7 @@ int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdFie
         CopyWhole(stream.ingestionAddress, value);
         CopyCut(stream.streamName, "");
         if (JsonStringAfterKey(answer.body(), "streamName", value) == kJsonFound) {
+            report::Secret(value);  // the stream's key
             CopyWhole(stream.streamName, value);
             CopyCut(stream.backupIngestionAddress, "");
             if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == kJsonFound) {
@@ -103,6 +104,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                     CopyCut(f.field, f.size, value);
                 }
             }
+            report::Secret(FieldText(streamInfo->streamName));  // the stream's key
             const bool usable = !FieldText(streamInfo->streamName).empty() &&
                                 !FieldText(streamInfo->ingestionAddress).empty();
             return usable ? ResultOk : ResultValueMissing;

@@ -37,13 +37,14 @@ std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
 int WriteToken(std::string_view answer, const char* key, char* out, unsigned int* size) {
     std::string token;
     const bool found = JsonStringAfterKey(answer, key, token) == kJsonFound;
+    if (found) report::Secret(token);
     if (!found && *size > 0) return ResultValueMissing;
     return WriteNeededOnShortfall(token, out, size);
 }
 
 // The sign-in answers: anything but 200 is a failure, whatever the body says.
 int SignInStatusResult(const Answer& answer) {
-    return MapStatus(answer, {{200, ResultOk}}, ResultFailed);
+    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultFailed));
 }
 
 // Statuses at which the token endpoint names the state of a device-flow poll: Google
@@ -89,6 +90,8 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
             !CopyWhole(f.field, f.size, value)) {
             return ResultValueMissing;
         }
+        // The two codes of the flow are the user's and the client's to see, not the report's.
+        if (f.field != device->verificationUrl) report::Secret(value);
     }
     device->expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
     device->interval = NumberAfterKey(answer.body(), "interval").value_or(0);
@@ -142,6 +145,8 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Secret(FieldText(client->clientSecret));
+            report::Secret(code);
             const std::string id = UrlEscaped(FieldText(client->clientId));
             const std::string secret = UrlEscaped(FieldText(client->clientSecret));
             const std::string escapedCode = UrlEscaped(code);
@@ -154,7 +159,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
                              "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
                              escapedCode.c_str(), id.c_str(), secret.c_str());
             const Answer answer = PostToTokenEndpoint(form);
-            if (const std::optional<int> polled = PollVerdict(answer)) return *polled;
+            if (const std::optional<int> polled = PollVerdict(answer)) {
+                return NoteRefusal(answer, *polled);
+            }
             if (const int failed = SignInStatusResult(answer)) return failed;
             const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
             if (access != ResultOk) return access;
@@ -177,6 +184,8 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            report::Secret(FieldText(client->clientSecret));
+            report::Secret(refreshToken);
             const Answer answer = PostToTokenEndpoint(
                 Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
                        UrlEscaped(FieldText(client->clientId)).c_str(),

@@ -45,6 +45,12 @@ inline std::string TransportPhrase(int code, const std::string& text, const std:
     }
 }
 
+// A reason that is a bare number (NicoNico's login says "1") reads as "error 1".
+inline std::string ReasonWords(const std::string& reason) {
+    const bool number = reason.find_first_not_of("0123456789") == std::string::npos;
+    return number ? "error " + reason : reason;
+}
+
 }  // namespace detail
 
 // What the report says about the failure, or "" when it holds nothing beyond the result
@@ -71,7 +77,7 @@ inline std::string FailureText(const VendrelCallReport& report) {
     auto append = [&text](const std::string& separator, const std::string& part) {
         text += (text.empty() ? "" : separator) + part;
     };
-    if (!reason.empty()) append(" ", reason);
+    if (!reason.empty()) append(" ", detail::ReasonWords(reason));
     if (!message.empty() && message != reason) append(": ", message);
     if (reason.empty() && message.empty() && !host.empty()) text += " from " + host;
     return text;

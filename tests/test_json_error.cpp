@@ -1,0 +1,43 @@
+// The reason and message of a JSON error answer: the first member of each name whose value
+// is a string, whatever else carries the name.
+#include <gtest/gtest.h>
+
+#include "parse/json_error.hpp"
+
+using namespace vendrel;
+
+namespace {
+
+TEST(JsonErrorMembers, TakesTheFirstStringMemberOfEachName) {
+    const struct {
+        const char* answer;
+        const char* reasonKey;
+        const char* messageKey;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {R"({"error":"invalid_grant","error_description":"Bad code"})", "error", "error_description",
+         "invalid_grant", "Bad code"},
+        // A member of the name that holds an object, a flag or a number is passed over.
+        {R"({"error":{"errors":[{"reason":"r"}],"code":4}})", "error", "message", "", ""},
+        {R"({"success":false,"error":true,"error_msg":"auth_failed"})", "error", "error_msg", "",
+         "auth_failed"},
+        {R"({"error":7,"x":{"error" : "late"}})", "error", nullptr, "late", ""},
+        // The name as a value is no member; white space around the colon is fine.
+        {R"({"kind":"error","error"  :  "real","message":"error"})", "error", "message", "real",
+         "error"},
+        {R"({"message":"m","error":"e"})", "error", "message", "e", "m"},
+        {"<html>error</html>", "error", "message", "", ""},
+        // Malformed after the values: what came before counts.
+        {R"({"error":"e","message":"m"]garbage)", "error", "message", "e", "m"},
+        {R"({"error":"e\u0041\"q"})", "error", nullptr, "eA\"q", ""},
+        {"", "error", "message", "", ""},
+    };
+    for (const auto& c : cases) {
+        const JsonErrorText found = JsonErrorMembers(c.answer, c.reasonKey, c.messageKey);
+        EXPECT_EQ(found.reason, c.reason) << c.answer;
+        EXPECT_EQ(found.message, c.message) << c.answer;
+    }
+}
+
+}  // namespace
