@@ -8,13 +8,8 @@
 cmake_policy(VERSION 3.18)
 
 if(MODE STREQUAL "exports")
-  file(READ ${HEADER} header)
-  string(REGEX MATCHALL "VENDREL_CALL[ \t\r\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*\\(" found "${header}")
-  set(declared)
-  foreach(match IN LISTS found)
-    string(REGEX REPLACE "VENDREL_CALL[ \t\r\n]+([A-Za-z0-9_]+).*" "\\1" name "${match}")
-    list(APPEND declared ${name})
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/VendrelExports.cmake)
+  vendrel_export_list(${HEADER} declared)
 
   execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
