@@ -34,6 +34,13 @@ struct ScriptedAnswer {
     std::chrono::milliseconds chunkPause{0};
     std::chrono::milliseconds delay{0};  // wait before answering
     bool hangUp = false;                 // close the connection without answering
+    // Transport faults: the body cut off after this many bytes (the connection then closed),
+    // the close made a reset (RST), the body sent chunked instead of with Content-Length,
+    // the body repeated without end (until the client goes or the server stops).
+    std::size_t cutAfter = static_cast<std::size_t>(-1);
+    bool reset = false;
+    bool chunked = false;
+    bool endless = false;
 
     static ScriptedAnswer Ok(std::string body) {
         ScriptedAnswer a;
@@ -54,7 +61,8 @@ const std::string& TrustedCaFile();
 
 class FakeServer {
 public:
-    enum class Tls { None, Trusted, Untrusted };
+    // WrongName: a certificate from the trusted CA, but for another host name.
+    enum class Tls { None, Trusted, Untrusted, WrongName };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
 
     explicit FakeServer(Tls tls = Tls::Trusted);
