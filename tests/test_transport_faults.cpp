@@ -229,8 +229,11 @@ Outcome RunCase(const Target& t, Fault f, const Road& road, FakeServer& secure, 
                 out.peakGrowthKb);
     EXPECT_EQ(code, Expected(t, f)) << t.name << ", " << Name(f);
     EXPECT_LT(seconds, Bound(t, f)) << t.name << ", " << Name(f);
-    // Nothing but the 64 MiB ceiling (and its last doubling) may ever be held for an answer.
-    const long memoryBound = f == Fault::EndlessBody && !t.capped ? 200 * 1024 : 16 * 1024;
+    // No answer grows past the 64 MiB ceiling: an endless body costs the ceiling and its last
+    // doubling (under AddressSanitizer also its quarantine of the freed halves), everything
+    // else far less.
+    const long ceilingKb = static_cast<long>(kAnswerCeiling / 1024);
+    const long memoryBound = f == Fault::EndlessBody && !t.capped ? 5 * ceilingKb : 16 * 1024;
     EXPECT_LT(out.peakGrowthKb, memoryBound) << t.name << ", " << Name(f);
     road.check(code, secure, plain);
     return out;
