@@ -72,7 +72,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long serial) {
+KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long serial,
+                    const char* altNames = "DNS:localhost,IP:127.0.0.1") {
     KeyAndCert out;
     out.key = NewKey();
     out.cert = X509_new();
@@ -88,7 +89,7 @@ KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long seria
     X509_set_issuer_name(out.cert, X509_get_subject_name(issuerCert));
     if (issuer) {
         AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(out.cert, issuerCert, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        AddExtension(out.cert, issuerCert, NID_subject_alt_name, altNames);
         AddExtension(out.cert, issuerCert, NID_ext_key_usage, "serverAuth");
         AddExtension(out.cert, issuerCert, NID_key_usage, "critical,digitalSignature,keyEncipherment");
     } else {
@@ -115,7 +116,7 @@ std::vector<char> TempDirPattern(const char* name) {
 struct Certificates {
     std::string dir;
     std::string trustedCaFile;
-    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf;
+    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf, wrongNameLeaf;
 
     Certificates() {
         std::vector<char> pattern = TempDirPattern("vendrel-test-ca.XXXXXX");
@@ -125,6 +126,7 @@ struct Certificates {
         trustedLeaf = MakeCert("localhost", &trustedCa, 2);
         untrustedCa = MakeCert("Vendrel Untrusted CA", nullptr, 3);
         untrustedLeaf = MakeCert("localhost", &untrustedCa, 4);
+        wrongNameLeaf = MakeCert("wrong-name.invalid", &trustedCa, 5, "DNS:wrong-name.invalid");
         trustedCaFile = dir + "/ca.pem";
         FILE* f = std::fopen(trustedCaFile.c_str(), "w");
         if (!f) throw std::runtime_error("cannot write the CA file");
@@ -134,7 +136,7 @@ struct Certificates {
     ~Certificates() {
         std::remove(trustedCaFile.c_str());
         ::rmdir(dir.c_str());
-        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf}) {
+        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf, &wrongNameLeaf}) {
             X509_free(kc->cert);
             EVP_PKEY_free(kc->key);
         }
@@ -349,9 +351,16 @@ void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic
     const auto Pause = [&stopping](std::chrono::milliseconds pause) { PauseUnlessStopping(pause, stopping); };
     Pause(answer.delay);
     if (answer.hangUp) return;
-    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
-                       "\r\nContent-Length: " + std::to_string(answer.body.size()) +
-                       "\r\nConnection: close\r\n";
+    // Closing with a zero linger time sends a reset instead of an orderly end.
+    if (answer.reset) stream.Abort();
+    const bool chunked = answer.chunked;
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
+    if (chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else if (!answer.endless) {
+        head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    }
+    head += "Connection: close\r\n";
     for (const auto& line : answer.headers) head += line + "\r\n";
     head += "\r\n";
     if (!stream.Write(head.data(), head.size())) return;
@@ -364,15 +373,26 @@ void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic
         }
         return;
     }
-    if (answer.chunkSize == 0) {
-        stream.Write(answer.body.data(), answer.body.size());
-        return;
-    }
-    for (std::size_t at = 0; at < answer.body.size(); at += answer.chunkSize) {
-        const std::size_t n = std::min(answer.chunkSize, answer.body.size() - at);
-        if (!stream.Write(answer.body.data() + at, n)) return;
-        Pause(answer.chunkPause);
-    }
+    // One piece of body, framed as a chunk when chunked.
+    const auto send = [&](const char* data, std::size_t n) {
+        if (!chunked) return stream.Write(data, n);
+        char size[24];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        return stream.Write(size, std::strlen(size)) && stream.Write(data, n) && stream.Write("\r\n", 2);
+    };
+    const std::size_t piece = answer.chunkSize ? answer.chunkSize : std::max<std::size_t>(answer.body.size(), 1);
+    std::size_t sent = 0;
+    do {
+        for (std::size_t at = 0; at < answer.body.size() && !stopping; at += piece) {
+            std::size_t n = std::min(piece, answer.body.size() - at);
+            if (sent + n > answer.cutAfter) n = answer.cutAfter - sent;
+            if (n > 0 && !send(answer.body.data() + at, n)) return;
+            sent += n;
+            if (sent >= answer.cutAfter) return;
+            if (answer.chunkSize) Pause(answer.chunkPause);
+        }
+    } while (answer.endless && !stopping && !answer.body.empty());
+    if (chunked) stream.Write("0\r\n\r\n", 5);
 }
 
 }  // namespace
@@ -404,7 +424,9 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
     if (tls_ != Tls::None) {
         Certificates& certs = Certs();
-        const KeyAndCert& leaf = tls_ == Tls::Trusted ? certs.trustedLeaf : certs.untrustedLeaf;
+        const KeyAndCert& leaf = tls_ == Tls::Trusted     ? certs.trustedLeaf
+                                 : tls_ == Tls::WrongName ? certs.wrongNameLeaf
+                                                          : certs.untrustedLeaf;
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx, leaf.cert);
         SSL_CTX_use_PrivateKey(ctx, leaf.key);

@@ -41,6 +41,13 @@ struct ScriptedAnswer {
     // > 0: write the head and the first half of the body, then send nothing for this long
     // and close the connection without the rest.
     std::chrono::milliseconds stall{0};
+    // Transport faults: the body cut off after this many bytes (the connection then closed),
+    // the close made a reset (RST), the body sent chunked instead of with Content-Length,
+    // the body repeated without end (until the client goes or the server stops).
+    std::size_t cutAfter = static_cast<std::size_t>(-1);
+    bool reset = false;
+    bool chunked = false;
+    bool endless = false;
 
     static ScriptedAnswer Ok(std::string body) {
         ScriptedAnswer a;
@@ -61,7 +68,8 @@ const std::string& TrustedCaFile();
 
 class FakeServer {
 public:
-    enum class Tls { None, Trusted, Untrusted };
+    // WrongName: a certificate from the trusted CA, but for another host name.
+    enum class Tls { None, Trusted, Untrusted, WrongName };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
     // Told once an exchange is over (the answer written, or the connection closed as the
     // answer asked), with the time from the whole request read to that moment.
