@@ -32,7 +32,7 @@ using namespace vendrel::test;
 // libcurl's allocations go through the seam from its first initialisation on.
 const bool kCurlAllocatorsInstalled = allocations::InstallCurlAllocators();
 
-constexpr long kSuiteStride = 53;
+constexpr long kSuiteStride = 4;
 
 long Stride() {
     const char* text = std::getenv("VENDREL_ALLOC_STRIDE");
@@ -635,6 +635,17 @@ protected:
         ServiceTest::TearDown();
     }
 
+    // "METHOD target" of every request the servers received since the last call, so that a
+    // 0 must also have sent what the run without failures sent.
+    std::string Road() {
+        std::string road;
+        for (FakeServer* s : {&tlsServer, &plainServer}) {
+            for (const auto& request : s->Requests()) road += request.method + " " + request.target + "\n";
+            s->ClearRequests();
+        }
+        return road;
+    }
+
     // A new settings generation: the pool's idle handles are not used again.
     void NewHandles() { ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0); }
 
@@ -648,21 +659,24 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     if (fresh) NewHandles();
     allocations::Arm(0);
     allocations::Pause();
+    Road();
     const Outcome clean = call.run();
     const long allocationsClean = allocations::Disarm();
+    const std::string cleanRoad = Road();
     ASSERT_EQ(clean.code, ResultOk) << call.name << " fails without a failing allocation";
 
     const long stride = Stride();
     std::map<int, long> codes;
     std::map<std::string, long> causes;  // the codes other than 0 and -11, with libcurl's word
-    long points = 0, wrongSuccesses = 0;
-    std::string firstWrong;
+    long points = 0, wrongSuccesses = 0, otherRequests = 0;
+    std::string firstWrong, firstOther;
     for (long k = 1;; k += stride) {
         if (fresh) NewHandles();
         allocations::Arm(k);
         allocations::Pause();
         const Outcome got = call.run();
         allocations::Disarm();
+        const std::string road = Road();
         if (!allocations::Failed()) {
             VendrelCallReport report{};
             GetVendrelLastCallReport(&report);
@@ -679,7 +693,12 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
             ++causes[std::to_string(got.code) + " (" + report.transportText + ")"];
         }
         if (got.code == ResultOk && got.outputs != clean.outputs) {
-            if (!wrongSuccesses++) firstWrong = "k=" + std::to_string(k) + ": " + got.outputs;
+            if (!wrongSuccesses++) firstWrong = "k=" + std::to_string(k) + ": " + got.outputs + "\n" + road;
+        }
+        // Shown, not failed: libcurl 7.88 can send a request without its query when an
+        // allocation fails while it takes the URL apart (the servers here ignore queries).
+        if (got.code == ResultOk && road != cleanRoad) {
+            if (!otherRequests++) firstOther = "k=" + std::to_string(k) + ":\n" + road;
         }
         ASSERT_LT(k, 1000000) << call.name << " never completes";
     }
@@ -688,7 +707,7 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     std::printf("[ sweep    ] %-34s %-6s %6ld allocations, %6ld failure points (stride %ld), codes:%s\n",
                 call.name, fresh ? "new" : "reused", allocationsClean, points, stride, seen.c_str());
     EXPECT_EQ(wrongSuccesses, 0) << call.name << " gave 0 with other outputs than without failures; first at "
-                                 << firstWrong << "\nexpected " << clean.outputs;
+                                 << firstWrong << "\nexpected " << clean.outputs << "\n" << cleanRoad;
     // Besides -11, the codes of the steps that can fail for memory without saying so: no
     // transfer handle (curl_easy_init gives null; UStream reports that as a failure), and an
     // exchange that libcurl ends with another error (its resolver gives "Couldn't resolve
@@ -700,6 +719,10 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
             continue;
         }
         ADD_FAILURE() << call.name << " gave " << code << " " << n << " times for a failed allocation";
+    }
+    if (otherRequests) {
+        std::printf("[ sweep    ]     0 with other requests sent: %ld, the first at %s", otherRequests,
+                    firstOther.c_str());
     }
     for (const auto& [cause, n] : causes) std::printf("[ sweep    ]     %s x%ld\n", cause.c_str(), n);
 }
