@@ -269,11 +269,47 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
+// The defaults curl_easy_reset sets after copying the built-in CA bundle and path, set
+// again: when that copy fails (an allocation), the reset stops and gives no sign, leaving
+// these at zero (a receive buffer of 0 bytes fails the next TLS handshake) and the CA
+// strings empty.
+void SetResetDefaults(CURL* h, Options& o, const std::string& caBundle) {
+    o.Set(CURLOPT_TCP_NODELAY, 1L)
+        .Set(CURLOPT_SSL_ENABLE_ALPN, 1L)
+        .Set(CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L)
+        .Set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE))
+        .Set(CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE))
+        .Set(CURLOPT_UPLOAD_BUFFERSIZE, 65536L)
+        .Set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, CURL_HET_DEFAULT)
+        .Set(CURLOPT_UPKEEP_INTERVAL_MS, CURL_UPKEEP_INTERVAL_DEFAULT)
+        .Set(CURLOPT_MAXCONNECTS, 5L)
+        .Set(CURLOPT_MAXLIFETIME_CONN, 0L)
+        .Set(CURLOPT_HTTP09_ALLOWED, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075400
+    // The built-in CA bundle and path (none on Schannel builds), as a new handle has them.
+    const auto builtIn = [h](CURLINFO info) -> const char* {
+        char* text = nullptr;
+        return curl_easy_getinfo(h, info, &text) == CURLE_OK ? text : nullptr;
+    };
+    if (const char* file = builtIn(CURLINFO_CAINFO)) {
+        if (caBundle.empty()) o.Set(CURLOPT_CAINFO, file);
+        o.Set(CURLOPT_PROXY_CAINFO, file);
+    }
+    if (const char* path = builtIn(CURLINFO_CAPATH)) {
+        o.Set(CURLOPT_CAPATH, path).Set(CURLOPT_PROXY_CAPATH, path);
+    }
+#else
+    (void)h;
+    (void)caBundle;
+#endif
+}
+
 // Every option of one request; CURLE_OK when all are set.
 CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
                     const std::string& caBundle, const curl_slist* headers, Collector& collector,
                     StallGuard& stall) {
     Options o(h);
+    SetResetDefaults(h, o, caBundle);
     o.Set(CURLOPT_URL, request.url.c_str())
         .Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_WRITEDATA, &collector)
@@ -288,6 +324,13 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
         .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
+        // No TLS session-ID cache: when libcurl cannot copy the TLS configuration while it
+        // stores a new session (an allocation fails), it frees the host name it had put in
+        // the cache slot but leaves the slot pointing at it, and the next session stored in
+        // that slot (TLS 1.3 sends two tickets per handshake; the pooled handle's next
+        // connection) frees it again: a double free. Connections stay open and are reused
+        // through the pooled handles, so only resumption on a new connection is given up.
+        .Set(CURLOPT_SSL_SESSIONID_CACHE, 0L)
         .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
     if (share) o.Set(CURLOPT_SHARE, share);
     if (!caBundle.empty()) o.Set(CURLOPT_CAINFO, caBundle.c_str());
@@ -439,6 +482,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
                                     collector, stall);
     if (set != CURLE_OK) {
+        transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = FailureCode(set);
         answer.transportCode_ = set;
@@ -454,6 +498,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
     if (performed != CURLE_OK && !stoppedAtCap) {
+        transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
                                                                     : FailureCode(performed);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,7 @@ public:
     bool Take(unsigned generation, IdleHandle& out) {
         std::vector<IdleHandle> closing;
         bool found = false;
-        {
+        try {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!started_ || Later(generation, generation_)) {
                 closing.swap(idle_);
@@ -109,27 +110,36 @@ public:
             } else {
                 out = IdleHandle{nullptr, nullptr, {}};  // an older request: nothing shared
             }
+        } catch (const std::bad_alloc&) {
+            // No memory for the share object: what was taken out to close is still closed.
+            for (auto& idle : closing) Close(idle.handle, idle.caches);
+            throw;
         }
         for (auto& idle : closing) Close(idle.handle, idle.caches);
         return found;
     }
 
-    void Give(CURL* handle, std::shared_ptr<SharedCaches> caches, unsigned generation) {
+    // Runs from a destructor: where there is no memory to keep the handle idle, it is closed.
+    void Give(CURL* handle, std::shared_ptr<SharedCaches> caches, unsigned generation) noexcept {
         std::vector<IdleHandle> closing;
-        {
+        try {
             std::lock_guard<std::mutex> lock(mutex_);
             SweepLocked(closing);
             if (started_ && generation == generation_ && idle_.size() < kMaxIdle) {
-                idle_.push_back(IdleHandle{handle, std::move(caches), Clock::now()});
+                const IdleHandle idle{handle, caches, Clock::now()};
+                idle_.push_back(idle);  // on failure the handle is still this call's own
                 handle = nullptr;
             }
+        } catch (const std::bad_alloc&) {
         }
         for (auto& idle : closing) Close(idle.handle, idle.caches);
         if (handle) Close(handle, caches);
     }
 
 private:
+    // Room is made first, so that a failed allocation leaves every handle where it was.
     void SweepLocked(std::vector<IdleHandle>& closing) {
+        closing.reserve(closing.size() + idle_.size());
         const auto oldest = Clock::now() - std::chrono::seconds(gIdleSeconds.load());
         for (std::size_t i = 0; i < idle_.size();) {
             if (idle_[i].since <= oldest) {
@@ -165,12 +175,17 @@ Pool& ThePool() {
 Transfer::Transfer(Transfer&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       caches_(std::move(other.caches_)),
-      generation_(other.generation_) {}
+      generation_(other.generation_),
+      discard_(other.discard_) {}
 
 // Reset before it goes idle, so that an idle handle points at nothing of the request
 // that used it.
 Transfer::~Transfer() {
     if (!handle_) return;
+    if (discard_) {
+        Close(handle_, caches_);
+        return;
+    }
     curl_easy_reset(handle_);
     ThePool().Give(handle_, std::move(caches_), generation_);
 }

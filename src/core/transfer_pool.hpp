@@ -26,16 +26,23 @@ public:
     CURL* handle() const { return handle_; }
     // The shared DNS cache, or null when none could be made.
     CURLSH* share() const;
+    // The handle is closed when the Transfer goes, not kept: after a request that failed,
+    // libcurl may leave it unusable (a failed allocation can leave the next TLS handshake
+    // on it failing, even after curl_easy_reset).
+    void Discard() const { discard_ = true; }
 
 private:
     friend Transfer TakeTransfer(unsigned generation);
     CURL* handle_ = nullptr;
     std::shared_ptr<SharedCaches> caches_;
     unsigned generation_ = 0;
+    mutable bool discard_ = false;
 };
 
 // A handle for a request made under this settings generation: an idle one (its options at
-// libcurl's defaults), else a new one from curl_easy_init. Empty when libcurl gives
+// libcurl's defaults as far as curl_easy_reset got: it gives no result, and when it cannot
+// copy the built-in CA bundle and path it leaves every later option at zero; the exchange
+// sets those itself), else a new one from curl_easy_init. Empty when libcurl gives
 // none.
 Transfer TakeTransfer(unsigned generation);
 

@@ -12,7 +12,7 @@ using S = JsonTokenizerState;
 
 using json_engine::Step;
 
-enum class ScanEnd { Exhausted, Rejected, Stopped };
+enum class ScanEnd { Exhausted, Rejected, OutOfMemory, Stopped };
 
 // Feeds the answer through the tokenizer's machine and shows each byte that goes through
 // it to `step`, which returns true to stop reading. Plain string content and white space
@@ -24,6 +24,7 @@ ScanEnd Scan(JsonTokenizer& t, const char* answer, std::ptrdiff_t length, StepFn
     std::size_t failedAt = 0;
     const int end = json_engine::Run(t, answer, static_cast<std::size_t>(length), failedAt, step);
     if (end == json_engine::kStopped) return ScanEnd::Stopped;
+    if (end == JsonErrorOutOfMemory) return ScanEnd::OutOfMemory;
     return end == JsonErrorNone ? ScanEnd::Exhausted : ScanEnd::Rejected;
 }
 
@@ -48,17 +49,25 @@ bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
 
 bool SetUp(JsonTokenizer& t) { return JsonTokenizerInit(t, &kJsonAnswerConfig) == JsonErrorNone; }
 
+// A lookup's result once its scan has ended: what it found stands; without a value, a scan
+// that ran out of memory is not a "not found", since the rest of the answer went unread.
+JsonResult LookupResult(JsonResult result, ScanEnd end) {
+    return result != JsonResult::Found && end == ScanEnd::OutOfMemory ? JsonResult::OutOfMemory
+                                                                      : result;
+}
+
 std::string_view KeyView(const char* key) { return key ? std::string_view(key) : std::string_view(); }
 
 // The first string completed after `occurrences` completed strings equal to the key.
 JsonResult StringAfterOccurrence(const char* answer, std::ptrdiff_t length, const char* key,
                           int occurrences, std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return JsonResult::NotFound;
+    if (!key) return JsonResult::NotFound;
+    if (!SetUp(t)) return JsonResult::OutOfMemory;
     const std::string_view wanted = KeyView(key);
     int matches = 0;
     JsonResult result = JsonResult::NotFound;
-    Scan(t, answer, length, [&](const Step& step) {
+    const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (!step.Completed()) return false;
         if (matches == occurrences) {
             out.assign(TextAsCString(t));
@@ -68,7 +77,7 @@ JsonResult StringAfterOccurrence(const char* answer, std::ptrdiff_t length, cons
         if (CompareAndClear(t, step, wanted)) ++matches;
         return false;
     });
-    return result;
+    return LookupResult(result, end);
 }
 
 }  // namespace
@@ -86,11 +95,12 @@ JsonResult JsonStringAfterSecondKey(const char* answer, std::ptrdiff_t length, c
 JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                         std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return JsonResult::NotFound;
+    if (!key) return JsonResult::NotFound;
+    if (!SetUp(t)) return JsonResult::OutOfMemory;
     const std::string_view wanted = KeyView(key);
     bool found = false;
     JsonResult result = JsonResult::NotFound;
-    Scan(t, answer, length, [&](const Step& step) {
+    const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         // Once the key is found, later strings are neither compared nor cleared: their
         // bytes are what a number ended by white space runs on into.
         if (step.Completed() && !found) found = CompareAndClear(t, step, wanted);
@@ -104,18 +114,19 @@ JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const 
         }
         return false;
     });
-    return result;
+    return LookupResult(result, end);
 }
 
 JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                            std::string& out) {
     JsonTokenizer t;
-    if (!key || !SetUp(t)) return JsonResult::NotFound;
+    if (!key) return JsonResult::NotFound;
+    if (!SetUp(t)) return JsonResult::OutOfMemory;
     out.clear();
     const std::string_view wanted = KeyView(key);
     bool found = false;
     JsonResult result = JsonResult::NotFound;
-    Scan(t, answer, length, [&](const Step& step) {
+    const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.Completed()) {
             if (found) {
                 if (!out.empty()) out += '\n';
@@ -131,7 +142,7 @@ JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, con
         }
         return false;
     });
-    return result;
+    return LookupResult(result, end);
 }
 
 JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
@@ -146,6 +157,7 @@ JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
         }
         return false;
     });
+    if (end == ScanEnd::OutOfMemory) return JsonResult::OutOfMemory;
     return end == ScanEnd::Rejected ? JsonResult::Rejected : JsonResult::Accepted;
 }
 

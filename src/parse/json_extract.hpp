@@ -15,24 +15,40 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
 namespace vendrel {
 
 // How a lookup by key or a walk over an answer ended: one result for both. A lookup gives
-// Found or NotFound; a walk gives Accepted, Rejected, Empty or NoTokenizer. Callers test for
-// the value they want (== Found, == Accepted), so an outcome that gets a value of its own
-// later (a lookup that cannot set up its tokenizer, which today counts as NotFound, or
-// running out of memory in the middle of an answer) adds a value here and changes no caller.
+// Found, NotFound or OutOfMemory; a walk gives Accepted, Rejected, Empty, NoTokenizer or
+// OutOfMemory. Callers test for the value they want (== Found, == Accepted).
 enum class JsonResult : int {
     Found,        // lookup: the value was found and written to `out`
-    NotFound,     // lookup: no such value (also a null key or answer, or no tokenizer)
+    NotFound,     // lookup: no such value (also a null key or answer)
     Accepted,     // walk: the tokenizer took every byte (the document may still be unfinished)
     Rejected,     // walk: reading stopped at a byte the tokenizer rejected
     Empty,        // walk: the answer has no bytes (or is null); nothing was read
     NoTokenizer,  // walk: the tokenizer could not be set up (no memory); nothing was read
+    // Lookup: the tokenizer could not be set up or could not grow its buffers before the
+    // value was found, so the rest of the answer went unread and the value may well be there.
+    // Walk: the same in the middle of the answer; the strings handed over so far are all
+    // that was read.
+    OutOfMemory,
 };
+
+// Where an answer that could not be read for want of memory must end the caller's work
+// rather than look like an answer without the value: std::bad_alloc for OutOfMemory and
+// NoTokenizer, every other result passed through. The string_view forms below, the ones
+// the exports read answers with, apply it, so that an export's frame gives "out of memory"
+// for them.
+inline JsonResult ThrowIfOutOfMemory(JsonResult result) {
+    if (result == JsonResult::OutOfMemory || result == JsonResult::NoTokenizer) {
+        throw std::bad_alloc();
+    }
+    return result;
+}
 
 // The old spellings, kept only until src/youtube has moved to JsonResult; new code does not
 // use them.
@@ -70,19 +86,23 @@ JsonResult JsonIntegerAfterKey(const char* answer, std::ptrdiff_t length, const 
 JsonResult JsonStringListAfterKey(const char* answer, std::ptrdiff_t length, const char* key,
                            std::string& out);
 
+// The forms for an answer as a whole: as above, except that running out of memory throws
+// std::bad_alloc (ThrowIfOutOfMemory) instead of giving OutOfMemory.
 inline JsonResult JsonStringAfterKey(std::string_view answer, const char* key, std::string& out) {
-    return JsonStringAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
+    return ThrowIfOutOfMemory(
+        JsonStringAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out));
 }
 inline JsonResult JsonStringAfterSecondKey(std::string_view answer, const char* key, std::string& out) {
-    return JsonStringAfterSecondKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
-                                    out);
+    return ThrowIfOutOfMemory(JsonStringAfterSecondKey(
+        answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out));
 }
 inline JsonResult JsonIntegerAfterKey(std::string_view answer, const char* key, std::string& out) {
-    return JsonIntegerAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out);
+    return ThrowIfOutOfMemory(
+        JsonIntegerAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out));
 }
 inline JsonResult JsonStringListAfterKey(std::string_view answer, const char* key, std::string& out) {
-    return JsonStringListAfterKey(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key,
-                                  out);
+    return ThrowIfOutOfMemory(JsonStringListAfterKey(
+        answer.data(), static_cast<std::ptrdiff_t>(answer.size()), key, out));
 }
 
 // Called for each completed string, keys and values alike, in document order. `text` is
@@ -93,12 +113,14 @@ using JsonStringHandler = std::function<void(std::string_view text, std::size_t 
 
 // Feeds the answer to a tokenizer one byte at a time and hands every completed string to
 // `onString`, clearing the tokenizer's text after each. Stops at the first rejected byte.
-// Accepted, Rejected, Empty or NoTokenizer.
+// Accepted, Rejected, Empty, NoTokenizer or OutOfMemory.
 JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
                                const JsonStringHandler& onString);
 
+// As above; running out of memory throws std::bad_alloc (ThrowIfOutOfMemory).
 inline JsonResult JsonWalkStrings(std::string_view answer, const JsonStringHandler& onString) {
-    return JsonWalkStrings(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), onString);
+    return ThrowIfOutOfMemory(
+        JsonWalkStrings(answer.data(), static_cast<std::ptrdiff_t>(answer.size()), onString));
 }
 
 }  // namespace vendrel

@@ -751,6 +751,7 @@ XmlDocument* XmlParse(char* buffer, std::size_t length) {
     } catch (const std::bad_alloc&) {
         // Every text pointer set so far stays valid; joined text not yet kept is dropped.
         document->error = "out of memory";
+        document->outOfMemory = true;
     }
     if (length) buffer[length - 1] = '\0';
     return document;
@@ -780,10 +781,10 @@ const char* XmlAttribute(const XmlElement* element, const char* name) {
 void XmlFree(XmlDocument* document) { delete document; }
 
 XmlAnswer::XmlAnswer(std::string_view answer) {
-    copy_.reset(new (std::nothrow) char[answer.size() + 1]());
-    if (!copy_) return;
+    copy_.reset(new char[answer.size() + 1]());
     if (!answer.empty()) std::memcpy(copy_.get(), answer.data(), answer.size());
     document_.reset(XmlParse(copy_.get(), answer.size()));
+    if (!document_ || document_->outOfMemory) throw std::bad_alloc();
 }
 
 }  // namespace vendrel

@@ -65,6 +65,9 @@ struct XmlStorage;
 struct XmlDocument : XmlElement {
     std::string error;            // why reading stopped early; empty when all input was read
     std::size_t errorOffset = 0;  // where it stopped
+    // Reading stopped because memory ran out (error says "out of memory"): the document
+    // holds only what was read before, and the rest of the input may well hold more.
+    bool outOfMemory = false;
     std::unique_ptr<XmlStorage> storage;
 
     XmlDocument();
@@ -93,11 +96,14 @@ struct XmlFreeDeleter {
 using XmlDocumentPtr = std::unique_ptr<XmlDocument, XmlFreeDeleter>;
 
 // The usual way to read an answer: a zero-filled work copy of length + 1 bytes, parsed
-// with the answer's length, both released together.
+// with the answer's length, both released together. An answer that cannot be read whole
+// for want of memory (no copy, no document, or a document cut short by outOfMemory) throws
+// std::bad_alloc, so that an export's frame gives "out of memory" rather than an answer
+// with elements missing.
 class XmlAnswer {
 public:
     explicit XmlAnswer(std::string_view answer);
-    // Null when the answer cannot be parsed at all.
+    // Never null.
     const XmlDocument* document() const { return document_.get(); }
 
 private:

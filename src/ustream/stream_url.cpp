@@ -33,20 +33,23 @@ void FindChannel(const XmlDocument* document, const char* title,
 }
 
 // The streaming key of the channel's broadcasting authorization; false when none is had.
-bool FetchStreamingKey(const char* accessToken, const std::string& channelKey,
-                       std::string& streamingKey) {
+// ResultOk with the key; ResultOutOfMemory when the exchange ran out of memory; otherwise
+// ResultValueMissing, whatever kept the key from coming.
+int FetchStreamingKey(const char* accessToken, const std::string& channelKey,
+                      std::string& streamingKey) {
     const Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
+    if (answer.code() == ResultOutOfMemory) return ResultOutOfMemory;
     if (NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) != ResultOk ||
         answer.PastCap()) {
-        return false;
+        return ResultValueMissing;
     }
     const XmlAnswer authorization(answer.body());
     const XmlElement* element = XmlChild(authorization.document(), "streaming_key");
-    if (!element) return false;
+    if (!element) return ResultValueMissing;
     streamingKey = element->text;
     report::Secret(streamingKey);
-    return true;
+    return ResultOk;
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
 
             report::Step("broadcasting authorization");
             std::string streamingKey;
-            if (!FetchStreamingKey(accessToken, *channelKey, streamingKey)) return ResultValueMissing;
+            if (const int failed = FetchStreamingKey(accessToken, *channelKey, streamingKey)) return failed;
 
             // The address is handed to the encoder as the service gives its parts.
             const std::string address = *baseAddress + "?streamingKey=" + streamingKey;
