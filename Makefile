@@ -19,7 +19,7 @@ DOC_PACKAGES := doxygen help2man man-db
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck demo bench fuzz install clean
+.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck alloc-sweep demo bench fuzz fuzz-smoke install clean
 
 all: build
 
@@ -88,6 +88,19 @@ bench: deps
 	for b in build-bench/bench/bench_*; do $$b; done
 	@# The SHA-1 goal is set against OpenSSL's generic code: mask the SHA extensions.
 	OPENSSL_ia32cap=":~0x20000000" build-bench/bench/bench_sha1
+
+# Every export with each of its allocations failing in turn (stride 1), under ASan + LSan;
+# the suite itself runs the same sweep with a stride of 4.
+alloc-sweep: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) --target test_alloc_sweep -j $(JOBS)
+	cd $(ASAN_BUILD) && VENDREL_ALLOC_STRIDE=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L alloc_sweep --output-on-failure -j $(JOBS)
+
+# Every fuzz target over its committed seeds only: the short form that CI runs.
+fuzz-smoke: deps
+	@$(call install-missing,$(FUZZ_PACKAGES))
+	tools/fuzz-smoke.sh build-fuzz $(JOBS)
 
 # Each parser fuzz target for FUZZ_SECONDS, growing a scratch corpus from the committed seeds.
 fuzz: deps
