@@ -192,7 +192,7 @@ TEST(Walk, HandsOverEveryCompletedStringWithItsClosingQuote) {
 
 TEST(Walk, HandsOverTheTextBeforeTheFirstZero) {
     auto [result, strings] = Walk(R"({"name\u0000x":"v\u0000w","\u0000":"e"})");
-    EXPECT_EQ(result, JsonWalkResult::Accepted);
+    EXPECT_EQ(result, JsonResult::Accepted);
     EXPECT_EQ(strings, (std::vector<Walked>{{"name", 13}, {"v", 24}, {"", 33}, {"e", 37}}));
 }
 

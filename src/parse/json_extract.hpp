@@ -50,11 +50,6 @@ inline JsonResult ThrowIfOutOfMemory(JsonResult result) {
     return result;
 }
 
-// The old spellings, kept only until src/youtube has moved to JsonResult; new code does not
-// use them.
-inline constexpr JsonResult kJsonFound = JsonResult::Found;
-inline constexpr JsonResult kJsonNotFound = JsonResult::NotFound;
-using JsonWalkResult = JsonResult;
 
 // Exactly `length` bytes of `answer` are read; a length of 0 or less (or a null answer)
 // reads nothing. `out` is only written on Found, except where said otherwise.

@@ -52,7 +52,7 @@ namespace {
 
 int BadRequestResult(std::string_view body, bool embedMessageRecognised) {
     std::string message;
-    if (JsonStringAfterKey(body, "message", message) == kJsonFound) {
+    if (JsonStringAfterKey(body, "message", message) == JsonResult::Found) {
         if (message == "Scheduled start time should be in the future") return ResultStartTimeRejected;
         if (embedMessageRecognised && message == "Embed setting was invalid") {
             return ResultEmbedSettingRejected;

@@ -113,7 +113,7 @@ YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
     const Answer first = GetPage(accessToken, {});
     if (ApiStatusResult(first) != ResultOk) return nullptr;
     std::string totalText;
-    if (JsonIntegerAfterKey(first.body(), "totalResults", totalText) != kJsonFound) return nullptr;
+    if (JsonIntegerAfterKey(first.body(), "totalResults", totalText) != JsonResult::Found) return nullptr;
     const int total = LeadingInteger(totalText.c_str());
 
     Records records;
@@ -141,7 +141,7 @@ YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
             break;
         }
         std::string pageToken;
-        if (JsonStringAfterKey(body, "nextPageToken", pageToken) != kJsonFound ||
+        if (JsonStringAfterKey(body, "nextPageToken", pageToken) != JsonResult::Found ||
             pageToken.empty()) {
             break;
         }

@@ -27,14 +27,14 @@ int DefaultBroadcastLookup(const char* accessToken, std::string& id, char* chann
     // 400 answers name a refused schedule.
     if (const int failed = ApiStatusNamingRefusal(answer, false)) return failed;
     // An ID that would not fit a record's ID field counts as missing.
-    if (JsonStringAfterKey(answer.body(), "id", id) != kJsonFound ||
+    if (JsonStringAfterKey(answer.body(), "id", id) != JsonResult::Found ||
         !Fits(id, sizeof(YoutubeBroadcastInfo::id))) {
         return ResultValueMissing;
     }
     // The host's buffer has no size of its own: a channel ID never takes more than a
     // working text's 1024 bytes of it, and a longer one counts as missing.
     std::string channel;
-    if (JsonStringAfterKey(answer.body(), "channelId", channel) != kJsonFound ||
+    if (JsonStringAfterKey(answer.body(), "channelId", channel) != JsonResult::Found ||
         !CopyWhole(channelId, kChannelIdRoom, channel)) {
         return ResultValueMissing;
     }
@@ -49,9 +49,9 @@ int DefaultStreamLookup(const char* accessToken, YoutubeBroadcastInfo& info,
     // 400 answers name a refused schedule.
     if (const int failed = ApiStatusNamingRefusal(answer, false)) return failed;
     std::string id, address, name;
-    const bool found = JsonStringAfterKey(answer.body(), "id", id) == kJsonFound &&
-                       JsonStringAfterKey(answer.body(), "ingestionAddress", address) == kJsonFound &&
-                       JsonStringAfterKey(answer.body(), "streamName", name) == kJsonFound;
+    const bool found = JsonStringAfterKey(answer.body(), "id", id) == JsonResult::Found &&
+                       JsonStringAfterKey(answer.body(), "ingestionAddress", address) == JsonResult::Found &&
+                       JsonStringAfterKey(answer.body(), "streamName", name) == JsonResult::Found;
     report::Secret(name);  // the stream's key
     // All or nothing: a value that would not fit its field counts as missing.
     if (!found || !Fits(id, sizeof info.boundStreamId) ||

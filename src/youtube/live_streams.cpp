@@ -50,16 +50,16 @@ int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdFie
     // Each field is cleared and then filled only with a value that fits it whole.
     std::string value;
     CopyCut(id, "");
-    if (JsonStringAfterKey(answer.body(), "id", value) == kJsonFound) CopyWhole(id, value);
+    if (JsonStringAfterKey(answer.body(), "id", value) == JsonResult::Found) CopyWhole(id, value);
     CopyCut(stream.ingestionAddress, "");
-    if (JsonStringAfterKey(answer.body(), "ingestionAddress", value) == kJsonFound) {
+    if (JsonStringAfterKey(answer.body(), "ingestionAddress", value) == JsonResult::Found) {
         CopyWhole(stream.ingestionAddress, value);
         CopyCut(stream.streamName, "");
-        if (JsonStringAfterKey(answer.body(), "streamName", value) == kJsonFound) {
+        if (JsonStringAfterKey(answer.body(), "streamName", value) == JsonResult::Found) {
             report::Secret(value);  // the stream's key
             CopyWhole(stream.streamName, value);
             CopyCut(stream.backupIngestionAddress, "");
-            if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == kJsonFound) {
+            if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == JsonResult::Found) {
                 CopyWhole(stream.backupIngestionAddress, value);
             }
         }
@@ -100,7 +100,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
             };
             std::string value;
             for (const KeyedField& f : fields) {
-                if (JsonStringAfterKey(answer.body(), f.key, value) == kJsonFound) {
+                if (JsonStringAfterKey(answer.body(), f.key, value) == JsonResult::Found) {
                     CopyCut(f.field, f.size, value);
                 }
             }

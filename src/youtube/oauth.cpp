@@ -28,7 +28,7 @@ namespace {
 // key is missing.
 std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
     std::string text;
-    if (JsonIntegerAfterKey(answer, key, text) != kJsonFound) return std::nullopt;
+    if (JsonIntegerAfterKey(answer, key, text) != JsonResult::Found) return std::nullopt;
     return LeadingInteger(text.c_str());
 }
 
@@ -36,7 +36,7 @@ std::optional<int> NumberAfterKey(std::string_view answer, const char* key) {
 // missing token counts as empty: -6 (needing 1) when the buffer has no room at all, else -4.
 int WriteToken(std::string_view answer, const char* key, char* out, unsigned int* size) {
     std::string token;
-    const bool found = JsonStringAfterKey(answer, key, token) == kJsonFound;
+    const bool found = JsonStringAfterKey(answer, key, token) == JsonResult::Found;
     if (found) report::Secret(token);
     if (!found && *size > 0) return ResultValueMissing;
     return WriteNeededOnShortfall(token, out, size);
@@ -63,7 +63,7 @@ std::optional<int> PollVerdict(const Answer& answer) {
         return std::nullopt;
     }
     std::string error;
-    if (JsonStringAfterKey(answer.body(), "error", error) != kJsonFound) return std::nullopt;
+    if (JsonStringAfterKey(answer.body(), "error", error) != JsonResult::Found) return std::nullopt;
     if (error == "authorization_pending") return ResultPending;
     if (error == "slow_down") return ResultSlowDown;
     if (status == 200) return ResultValueMissing;
@@ -86,7 +86,7 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
     };
     std::string value;
     for (const KeyedField& f : fields) {
-        if (JsonStringAfterKey(answer.body(), f.key, value) != kJsonFound ||
+        if (JsonStringAfterKey(answer.body(), f.key, value) != JsonResult::Found ||
             !CopyWhole(f.field, f.size, value)) {
             return ResultValueMissing;
         }

@@ -28,8 +28,8 @@ struct Account {
 int ReadAccount(const char* accessToken, Account& account) {
     const Answer answer = ApiGet(accessToken, "/oauth2/v2/userinfo");
     if (const int failed = ApiStatusResult(answer)) return failed;
-    account.emailFound = JsonStringAfterKey(answer.body(), "email", account.email) == kJsonFound;
-    account.nameFound = JsonStringAfterKey(answer.body(), "name", account.name) == kJsonFound;
+    account.emailFound = JsonStringAfterKey(answer.body(), "email", account.email) == JsonResult::Found;
+    account.nameFound = JsonStringAfterKey(answer.body(), "name", account.name) == JsonResult::Found;
     return ResultOk;
 }
 

@@ -76,7 +76,7 @@ int ReadCategories(const char* accessToken, const char* regionCode, const char* 
     enum class Next { Nothing, Id, Title } next = Next::Nothing;
     YoutubeCategory reading{};
     int kept = 0;
-    const JsonWalkResult walked =
+    const JsonResult walked =
         JsonWalkStrings(answer.body(), [&](std::string_view text, std::size_t quote) {
             if (next == Next::Id) CopyCut(reading.id, text);
             if (next == Next::Title) CopyCut(reading.title, text);
@@ -92,7 +92,7 @@ int ReadCategories(const char* accessToken, const char* regionCode, const char* 
                 reading = YoutubeCategory{};
             }
         });
-    if (walked == JsonWalkResult::NoTokenizer) return ResultFailed;
+    if (walked == JsonResult::NoTokenizer) return ResultFailed;
     if (kept == 0) return ResultValueMissing;
     *count = kept;
     return kept > capacity ? ResultBufferTooSmall : ResultOk;
@@ -135,13 +135,13 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
             const Answer answer = ReadVideo(accessToken, videoId);
             if (const int failed = ApiStatusResult(answer)) return failed;
             std::string value;
-            if (JsonStringListAfterKey(answer.body(), "tags", value) == kJsonFound) {
+            if (JsonStringListAfterKey(answer.body(), "tags", value) == JsonResult::Found) {
                 CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
             }
-            if (JsonStringAfterKey(answer.body(), "title", value) == kJsonFound) {
+            if (JsonStringAfterKey(answer.body(), "title", value) == JsonResult::Found) {
                 CopyCut(videoInfo->title, value);
             }
-            if (JsonStringAfterKey(answer.body(), "categoryId", value) == kJsonFound) {
+            if (JsonStringAfterKey(answer.body(), "categoryId", value) == JsonResult::Found) {
                 CopyCut(videoInfo->categoryId, value);
             }
             const bool named = !FieldText(videoInfo->title).empty() ||
