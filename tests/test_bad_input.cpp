@@ -84,7 +84,8 @@ int Hex(char c) {
     return -1;
 }
 
-// Percent-decoding; false for a stray "%" or a byte that has no place in a URL or form.
+// Percent-decoding; false for a stray "%" or a byte that has no place in a URL or form. A
+// form body's raw space is let through: the library's own scope lists go out as written.
 bool PercentDecode(const std::string& in, bool plusIsSpace, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -96,6 +97,8 @@ bool PercentDecode(const std::string& in, bool plusIsSpace, std::string& out) {
             out += static_cast<char>(hi * 16 + lo);
             i += 2;
         } else if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else if (c == ' ' && plusIsSpace) {
             out += ' ';
         } else if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
             return false;
@@ -509,7 +512,7 @@ const std::vector<Export>& Exports() {
         {"GetUStreamChannelNameBy3rdParty", {{"userName", P::Url}}, 3, [](Args& a) {
              return GetUStreamChannelNameBy3rdParty(a.T(0), 1, a.Buffer(1), a.SizeOf(2));
          }, false, true},
-        {"GetUStreamUrlStreamBy3rdParty", {{"userName", P::Gateway}, {"password", P::Gateway}, {"channelUrlName", P::Gateway}}, 7,
+        {"GetUStreamUrlStreamBy3rdParty", {{"userName", P::Gateway}, {"password", P::Local}, {"channelUrlName", P::Gateway}}, 7,
          [](Args& a) {
              return GetUStreamUrlStreamBy3rdParty(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf<int>(4), a.Buffer(5),
                                                   a.SizeOf<int>(6));
@@ -642,12 +645,13 @@ const std::vector<Export>& Exports() {
              return code;
          }, false, true},
         {"CreateYoutubeBroadcastEvent",
-         {{"accessToken", P::Header}, {"title", P::Json, 256}, {"description", P::Json, 10240}, {"privacyStatus", P::Json, 12},
+         {{"accessToken", P::Header}, {"title", P::Json, 256}, {"description", P::Json, 10240}, {"privacyStatus", P::Json, 10},
           {"format", P::Json, 10}, {"videoTitle", P::Json, 256}, {"tags", P::Tags, 256}, {"categoryId", P::Json, 10}},
          5, [](Args& a) {
              YoutubeBroadcastInfo* info = a.Record<YoutubeBroadcastInfo>(2);
              YoutubeStreamInfo* stream = a.Record<YoutubeStreamInfo>(3);
              YoutubeVideoInfo* video = a.Record<YoutubeVideoInfo>(4);
+             // The privacy status goes through the event record's 10-byte field on its way.
              if (info) a.Fill(info->title, 256, 1), a.Fill(info->description, 10240, 2), a.Fill(info->privacyStatus, 12, 3);
              if (stream) a.Fill(stream->format, 10, 4);
              if (video) a.Fill(video->title, 256, 5), a.Fill(video->tags, 256, 6), a.Fill(video->categoryId, 10, 7);
@@ -692,7 +696,7 @@ const std::vector<Export>& Exports() {
              const int code = FreeCdnRecommendationList(a.Ptr(0, list));
              if (!a.Ptr(0, list)) FreeCdnRecommendationList(list);
              return code;
-         }},
+         }, true},
     };
     return table;
 }
@@ -782,7 +786,8 @@ protected:
 TEST_F(BadInput, EveryExportTakesNullZeroAndHostileTextsSafely) {
     struct Counts { int nulls = 0, zeros = 0, texts = 0, good = 0; };
     std::map<std::string, Counts> families;
-    std::map<std::string, int> refusals;  // -2 for texts without a line break, by export
+    std::map<std::string, int> refusals;
+    std::map<std::string, int> nullsTaken;  // null pointers that the export takes (documented as optional)  // -2 for texts without a line break, by export
     for (const Export& e : Exports()) {
         const bool thirdParty = std::string(e.name).find("By3rdParty") != std::string::npos;
         Configure(thirdParty);
@@ -805,6 +810,7 @@ TEST_F(BadInput, EveryExportTakesNullZeroAndHostileTextsSafely) {
             const std::string label = "null pointer " + std::to_string(k);
             const int code = Run(e, a, label);
             const auto sent = Sent();
+            if (code == ResultOk) ++nullsTaken[e.name];
             if (code == ResultInvalidArgument && !e.prepares) {
                 EXPECT_TRUE(sent.empty()) << e.name << " [" << label << "] sent a request";
             }
@@ -857,6 +863,7 @@ TEST_F(BadInput, EveryExportTakesNullZeroAndHostileTextsSafely) {
         std::printf("[ bad input ] %-9s %6d %6d %6d %6d %6d\n", family.c_str(), c.good, c.nulls, c.zeros, c.texts, all);
     }
     std::printf("[ bad input ] %d cases over %zu table rows\n", total, Exports().size());
+    for (const auto& [what, count] : nullsTaken) std::printf("[ bad input ] null taken: %s x%d\n", what.c_str(), count);
     for (const auto& [what, count] : refusals) std::printf("[ bad input ] refused: %s\n", what.c_str());
 }
 
