@@ -172,16 +172,18 @@ extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, cu
 // the rest and give CURLE_OK; its effective URL keeps the query then, so only the line on
 // the wire tells. Nothing is allocated here.
 struct SentLine {
-    std::string_view query;  // the request's query, without its '?'; empty for none
+    bool queryAsked = false;  // the request's URL has a '?' (its query may be empty)
+    std::string_view query;   // the request's query, without its '?'
     bool queryLost = false;
-};
 
-std::string_view QueryOf(std::string_view url) {
-    const std::size_t mark = url.find('?');
-    if (mark == std::string_view::npos) return {};
-    std::string_view query = url.substr(mark + 1);
-    return query.substr(0, std::min(query.find('#'), query.size()));
-}
+    explicit SentLine(std::string_view url) {
+        const std::size_t mark = url.find('?');
+        if (mark == std::string_view::npos || mark > url.find('#')) return;
+        queryAsked = true;
+        query = url.substr(mark + 1);
+        query = query.substr(0, std::min(query.find('#'), query.size()));
+    }
+};
 
 extern "C" int SentHeaders(CURL*, curl_infotype type, char* data, std::size_t size, void* target) {
     if (type != CURLINFO_HEADER_OUT) return 0;
@@ -196,7 +198,7 @@ extern "C" int SentHeaders(CURL*, curl_infotype type, char* data, std::size_t si
         version <= method || line.substr(0, method) == "CONNECT") {
         return 0;
     }
-    if (sent.query.empty()) return 0;
+    if (!sent.queryAsked) return 0;
     const std::string_view asked = line.substr(method + 1, version - method - 1);
     const std::size_t mark = asked.find('?');
     if (mark == std::string_view::npos ||
@@ -522,8 +524,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
-    SentLine sent;
-    sent.query = QueryOf(request.url);
+    SentLine sent(request.url);
     const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
                                     collector, stall, sent);
     if (set != CURLE_OK) {
