@@ -665,7 +665,13 @@ protected:
     std::string Road() {
         std::string road;
         for (FakeServer* s : {&tlsServer, &plainServer}) {
-            for (const auto& request : s->Requests()) road += request.method + " " + request.target + "\n";
+            for (const auto& request : s->Requests()) {
+                // A bare '?' asks for nothing (libcurl may leave it out after a failed
+                // allocation, as it always does through a proxy): the same request.
+                std::string target = request.target;
+                if (!target.empty() && target.back() == '?') target.pop_back();
+                road += request.method + " " + target + "\n";
+            }
             s->ClearRequests();
         }
         return road;

@@ -171,15 +171,14 @@ extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, cu
 // can lose the query when an allocation fails while it takes the URL apart, and still send
 // the rest and give CURLE_OK; its effective URL keeps the query then, so only the line on
 // the wire tells. Nothing is allocated here.
+// A bare '?' asks for nothing: libcurl itself leaves it out of the URL it gives a proxy.
 struct SentLine {
-    bool queryAsked = false;  // the request's URL has a '?' (its query may be empty)
-    std::string_view query;   // the request's query, without its '?'
+    std::string_view query;  // the request's query, without its '?'; empty for none
     bool queryLost = false;
 
     explicit SentLine(std::string_view url) {
         const std::size_t mark = url.find('?');
         if (mark == std::string_view::npos || mark > url.find('#')) return;
-        queryAsked = true;
         query = url.substr(mark + 1);
         query = query.substr(0, std::min(query.find('#'), query.size()));
     }
@@ -198,7 +197,7 @@ extern "C" int SentHeaders(CURL*, curl_infotype type, char* data, std::size_t si
         version <= method || line.substr(0, method) == "CONNECT") {
         return 0;
     }
-    if (!sent.queryAsked) return 0;
+    if (sent.query.empty()) return 0;
     const std::string_view asked = line.substr(method + 1, version - method - 1);
     const std::size_t mark = asked.find('?');
     if (mark == std::string_view::npos ||
