@@ -2,13 +2,15 @@
 // until the call completes without reaching the failure (the seam of
 // support/failing_allocations.hpp; the fake servers answer every request with success).
 // Each failing run must give ResultOutOfMemory or the code of the step that failed, and a
-// run that gives ResultOk must give exactly the outputs of the run without failures. Under
+// run that gives ResultOk must give exactly the outputs of the run without failures and
+// have sent the same requests (but past a transfer that failed in transport). Under
 // ASan a crash, a double free or a leak fails the run too.
 //
 // VENDREL_ALLOC_STRIDE sets which failure points are tried: every stride-th from the first
 // (1: all of them, the whole sweep; the default is the lighter one for the suite). Each
 // export is swept twice: with a new transfer handle for every run (a new connection and TLS
 // session each time) and with the handles the calls before it left for reuse.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -32,6 +34,29 @@ using namespace vendrel::test;
 
 // libcurl's allocations go through the seam from its first initialisation on.
 const bool kCurlAllocatorsInstalled = allocations::InstallCurlAllocators();
+
+// The transfers libcurl ended with a transport error (not out of memory, not the write
+// sink's refusal, which the exchange gives as -11) since the last look, and the first such
+// code: libcurl reports some of its own failed allocations that way (its resolver gives
+// "Couldn't resolve host name"), and the recipes treat a transport failure of a step whose
+// result they do not examine as the service being unreachable.
+long gTransportFailures = 0;
+CURLcode gFirstTransportFailure = CURLE_OK;
+
+}  // namespace
+
+// The library's calls of curl_easy_perform come here (the sweep's program links with
+// --wrap=curl_easy_perform).
+extern "C" CURLcode __real_curl_easy_perform(CURL* handle);
+extern "C" CURLcode __wrap_curl_easy_perform(CURL* handle) {
+    const CURLcode result = __real_curl_easy_perform(handle);
+    if (result != CURLE_OK && result != CURLE_OUT_OF_MEMORY && result != CURLE_WRITE_ERROR) {
+        if (!gTransportFailures++) gFirstTransportFailure = result;
+    }
+    return result;
+}
+
+namespace {
 
 constexpr long kSuiteStride = 4;
 
@@ -509,7 +534,13 @@ protected:
     std::string Road() {
         std::string road;
         for (FakeServer* s : {&tlsServer, &plainServer}) {
-            for (const auto& request : s->Requests()) road += request.method + " " + request.target + "\n";
+            for (const auto& request : s->Requests()) {
+                // A bare '?' asks for nothing (libcurl may leave it out after a failed
+                // allocation, as it always does through a proxy): the same request.
+                std::string target = request.target;
+                if (!target.empty() && target.back() == '?') target.pop_back();
+                road += request.method + " " + target + "\n";
+            }
             s->ClearRequests();
         }
         return road;
@@ -537,10 +568,11 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     const long stride = Stride();
     std::map<int, long> codes;
     std::map<std::string, long> causes;  // the codes other than 0 and -11, with libcurl's word
-    long points = 0, wrongSuccesses = 0, otherRequests = 0;
-    std::string firstWrong, firstOther;
+    long points = 0, wrongSuccesses = 0, otherRequests = 0, unreachableSteps = 0;
+    std::string firstWrong, firstOther, firstUnreachable;
     for (long k = 1;; k += stride) {
         if (fresh) NewHandles();
+        gTransportFailures = 0;
         allocations::Arm(k);
         allocations::Pause();
         const Outcome got = call.run();
@@ -564,10 +596,22 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
         if (got.code == ResultOk && got.outputs != clean.outputs) {
             if (!wrongSuccesses++) firstWrong = "k=" + std::to_string(k) + ": " + got.outputs + "\n" + road;
         }
-        // Shown, not failed: libcurl 7.88 can send a request without its query when an
-        // allocation fails while it takes the URL apart (the servers here ignore queries).
+        // A 0 must have sent what the run without failures sent (a request that went out
+        // without its query, or a step that failed on our side and was passed over, does
+        // not), unless one of the call's transfers failed in transport: the recipes pass
+        // over a step the service could not be reached for (CreateStreamNow's broadcast
+        // update and stream format, the metadata write of the creation chains, the stream
+        // delete, the description read before a metadata write), and libcurl gives some of
+        // its failed allocations as such a failure.
         if (got.code == ResultOk && road != cleanRoad) {
-            if (!otherRequests++) firstOther = "k=" + std::to_string(k) + ":\n" + road;
+            if (gTransportFailures > 0) {
+                if (!unreachableSteps++) {
+                    firstUnreachable = "k=" + std::to_string(k) + " (" +
+                                       curl_easy_strerror(gFirstTransportFailure) + "):\n" + road;
+                }
+            } else if (!otherRequests++) {
+                firstOther = "k=" + std::to_string(k) + ":\n" + road;
+            }
         }
         ASSERT_LT(k, 1000000) << call.name << " never completes";
     }
@@ -589,9 +633,11 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
         }
         ADD_FAILURE() << call.name << " gave " << code << " " << n << " times for a failed allocation";
     }
-    if (otherRequests) {
-        std::printf("[ sweep    ]     0 with other requests sent: %ld, the first at %s", otherRequests,
-                    firstOther.c_str());
+    EXPECT_EQ(otherRequests, 0) << call.name << " gave 0 with other requests sent than without failures; first at "
+                                << firstOther << "expected\n" << cleanRoad;
+    if (unreachableSteps) {
+        std::printf("[ sweep    ]     0 past a step that failed in transport: %ld, the first at %s",
+                    unreachableSteps, firstUnreachable.c_str());
     }
     for (const auto& [cause, n] : causes) std::printf("[ sweep    ]     %s x%ld\n", cause.c_str(), n);
 }

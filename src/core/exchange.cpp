@@ -166,6 +166,47 @@ extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, cu
     return now - guard->lastMove >= guard->window ? 1 : 0;
 }
 
+// What the debug feed showed of the request lines libcurl sent ("GET /path?query HTTP/1.1",
+// or the whole URL through a proxy): whether each carried the request's query. libcurl 7.88
+// can lose the query when an allocation fails while it takes the URL apart, and still send
+// the rest and give CURLE_OK; its effective URL keeps the query then, so only the line on
+// the wire tells. Nothing is allocated here.
+// A bare '?' asks for nothing: libcurl itself leaves it out of the URL it gives a proxy.
+struct SentLine {
+    std::string_view query;  // the request's query, without its '?'; empty for none
+    bool queryLost = false;
+
+    explicit SentLine(std::string_view url) {
+        const std::size_t mark = url.find('?');
+        if (mark == std::string_view::npos || mark > url.find('#')) return;
+        query = url.substr(mark + 1);
+        query = query.substr(0, std::min(query.find('#'), query.size()));
+    }
+};
+
+extern "C" int SentHeaders(CURL*, curl_infotype type, char* data, std::size_t size, void* target) {
+    if (type != CURLINFO_HEADER_OUT) return 0;
+    auto& sent = *static_cast<SentLine*>(target);
+    const std::string_view block(data, size);
+    // A block of request headers starts with the request line.
+    const std::string_view line = block.substr(0, std::min(block.find("\r\n"), block.size()));
+    const std::size_t method = line.find(' ');
+    const std::size_t version = line.rfind(" HTTP/");
+    // A proxy's CONNECT line names only the host and port.
+    if (method == std::string_view::npos || version == std::string_view::npos ||
+        version <= method || line.substr(0, method) == "CONNECT") {
+        return 0;
+    }
+    if (sent.query.empty()) return 0;
+    const std::string_view asked = line.substr(method + 1, version - method - 1);
+    const std::size_t mark = asked.find('?');
+    if (mark == std::string_view::npos ||
+        asked.substr(mark + 1).substr(0, sent.query.size()) != sent.query) {
+        sent.queryLost = true;
+    }
+    return 0;
+}
+
 bool HeadersAreClean(const Request& request) {
     for (const auto& line : request.headers) {
         if (HasLineBreak(line)) return false;
@@ -307,7 +348,7 @@ void SetResetDefaults(CURL* h, Options& o, const std::string& caBundle) {
 // Every option of one request; CURLE_OK when all are set.
 CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
                     const std::string& caBundle, const curl_slist* headers, Collector& collector,
-                    StallGuard& stall) {
+                    StallGuard& stall, SentLine& sent) {
     Options o(h);
     SetResetDefaults(h, o, caBundle);
     o.Set(CURLOPT_URL, request.url.c_str())
@@ -351,6 +392,9 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         .Set(CURLOPT_XFERINFODATA, &stall)
         .Set(CURLOPT_NOPROGRESS, 0L);
     if (headers) o.Set(CURLOPT_HTTPHEADER, headers);
+    // The request line as sent, to see that it kept the query (the feed needs the verbose
+    // switch; with a feed of its own libcurl writes nothing to the standard error).
+    o.Set(CURLOPT_DEBUGFUNCTION, SentHeaders).Set(CURLOPT_DEBUGDATA, &sent).Set(CURLOPT_VERBOSE, 1L);
 
     if (request.method == Method::Get) {
         o.Set(CURLOPT_HTTPGET, 1L);
@@ -479,8 +523,9 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
+    SentLine sent(request.url);
     const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
-                                    collector, stall);
+                                    collector, stall, sent);
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -494,6 +539,8 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const bool detailed = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail) == CURLE_OK;
     const CURLcode performed = curl_easy_perform(h);
     if (detailed) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    // Nor does the feed outlive the exchange (closing a pooled connection later talks).
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
@@ -503,6 +550,14 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
                                                                     : FailureCode(performed);
         answer.transportCode_ = performed;
+        return answer;
+    }
+    // A request that went out without its query was not the request asked for; libcurl
+    // lost it for want of memory.
+    if (sent.queryLost) {
+        transfer.Discard();
+        answer.buffer_.Release();
+        answer.code_ = ResultOutOfMemory;
         return answer;
     }
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_) != CURLE_OK) {

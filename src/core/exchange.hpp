@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/settings.hpp"
+#include "vendrel.h"
 
 namespace vendrel {
 
@@ -139,6 +140,15 @@ int MapStatus(const Answer& answer, const StatusRule (&rules)[N], int fallback) 
 
 // Runs one request to its end on the caller's thread.
 Answer Exchange(const Request& request);
+
+// Whether a step's result is a failure of our own side, before the service had its say:
+// no memory (-11), no transfer handle (-10), a value the request could not carry (-2). A
+// chain that goes on past a step the service refused, as its recipe says, still ends at
+// such a failure with its code.
+inline bool FailedOnOurSide(int result) {
+    return result == ResultOutOfMemory || result == ResultClientUnavailable ||
+           result == ResultInvalidArgument;
+}
 
 // "https://" + host setting + path, and the NicoNico form "scheme://host:port/path".
 std::string HttpsUrl(Setting host, std::string_view pathAndQuery);

@@ -47,14 +47,16 @@ int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int m
 }
 
 // Binds the new stream to the new broadcast and, once bound, writes the video metadata
-// (whose result is not reported). The bind's result.
+// (whose refusal by the service is not reported). The bind's result, or the metadata
+// write's when that failed on our side.
 int BindAndDescribe(const char* accessToken, const YoutubeBroadcastEvent& event,
                     const YoutubeVideoInfo& video) {
     report::Step("bind");
     const int bound = Bind(accessToken, event.id, event.boundStreamId);
     if (bound == ResultOk) {
         report::Step("video metadata");
-        WriteVideoInfo(accessToken, event.id, video);
+        const int described = WriteVideoInfo(accessToken, event.id, video);
+        if (FailedOnOurSide(described)) return described;
     }
     return bound;
 }

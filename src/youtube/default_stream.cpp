@@ -105,13 +105,15 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
             CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
             CopyWhole(info->id, broadcastId);
 
-            // The settings and the format are written as well as they can be; the metadata
-            // write decides the result.
+            // The settings and the format are written as well as the service lets them be;
+            // the metadata write decides the result (a failure of our own ends the chain).
             report::Step("broadcast update");
-            PlainBroadcastUpdate(accessToken, *info);
+            const int updated = PlainBroadcastUpdate(accessToken, *info);
+            if (FailedOnOurSide(updated)) return updated;
             report::Step("stream format");
-            StreamFormatUpdate(accessToken, info->boundStreamId,
-                               std::string(FieldText(streamInfo->format)).c_str());
+            const int formatted = StreamFormatUpdate(
+                accessToken, info->boundStreamId, std::string(FieldText(streamInfo->format)).c_str());
+            if (FailedOnOurSide(formatted)) return formatted;
             report::Step("video metadata");
             return WriteVideoInfo(accessToken, info->id, *videoInfo);
         });

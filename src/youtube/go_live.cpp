@@ -126,12 +126,13 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                              ResultFailed)) {
                 return NoteRefusal(answer, failed);
             }
-            // With the broadcast gone, its stream goes too; how that ends is not reported.
-            Exchange(WithWriteHead(
+            // With the broadcast gone, its stream goes too; how the service takes that is not
+            // reported, a failure of our own is.
+            const Answer streamDeleted = Exchange(WithWriteHead(
                 Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
                                 {}),
                 accessToken));
-            return ResultOk;
+            return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
         });
     });
 }

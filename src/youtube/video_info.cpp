@@ -104,9 +104,12 @@ namespace vendrel::youtube {
 
 // The metadata write, also the last step of the go-live and creation chains.
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video) {
-    // A video whose description cannot be read gets an empty one.
+    // A video whose description the service does not give gets an empty one; when the read
+    // failed on our side, nothing is written (an empty description would replace the video's).
     std::string description;
-    if (ReadDescription(accessToken, videoId, description) != ResultOk) description.clear();
+    const int read = ReadDescription(accessToken, videoId, description);
+    if (FailedOnOurSide(read)) return read;
+    if (read != ResultOk) description.clear();
 
     const std::string body = Format(
         "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
