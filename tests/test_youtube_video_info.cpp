@@ -100,6 +100,19 @@ TEST_F(YoutubeLive, VideoInfoWriteWithoutTagsOrReadableDescription) {
     EXPECT_EQ(SetYoutubeBroadcastVideoInfo(nullptr, "tok", "v", &video), -2);
 }
 
+// A description read that never got its answer writes nothing: the video keeps its own
+// description rather than an empty one.
+TEST_F(YoutubeLive, VideoInfoWriteStopsWhenTheReadGotNoAnswer) {
+    ScriptedAnswer hangUp;
+    hangUp.hangUp = true;
+    server.Enqueue(hangUp);
+    YoutubeVideoInfo video{};
+    std::strcpy(video.title, "t");
+    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v", &video), ResultTransportFailed);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].method, "GET");
+}
+
 // The joined tags are cut at the last whole tag that fits the field, so no fragment of a
 // tag reaches the record, nor the video when the record is written back.
 TEST_F(YoutubeLive, VideoInfoKeepsWholeTagsOnly) {

@@ -104,11 +104,12 @@ namespace vendrel::youtube {
 
 // The metadata write, also the last step of the go-live and creation chains.
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video) {
-    // A video whose description the service does not give gets an empty one; when the read
-    // failed on our side, nothing is written (an empty description would replace the video's).
+    // A video whose description the service does not give gets an empty one. When the read
+    // failed on our side, or never reached the service's answer (the connection failed),
+    // nothing is written: an empty description would replace the video's own.
     std::string description;
     const int read = ReadDescription(accessToken, videoId, description);
-    if (FailedOnOurSide(read)) return read;
+    if (FailedOnOurSide(read) || read == ResultTransportFailed) return read;
     if (read != ResultOk) description.clear();
 
     const std::string body = Format(
