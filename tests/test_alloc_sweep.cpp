@@ -499,6 +499,11 @@ struct Param {
     Handles handles;
 };
 
+// What GoogleTest shows of a case (the default prints the struct's bytes, padding included).
+void PrintTo(const Param& p, std::ostream* os) {
+    *os << Calls()[p.call].name << (p.handles == Handles::New ? " with new handles" : " with reused handles");
+}
+
 class AllocationSweep : public ServiceTest, public ::testing::WithParamInterface<Param> {
 protected:
     void SetUp() override {
