@@ -20,6 +20,7 @@
 
 #include "core/text.hpp"
 #include "support/service_test.hpp"
+#include "support/success_answers.hpp"
 #include "twitch/ping_ring.hpp"
 
 namespace {
@@ -43,26 +44,6 @@ const std::string kHitboxAppHash = Pattern("hitbox-app-hash-", 300);
 const std::string kUStreamClientId = Pattern("ustream-client-", 300);
 const std::string kUStreamCredential = Pattern("ustream-credential-", 300);
 const std::string kGrantType = Pattern("urn:grant:device:", 300);
-
-std::string TwitchIngests() {
-    std::string body = "{\"ingests\":[";
-    for (int i = 0; i < 3; ++i) {
-        if (i) body += ",";
-        body += "{\"_id\":" + std::to_string(i) + ",\"name\":\"Twitch " + std::to_string(i) +
-                "\",\"url_template\":\"rtmp://t" + std::to_string(i) + ".example/app/{stream_key}\"}";
-    }
-    return body + "]}";
-}
-
-std::string HitboxIngests() {
-    std::string body = "{\"list\":[";
-    for (int i = 0; i < 3; ++i) {
-        if (i) body += ",";
-        body += "{\"ingest_location\":\"Hitbox " + std::to_string(i) +
-                "\",\"ingest_url\":\"rtmp:\\/\\/h" + std::to_string(i) + ".example\\/push\"}";
-    }
-    return body + "]}";
-}
 
 // Every service's answers, by path. A value that the library takes from the settings and
 // sends is checked; a wrong one gets a status that changes the call's result.
