@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/curl_quirks.hpp"
 #include "core/exchange.hpp"
 #include "core/transfer_pool.hpp"
 #include "fake_server/keep_alive_server.hpp"
@@ -218,6 +219,34 @@ TEST_F(ExchangeTest, ProxyFromTheEnvironmentIsIgnored) {
     unsetenv("HTTPS_PROXY");
     EXPECT_EQ(answer.body(), "direct");
     EXPECT_TRUE(proxy.RequestLines().empty());
+}
+
+// The request line's target as libcurl would send it, so that handing it over changes no
+// byte on the wire: the whole URL only where plain HTTP goes to an HTTP proxy as it is.
+TEST(RequestTargetTest, FollowsWhatLibcurlSendsThroughEachKindOfProxy) {
+    struct Case {
+        const char* url;
+        const char* proxy;
+        const char* target;
+    } cases[] = {
+        {"https://h:1/p?q=1", "", "/p?q=1"},
+        {"http://h/p?q=1", "", "/p?q=1"},
+        {"https://h/p?q=1", "http://proxy:3128", "/p?q=1"},        // tunnelled (CONNECT)
+        {"https://h/p?q=1", "HTTPS://proxy:3128", "/p?q=1"},
+        {"http://h:8/p?q=1#frag", "http://proxy:3128", "http://h:8/p?q=1"},
+        {"http://h/p?q=1", "proxy:3128", "http://h/p?q=1"},         // no scheme: HTTP proxy
+        {"http://h/p?q=1", "https://proxy", "http://h/p?q=1"},
+        {"HTTP://h/p", "http://proxy", "HTTP://h/p"},
+        {"http://h/p?q=1", "socks5h://proxy:1080", "/p?q=1"},
+        {"http://h/p?q=1", "socks4://proxy:1080", "/p?q=1"},
+        {"https://h", "", "/"},
+        {"https://h?q=1", "", "/?q=1"},
+        {"https://[::1]:8/x/y?a=b&c=d", "", "/x/y?a=b&c=d"},
+        {"https://h/p?", "", "/p?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(curl_quirks::RequestTarget(c.url, c.proxy), c.target) << c.url << " via " << c.proxy;
+    }
 }
 
 class ReuseTest : public ServiceTest {

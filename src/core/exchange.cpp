@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "core/call_report.hpp"
+#include "core/curl_options.hpp"
+#include "core/curl_quirks.hpp"
 #include "core/text.hpp"
 #include "core/transfer_pool.hpp"
 #include "vendrel.h"
@@ -166,47 +168,6 @@ extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, cu
     return now - guard->lastMove >= guard->window ? 1 : 0;
 }
 
-// What the debug feed showed of the request lines libcurl sent ("GET /path?query HTTP/1.1",
-// or the whole URL through a proxy): whether each carried the request's query. libcurl 7.88
-// can lose the query when an allocation fails while it takes the URL apart, and still send
-// the rest and give CURLE_OK; its effective URL keeps the query then, so only the line on
-// the wire tells. Nothing is allocated here.
-// A bare '?' asks for nothing: libcurl itself leaves it out of the URL it gives a proxy.
-struct SentLine {
-    std::string_view query;  // the request's query, without its '?'; empty for none
-    bool queryLost = false;
-
-    explicit SentLine(std::string_view url) {
-        const std::size_t mark = url.find('?');
-        if (mark == std::string_view::npos || mark > url.find('#')) return;
-        query = url.substr(mark + 1);
-        query = query.substr(0, std::min(query.find('#'), query.size()));
-    }
-};
-
-extern "C" int SentHeaders(CURL*, curl_infotype type, char* data, std::size_t size, void* target) {
-    if (type != CURLINFO_HEADER_OUT) return 0;
-    auto& sent = *static_cast<SentLine*>(target);
-    const std::string_view block(data, size);
-    // A block of request headers starts with the request line.
-    const std::string_view line = block.substr(0, std::min(block.find("\r\n"), block.size()));
-    const std::size_t method = line.find(' ');
-    const std::size_t version = line.rfind(" HTTP/");
-    // A proxy's CONNECT line names only the host and port.
-    if (method == std::string_view::npos || version == std::string_view::npos ||
-        version <= method || line.substr(0, method) == "CONNECT") {
-        return 0;
-    }
-    if (sent.query.empty()) return 0;
-    const std::string_view asked = line.substr(method + 1, version - method - 1);
-    const std::size_t mark = asked.find('?');
-    if (mark == std::string_view::npos ||
-        asked.substr(mark + 1).substr(0, sent.query.size()) != sent.query) {
-        sent.queryLost = true;
-    }
-    return 0;
-}
-
 bool HeadersAreClean(const Request& request) {
     for (const auto& line : request.headers) {
         if (HasLineBreak(line)) return false;
@@ -231,31 +192,6 @@ bool BuildHeaderList(const Request& request, HeaderList& list) {
     if (request.body && !append("Expect:")) return false;
     return true;
 }
-
-// Sets the options of one transfer in turn; after the first that fails no further one is
-// set and the request is not sent.
-class Options {
-public:
-    explicit Options(CURL* handle) : handle_(handle) {}
-    template <typename Value>
-    Options& Set(CURLoption option, Value value) {
-        if (failed_ == CURLE_OK) failed_ = curl_easy_setopt(handle_, option, value);
-        return *this;
-    }
-    // An option that only saves work, where this libcurl or its TLS backend lacks it.
-    template <typename Value>
-    Options& SetIfBuilt(CURLoption option, Value value) {
-        if (failed_ != CURLE_OK) return *this;
-        const CURLcode result = curl_easy_setopt(handle_, option, value);
-        if (result != CURLE_NOT_BUILT_IN && result != CURLE_UNKNOWN_OPTION) failed_ = result;
-        return *this;
-    }
-    CURLcode failed() const { return failed_; }
-
-private:
-    CURL* handle_;
-    CURLcode failed_ = CURLE_OK;
-};
 
 // A libcurl failure as a result code: its own out-of-memory is ours.
 int FailureCode(CURLcode result) {
@@ -310,47 +246,12 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
-// The defaults curl_easy_reset sets after copying the built-in CA bundle and path, set
-// again: when that copy fails (an allocation), the reset stops and gives no sign, leaving
-// these at zero (a receive buffer of 0 bytes fails the next TLS handshake) and the CA
-// strings empty.
-void SetResetDefaults(CURL* h, Options& o, const std::string& caBundle) {
-    o.Set(CURLOPT_TCP_NODELAY, 1L)
-        .Set(CURLOPT_SSL_ENABLE_ALPN, 1L)
-        .Set(CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L)
-        .Set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE))
-        .Set(CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE))
-        .Set(CURLOPT_UPLOAD_BUFFERSIZE, 65536L)
-        .Set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, CURL_HET_DEFAULT)
-        .Set(CURLOPT_UPKEEP_INTERVAL_MS, CURL_UPKEEP_INTERVAL_DEFAULT)
-        .Set(CURLOPT_MAXCONNECTS, 5L)
-        .Set(CURLOPT_MAXLIFETIME_CONN, 0L)
-        .Set(CURLOPT_HTTP09_ALLOWED, 0L);
-#if LIBCURL_VERSION_NUM >= 0x075400
-    // The built-in CA bundle and path (none on Schannel builds), as a new handle has them.
-    const auto builtIn = [h](CURLINFO info) -> const char* {
-        char* text = nullptr;
-        return curl_easy_getinfo(h, info, &text) == CURLE_OK ? text : nullptr;
-    };
-    if (const char* file = builtIn(CURLINFO_CAINFO)) {
-        if (caBundle.empty()) o.Set(CURLOPT_CAINFO, file);
-        o.Set(CURLOPT_PROXY_CAINFO, file);
-    }
-    if (const char* path = builtIn(CURLINFO_CAPATH)) {
-        o.Set(CURLOPT_CAPATH, path).Set(CURLOPT_PROXY_CAPATH, path);
-    }
-#else
-    (void)h;
-    (void)caBundle;
-#endif
-}
-
 // Every option of one request; CURLE_OK when all are set.
 CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
                     const std::string& caBundle, const curl_slist* headers, Collector& collector,
-                    StallGuard& stall, SentLine& sent) {
-    Options o(h);
-    SetResetDefaults(h, o, caBundle);
+                    StallGuard& stall, const std::string& target) {
+    CurlOptions o(h);
+    curl_quirks::RepairResetDefaults(o, caBundle);
     o.Set(CURLOPT_URL, request.url.c_str())
         .Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_WRITEDATA, &collector)
@@ -365,14 +266,9 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
         .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
-        // No TLS session-ID cache: when libcurl cannot copy the TLS configuration while it
-        // stores a new session (an allocation fails), it frees the host name it had put in
-        // the cache slot but leaves the slot pointing at it, and the next session stored in
-        // that slot (TLS 1.3 sends two tickets per handshake; the pooled handle's next
-        // connection) frees it again: a double free. Connections stay open and are reused
-        // through the pooled handles, so only resumption on a new connection is given up.
-        .Set(CURLOPT_SSL_SESSIONID_CACHE, 0L)
         .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+    if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    if (!target.empty()) o.Set(CURLOPT_REQUEST_TARGET, target.c_str());
     if (share) o.Set(CURLOPT_SHARE, share);
     if (!caBundle.empty()) o.Set(CURLOPT_CAINFO, caBundle.c_str());
 #ifdef _WIN32
@@ -392,9 +288,6 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         .Set(CURLOPT_XFERINFODATA, &stall)
         .Set(CURLOPT_NOPROGRESS, 0L);
     if (headers) o.Set(CURLOPT_HTTPHEADER, headers);
-    // The request line as sent, to see that it kept the query (the feed needs the verbose
-    // switch; with a feed of its own libcurl writes nothing to the standard error).
-    o.Set(CURLOPT_DEBUGFUNCTION, SentHeaders).Set(CURLOPT_DEBUGDATA, &sent).Set(CURLOPT_VERBOSE, 1L);
 
     if (request.method == Method::Get) {
         o.Set(CURLOPT_HTTPGET, 1L);
@@ -523,9 +416,11 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
-    SentLine sent(request.url);
+    // libcurl is handed the request line's target where it could lose the URL's query.
+    const std::string target =
+        curl_quirks::kQueryCanBeLost ? curl_quirks::RequestTarget(request.url, proxy) : std::string();
     const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
-                                    collector, stall, sent);
+                                    collector, stall, target);
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -539,8 +434,6 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const bool detailed = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail) == CURLE_OK;
     const CURLcode performed = curl_easy_perform(h);
     if (detailed) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-    // Nor does the feed outlive the exchange (closing a pooled connection later talks).
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
@@ -550,14 +443,6 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
                                                                     : FailureCode(performed);
         answer.transportCode_ = performed;
-        return answer;
-    }
-    // A request that went out without its query was not the request asked for; libcurl
-    // lost it for want of memory.
-    if (sent.queryLost) {
-        transfer.Discard();
-        answer.buffer_.Release();
-        answer.code_ = ResultOutOfMemory;
         return answer;
     }
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status_) != CURLE_OK) {

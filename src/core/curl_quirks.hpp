@@ -1,0 +1,44 @@
+#pragma once
+// The repairs the exchange makes around faults of the libcurl it is built with. Each names
+// the versions it is for and what fixed it upstream, so that it can go once the oldest
+// libcurl we build with has the fix. Nothing else of the exchange works around libcurl.
+#include <curl/curl.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/curl_options.hpp"
+
+namespace vendrel::curl_quirks {
+
+// curl_easy_reset gives no result, and when it cannot copy the built-in CA bundle and path
+// (an allocation fails) it stops there, leaving the defaults it sets after them at zero (a
+// receive buffer of 0 bytes fails the next TLS handshake) and the CA strings empty. Seen on
+// 7.88.1 (Debian 12); no upstream fix is known to us, so it holds for every version that
+// can tell the built-in CA strings (CURLINFO_CAINFO, 7.84.0 on). Sets those defaults again,
+// and the built-in CA strings where `caBundle` (the host's own file) does not replace them.
+void RepairResetDefaults(CurlOptions& options, const std::string& caBundle);
+
+// Whether the TLS session-ID cache must stay off. In 7.88.1, when libcurl cannot copy the
+// TLS configuration while it stores a new session (an allocation fails), it frees the host
+// name it had put in the cache slot but leaves the slot pointing at it; the next session
+// stored there (TLS 1.3 sends two tickets per handshake; the pooled handle's next
+// connection) frees it again. The session cache was written anew in 8.12.0. Connections
+// stay open and are reused through pooled handles, so only resumption on a new connection
+// is given up.
+inline constexpr bool kSessionCacheUnsafe = LIBCURL_VERSION_NUM < 0x080c00;
+
+// libcurl up to 8.17 (url.c: `(void)curl_url_get(... CURLUPART_QUERY ...)`, fixed in
+// 8.18.0) drops the query of a URL when an allocation fails while it takes the URL apart,
+// then sends the rest and reports success. Handing libcurl the request target itself means
+// it never uses its own copy of the query.
+inline constexpr bool kQueryCanBeLost = LIBCURL_VERSION_NUM < 0x081200;
+
+// The request target libcurl would send for `url` through `proxy` (empty: none): the
+// absolute form (the URL without its fragment) for plain HTTP through an HTTP or HTTPS
+// proxy, which libcurl does not tunnel; else the origin form (path and query, "/" for an
+// empty path), also for HTTPS tunnelled through an HTTP proxy and through SOCKS proxies.
+// A proxy text without a scheme names an HTTP proxy, as libcurl reads it.
+std::string RequestTarget(std::string_view url, std::string_view proxy);
+
+}  // namespace vendrel::curl_quirks
