@@ -12,6 +12,9 @@ set(VENDREL_DEFAULT_SETTINGS
   UStreamGatewayHost   "rgw.ustream.tv"
   NicoSecureHost       "secure.nicovideo.jp"
   NicoLiveHost         "live.nicovideo.jp"
+  TwitchIngestHost     "ingest.twitch.tv"
+  TwitchIdHost         "id.twitch.tv"
+  GoogleOAuthHost      "oauth2.googleapis.com"
   NicoSecurePort       "443"
   NicoLivePort         "80"
   DeviceGrantType      "http://oauth.net/grant_type/device/1.0"
@@ -20,6 +23,8 @@ set(VENDREL_DEFAULT_SETTINGS
   HitboxAppToken       ""
   HitboxAppHash        ""
   CaBundle             ""
+  ServiceApi           "current"
+  TlsRevocation        "best-effort"
 )
 
 set(VENDREL_DEFAULT_DEFINITIONS)

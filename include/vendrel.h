@@ -262,6 +262,27 @@ typedef struct YoutubeDeviceCode {
 } YoutubeDeviceCode;
 
 /**
+ * @brief Answer of a Twitch device-code request (SendTwitchDeviceCodeRequest); the layout
+ *        of YoutubeDeviceCode.
+ */
+typedef struct TwitchDeviceCode {
+    /** The device code to poll GetTwitchDeviceAccessToken with. */
+    char deviceCode[256];
+    /** The code the user types in at verificationUri. */
+    char userCode[20];
+    /** Where the user approves the sign-in (the code already filled in). */
+    char verificationUri[256];
+    /** Seconds until the codes expire (0 when the answer names none). */
+    int expiresIn;          /* seconds */
+    /** Seconds to wait between polls (0 when the answer names none). */
+    int interval;           /* seconds between polls */
+} TwitchDeviceCode;
+
+/** A capacity that always holds a Twitch access or refresh token with its terminating zero
+    (RefreshTwitchAccessToken refuses less). */
+#define VENDREL_TWITCH_TOKEN_CAPACITY 512
+
+/**
  * @brief One YouTube broadcast: what a list holds, and what a write sends.
  */
 typedef struct YoutubeBroadcastInfo {
@@ -477,6 +498,24 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  * @sa @ref vendrel_threads (a library-wide setting)
  */
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value);
+
+/**
+ * @brief Reads a named setting back, as SetVendrelSetting takes its name.
+ * @ingroup vendrel_library
+ *
+ * @param[in] name         A setting name of SetVendrelSetting.
+ * @param[out] value       Receives the value in force (the build's default when none was
+ *                         set). The credential settings (UStreamClientId,
+ *                         UStreamClientCredential, HitboxAppToken, HitboxAppHash) read back
+ *                         as "***" when they hold a value and "" when they do not.
+ * @param[in,out] valueSize  Capacity of value. Buffer form: needed on shortfall (receives
+ *                         n + 1, nothing copied).
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument a null pointer or an unknown name (the call report says so).
+ * @retval ResultBufferTooSmall  the value does not fit; *valueSize receives n + 1.
+ */
+VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
+                                               unsigned int* valueSize);
 
 /**
  * @brief The name of a result code as this header spells it, e.g. "ResultTransportFailed".
@@ -698,6 +737,123 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  */
 VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char* password,
                                                   char* streamKey, unsigned int* streamKeySize);
+
+/**
+ * @brief Starts a Twitch sign-in on a device: asks Twitch for a device code and the code the
+ *        user types in (Twitch's device code grant, at the TwitchIdHost setting).
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] clientId  The host's Twitch client ID (a public client needs no secret).
+ * @param[in] scopes    Space-separated scopes; "" asks for those the Twitch calls need
+ *                      ("channel:read:stream_key channel:manage:broadcast").
+ * @param[out] code     Receives the device code, user code, verification URI, lifetime and
+ *                      poll interval.
+ * @retval ResultOk                the record is filled.
+ * @retval ResultInvalidArgument   a null pointer or an empty client ID.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultFailed            an HTTP status other than 200 (an unknown client among the
+ *                                 causes; Twitch's message in the call report).
+ * @retval ResultValueMissing      the answer lacks a device code or user code.
+ * @retval ResultBufferTooSmall    a value does not fit its field.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ */
+VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, const char* scopes,
+                                                         TwitchDeviceCode* code);
+
+/**
+ * @brief Polls for the tokens of a Twitch device sign-in started by
+ *        SendTwitchDeviceCodeRequest.
+ * @ingroup vendrel_twitch
+ *
+ * Poll every code->interval seconds until it gives something other than ResultPending.
+ *
+ * @param[in] clientId            The client ID the device code was asked for with.
+ * @param[in] scopes              The scopes it was asked for with ("" as there).
+ * @param[in] deviceCode          The device code.
+ * @param[out] accessToken        Receives the access token.
+ * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
+ * @param[out] refreshToken       Receives the refresh token.
+ * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds.
+ * @retval ResultSlowDown          polled too often; wait longer between polls.
+ * @retval ResultPending           the user has not approved yet; poll again.
+ * @retval ResultOk                both tokens copied (both or neither) and *expiresIn written.
+ * @retval ResultValueMissing      Twitch refuses the device code (expired, denied, unknown):
+ *                                 start the sign-in again; its message is in the call report.
+ * @retval ResultFailed            another refusal.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ */
+VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, const char* scopes,
+                                                        const char* deviceCode, char* accessToken,
+                                                        unsigned int* accessTokenSize,
+                                                        char* refreshToken,
+                                                        unsigned int* refreshTokenSize,
+                                                        int* expiresIn);
+
+/**
+ * @brief A new Twitch access token (and a new refresh token) from a refresh token.
+ * @ingroup vendrel_twitch
+ *
+ * Twitch may rotate the refresh token on every refresh: the old one can stop working once
+ * this call succeeds, so the host must keep the new one. Both tokens are copied or neither;
+ * capacities below VENDREL_TWITCH_TOKEN_CAPACITY are refused before any request.
+ *
+ * @param[in] clientId            The host's Twitch client ID.
+ * @param[in] clientSecret        The client secret; null or "" for a public client.
+ * @param[in] refreshToken        The refresh token.
+ * @param[out] accessToken        Receives the new access token.
+ * @param[in,out] accessTokenSize Capacity of accessToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY.
+ * @param[out] newRefreshToken    Receives the refresh token to use next time.
+ * @param[in,out] newRefreshTokenSize Capacity of newRefreshToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds.
+ * @retval ResultOk                both tokens copied and *expiresIn written.
+ * @retval ResultInvalidArgument   a null pointer (but clientSecret) or an empty refresh token.
+ * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
+ *                                 is sent), or a token longer than its capacity.
+ * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
+ * @retval ResultFailed            another status.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultValueMissing      the answer lacks a token.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ */
+VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, const char* clientSecret,
+                                                      const char* refreshToken, char* accessToken,
+                                                      unsigned int* accessTokenSize,
+                                                      char* newRefreshToken,
+                                                      unsigned int* newRefreshTokenSize,
+                                                      int* expiresIn);
+
+/**
+ * @brief Whether Twitch takes an access token, and whose it is (Twitch's token validation).
+ * @ingroup vendrel_twitch
+ *
+ * @param[in] accessToken        The access token.
+ * @param[out] login             Receives the user's login name.
+ * @param[in,out] loginSize      Capacity of login; receives n + 1 when too small.
+ * @param[out] userId            Receives the user's numeric ID.
+ * @param[in,out] userIdSize     Capacity of userId; receives n + 1 when too small.
+ * @param[out] scopes            Receives the token's scopes, space-separated.
+ * @param[in,out] scopesSize     Capacity of scopes; receives n + 1 when too small.
+ * @param[out] expiresIn         Receives the seconds the token has left.
+ * @retval ResultOk                valid; every value copied.
+ * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
+ * @retval ResultFailed            another status.
+ * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultValueMissing      the answer lacks the user's ID.
+ * @retval ResultBufferTooSmall    a value does not fit; none is copied.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ */
+VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, char* login,
+                                                    unsigned int* loginSize, char* userId,
+                                                    unsigned int* userIdSize, char* scopes,
+                                                    unsigned int* scopesSize, int* expiresIn);
 
 /**
  * @brief A new latency probe for one ingest server, to be run with DoTwitchPing.
@@ -2130,6 +2286,12 @@ VENDREL_CHECK_FIELD(YoutubeDeviceCode, userCode, 256);
 VENDREL_CHECK_FIELD(YoutubeDeviceCode, verificationUrl, 276);
 VENDREL_CHECK_FIELD(YoutubeDeviceCode, expiresIn, 532);
 VENDREL_CHECK_FIELD(YoutubeDeviceCode, interval, 536);
+VENDREL_CHECK_SIZE(TwitchDeviceCode, 540);
+VENDREL_CHECK_FIELD(TwitchDeviceCode, deviceCode, 0);
+VENDREL_CHECK_FIELD(TwitchDeviceCode, userCode, 256);
+VENDREL_CHECK_FIELD(TwitchDeviceCode, verificationUri, 276);
+VENDREL_CHECK_FIELD(TwitchDeviceCode, expiresIn, 532);
+VENDREL_CHECK_FIELD(TwitchDeviceCode, interval, 536);
 
 VENDREL_CHECK_SIZE(YoutubeBroadcastInfo, 11032);
 VENDREL_CHECK_FIELD(YoutubeBroadcastInfo, id, 0);

@@ -9,7 +9,7 @@ build=${1:?usage: abi-check.sh BUILD_DIR [--update]}
 mode=${2:-check}
 root=$(cd "$(dirname "$0")/.." && pwd)
 dump=$root/abi/libvendrel.abi
-library=$(ls "$build"/libvendrel.so.*.*.* 2>/dev/null | head -n1)
+library=$(readlink -f "$build"/libvendrel.so 2>/dev/null)
 [ -n "$library" ] || { echo "abi-check: no libvendrel.so.X.Y.Z in $build" >&2; exit 2; }
 
 dump_options=(--no-corpus-path --no-comp-dir-path --no-show-locs --exported-interfaces-only

@@ -1,6 +1,7 @@
 // The library's own exports: the greeting, the settings and the proxy (their storage is in
 // core/settings.cpp).
 #include <cstdio>
+#include <string>
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
@@ -22,6 +23,18 @@ VENDREL_API int VENDREL_CALL HelloWorld(void) {
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
     return ReportedCall("SetVendrelSetting", [&]() -> int {
         return ChangeSetting(name, value);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
+                                               unsigned int* valueSize) {
+    return ReportedCall("GetVendrelSetting", [&]() -> int {
+        if (!name || !value || !valueSize) return ResultInvalidArgument;
+        const Setting setting = SettingNamed(name);
+        if (setting == Setting::Count) return ResultInvalidArgument;
+        std::string shown = GetSetting(setting);
+        if (IsCredentialSetting(setting) && !shown.empty()) shown = "***";
+        return WriteNeededOnShortfall(shown, value, valueSize);
     });
 }
 

@@ -16,33 +16,56 @@
 namespace vendrel {
 namespace {
 
+// What a setting's value must be; each rule names itself for the refusal.
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text };
+
 struct SettingInfo {
     const char* name;
     const char* defaultValue;
-    bool isPort;
+    Rule rule;
+    bool credential;  // never read back
 };
 
-// Defaults are passed in by the build (cmake/VendrelDefaults.cmake).
+// Defaults are passed in by the build (cmake/VendrelDefaults.cmake). The order follows the
+// Setting enumeration (checked below); what a value may be is the row's rule, never its place.
 constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSettings{{
-    {"GoogleAccountsHost", VENDREL_DEFAULT_GoogleAccountsHost, false},
-    {"GoogleApisHost", VENDREL_DEFAULT_GoogleApisHost, false},
-    {"TwitchApiHost", VENDREL_DEFAULT_TwitchApiHost, false},
-    {"TwitchWebHost", VENDREL_DEFAULT_TwitchWebHost, false},
-    {"HitboxApiHost", VENDREL_DEFAULT_HitboxApiHost, false},
-    {"UStreamWebHost", VENDREL_DEFAULT_UStreamWebHost, false},
-    {"UStreamApiHost", VENDREL_DEFAULT_UStreamApiHost, false},
-    {"UStreamGatewayHost", VENDREL_DEFAULT_UStreamGatewayHost, false},
-    {"NicoSecureHost", VENDREL_DEFAULT_NicoSecureHost, false},
-    {"NicoLiveHost", VENDREL_DEFAULT_NicoLiveHost, false},
-    {"NicoSecurePort", VENDREL_DEFAULT_NicoSecurePort, true},
-    {"NicoLivePort", VENDREL_DEFAULT_NicoLivePort, true},
-    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, false},
-    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, false},
-    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, false},
-    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, false},
-    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, false},
-    {"CaBundle", VENDREL_DEFAULT_CaBundle, false},
+    {"GoogleAccountsHost", VENDREL_DEFAULT_GoogleAccountsHost, Rule::Host, false},
+    {"GoogleApisHost", VENDREL_DEFAULT_GoogleApisHost, Rule::Host, false},
+    {"TwitchApiHost", VENDREL_DEFAULT_TwitchApiHost, Rule::Host, false},
+    {"TwitchWebHost", VENDREL_DEFAULT_TwitchWebHost, Rule::Host, false},
+    {"HitboxApiHost", VENDREL_DEFAULT_HitboxApiHost, Rule::Host, false},
+    {"UStreamWebHost", VENDREL_DEFAULT_UStreamWebHost, Rule::Host, false},
+    {"UStreamApiHost", VENDREL_DEFAULT_UStreamApiHost, Rule::Host, false},
+    {"UStreamGatewayHost", VENDREL_DEFAULT_UStreamGatewayHost, Rule::Host, false},
+    {"NicoSecureHost", VENDREL_DEFAULT_NicoSecureHost, Rule::Host, false},
+    {"NicoLiveHost", VENDREL_DEFAULT_NicoLiveHost, Rule::Host, false},
+    {"TwitchIngestHost", VENDREL_DEFAULT_TwitchIngestHost, Rule::Host, false},
+    {"TwitchIdHost", VENDREL_DEFAULT_TwitchIdHost, Rule::Host, false},
+    {"GoogleOAuthHost", VENDREL_DEFAULT_GoogleOAuthHost, Rule::Host, false},
+    {"NicoSecurePort", VENDREL_DEFAULT_NicoSecurePort, Rule::Port, false},
+    {"NicoLivePort", VENDREL_DEFAULT_NicoLivePort, Rule::Port, false},
+    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::Text, false},
+    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Text, true},
+    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::Text, true},
+    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Text, true},
+    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Text, true},
+    {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
+    {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
+    {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
 }};
+
+constexpr bool NamesFollowTheEnumeration() {
+    const auto same = [](const char* a, const char* b) {
+        while (*a && *a == *b) ++a, ++b;
+        return *a == *b;
+    };
+    return same(kSettings[static_cast<std::size_t>(Setting::NicoLiveHost)].name, "NicoLiveHost") &&
+           same(kSettings[static_cast<std::size_t>(Setting::GoogleOAuthHost)].name, "GoogleOAuthHost") &&
+           same(kSettings[static_cast<std::size_t>(Setting::NicoSecurePort)].name, "NicoSecurePort") &&
+           same(kSettings[static_cast<std::size_t>(Setting::CaBundle)].name, "CaBundle") &&
+           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation");
+}
+static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting enumeration");
 
 constexpr std::size_t kMaxValueLength = 1023;
 constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::Count);
@@ -90,8 +113,25 @@ bool IsHostValue(const char* value) {
     return *p == ':' && IsPort(p + 1);
 }
 
-bool IsHostSetting(std::size_t index) {
-    return index <= static_cast<std::size_t>(Setting::NicoLiveHost);
+// Null when the rule takes the (non-empty) value, else what the rule asks for.
+const char* Refusal(Rule rule, const char* value) {
+    switch (rule) {
+        case Rule::Host:
+            return IsHostValue(value) ? nullptr : "host[:port], no scheme";
+        case Rule::Port:
+            return IsPort(value) ? nullptr : "a port from 1 to 65535";
+        case Rule::ServiceApi:
+            return std::strcmp(value, "current") == 0 || std::strcmp(value, "original") == 0
+                       ? nullptr
+                       : "current or original";
+        case Rule::TlsRevocation:
+            return std::strcmp(value, "best-effort") == 0 || std::strcmp(value, "strict") == 0
+                       ? nullptr
+                       : "best-effort or strict";
+        case Rule::Text:
+            return nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -199,20 +239,51 @@ std::string GetSetting(Setting setting) {
     return std::string(ReadingSnapshot(unpinned).Get(setting));
 }
 
-int ChangeSetting(const char* name, const char* value) {
-    if (!name || !value) return ResultInvalidArgument;
-    const std::size_t length = std::strlen(value);
-    if (length > kMaxValueLength) return ResultInvalidArgument;
+Setting SettingNamed(const char* name) {
+    if (!name) return Setting::Count;
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
-        if (std::strcmp(kSettings[i].name, name) != 0) continue;
-        if (length == 0) {
-            return Publish([&](SettingsValues& values) { values.values[i] = kSettings[i].defaultValue; });
-        }
-        if (kSettings[i].isPort && !IsPort(value)) return ResultInvalidArgument;
-        if (IsHostSetting(i) && !IsHostValue(value)) return ResultInvalidArgument;
-        return Publish([&](SettingsValues& values) { values.values[i] = value; });
+        if (std::strcmp(kSettings[i].name, name) == 0) return static_cast<Setting>(i);
     }
-    return ResultInvalidArgument;
+    return Setting::Count;
+}
+
+const char* SettingName(Setting setting) {
+    return setting < Setting::Count ? kSettings[static_cast<std::size_t>(setting)].name : "";
+}
+
+bool IsCredentialSetting(Setting setting) {
+    return setting < Setting::Count && kSettings[static_cast<std::size_t>(setting)].credential;
+}
+
+bool SpeaksCurrentApi() {
+    SettingsSnapshot unpinned;
+    return ReadingSnapshot(unpinned).Get(Setting::ServiceApi) != "original";
+}
+
+int ChangeSetting(const char* name, const char* value, const char** why) {
+    const char* unused = nullptr;
+    const char*& reason = why ? *why : unused;
+    reason = nullptr;
+    if (!name || !value) {
+        reason = "a null name or value";
+        return ResultInvalidArgument;
+    }
+    const Setting setting = SettingNamed(name);
+    if (setting == Setting::Count) {
+        reason = "unknown setting";
+        return ResultInvalidArgument;
+    }
+    const auto i = static_cast<std::size_t>(setting);
+    const std::size_t length = std::strlen(value);
+    if (length > kMaxValueLength) {
+        reason = "at most 1023 characters";
+        return ResultInvalidArgument;
+    }
+    if (length == 0) {
+        return Publish([&](SettingsValues& values) { values.values[i] = kSettings[i].defaultValue; });
+    }
+    if ((reason = Refusal(kSettings[i].rule, value)) != nullptr) return ResultInvalidArgument;
+    return Publish([&](SettingsValues& values) { values.values[i] = value; });
 }
 
 void ResetSettings() {

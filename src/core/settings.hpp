@@ -26,6 +26,9 @@ enum class Setting {
     UStreamGatewayHost,
     NicoSecureHost,
     NicoLiveHost,
+    TwitchIngestHost,
+    TwitchIdHost,
+    GoogleOAuthHost,
     NicoSecurePort,
     NicoLivePort,
     DeviceGrantType,
@@ -34,8 +37,15 @@ enum class Setting {
     HitboxAppToken,
     HitboxAppHash,
     CaBundle,
+    ServiceApi,
+    TlsRevocation,
     Count
 };
+
+// Which face of the services the calls speak to: "current" (the default) as they answer
+// today, "original" every request exactly as it was first written, for hosts and test
+// servers that expect that.
+bool SpeaksCurrentApi();
 
 // The proxy and the Twitch client ID hold at most 255 characters.
 inline constexpr std::size_t kProxyCapacity = 256;
@@ -95,8 +105,17 @@ const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
 std::string GetSetting(Setting setting);
 
 // 0, or ResultInvalidArgument for a null name or value, an unknown name, a value over
-// 1023 characters or a port outside 1..65535. An empty value restores the default.
-int ChangeSetting(const char* name, const char* value);
+// 1023 characters or one its setting's rule refuses (a port outside 1..65535, a host that
+// is not host[:port], a choice not among its words). An empty value restores the default.
+// `why`, when given, receives what was wrong (a static text), or null on success.
+int ChangeSetting(const char* name, const char* value, const char** why = nullptr);
+
+// The setting named `name`, or Setting::Count when there is none.
+Setting SettingNamed(const char* name);
+// The name of a setting as SetVendrelSetting takes it.
+const char* SettingName(Setting setting);
+// Whether a setting holds a credential, which is never read back.
+bool IsCredentialSetting(Setting setting);
 
 // Restores every setting to its build default (tests use it between cases). The proxy and
 // the client ID keep their values.
