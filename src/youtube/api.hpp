@@ -66,6 +66,27 @@ KeyedField Keyed(const char* key, char (&field)[N]) {
     return {key, field, N};
 }
 
+// A broadcast write as today's service takes it, an RFC 8259 JSON body: the broadcast's
+// ID (for an update), snippet (title, description and the schedule members that are set),
+// status.privacyStatus, and contentDetails with the fixed content settings besides the
+// host's three flags.
+struct BroadcastWrite {
+    std::string_view id;  // empty for an insert
+    std::string_view title;
+    std::string_view description;
+    std::string_view privacyStatus;
+    std::string_view scheduledStartTime;  // not sent when empty
+    std::string_view scheduledEndTime;    // not sent when empty
+    int enableDvr = 0;
+    int enableEmbed = 0;
+    int recordFromStart = 0;
+    bool monitorStream = true;
+    // enableAutoStart and enableAutoStop on: the broadcast goes live when the stream
+    // starts and ends when it stops.
+    bool autoStartStop = false;
+};
+std::string BroadcastJson(const BroadcastWrite& write);
+
 // A flag as a JSON word.
 inline const char* Flag(int value) { return value ? "true" : "false"; }
 
