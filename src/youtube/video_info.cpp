@@ -6,6 +6,8 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/json_writer.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -50,6 +52,27 @@ std::string TagListText(std::string_view all) {
         start = end + 1;
     }
     return list + "'";
+}
+
+// The metadata write as today's service takes it: JSON, the tags one string each.
+std::string CurrentVideoBody(std::string_view videoId, const YoutubeVideoInfo& video,
+                             std::string_view description) {
+    JsonArray tags;
+    const std::string_view all = FieldText(video.tags);
+    for (std::size_t start = 0; !all.empty();) {
+        const std::size_t end = all.find('\n', start);
+        tags.Add(all.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return JsonObject()
+        .Add("id", videoId)
+        .Add("snippet", JsonObject()
+                            .Add("categoryId", FieldText(video.categoryId))
+                            .Add("title", FieldText(video.title))
+                            .Add("tags", tags)
+                            .Add("description", description))
+        .Text();
 }
 
 // The joined tags up to the last whole tag that leaves room for the terminator in
@@ -112,7 +135,7 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
     if (FailedOnOurSide(read) || read == ResultTransportFailed) return read;
     if (read != ResultOk) description.clear();
 
-    const std::string body = Format(
+    const std::string body = SpeaksCurrentApi() ? CurrentVideoBody(videoId, video, description) : Format(
         "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
         "'description': '%s' }}",
         Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),
