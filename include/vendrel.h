@@ -1448,6 +1448,23 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
 /**
  * @defgroup vendrel_youtube_account YouTube account
  * Google's OAuth 2.0 sign-in and the account's name.
+ *
+ * What changed at Google, and what the library speaks (the ServiceApi setting):
+ * - Google documents its device flow at https://oauth2.googleapis.com/device/code and
+ *   https://oauth2.googleapis.com/token, polled with the grant type
+ *   "urn:ietf:params:oauth:grant-type:device_code" and the code as device_code=
+ *   (https://developers.google.com/identity/protocols/oauth2/limited-input-device). In
+ *   `current` (the default) the device-code request, the poll and the refresh go there.
+ *   The accounts host's /o/oauth2/device/code and /o/oauth2/token with code= and the grant
+ *   type of DeviceGrantType are the legacy forms, no longer documented; `original` keeps them.
+ * - Google has blocked the authorization-code grant with the out-of-band redirect
+ *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
+ *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
+ *   report saying why; `original` still sends it.
+ * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
+ *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ *   DeviceGrantType. A host that points these at a test server must point those of the mode
+ *   it runs in, or the calls reach Google's production hosts.
  */
 
 /**
@@ -1504,9 +1521,14 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  *        refresh tokens.
  * @ingroup vendrel_youtube_account
  *
- * client->flowKind selects the grant: 0 or 4 the device grant (its grant type is the
- * DeviceGrantType setting), any other the authorization-code grant. The client ID and secret
- * are sent with the code. Buffer form: needed on shortfall, for each token; the access token
+ * client->flowKind selects the grant: 0 or 4 the device grant, any other the
+ * authorization-code grant with the out-of-band redirect. In `current` the device grant is
+ * sent as Google documents it (device_code= and the grant type
+ * "urn:ietf:params:oauth:grant-type:device_code", to GoogleOAuthHost's /token), and the
+ * out-of-band grant, which Google blocks, is refused before any request. In `original` the
+ * device grant sends code= with the DeviceGrantType setting to GoogleAccountsHost's
+ * /o/oauth2/token, and the out-of-band grant is sent. The client ID and secret are sent with
+ * the code. Buffer form: needed on shortfall, for each token; the access token
  * is copied before the refresh token is looked at. A missing token counts as empty:
  * ResultBufferTooSmall (needing 1) when its buffer has no room at all.
  *
@@ -1522,7 +1544,8 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * @retval ResultPending           device flow: the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied and *expiresIn written.
  * @retval ResultFailed            an HTTP status other than 200.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer; in `current`, the out-of-band code grant
+ *                                 (flowKind other than 0 and 4), with no request sent.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      the answer names another error (a denied or expired sign-in
@@ -1657,6 +1680,23 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @defgroup vendrel_youtube_live YouTube live broadcasting
  * Broadcasts, streams, video metadata and categories. In all of these, client is only tested
  * for null (GetDefaultStreamEX does not test it).
+ *
+ * What changed at YouTube, and what the library speaks (the ServiceApi setting):
+ * - YouTube stopped creating default broadcasts and default streams on 1 September 2020
+ *   (https://developers.google.com/youtube/v3/live/guides/migration-guide-default-broadcasts):
+ *   the default=true lookups find nothing. Clients insert a broadcast per event, reuse a
+ *   stream across events, bind the two and turn auto-start and auto-stop on themselves. In
+ *   `current` (the default) CreateStreamNow and GetDefaultStreamEX work that way: the
+ *   library keeps one reusable stream of its own per format, titled
+ *   "Quorvane RTMP Stream <format>", and one upcoming broadcast bound to it; no default=true
+ *   request is sent. `original` keeps the default lookups.
+ * - A stream's cdn.format is deprecated; in `current` the stream writes send cdn.resolution
+ *   and cdn.frameRate in its place, from the format word: "240p" to "2160p" name the
+ *   resolution at 30fps, the same with "_hfr" (for example "1080p_hfr") at 60fps, and any
+ *   other word sends "variable" for both.
+ * - Every body the library sends in `current` is RFC 8259 JSON (double quotes, every value
+ *   escaped); `original` sends the single-quoted bodies of the first recipes.
+ * - Settings read: GoogleApisHost in both modes.
  */
 
 /**
@@ -1793,8 +1833,14 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* streamId, const char* format);
 
 /**
- * @brief Finds the account's default stream: its ID, ingest address and stream name.
+ * @brief Finds the stream to push to: its ID, ingest address and stream name.
  * @ingroup vendrel_youtube_live
+ *
+ * In `current`: reads the account's streams (up to 20 pages of 50) and takes the library's
+ * stream for streamInfo->format when it has one, else any of the library's streams, else the
+ * account's first reusable stream. It creates nothing; an account without such a stream gives
+ * ResultValueMissing (CreateStreamNow makes the library's stream). Only a stream with an
+ * ingest address and a stream name is taken. In `original`: the account's default stream.
  *
  * All or nothing: nothing is written unless the ID, the address and the name all came back and
  * each fits its field.
@@ -1808,7 +1854,8 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  *                                 403.
  * @retval ResultInvalidArgument   accessToken, info or streamInfo is null.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      a value is missing or does not fit its field.
+ * @retval ResultValueMissing      a value is missing or does not fit its field; in `current`,
+ *                                 the account has no stream to take.
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -1824,10 +1871,31 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
                                                 YoutubeStreamInfo* streamInfo);
 
 /**
- * @brief Readies the account's default broadcast and stream with the given settings.
+ * @brief Readies a broadcast and its stream to go live at once, with the given settings.
  * @ingroup vendrel_youtube_live
  *
- * A chain of steps: (1) the default broadcast: its ID and its channel ID, written to
+ * In `current` (YouTube without default broadcasts), a chain of steps, each named in the call
+ * report when it fails: (1) "library stream": the account's streams are read (one request a
+ * page of 50, at most 20 pages) for the library's stream for streamInfo->format; (2) "stream
+ * insert", when there is none: a reusable stream with the library's title, RTMP ingestion and
+ * the format's resolution and frame rate; its ingest address and stream name go into
+ * streamInfo either way; (3) "upcoming broadcast": the account's upcoming broadcasts are read
+ * (one request a page, at most 20 pages) for one not yet live (created or ready) bound to that
+ * stream; (4) "broadcast update", when there is one: the settings from info are written to it
+ * with its own schedule and auto-start and auto-stop on (a refusal by the service is not
+ * reported); or (4) "broadcast insert" and "bind", when there is none: a broadcast starting
+ * now with the title, description, privacy and flags from info and auto-start and auto-stop
+ * on, bound to the stream; (5) the broadcast's channel ID (from its snippet) into
+ * channelIdOut, its ID into info->id and the stream's into info->boundStreamId; (6) "video
+ * metadata": the video metadata from videoInfo (one read, one write), which gives the result.
+ * So a first call makes a stream and a broadcast (7 requests), the calls after it reuse both
+ * (5 requests) until the broadcast goes live or ends, and then a new broadcast is made on the
+ * same stream (6 requests); more pages add one request each. The library keeps nothing
+ * between calls: two calls at the same moment may each make a stream or a broadcast. When a
+ * step after an insert fails, what the call made stays on the service and the call report's
+ * leftBehind names it.
+ *
+ * In `original`, a chain of steps: (1) the default broadcast: its ID and its channel ID, written to
  * channelIdOut; (2) the default stream: its ingest address and stream name into streamInfo,
  * then the stream's ID into info->boundStreamId and the broadcast's into info->id; (3) the
  * broadcast's settings from info, written without a schedule; (4) the stream's format from
@@ -1850,7 +1918,8 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   an exchange of steps 1, 2 or 5 did not complete.
  * @retval ResultValueMissing      step 1 or 2: the broadcast ID, channel ID, stream ID,
- *                                 address or name is missing or does not fit.
+ *                                 address or name is missing or does not fit (in `current`,
+ *                                 an insert's answer or the broadcast lacks one of them).
  * @retval ResultUnauthorized      HTTP 401 in steps 1, 2 or 5.
  * @retval ResultForbidden         HTTP 403 in steps 1, 2 or 5.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
