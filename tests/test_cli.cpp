@@ -466,7 +466,8 @@ TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
 }
 
 TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) {
-    const std::string settings = SettingsFor({"GoogleAccountsHost", "GoogleApisHost"}, server);
+    const std::string settings =
+        SettingsFor({"GoogleAccountsHost", "GoogleOAuthHost", "GoogleApisHost"}, server);
     const TempFile secret("yt-Client-Secret\n");
     const OutPath access;
     const OutPath refresh;
@@ -761,7 +762,7 @@ protected:
         const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
                                              : server.hostPort();
         std::string text = "CaBundle=" + TrustedCaFile() + "\n";
-        for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
+        for (const char* name : {"GoogleAccountsHost", "GoogleOAuthHost", "GoogleApisHost", "TwitchApiHost",
                                  "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
                                  "UStreamApiHost", "UStreamGatewayHost"}) {
             text += std::string(name) + "=" + host + "\n";
