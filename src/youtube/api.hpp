@@ -87,6 +87,20 @@ struct BroadcastWrite {
 };
 std::string BroadcastJson(const BroadcastWrite& write);
 
+// The host's settings of a broadcast record (YoutubeBroadcastInfo or YoutubeBroadcastEvent):
+// title, description, privacy and the three flags. The write refers to the record's texts.
+template <typename Record>
+BroadcastWrite HostSettingsOf(const Record& record) {
+    BroadcastWrite write;
+    write.title = FieldText(record.title);
+    write.description = FieldText(record.description);
+    write.privacyStatus = FieldText(record.privacyStatus);
+    write.enableDvr = record.enableDvr;
+    write.enableEmbed = record.enableEmbed;
+    write.recordFromStart = record.recordFromStart;
+    return write;
+}
+
 // A flag as a JSON word.
 inline const char* Flag(int value) { return value ? "true" : "false"; }
 

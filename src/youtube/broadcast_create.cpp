@@ -22,15 +22,9 @@ namespace {
 // face. The event's title and description are escaped on their way into the body only.
 std::string InsertBody(const YoutubeBroadcastEvent& event, int monitorStream) {
     if (SpeaksCurrentApi()) {
-        BroadcastWrite write;
-        write.title = FieldText(event.title);
-        write.description = FieldText(event.description);
-        write.privacyStatus = FieldText(event.privacyStatus);
+        BroadcastWrite write = HostSettingsOf(event);
         write.scheduledStartTime = FieldText(event.scheduledStartTime);
         write.scheduledEndTime = FieldText(event.scheduledEndTime);
-        write.enableDvr = event.enableDvr;
-        write.enableEmbed = event.enableEmbed;
-        write.recordFromStart = event.recordFromStart;
         write.monitorStream = monitorStream != 0;
         return BroadcastJson(write);
     }

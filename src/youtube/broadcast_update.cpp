@@ -23,16 +23,10 @@ const Schedule kFallbackSchedule{"2034-01-30T00:00:00.000Z", "2034-01-30T01:00:0
 
 std::string ScheduledBody(const YoutubeBroadcastInfo& info, const Schedule& schedule) {
     if (SpeaksCurrentApi()) {
-        BroadcastWrite write;
+        BroadcastWrite write = HostSettingsOf(info);
         write.id = FieldText(info.id);
-        write.title = FieldText(info.title);
-        write.description = FieldText(info.description);
-        write.privacyStatus = FieldText(info.privacyStatus);
         write.scheduledStartTime = schedule.start;
         write.scheduledEndTime = schedule.end;
-        write.enableDvr = info.enableDvr;
-        write.enableEmbed = info.enableEmbed;
-        write.recordFromStart = info.recordFromStart;
         return BroadcastJson(write);
     }
     return Format(

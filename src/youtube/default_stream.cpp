@@ -172,13 +172,7 @@ int UpcomingBroadcast(const char* accessToken, const std::string& streamId,
 // The host's settings for the broadcast, as every broadcast write of the go-live call
 // sends them: the broadcast goes live when the stream starts and ends when it stops.
 BroadcastWrite HostSettings(const YoutubeBroadcastInfo& info) {
-    BroadcastWrite write;
-    write.title = FieldText(info.title);
-    write.description = FieldText(info.description);
-    write.privacyStatus = FieldText(info.privacyStatus);
-    write.enableDvr = info.enableDvr;
-    write.enableEmbed = info.enableEmbed;
-    write.recordFromStart = info.recordFromStart;
+    BroadcastWrite write = HostSettingsOf(info);
     write.autoStartStop = true;
     return write;
 }
