@@ -24,6 +24,7 @@
 #include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
 #include "support/youtube_live.hpp"
+#include "youtube/list_items.hpp"
 
 using namespace vendrel;
 using namespace vendrel::fake;
@@ -160,6 +161,40 @@ TEST_F(GoogleToday, TheOutOfBandCodeGrantIsRefusedBeforeAnyRequest) {
 }
 
 // ------------------------------------------------------------------ YouTube
+
+// A list page is read by its structure: members in any order, strings that look like member
+// names, literals, nested objects and arrays.
+TEST(YoutubeListPage, ReadsEachResourceWhateverTheOrderOfItsMembers) {
+    const youtube::ListPage page = youtube::ReadListPage(R"({
+        "kind": "youtube#liveStreamListResponse",
+        "pageInfo": {"totalResults": 3, "resultsPerPage": 2},
+        "items": [
+          {"snippet": {"title": "id", "description": "streamName"}, "id": "s1",
+           "contentDetails": {"isReusable": true}},
+          {"kind": "youtube#liveStream", "id": "s2",
+           "snippet": {"title": "T \"2\"", "thumbnails": {"default": {"url": "u"}}},
+           "status": {"healthStatus": {"configurationIssues": [{"type": "x", "reason": "y"}]}},
+           "cdn": {"ingestionInfo": {"streamName": "k2"}},
+           "contentDetails": {"isReusable":false}}
+        ],
+        "nextPageToken": "CAIQAA"
+    })");
+    ASSERT_EQ(page.items.size(), 2u);
+    EXPECT_EQ(page.items[0].Get("id"), "s1");
+    EXPECT_EQ(page.items[0].Get("title"), "id");
+    EXPECT_EQ(page.items[0].Get("streamName"), "");
+    EXPECT_TRUE(page.items[0].IsTrue("isReusable"));
+    EXPECT_EQ(page.items[1].Get("id"), "s2");
+    EXPECT_EQ(page.items[1].Get("title"), "T \"2\"");
+    EXPECT_EQ(page.items[1].Get("streamName"), "k2");
+    EXPECT_EQ(page.items[1].Get("isReusable"), "false");
+    EXPECT_EQ(page.nextPageToken, "CAIQAA");
+
+    // What came before a byte that is not JSON is kept; a page without items has none.
+    EXPECT_EQ(youtube::ReadListPage(R"({"items": [{"id": "s1"}, {"id": "s2" <html>)").items.size(), 2u);
+    EXPECT_TRUE(youtube::ReadListPage(R"({"items": [], "pageInfo": {"totalResults": 0}})").items.empty());
+    EXPECT_TRUE(youtube::ReadListPage("").items.empty());
+}
 
 // A fake YouTube of one account: its streams and broadcasts as the reference pages describe
 // the resources, the lists paged, inserts and binds kept. Bodies that are not JSON are
