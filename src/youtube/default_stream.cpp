@@ -112,9 +112,10 @@ struct StreamCandidates {
     std::optional<PushTarget> firstReusable;
 };
 
-// Walks the account's streams until the library's stream for `format` turns up (or, with
-// `wholeList`, through every page for the other candidates as well). Every stream name read
-// is a stream key and is kept out of the call report.
+// Walks the account's streams until the library's stream for `format` turns up; without a
+// format word, until any of the library's streams does, unless `wholeList` asks for the
+// other candidates too. Every stream name read is a stream key and is kept out of the call
+// report.
 int AccountStreams(const char* accessToken, std::string_view format, bool wholeList,
                    StreamCandidates& found) {
     const std::string ours = StreamTitle(format);
