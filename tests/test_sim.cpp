@@ -194,6 +194,7 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
 }
 
 TEST_F(Simulated, TwitchIngestListHasFourServers) {
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     int count = 0;
     ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
     ASSERT_EQ(count, 4);
@@ -216,6 +217,7 @@ TEST_F(Simulated, TwitchIngestListHasFourServers) {
 }
 
 TEST_F(Simulated, TwitchStreamKeyForTheTokenOnly) {
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     char key[128];
     unsigned keySize = sizeof key;
     ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), 0);
@@ -229,6 +231,7 @@ TEST_F(Simulated, TwitchStreamKeyForTheTokenOnly) {
 }
 
 TEST_F(Simulated, TwitchChannelSetThenReadBack) {
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     const Channel before = ReadChannel(kTwitchToken);
     ASSERT_EQ(before.result, 0);
     EXPECT_EQ(before.displayName, "Sim Channel");
