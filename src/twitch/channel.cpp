@@ -96,6 +96,12 @@ int CurrentChannelInfo(const char* accessToken, char* displayName, unsigned int*
     return CopyAll(values, true);
 }
 
+// Names, as the failing step, the user or game that a lookup found nothing for. (The
+// report masks the values of a request's query, so the name is kept here.)
+void NoteUnknown(const char* what, const char* name) {
+    report::Step(Format("%s \"%s\" unknown to Twitch", what, name).c_str());
+}
+
 // The update names the game by Twitch's ID for it; an empty game clears it.
 int CurrentSetChannelInfo(const char* accessToken, const char* channel, const char* status,
                           const char* game) {
@@ -103,7 +109,7 @@ int CurrentSetChannelInfo(const char* accessToken, const char* channel, const ch
     const HelixUser user = LookUpUser(accessToken, "?login=" + UrlEscaped(channel));
     if (user.result != ResultOk) return user.result;
     if (user.id.empty()) {
-        report::ServiceError("", Format("Twitch lists no user named \"%s\"", channel));
+        NoteUnknown("user", channel);
         return ResultFailed;
     }
     std::string gameId;
@@ -113,7 +119,7 @@ int CurrentSetChannelInfo(const char* accessToken, const char* channel, const ch
         if (games.result != ResultOk) return games.result;
         if (!Found(games.answer, "id", gameId)) {
             // Nothing is changed: a title without its game would be half the update asked for.
-            report::ServiceError("", Format("Twitch knows no game named \"%s\"", game));
+            NoteUnknown("game", game);
             return ResultValueMissing;
         }
     }
