@@ -739,6 +739,7 @@ protected:
 
     void Configure(bool thirdParty) {
         vendrel::ResetSettings();
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
         ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
         for (const char* host : {"TwitchApiHost", "HitboxApiHost", "UStreamWebHost", "UStreamApiHost",
                                  "GoogleAccountsHost", "GoogleApisHost"}) {

@@ -760,7 +760,8 @@ protected:
     std::string AllServices(bool unreachable = false) {
         const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
                                              : server.hostPort();
-        std::string text = "CaBundle=" + TrustedCaFile() + "\n";
+        // The answers below are the recipes' answers.
+        std::string text = "CaBundle=" + TrustedCaFile() + "\nServiceApi=original\n";
         for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
                                  "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
                                  "UStreamApiHost", "UStreamGatewayHost"}) {

@@ -105,6 +105,10 @@ protected:
             EXPECT_EQ(SetVendrelSetting(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str()), 0)
                 << line;
         }
+        // A simulator whose settings name no face of the services answers as the recipes expect.
+        if (simulator.SettingsText().find("ServiceApi=") == std::string::npos) {
+            ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+        }
     }
     void TearDown() override {
         ResetSettings();
@@ -194,7 +198,6 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
 }
 
 TEST_F(Simulated, TwitchIngestListHasFourServers) {
-    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     int count = 0;
     ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
     ASSERT_EQ(count, 4);
@@ -217,7 +220,6 @@ TEST_F(Simulated, TwitchIngestListHasFourServers) {
 }
 
 TEST_F(Simulated, TwitchStreamKeyForTheTokenOnly) {
-    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     char key[128];
     unsigned keySize = sizeof key;
     ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), 0);
@@ -231,7 +233,6 @@ TEST_F(Simulated, TwitchStreamKeyForTheTokenOnly) {
 }
 
 TEST_F(Simulated, TwitchChannelSetThenReadBack) {
-    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the v3 roads
     const Channel before = ReadChannel(kTwitchToken);
     ASSERT_EQ(before.result, 0);
     EXPECT_EQ(before.displayName, "Sim Channel");
