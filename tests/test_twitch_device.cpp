@@ -312,4 +312,40 @@ TEST_F(TwitchDevice, Validation) {
     EXPECT_EQ(left, 5520838);  // from the valid call before
 }
 
+TEST_F(TwitchDevice, StatusesOfEveryCall) {
+    TwitchDeviceCode code;
+    char login[64], userId[64], scopes[128];
+    unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
+    int left = 0;
+    struct Case {
+        int status;
+        int deviceCode, poll, refresh, check;
+    } cases[] = {
+        {204, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
+        {400, ResultFailed, ResultValueMissing, ResultUnauthorized, ResultFailed},
+        {401, ResultFailed, ResultFailed, ResultUnauthorized, ResultUnauthorized},
+        {403, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
+        {404, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
+        {410, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
+        {429, ResultFailed, ResultSlowDown, ResultFailed, ResultFailed},
+    };
+    for (const Case& c : cases) {
+        const std::string body = c.status == 204 ? "" : Refusal(c.status, "refused " + std::to_string(c.status));
+        server.SetDefault(ScriptedAnswer::Status(c.status, body));
+        Clear();
+        EXPECT_EQ(SendTwitchDeviceCodeRequest(kClient, "", &code), c.deviceCode) << c.status;
+        EXPECT_EQ(Poll(), c.poll) << c.status;
+        EXPECT_EQ(Refresh(nullptr), c.refresh) << c.status;
+        EXPECT_EQ(access[0], 'x') << c.status;
+        login[0] = 'x';
+        EXPECT_EQ(CheckTwitchAccessToken("t", login, &loginSize, userId, &userIdSize, scopes, &scopesSize, &left), c.check)
+            << c.status;
+        EXPECT_EQ(login[0], 'x') << c.status;
+        EXPECT_EQ(LastReport().httpStatus, c.status);
+        if (c.status != 204) {
+            EXPECT_EQ(std::string(LastReport().serviceMessage), "refused " + std::to_string(c.status));
+        }
+    }
+}
+
 }  // namespace
