@@ -740,8 +740,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * {"title":..., "game_id":...} (Content-Type: application/json); the token needs the
  * scope channel:manage:broadcast. An empty game clears the channel's game (no lookup,
  * "game_id":""); an empty status leaves the title as it is (Twitch refuses an empty
- * title). A game Twitch does not know changes nothing: no update is sent, the call gives
- * ResultValueMissing and the report's step names the game. Twitch changes only the
+ * title). The game's name must match Twitch's name for it exactly (Twitch's game lookup
+ * does not search). A game Twitch does not know changes nothing: no update is sent, the
+ * call gives ResultValueMissing and the report's step names the game. Twitch changes only the
  * token's own channel: naming another channel is refused with 401 (ResultUnauthorized).
  * Original: PUT /kraken/channels/CHANNEL with the v3 body.
  *
@@ -749,8 +750,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @param[in] channel      The channel's name (its login).
  * @param[in] status       The new title ("" keeps it, current only).
  * @param[in] game         The new game by its name ("" clears it).
- * @retval ResultOk                HTTP 200, or current: 204 (the answer is not read further).
- * @retval ResultFailed            an HTTP status other than 200 and 401 (current: 204 too);
+ * @retval ResultOk                HTTP 200 to the update, or current: 204 (the answer is not
+ *                                 read further).
+ * @retval ResultFailed            any other status than those (and 401), also to a lookup;
  *                                 current: Twitch lists no user for the channel (the report's
  *                                 step names it).
  * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
