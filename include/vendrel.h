@@ -571,12 +571,38 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report)
 /* ------------------------------------------------------------------------------------ */
 /**
  * @defgroup vendrel_twitch Twitch
- * Ingest servers, stream key, channel information and the TCP latency probe.
+ * Ingest servers, stream key, channel information, the device sign-in and the TCP latency
+ * probe.
+ *
+ * Twitch as it stands: the v3 API was shut down in September 2019 and v5 ("kraken") on
+ * 28 February 2022; every removed request (/kraken/ingests, /kraken/channel,
+ * /kraken/channels/NAME) is answered 410 Gone. The legacy stream-key page
+ * (GetJustinTVStreamKey) is gone since 2014. Today's API ("Helix") works by the numeric
+ * broadcaster ID with a user access token and the application's client ID.
+ *
+ * What each mode reads (the ServiceApi setting):
+ * - current (the default): TwitchApiHost for /helix/..., TwitchIngestHost for the ingest
+ *   list, TwitchIdHost for the device sign-in, the refresh and the token check. Every Helix
+ *   request carries "Authorization: Bearer <token>" and "Client-Id: <SetTwitchClientId>";
+ *   a Helix call made with no client ID set gives ResultInvalidArgument before any request,
+ *   the call report's step saying so. Tokens with only the old v5 scopes are refused (-5).
+ * - original: TwitchApiHost for /kraken/... with the v3 head, TwitchWebHost for the
+ *   stream-key page, every request exactly as first written.
+ * A host that points these settings at its own test server must point those of the mode
+ * it uses (current: TwitchIngestHost and TwitchIdHost too), or the calls reach Twitch.
+ *
+ * The device sign-in, the refresh and the token check speak to TwitchIdHost in both modes.
+ * Twitch's refusals fill the call report: serviceReason with its "error" (the status's
+ * name, e.g. "Unauthorized"), serviceMessage with its "message".
  */
 
 /**
  * @brief Sets the client ID sent with every Twitch API request (the Client-ID header).
  * @ingroup vendrel_twitch
+ *
+ * In the current mode the Helix calls need it and refuse to run without it (-2); the
+ * ingest list and the device sign-in do not read it (the sign-in takes its client ID as an
+ * argument).
  *
  * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
  * @retval ResultOk              stored.
@@ -595,6 +621,10 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
  * entries with GetTwitchIngestServer.
+ *
+ * Current: GET https://TwitchIngestHost/ingests, no credentials (the client ID is not
+ * needed). Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone
+ * today, which gives ResultFailed).
  *
  * @param[out] count  Receives the number of cached servers (0 to 32).
  * @retval ResultOk                the cache is filled and *count written.
@@ -638,15 +668,22 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* nam
  * @brief The stream key of the channel the token belongs to.
  * @ingroup vendrel_twitch
  *
- * @param[in] accessToken        A token from Twitch's implicit grant.
+ * Current: GET /helix/users (the token's own user) for its ID, then
+ * GET /helix/streams/key?broadcaster_id=ID; the token needs the scope
+ * channel:read:stream_key. Original: GET /kraken/channel (the key after its second
+ * "stream_key").
+ *
+ * @param[in] accessToken        A user access token (the device sign-in's, or the implicit
+ *                               grant's).
  * @param[out] streamKey         Receives the key.
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultFailed            an HTTP status other than 200 and 401 (Twitch's reason in the
+ *                                 call report).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the channel answer carries no stream key.
+ * @retval ResultValueMissing      the answer carries no stream key (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
  * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -665,7 +702,11 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  * unless all three fit. A value the answer lacks counts as empty; when at least one is found,
  * a missing one is copied as "" with length 0.
  *
- * @param[in] accessToken          A token from Twitch's implicit grant.
+ * Current: GET /helix/users (the display name and the ID), then
+ * GET /helix/channels?broadcaster_id=ID ("title" as the status, "game_name" as the game);
+ * no scope is needed. Original: GET /kraken/channel.
+ *
+ * @param[in] accessToken          A user access token.
  * @param[out] displayName         Receives the channel's display name.
  * @param[in,out] displayNameSize  Capacity of displayName; receives its length on success.
  * @param[out] status              Receives the channel's title.
@@ -673,11 +714,12 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  * @param[out] game                Receives the game.
  * @param[in,out] gameSize         Capacity of game; receives its length on success.
  * @retval ResultOk                all three copied.
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultFailed            an HTTP status other than 200 and 401 (Twitch's reason in the
+ *                                 call report).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the answer carries none of the three.
+ * @retval ResultValueMissing      the answer carries none of the three (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
  * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -693,14 +735,28 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @brief Sets a channel's title (status) and game.
  * @ingroup vendrel_twitch
  *
- * @param[in] accessToken  A token from Twitch's implicit grant with the right to edit the
- *                         channel.
- * @param[in] channel      The channel's name.
- * @param[in] status       The new title.
- * @param[in] game         The new game.
- * @retval ResultOk                HTTP 200 (the answer is not read further).
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * Current: GET /helix/users?login=CHANNEL for the channel's ID, GET /helix/games?name=GAME
+ * for the game's ID, then PATCH /helix/channels?broadcaster_id=ID with the JSON body
+ * {"title":..., "game_id":...} (Content-Type: application/json); the token needs the
+ * scope channel:manage:broadcast. An empty game clears the channel's game (no lookup,
+ * "game_id":""); an empty status leaves the title as it is (Twitch refuses an empty
+ * title). The game's name must match Twitch's name for it exactly (Twitch's game lookup
+ * does not search). A game Twitch does not know changes nothing: no update is sent, the
+ * call gives ResultValueMissing and the report's step names the game. Twitch changes only the
+ * token's own channel: naming another channel is refused with 401 (ResultUnauthorized).
+ * Original: PUT /kraken/channels/CHANNEL with the v3 body.
+ *
+ * @param[in] accessToken  A user access token with the right to edit the channel.
+ * @param[in] channel      The channel's name (its login).
+ * @param[in] status       The new title ("" keeps it, current only).
+ * @param[in] game         The new game by its name ("" clears it).
+ * @retval ResultOk                HTTP 200 to the update, or current: 204 (the answer is not
+ *                                 read further).
+ * @retval ResultFailed            any other status than those (and 401), also to a lookup;
+ *                                 current: Twitch lists no user for the channel (the report's
+ *                                 step names it).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
+ * @retval ResultValueMissing      current: Twitch knows no game of that name; nothing changed.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
@@ -716,9 +772,13 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * @brief The stream key from Twitch's legacy stream-key page, by login and password.
  * @ingroup vendrel_twitch
  *
+ * The page is gone since 2014; the call is kept as first written in both modes, for hosts
+ * and test servers that still serve it. Use GetTwitchStreamKeybyImplicitGrant instead.
+ *
  * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
- * query of the request, as the page takes them; the request has no total time-out (the stall
- * guard applies). The page's whole body is the key.
+ * query of the request, as the page takes them: the password crosses the network readable
+ * by anyone on the way. The request has no total time-out (the stall guard applies). The
+ * page's whole body is the key.
  *
  * @param[in] login              The account's login name.
  * @param[in] password           The account's password.
@@ -743,6 +803,10 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  *        user types in (Twitch's device code grant, at the TwitchIdHost setting).
  * @ingroup vendrel_twitch
  *
+ * POST https://TwitchIdHost/oauth2/device with the form client_id, scopes. Show the user
+ * code->userCode and code->verificationUri, then poll GetTwitchDeviceAccessToken. The record
+ * is written whole, or not at all.
+ *
  * @param[in] clientId  The host's Twitch client ID (a public client needs no secret).
  * @param[in] scopes    Space-separated scopes; "" asks for those the Twitch calls need
  *                      ("channel:read:stream_key channel:manage:broadcast").
@@ -755,7 +819,7 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  * @retval ResultFailed            an HTTP status other than 200 (an unknown client among the
  *                                 causes; Twitch's message in the call report).
  * @retval ResultValueMissing      the answer lacks a device code or user code.
- * @retval ResultBufferTooSmall    a value does not fit its field.
+ * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, const char* scopes,
@@ -766,7 +830,11 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  *        SendTwitchDeviceCodeRequest.
  * @ingroup vendrel_twitch
  *
- * Poll every code->interval seconds until it gives something other than ResultPending.
+ * Poll every code->interval seconds until it gives something other than ResultPending or
+ * ResultSlowDown. POST https://TwitchIdHost/oauth2/token with the form client_id, scopes,
+ * device_code and grant_type=urn:ietf:params:oauth:grant-type:device_code. Twitch answers
+ * a poll that it does not grant with 400 and a message ("authorization_pending", or why
+ * it refuses the code).
  *
  * @param[in] clientId            The client ID the device code was asked for with.
  * @param[in] scopes              The scopes it was asked for with ("" as there).
@@ -775,13 +843,17 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
  * @param[out] refreshToken       Receives the refresh token.
  * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
- * @param[out] expiresIn          Receives the access token's lifetime in seconds.
- * @retval ResultSlowDown          polled too often; wait longer between polls.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
+ *                                the answer names none).
+ * @retval ResultSlowDown          polled too often ("slow_down", or HTTP 429); wait longer
+ *                                 between polls.
  * @retval ResultPending           the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied (both or neither) and *expiresIn written.
- * @retval ResultValueMissing      Twitch refuses the device code (expired, denied, unknown):
- *                                 start the sign-in again; its message is in the call report.
- * @retval ResultFailed            another refusal.
+ * @retval ResultValueMissing      Twitch refuses the device code at 400 (expired, denied,
+ *                                 unknown): start the sign-in again; its message is in the
+ *                                 call report. Also: a 200 answer that lacks either token
+ *                                 (neither is copied).
+ * @retval ResultFailed            another refusal (another status).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
@@ -801,6 +873,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * Twitch may rotate the refresh token on every refresh: the old one can stop working once
  * this call succeeds, so the host must keep the new one. Both tokens are copied or neither;
  * capacities below VENDREL_TWITCH_TOKEN_CAPACITY are refused before any request.
+ * POST https://TwitchIdHost/oauth2/token with the form client_id, client_secret (only when
+ * one is given), grant_type=refresh_token and refresh_token.
  *
  * @param[in] clientId            The host's Twitch client ID.
  * @param[in] clientSecret        The client secret; null or "" for a public client.
@@ -811,7 +885,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @param[out] newRefreshToken    Receives the refresh token to use next time.
  * @param[in,out] newRefreshTokenSize Capacity of newRefreshToken, at least
  *                                VENDREL_TWITCH_TOKEN_CAPACITY.
- * @param[out] expiresIn          Receives the access token's lifetime in seconds.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
+ *                                the answer names none).
  * @retval ResultOk                both tokens copied and *expiresIn written.
  * @retval ResultInvalidArgument   a null pointer (but clientSecret) or an empty refresh token.
  * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
@@ -819,7 +894,7 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
  * @retval ResultFailed            another status.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      the answer lacks a token.
+ * @retval ResultValueMissing      the answer lacks a token; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, const char* clientSecret,
@@ -833,6 +908,10 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @brief Whether Twitch takes an access token, and whose it is (Twitch's token validation).
  * @ingroup vendrel_twitch
  *
+ * GET https://TwitchIdHost/oauth2/validate with "Authorization: OAuth <token>"; no client ID
+ * is needed. Twitch asks applications that keep a session to validate its token now and
+ * then. The three texts are copied all together or not at all.
+ *
  * @param[in] accessToken        The access token.
  * @param[out] login             Receives the user's login name.
  * @param[in,out] loginSize      Capacity of login; receives n + 1 when too small.
@@ -840,14 +919,17 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @param[in,out] userIdSize     Capacity of userId; receives n + 1 when too small.
  * @param[out] scopes            Receives the token's scopes, space-separated.
  * @param[in,out] scopesSize     Capacity of scopes; receives n + 1 when too small.
- * @param[out] expiresIn         Receives the seconds the token has left.
- * @retval ResultOk                valid; every value copied.
+ * @param[out] expiresIn         Receives the seconds the token has left (0: Twitch names no
+ *                               end).
+ * @retval ResultOk                valid; every value copied (the login "" when the answer
+ *                                 names none).
  * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
  * @retval ResultFailed            another status.
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      the answer lacks the user's ID.
- * @retval ResultBufferTooSmall    a value does not fit; none is copied.
+ * @retval ResultValueMissing      the answer lacks the user's ID (an app access token).
+ * @retval ResultBufferTooSmall    a value does not fit; none is copied and each size receives
+ *                                 its value's n + 1.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, char* login,

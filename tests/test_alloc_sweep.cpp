@@ -119,6 +119,12 @@ YoutubeVideoInfo Video() {
 
 std::uint16_t gPingPort = 0;
 
+// The fixture speaks the recipes' face of the services; these calls speak today's. (Set
+// once per case, so that the reused handles stay reusable.)
+void SpeakCurrentApi() {
+    if (!vendrel::SpeaksCurrentApi()) SetVendrelSetting("ServiceApi", "current");
+}
+
 // Runs one export call with the sweep's counting on (the sweep arms it paused).
 template <typename Body>
 auto Swept(Body&& body) {
@@ -179,6 +185,72 @@ const std::vector<Call>& Calls() {
              char key[64] = "";
              unsigned size = sizeof key;
              return One(Swept([&] { return GetJustinTVStreamKey("login", "pass", key, &size); }), key, size);
+         }},
+        // Twitch as it answers today
+        {"GetTwitchIngestServerCount_current", [] {
+             SpeakCurrentApi();
+             int count = -1;
+             const int code = Swept([&] { return GetTwitchIngestServerCount(&count); });
+             return One(code, "", count);
+         }},
+        {"GetTwitchStreamKeybyImplicitGrant_current", [] {
+             SpeakCurrentApi();
+             char key[64] = "";
+             unsigned size = sizeof key;
+             return One(Swept([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
+         }},
+        {"GetTwitchChannelInfo_current", [] {
+             SpeakCurrentApi();
+             char name[64] = "", status[64] = "", game[64] = "";
+             unsigned nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
+             const int code = Swept([&] { return GetTwitchChannelInfo("tw-token", name, &nameSize, status, &statusSize, game, &gameSize); });
+             Texts t;
+             t << name << static_cast<long>(nameSize) << status << static_cast<long>(statusSize) << game
+               << static_cast<long>(gameSize);
+             return Outcome{code, t.text};
+         }},
+        {"SetTwitchChannelInfo_current", [] {
+             SpeakCurrentApi();
+             return Outcome{Swept([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live \"now\"", "Chess"); }), ""};
+         }},
+        {"SendTwitchDeviceCodeRequest", [] {
+             TwitchDeviceCode code{};
+             const int result = Swept([&] { return SendTwitchDeviceCodeRequest("tw-client", "", &code); });
+             return Outcome{result, Bytes(&code, sizeof code)};
+         }},
+        {"GetTwitchDeviceAccessToken", [] {
+             char access[64] = "", refresh[64] = "";
+             unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+             int expiresIn = 0;
+             const int code = Swept([&] {
+                 return GetTwitchDeviceAccessToken("tw-client", "", "tw-device", access, &accessSize, refresh, &refreshSize, &expiresIn);
+             });
+             Outcome o = Two(code, access, accessSize, refresh, refreshSize);
+             o.outputs += std::to_string(expiresIn);
+             return o;
+         }},
+        {"RefreshTwitchAccessToken", [] {
+             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
+             unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+             int expiresIn = 0;
+             const int code = Swept([&] {
+                 return RefreshTwitchAccessToken("tw-client", "tw-secret", "tw-refresh-old", access, &accessSize, refresh,
+                                                 &refreshSize, &expiresIn);
+             });
+             Outcome o = Two(code, access, accessSize, refresh, refreshSize);
+             o.outputs += std::to_string(expiresIn);
+             return o;
+         }},
+        {"CheckTwitchAccessToken", [] {
+             char login[64] = "", userId[64] = "", scopes[128] = "";
+             unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
+             int expiresIn = 0;
+             const int code = Swept([&] {
+                 return CheckTwitchAccessToken("tw-access", login, &loginSize, userId, &userIdSize, scopes, &scopesSize, &expiresIn);
+             });
+             Texts t;
+             t << login << userId << scopes << static_cast<long>(expiresIn);
+             return Outcome{code, t.text};
          }},
         {"TwitchPing", [] {
              int latency = -1;
@@ -515,7 +587,7 @@ protected:
         ASSERT_TRUE(kCurlAllocatorsInstalled);
         for (FakeServer* s : {&tlsServer, &plainServer}) s->SetHandler(SuccessAnswer);
         for (const char* host : {"TwitchApiHost", "HitboxApiHost", "UStreamWebHost", "UStreamApiHost",
-                                 "GoogleAccountsHost", "GoogleApisHost"}) {
+                                 "GoogleAccountsHost", "GoogleApisHost", "TwitchIngestHost", "TwitchIdHost"}) {
             PointAt(host, tlsServer);
         }
         for (const char* host : {"TwitchWebHost", "UStreamGatewayHost"}) PointAt(host, plainServer);

@@ -438,6 +438,26 @@ const std::vector<Export>& Exports() {
         {"GetJustinTVStreamKey", {{"login", P::Url}, {"password", P::Url}}, 4, [](Args& a) {
              return GetJustinTVStreamKey(a.T(0), a.T(1), a.Buffer(2), a.SizeOf(3));
          }, false, true},
+        {"SendTwitchDeviceCodeRequest", {{"clientId", P::Form}, {"scopes", P::Form}}, 3, [](Args& a) {
+             return SendTwitchDeviceCodeRequest(a.T(0), a.T(1), a.Record<TwitchDeviceCode>(2));
+         }},
+        {"GetTwitchDeviceAccessToken", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8,
+         [](Args& a) {
+             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
+                                               a.Record<int>(7));
+         }, false, true},
+        // Its buffers are of the size that is always enough (less is refused before a request).
+        {"RefreshTwitchAccessToken", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8,
+         [](Args& a) {
+             return RefreshTwitchAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3, VENDREL_TWITCH_TOKEN_CAPACITY),
+                                             a.Ptr(4, a.New<unsigned>(VENDREL_TWITCH_TOKEN_CAPACITY)),
+                                             a.Buffer(5, VENDREL_TWITCH_TOKEN_CAPACITY),
+                                             a.Ptr(6, a.New<unsigned>(VENDREL_TWITCH_TOKEN_CAPACITY)), a.Record<int>(7));
+         }},
+        {"CheckTwitchAccessToken", {{"accessToken", P::Header}}, 8, [](Args& a) {
+             return CheckTwitchAccessToken(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5),
+                                           a.SizeOf(6), a.Record<int>(7));
+         }, false, true},
         {"InitPingService", {{"address", P::Local}, {"port", P::Local}}, 2, [](Args& a) {
              PingService* probe = InitPingService(a.T(0), a.T(1));
              if (probe) ClosePingService(probe);
@@ -742,7 +762,7 @@ protected:
         ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
         ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
         for (const char* host : {"TwitchApiHost", "HitboxApiHost", "UStreamWebHost", "UStreamApiHost",
-                                 "GoogleAccountsHost", "GoogleApisHost"}) {
+                                 "GoogleAccountsHost", "GoogleApisHost", "TwitchIdHost"}) {
             PointAt(host, tlsServer);
         }
         for (const char* host : {"TwitchWebHost", "UStreamGatewayHost"}) PointAt(host, plainServer);

@@ -369,7 +369,7 @@ protected:
 };
 
 TEST_F(CliService, TwitchIngestsTableAndAnUnauthorizedAnswer) {
-    const std::string settings = Settings("TwitchApiHost", server);
+    const std::string settings = SettingsFor({"TwitchApiHost"}, server, "ServiceApi=original\n");
     server.Enqueue(ScriptedAnswer::Ok(
         R"({"ingests":[{"name":"EU: Amsterdam","url_template":"rtmp://ams.example/app/{stream_key}"},)"
         R"({"name":"US West: San Jose","url_template":"rtmp://sjc.example/app/{stream_key}"},)"

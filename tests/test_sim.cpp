@@ -105,6 +105,10 @@ protected:
             EXPECT_EQ(SetVendrelSetting(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str()), 0)
                 << line;
         }
+        // A simulator whose settings name no face of the services answers as the recipes expect.
+        if (simulator.SettingsText().find("ServiceApi=") == std::string::npos) {
+            ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+        }
     }
     void TearDown() override {
         ResetSettings();

@@ -314,6 +314,7 @@ const char* MethodName(Method method) {
         case Method::Post: return "POST";
         case Method::Put: return "PUT";
         case Method::Delete: return "DELETE";
+        case Method::Patch: return "PATCH";
     }
     return "GET";
 }

@@ -33,6 +33,30 @@ int NoteRefusal(const Answer& answer, int result) {
     return result;
 }
 
+std::string HelixUrl(std::string_view pathAndQuery) {
+    std::string path = "/helix";
+    path += pathAndQuery;
+    return HttpsUrl(Setting::TwitchApiHost, path);
+}
+
+Request WithHelixHead(Request request, const char* accessToken) {
+    request.Header(std::string("Authorization: Bearer ") + accessToken);
+    request.Header("Client-Id: " + CurrentClientId());
+    return request;
+}
+
+int RequireClientId() {
+    if (!CurrentClientId().empty()) return ResultOk;
+    report::Step("client ID (none set: SetTwitchClientId)");
+    return ResultInvalidArgument;
+}
+
+int HelixStatusResult(const Answer& answer, bool noContentIsSuccess) {
+    const int noContent = noContentIsSuccess ? ResultOk : ResultFailed;
+    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}, {204, noContent}, {401, ResultUnauthorized}},
+                                         ResultFailed));
+}
+
 }  // namespace vendrel::twitch
 
 extern "C" VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId) {

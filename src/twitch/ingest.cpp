@@ -52,6 +52,13 @@ private:
     bool expectUrl_ = false;
 };
 
+// Today the list lives on its own host and needs no credentials; its objects carry more
+// members (url_template_secure, priority) that the reader passes over.
+Answer FetchIngestList() {
+    if (SpeaksCurrentApi()) return Exchange(Request::Get(HttpsUrl(Setting::TwitchIngestHost, "/ingests")));
+    return Exchange(twitch::WithApiHead(Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,8 +69,7 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
         gIngestList.Clear();
         if (!count) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(twitch::WithApiHead(
-                Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
+            const Answer answer = FetchIngestList();
             if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
             IngestCache working;
