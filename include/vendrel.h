@@ -592,8 +592,10 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report)
  * it uses (current: TwitchIngestHost and TwitchIdHost too), or the calls reach Twitch.
  *
  * The device sign-in, the refresh and the token check speak to TwitchIdHost in both modes.
- * Twitch's refusals fill the call report: serviceReason with its "error" (the status's
- * name, e.g. "Unauthorized"), serviceMessage with its "message".
+ * Twitch's refusals fill the call report. Current (and the device sign-in, the refresh and
+ * the token check): serviceReason with its "message" (e.g. "Invalid OAuth token"),
+ * serviceMessage with its "error" (the status's name, e.g. "Unauthorized"). Original:
+ * serviceReason with its "error", serviceMessage with its "message".
  */
 
 /**

@@ -134,7 +134,7 @@ TEST_F(TwitchDevice, DeviceCodeFailures) {
     // The unknown client's message reached the report on the first case; check it apart.
     server.Enqueue(ScriptedAnswer::Status(400, Refusal(400, "invalid client")));
     EXPECT_EQ(SendTwitchDeviceCodeRequest(kClient, "", &code), ResultFailed);
-    EXPECT_STREQ(LastReport().serviceMessage, "invalid client");
+    EXPECT_STREQ(LastReport().serviceReason, "invalid client");
 
     EXPECT_EQ(SendTwitchDeviceCodeRequest("", "", &code), ResultInvalidArgument);
     EXPECT_EQ(SendTwitchDeviceCodeRequest(nullptr, "", &code), ResultInvalidArgument);
@@ -167,7 +167,7 @@ TEST_F(TwitchDevice, PollsUntilApproved) {
         EXPECT_EQ(access[0], 'x') << c.what;
         EXPECT_EQ(accessSize, sizeof access) << c.what;
         EXPECT_EQ(expiresIn, -7) << c.what;
-        EXPECT_STREQ(LastReport().serviceMessage, c.message) << c.what;
+        EXPECT_STREQ(LastReport().serviceReason, c.message) << c.what;
     }
     server.ClearRequests();
     server.Enqueue(ScriptedAnswer::Ok(kTokens));
@@ -251,7 +251,7 @@ TEST_F(TwitchDevice, RefreshRefusals) {
     }
     server.Enqueue(ScriptedAnswer::Status(400, kBadRefresh));
     EXPECT_EQ(Refresh(nullptr), ResultUnauthorized);
-    EXPECT_STREQ(LastReport().serviceMessage, "Invalid refresh token");
+    EXPECT_STREQ(LastReport().serviceReason, "Invalid refresh token");
 
     // Room below the always-sufficient capacity is refused before anything is sent.
     server.ClearRequests();
@@ -292,7 +292,7 @@ TEST_F(TwitchDevice, Validation) {
     login[0] = 'x';
     EXPECT_EQ(CheckTwitchAccessToken("expired", login, &loginSize, userId, &userIdSize, scopes, &scopesSize, &left),
               ResultUnauthorized);
-    EXPECT_STREQ(LastReport().serviceMessage, "invalid access token");
+    EXPECT_STREQ(LastReport().serviceReason, "invalid access token");
     EXPECT_EQ(login[0], 'x');
 
     // An app token has no user and no scopes.
@@ -343,7 +343,7 @@ TEST_F(TwitchDevice, StatusesOfEveryCall) {
         EXPECT_EQ(login[0], 'x') << c.status;
         EXPECT_EQ(LastReport().httpStatus, c.status);
         if (c.status != 204) {
-            EXPECT_EQ(std::string(LastReport().serviceMessage), "refused " + std::to_string(c.status));
+            EXPECT_EQ(std::string(LastReport().serviceReason), "refused " + std::to_string(c.status));
         }
     }
 }

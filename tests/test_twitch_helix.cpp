@@ -225,9 +225,10 @@ TEST_F(TwitchHelix, StatusesOfEveryCall) {
             EXPECT_EQ(name[0], 'x');
             const VendrelCallReport r = LastReport();
             EXPECT_EQ(r.httpStatus, c.status) << t.what;
-            EXPECT_STREQ(r.serviceReason, c.error) << t.what << " " << c.status;
-            EXPECT_EQ(std::string(r.serviceMessage), nlohmann::json::parse(refusal.body)["message"])
+            // Twitch's sentence is the reason, the status's word the message.
+            EXPECT_EQ(std::string(r.serviceReason), nlohmann::json::parse(refusal.body)["message"])
                 << t.what << " " << c.status;
+            EXPECT_STREQ(r.serviceMessage, c.error) << t.what << " " << c.status;
             if (t.answering == &server) {
                 EXPECT_EQ(server.RequestCount(), 1u) << t.what << " " << c.status;
             }

@@ -28,7 +28,11 @@ int ApiStatusResult(const Answer& answer) {
 
 int NoteRefusal(const Answer& answer, int result) {
     if (result == ResultOk || !answer) return result;
-    const JsonErrorText error = JsonErrorMembers(answer.body(), "error", "message");
+    // Today's Twitch names its refusal in a sentence ("Invalid OAuth token") beside the
+    // status's word ("Unauthorized"): the sentence is the reason a host shows, the word the
+    // message. The original API's answers keep the reading they always had.
+    const JsonErrorText error = SpeaksCurrentApi() ? JsonErrorMembers(answer.body(), "message", "error")
+                                                   : JsonErrorMembers(answer.body(), "error", "message");
     report::ServiceError(error.reason, error.message);
     return result;
 }

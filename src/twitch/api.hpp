@@ -22,7 +22,9 @@ Request WithApiHead(Request request, const char* accessToken = nullptr, bool jso
 int ApiStatusResult(const Answer& answer);
 
 // Notes in the call report why Twitch refused, when `result` is a failure and an answer
-// came: its "error" (the status's name) and its "message". Returns `result`.
+// came. Today's API: its "message" as the reason and its "error" (the status's name) as the
+// message; the original API's "error" as the reason and "message" as the message. Returns
+// `result`.
 int NoteRefusal(const Answer& answer, int result);
 
 // "https://" + TwitchApiHost + "/helix" + path and query.
