@@ -19,7 +19,8 @@ DOC_PACKAGES := doxygen help2man man-db
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck alloc-sweep demo bench fuzz fuzz-smoke install clean
+.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck alloc-sweep demo bench fuzz fuzz-smoke \
+        fuzz-short check-hardening install package clean
 
 all: build
 
@@ -102,17 +103,23 @@ fuzz-smoke: deps
 	@$(call install-missing,$(FUZZ_PACKAGES))
 	tools/fuzz-smoke.sh build-fuzz $(JOBS)
 
-# Each parser fuzz target for FUZZ_SECONDS, growing a scratch corpus from the committed seeds.
+# Every fuzz target for FUZZ_SECONDS beyond its seeds, each growing a scratch corpus in
+# build-fuzz/corpus/; every target runs even after another's finding (build-fuzz/findings/).
 fuzz: deps
 	@$(call install-missing,$(FUZZ_PACKAGES))
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
-	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
-	for t in build-fuzz/fuzz/fuzz_*; do \
-	  name=$$(basename $$t); dict=fuzz/json.dict; case $$name in *xml*) dict=fuzz/xml.dict;; esac; \
-	  mkdir -p build-fuzz/corpus/$$name; \
-	  $$t build-fuzz/corpus/$$name fuzz/corpus/$$name -dict=$$dict -max_len=12000 \
-	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
-	done
+	tools/fuzz-run.sh $(FUZZ_SECONDS) build-fuzz $(JOBS)
+
+# The same for 20 s a target, which CI runs: long enough that a reference check gone stale
+# shows, where the seeds alone (fuzz-smoke) pass.
+fuzz-short: deps
+	@$(call install-missing,$(FUZZ_PACKAGES))
+	tools/fuzz-run.sh 20 build-fuzz $(JOBS)
+
+# The hardening flags read back from the library and the two programs (also the ctest
+# `hardening`); the DLL's are checked by windows-smoke.
+check-hardening: build
+	tools/check-hardening.sh --compile-commands $(BUILD)/compile_commands.json \
+	  $(BUILD)/libvendrel.so $(BUILD)/tools/cli/vendrel $(BUILD)/tools/sim/vendrel-sim
 
 install: build
 	cmake --install $(BUILD)

@@ -36,6 +36,8 @@ windows: windows-deps
 windows-smoke: deps windows
 	@mkdir -p $(WINDOWS_BUILD)
 	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h
+	OBJDUMP=$(WINDOWS_OBJDUMP) tools/check-hardening.sh \
+	  --compile-commands $(WINDOWS_BUILD)/lib/compile_commands.json $(WINDOWS_DLL)
 	@mkdir -p $(WINDOWS_SMOKE)
 	tools/windows/gen-smoke-tables.sh include/vendrel.h $(WINDOWS_SMOKE)
 	$(WINDOWS_CC) -std=c99 -O1 -Wall -Wextra -Wpedantic -Werror -Iinclude -I$(WINDOWS_SMOKE) \
