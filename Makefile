@@ -55,11 +55,11 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
-# The reference documentation (HTML from the header) and the man pages, in build-docs/.
+# The reference documentation (HTML from the header) and the man pages, in $(BUILD)/docs/,
+# where `make install` takes them from.
 docs: build
 	@$(call install-missing,$(DOC_PACKAGES))
-	tools/make-docs.sh build-docs $(BUILD)
+	tools/make-docs.sh $(BUILD)/docs $(BUILD)
 
 # The exported functions and their records against the dump kept in abi/ (abi-dump writes
 # it anew after an intended change).
@@ -71,6 +71,7 @@ abi-dump: build
 	@$(call install-missing,$(ABI_PACKAGES))
 	tools/abi-check.sh $(BUILD) --update
 
+# Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
 memcheck: deps
 	@$(call install-missing,$(MEMCHECK_PACKAGES))
 	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -121,13 +122,17 @@ check-hardening: build
 	tools/check-hardening.sh --compile-commands $(BUILD)/compile_commands.json \
 	  $(BUILD)/libvendrel.so $(BUILD)/tools/cli/vendrel $(BUILD)/tools/sim/vendrel-sim
 
-install: build
-	cmake --install $(BUILD)
+# The build, with the manual pages and the HTML reference that `make docs` made, installed
+# under PREFIX (default /usr/local), below DESTDIR when that is given (a staging folder, as
+# packagers use): `make install PREFIX=$$HOME/.local` or `make install DESTDIR=/tmp/stage`.
+PREFIX ?= /usr/local
+install: docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Every build folder the targets make, the Windows one with its cross-built libraries
 # (`make windows-clean` keeps those).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz build-docs \
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz build-docs build-package \
 	  $(WINDOWS_BUILD)
 
 # Cross-build for 32-bit Windows and the Wine smoke road.
