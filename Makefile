@@ -129,6 +129,21 @@ PREFIX ?= /usr/local
 install: docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The Debian packages (libvendrel0.2, libvendrel-dev, vendrel) in build-package/packages/,
+# checked by lintian (no error) and by unpacking each and building the example host against
+# it (tools/check-packages.sh).
+PACKAGE_PACKAGES := lintian dpkg-dev
+package: deps
+	@$(call install-missing,$(DOC_PACKAGES) $(PACKAGE_PACKAGES))
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVENDREL_DEBIAN_PACKAGE=ON -DVENDREL_INSTALL_RUNPATH=OFF -DVENDREL_TESTS=OFF
+	cmake --build build-package -j $(JOBS)
+	LD_LIBRARY_PATH=$(CURDIR)/build-package tools/make-docs.sh build-package/docs build-package
+	rm -rf build-package/packages
+	cd build-package && cpack -G DEB
+	lintian --fail-on error build-package/packages/*.deb
+	tools/check-packages.sh deb build-package/packages/*.deb
+
 # Every build folder the targets make, the Windows one with its cross-built libraries
 # (`make windows-clean` keeps those).
 clean:
