@@ -14,9 +14,16 @@
  * ResultOutOfMemory when the library runs out of memory, and ResultInvalidArgument for a
  * value that goes into a request header (a token, a client ID, a setting such as
  * UStreamClientCredential) and holds a carriage return or a line feed; nothing is sent
- * then. Every exchange has a stall guard: a transfer in which no byte moves for 60 seconds
- * is aborted and gives ResultTransportFailed, also for the requests that have no total
- * time-out of their own. TLS certificates and host names are always verified.
+ * then. TLS certificates and host names are always verified.
+ *
+ * @section vendrel_time_limits Time and size limits of a request
+ *
+ * A request has a time-out of 10 seconds unless its function says otherwise: some take 30
+ * seconds, and a few plain-HTTP requests have none of their own. A request with no time-out
+ * of its own is aborted when it has run for 5 minutes in all. Every request also has a stall
+ * guard: a transfer in which no byte moves for 60 seconds is aborted. No answer above 64 MiB
+ * is kept: receiving stops there. Each of these gives ResultTransportFailed, and a chain of
+ * requests stops at the step that failed.
  *
  * Two lookups by position use a code in a second sense, "the index is past the list":
  * ResultTransportFailed from GetYoutubeBroadcastInfo and GetCdnRecommendation (an index
@@ -1010,6 +1017,9 @@ VENDREL_API int VENDREL_CALL ClosePingService(PingService* service);
  * @brief Whether a Hitbox authentication token is still valid.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * @param[in] token         The authentication token.
  * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
  *                          bytes).
@@ -1031,6 +1041,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
 /**
  * @brief Whether a Hitbox user is a broadcaster.
  * @ingroup vendrel_hitbox
+ *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
  *
  * @param[in] userName      The user's name.
  * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
@@ -1081,6 +1094,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
  * @brief Exchanges a request token from Hitbox's authorization step for an access token.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * The application proves itself with the HitboxAppToken and HitboxAppHash settings.
  *
  * @param[in] requestToken         The request token.
@@ -1106,6 +1122,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @brief The user name an authentication token belongs to.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * @param[in] authToken         The authentication token.
  * @param[out] userName         Receives the user name.
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
@@ -1127,6 +1146,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
  * @brief Fetches Hitbox's default ingest list into the library's Hitbox cache and writes its
  *        number.
  * @ingroup vendrel_hitbox
+ *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
  *
  * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
@@ -1174,6 +1196,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @brief The stream name to push to: the channel's name in lower case, "?key=" and its stream
  *        key.
  * @ingroup vendrel_hitbox
+ *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
  *
  * Only A to Z are made lower case. An empty key still gives a name (ending in "?key=").
  *
@@ -1356,8 +1381,9 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @brief The number of a UStream user's channels, by user name, without a token.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
- * (the stall guard applies).
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
  *
  * @param[in] userName  The user's name.
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
@@ -1378,8 +1404,9 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @brief The URL name of the channel at a position of a UStream user's list, without a token.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
- * (the stall guard applies).
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
  *
  * @param[in] userName                The user's name.
  * @param[in] index                   The channel's position, from 0.
@@ -1408,8 +1435,10 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
  * @brief The streaming server's RTMP address and the channel token, by user name and password.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamGatewayHost), as the service offers it, with no total time-out
- * (the stall guard applies). The password itself is not sent: its SHA-1 digest in hexadecimal
+ * Asked over plain HTTP (UStreamGatewayHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
+ * The password itself is not sent: its SHA-1 digest in hexadecimal
  * goes into the request's path, together with the user and channel names. Buffer form: both or
  * neither. The address arrives with its slashes escaped, and its needed size counts it as it
  * arrives, so it may ask for a few bytes more than the plain address takes.
@@ -1495,7 +1524,8 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
  *
  * Two steps, stopping at the first that fails: the ticket login (HTTPS, NicoSecureHost and
  * NicoSecurePort) with the mail address and password, then the program's publish status (plain
- * HTTP, NicoLiveHost and NicoLivePort) with the ticket. The address carries the program's RTMP
+ * HTTP, NicoLiveHost and NicoLivePort) with the ticket. Each step has a time-out of 10
+ * seconds; an answer above 64 MiB is not kept (ResultTransportFailed). The address carries the program's RTMP
  * ticket after a "?" when the answer names one. Buffer form: length always, but a call that
  * fails (other than for a null argument) sets both sizes to 0, so no stale length is ever
  * read; a shortfall therefore cannot tell the needed size.
@@ -2348,6 +2378,29 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
 /**
  * @defgroup vendrel_cdn Encoder recommendations
  * The built-in table of recommended encoder settings per service type and video format.
+ *
+ * No function of this group makes a request. The service types are the host's numbers for
+ * the streaming services it offers; the library knows them by number only. The formats each
+ * type has settings for (GetCdnSupportVideoFormat):
+ *   - cdnType 1 and 2: 205, the bits 1, 4, 8, 64 and 128 (one table for both types)
+ *   - cdnType 4: 86, the bits 2, 4, 16 and 64
+ *   - cdnType 8: 973, the bits 1, 4, 8, 64, 128, 256 and 512
+ *
+ * A video format is one bit; the frame size each bit stands for (the width and height items
+ * of its list):
+ *   - 1: 426 x 240
+ *   - 2: 480 x 270
+ *   - 4: 640 x 360
+ *   - 8: 854 x 480
+ *   - 16: 960 x 540
+ *   - 64: 1280 x 720
+ *   - 128: 1920 x 1080
+ *   - 256: 1280 x 720, with the frame-rate bit set 1024 instead of 128
+ *   - 512: 1920 x 1080, with the frame-rate bit set 1024 instead of 128
+ *
+ * The bit 32 is never used. The other bit sets in the lists (codec, profile and level,
+ * frame rate, audio mode, sample rate) are shared with the host; the library only returns
+ * the numbers.
  */
 
 /**
