@@ -2,6 +2,7 @@
 // two are in core/library.cpp, the client ID's in twitch/api.cpp.
 #include "core/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -9,8 +10,10 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/record_fields.hpp"
+#include "core/text.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
@@ -139,7 +142,8 @@ const char* Refusal(Rule rule, const char* value) {
 // One published set of values; never changed once published.
 struct SettingsValues {
     std::array<std::string, kSettingCount> values;  // each the override or the default
-    std::string proxy;
+    std::string proxy;  // as the host set it
+    ProxyRoute proxyRoute;
     std::string twitchClientId;
     unsigned generation = 0;  // 0 is the unchanged defaults
 };
@@ -247,6 +251,35 @@ Setting SettingNamed(const char* name) {
     return Setting::Count;
 }
 
+const char* ClosestSettingName(const char* name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // Names are short; a long text is compared by its start.
+    const std::string_view given = std::string_view(name ? name : "").substr(0, 64);
+    const char* closest = kSettings[0].name;
+    std::size_t best = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> row(given.size() + 1);
+    for (const SettingInfo& info : kSettings) {
+        // Edit distance, one row at a time.
+        const std::string_view candidate = info.name;
+        for (std::size_t j = 0; j <= given.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= candidate.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= given.size(); ++j) {
+                const std::size_t above = row[j];
+                const std::size_t change = lower(candidate[i - 1]) == lower(given[j - 1]) ? 0 : 1;
+                row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + change});
+                diagonal = above;
+            }
+        }
+        if (row[given.size()] < best) {
+            best = row[given.size()];
+            closest = info.name;
+        }
+    }
+    return closest;
+}
+
 const char* SettingName(Setting setting) {
     return setting < Setting::Count ? kSettings[static_cast<std::size_t>(setting)].name : "";
 }
@@ -297,8 +330,73 @@ std::string GetProxy() {
     return std::string(ReadingSnapshot(unpinned).Proxy());
 }
 
+ProxyRoute GetProxyRoute() {
+    SettingsSnapshot unpinned;
+    const SettingsSnapshot& snapshot = ReadingSnapshot(unpinned);
+    return snapshot.values_ ? snapshot.values_->proxyRoute : ProxyRoute{};
+}
+
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+// A URL scheme: a letter, then letters, digits, "+", "-" or ".".
+bool IsScheme(std::string_view text) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !isLetter(text[0])) return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// The proxy text [scheme://][user[:password]@]host[:port][/...] taken apart. The credentials
+// run to the last "@", so that a password typed with "@", "/" or "?" in it stays whole; the
+// user ends at the first ":", as libcurl reads it. False when the text holds a control
+// character, names no host after its credentials, or spells a control character in them.
+bool SplitProxy(std::string_view text, ProxyRoute& route) {
+    route = ProxyRoute{};
+    if (HasControlCharacter(text)) return false;
+    const std::size_t mark = text.find("://");
+    const std::size_t authority =
+        mark != std::string_view::npos && IsScheme(text.substr(0, mark)) ? mark + 3 : 0;
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at < authority) {
+        route.address = std::string(text);
+        return true;
+    }
+    const std::string_view host = text.substr(at + 1);
+    if (host.empty() || host.front() == ':' || host.front() == '/') return false;
+    const std::string_view login = text.substr(authority, at - authority);
+    const std::size_t colon = login.find(':');
+    route.userAsGiven = std::string(login.substr(0, colon));
+    route.passwordAsGiven =
+        colon == std::string_view::npos ? std::string() : std::string(login.substr(colon + 1));
+    route.user = PercentDecoded(route.userAsGiven);
+    route.password = PercentDecoded(route.passwordAsGiven);
+    if (HasControlCharacter(route.user) || HasControlCharacter(route.password)) return false;
+    route.address = std::string(text.substr(0, authority));
+    route.address.append(host);
+    return true;
+}
+
+}  // namespace
+
 int ChangeProxy(const char* proxy) {
-    return ReplaceText(&SettingsValues::proxy, proxy, kProxyCapacity);
+    if (!proxy || !Fits(proxy, kProxyCapacity)) return ResultInvalidArgument;
+    try {
+        ProxyRoute route;
+        if (!SplitProxy(proxy, route)) return ResultInvalidArgument;
+        return Publish([&](SettingsValues& values) {
+            values.proxy = proxy;
+            values.proxyRoute = route;
+        });
+    } catch (const std::bad_alloc&) {
+        return ResultOutOfMemory;
+    }
 }
 
 std::string GetTwitchClientId() {
