@@ -12,6 +12,7 @@
 
 #include "parse/sha1.hpp"
 #include "support/service_test.hpp"
+#include "support/success_answers.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -564,6 +565,116 @@ TEST_F(ReportOfServices, TwoThreadsAtOnceEachReadTheirOwnCall) {
     std::thread second(run, false);
     first.join();
     second.join();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the proxy's credentials
+
+namespace {
+
+// One call of every family, over HTTPS and over plain HTTP.
+const std::pair<const char*, std::function<int(Out&, const YoutubeOauth2Client&)>> kFamilyCalls[] = {
+    {"Twitch", [](Out& o, const YoutubeOauth2Client&) { return GetTwitchIngestServerCount(&o.n); }},
+    {"Twitch page", [](Out& o, const YoutubeOauth2Client&) { return GetJustinTVStreamKey("l", "p", o.a, &o.ua); }},
+    {"Hitbox", HitboxName},
+    {"UStream", UStreamSignIn},
+    {"UStream user API", UStreamUserCount},
+    {"UStream gateway", UStreamGateway},
+    {"NicoNico", Nico},
+    {"YouTube", YoutubeName},
+};
+
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// Proxy texts that carry a password, in forms libcurl takes (and then cannot reach) and in
+// forms it refuses, where it used to quote the whole text in its error: no field of any
+// family's report holds the password in any spelling, nor a control character.
+TEST_F(ReportOfServices, NoProxyPasswordReachesAnyReport) {
+    const std::string closed = std::to_string(ClosedPort());
+    const struct {
+        const char* label;
+        std::string proxy;
+        std::vector<std::string> spellings;
+    } cases[] = {
+        {"nothing listening", "http://user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"no scheme", "user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"SOCKS", "socks5h://user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"port out of range", "http://user:PROXY-PW-1@127.0.0.1:99999", {"PROXY-PW"}},
+        {"unsupported scheme", "ftp://user:PROXY-PW-1@127.0.0.1:3128", {"PROXY-PW"}},
+        {"typo in the address", "http://user:PROXY-PW-1@127.0.0.1::3128", {"PROXY-PW"}},
+        {"blank in the host", "http://user:PROXY-PW-1@local host:3128", {"PROXY-PW"}},
+        {"percent-encoded", "http://user:PROXY%2DPW%401@127.0.0.1:99999", {"PROXY%2DPW", "PROXY-PW"}},
+        {"typed with @ and /", "http://user:PROXY/PW@1@127.0.0.1:99999", {"PROXY/PW", "PW@1"}},
+    };
+    Answer(SuccessAnswer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
+        for (const auto& [family, call] : kFamilyCalls) {
+            SCOPED_TRACE(family);
+            Out out;
+            EXPECT_NE(call(out, client), ResultOk);
+            const VendrelCallReport r = Read();
+            const std::string all = AllTexts(r);
+            for (const std::string& spelling : c.spellings) {
+                EXPECT_EQ(all.find(spelling), std::string::npos) << all;
+            }
+            EXPECT_FALSE(HasControlCharacter(all)) << all;
+        }
+    }
+    SetVendrelProxy("");
+    EXPECT_EQ(server.RequestCount() + plain.RequestCount(), 0u);
+}
+
+// ------------------------------------------------------------------ releases and queries
+
+// A host frees what a failed call handed out before it reads why the call failed: the
+// releases, like the name, text and version queries, leave that call's report as it was.
+TEST_F(ReportOfServices, ReleasesAndQueriesLeaveTheFailedCallsReport) {
+    Answer(SuccessAnswer);
+    Out lists;
+    ASSERT_EQ(GetUStreamChannelList("a-token-1", &lists.n, &lists.channels), ResultOk);
+    lists.broadcasts = GetYoutubeBroadcastList(&client, "a-token-1", &lists.m);
+    ASSERT_NE(lists.broadcasts, nullptr);
+    CdnRecommendationList* recommendations = nullptr;
+    int count = 0;
+    ASSERT_EQ(GetCdnRecommendationList(1, 1, &recommendations, &count), ResultOk);
+    PingService* probe = InitPingService("127.0.0.1", "1");
+    ASSERT_NE(probe, nullptr);
+
+    Answer([](const ReceivedRequest&) {
+        return ScriptedAnswer::Status(401, R"({"error":"Unauthorized","message":"token expired"})");
+    });
+    Out out;
+    ASSERT_EQ(TwitchChannel(out, client), ResultUnauthorized);
+    const VendrelCallReport failed = Read();
+    ASSERT_STREQ(failed.serviceMessage, "token expired");
+
+    const std::pair<const char*, std::function<void()>> after[] = {
+        {"FreeUStreamChannelList", [&] { FreeUStreamChannelList(&lists.channels); }},
+        {"FreeUStreamChannelList(null)", [] { FreeUStreamChannelList(nullptr); }},
+        {"FreeYoutubeBroadcastList", [&] { FreeYoutubeBroadcastList(lists.broadcasts); }},
+        {"FreeYoutubeBroadcastList(null)", [] { FreeYoutubeBroadcastList(nullptr); }},
+        {"FreeCdnRecommendationList", [&] { FreeCdnRecommendationList(recommendations); }},
+        {"ClosePingService", [&] { ClosePingService(probe); }},
+        {"ClosePingService(null)", [] { ClosePingService(nullptr); }},
+        {"VendrelResultName", [] { VendrelResultName(ResultUnauthorized); }},
+        {"VendrelResultText", [] { VendrelResultText(ResultUnauthorized); }},
+        {"GetVendrelVersion", [] { GetVendrelVersion(nullptr, nullptr, nullptr); }},
+    };
+    for (const auto& [label, call] : after) {
+        call();
+        const VendrelCallReport r = Read();
+        EXPECT_EQ(AllTexts(r), AllTexts(failed)) << label;
+        EXPECT_EQ(r.result, ResultUnauthorized) << label;
+        EXPECT_EQ(r.httpStatus, 401) << label;
+    }
 }
 
 }  // namespace
