@@ -20,7 +20,9 @@ namespace vendrel {
 namespace {
 
 // What a setting's value must be; each rule names itself for the refusal.
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text };
+// Text takes any value; Credential one without control characters (it goes into a request
+// body or header as it is), within the room its setting's request leaves (kRoom below).
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
 
 struct SettingInfo {
     const char* name;
@@ -47,11 +49,11 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     {"GoogleOAuthHost", VENDREL_DEFAULT_GoogleOAuthHost, Rule::Host, false},
     {"NicoSecurePort", VENDREL_DEFAULT_NicoSecurePort, Rule::Port, false},
     {"NicoLivePort", VENDREL_DEFAULT_NicoLivePort, Rule::Port, false},
-    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::Text, false},
-    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Text, true},
-    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::Text, true},
-    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Text, true},
-    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Text, true},
+    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::AbsoluteUri, false},
+    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Credential, true},
+    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::HexKey, true},
+    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Credential, true},
+    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Credential, true},
     {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
     {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
     {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
@@ -72,6 +74,65 @@ static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting en
 
 constexpr std::size_t kMaxValueLength = 1023;
 constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::Count);
+
+// The credentials that go into a request body as they are may not take more of it than the
+// body was ever given (1024 bytes with its terminator) with every other value empty: the
+// UStream sign-in "grant_type=password&client_id=&username=&password=&scope=broadcaster+offline"
+// (76 characters) and the Hitbox exchange "request_token=&app_token=&hash=" (31).
+struct Room {
+    Setting setting;
+    std::size_t longest;
+    const char* refusal;
+};
+constexpr Room kRoom[] = {
+    {Setting::UStreamClientId, 947, "at most 947 characters, no control characters"},
+    {Setting::HitboxAppToken, 992, "at most 992 characters, no control characters"},
+    {Setting::HitboxAppHash, 992, "at most 992 characters, no control characters"},
+};
+
+// The refusal when a value is longer than its setting's room, else null.
+const char* RoomRefusal(Setting setting, std::size_t length) {
+    for (const Room& room : kRoom) {
+        if (room.setting == setting && length > room.longest) return room.refusal;
+    }
+    return nullptr;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool HasControl(const char* value) {
+    for (const char* p = value; *p; ++p) {
+        if (IsControl(*p)) return true;
+    }
+    return false;
+}
+
+// The device grant's URI goes into the token request's form body as written: an absolute
+// URI (a scheme, ":" and more) of visible characters, without the "&" and "=" that would
+// add parameters to the form, and without a fragment.
+bool IsGrantUri(const char* value) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const char* p = value;
+    if (!isLetter(*p)) return false;
+    while (isLetter(*p) || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (*p != ':' || p[1] == '\0') return false;
+    for (++p; *p; ++p) {
+        if (IsControl(*p) || *p == ' ' || *p == '&' || *p == '=' || *p == '#' ||
+            static_cast<unsigned char>(*p) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsHexKey(const char* value) {
+    std::size_t n = 0;
+    for (const char* p = value; *p; ++p, ++n) {
+        const bool hex = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F');
+        if (!hex) return false;
+    }
+    return n == 40;
+}
 
 bool IsPort(const char* value) {
     if (*value == '\0') return false;
@@ -133,6 +194,12 @@ const char* Refusal(Rule rule, const char* value) {
                        : "best-effort or strict";
         case Rule::Text:
             return nullptr;
+        case Rule::Credential:
+            return HasControl(value) ? "no control characters" : nullptr;
+        case Rule::HexKey:
+            return IsHexKey(value) ? nullptr : "40 hexadecimal digits";
+        case Rule::AbsoluteUri:
+            return IsGrantUri(value) ? nullptr : "an absolute URI without blanks, \"&\", \"=\" or \"#\"";
     }
     return nullptr;
 }
@@ -316,6 +383,7 @@ int ChangeSetting(const char* name, const char* value, const char** why) {
         return Publish([&](SettingsValues& values) { values.values[i] = kSettings[i].defaultValue; });
     }
     if ((reason = Refusal(kSettings[i].rule, value)) != nullptr) return ResultInvalidArgument;
+    if ((reason = RoomRefusal(setting, length)) != nullptr) return ResultInvalidArgument;
     return Publish([&](SettingsValues& values) { values.values[i] = value; });
 }
 
