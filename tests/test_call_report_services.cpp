@@ -4,12 +4,14 @@
 // service echoes the request; and each thread's own call.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/text.hpp"
 #include "parse/sha1.hpp"
 #include "support/service_test.hpp"
 #include "support/success_answers.hpp"
@@ -530,6 +532,36 @@ TEST_F(ReportOfServices, NoSecretOfACallReachesItsReport) {
             FreeUStreamChannelList(&out.channels);
             FreeYoutubeBroadcastList(out.broadcasts);
         }
+    }
+    // NicoNico's answers are read with their bytes 0x80-0xFF blanked; a password with such
+    // bytes is masked in that form too, and the UStream gateway's digest in either case.
+    const char kHighPassword[] = "pw-\xC3\xA4-SECRET-h";
+    const std::string lowerDigest = [] {
+        std::string d = Sha1HexDigest(kPassword);
+        for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return d;
+    }();
+    for (const int status : {200, 400}) {
+        // A login that repeats the form it was sent, decoded, in its refusal.
+        Answer([status](const ReceivedRequest& request) {
+            return ScriptedAnswer::Status(
+                status, "<nicovideo_user_response status=\"fail\"><error><code>1</code><description>" +
+                            UrlUnescaped(request.body) + "</description></error></nicovideo_user_response>");
+        });
+        Out out;
+        EXPECT_NE(GetNicoNicoStreamURLandURL("m@example.com", kHighPassword, out.a, &out.ua, out.b, &out.ub, &out.n), 0);
+        std::string all = AllTexts(Read());
+        EXPECT_NE(all.find("password=***"), std::string::npos) << "no echo reached the report: " << all;
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+        Answer(Echoing(status));
+        GetNicoNicoStreamURLandURL("m@example.com", kHighPassword, out.a, &out.ua, out.b, &out.ub, &out.n);
+        all = AllTexts(Read());
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+        GetUStreamUrlStreamBy3rdParty("user", kPassword, "chan", out.a, &out.ia, out.b, &out.ib);
+        all = AllTexts(Read());
+        EXPECT_EQ(all.find(lowerDigest), std::string::npos) << all;
+        for (char& c : all) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(all.find(lowerDigest), std::string::npos) << all;
     }
     // The echo did reach the report, so the silence above means something.
     Answer(Echoing(400));
