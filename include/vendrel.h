@@ -12,9 +12,9 @@
  *
  * Besides the codes each function lists, any call that talks to a service may return
  * ResultOutOfMemory when the library runs out of memory, and ResultInvalidArgument for a
- * value that goes into a request header (a token, a client ID, a setting such as
- * UStreamClientCredential) and holds a carriage return or a line feed; nothing is sent
- * then. Every exchange has a stall guard: a transfer in which no byte moves for 60 seconds
+ * value that goes into a request header (a token, a client ID) and holds a carriage return
+ * or a line feed; nothing is sent then. (The settings that go into requests refuse such
+ * values when they are set: see SetVendrelSetting.) Every exchange has a stall guard: a transfer in which no byte moves for 60 seconds
  * is aborted and gives ResultTransportFailed, also for the requests that have no total
  * time-out of their own. TLS certificates and host names are always verified.
  *
