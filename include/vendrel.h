@@ -471,7 +471,8 @@ typedef struct VendrelCallReport {
  * @retval ResultInvalidArgument proxy is null, longer than 255 characters, holds a control
  *                               character, names no host after its credentials, or has a
  *                               user or password that decodes to a control character; the
- *                               old value is kept.
+ *                               old value is kept, and the call report's serviceMessage says
+ *                               what a proxy text must be (quoting nothing of it).
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */

@@ -71,6 +71,11 @@ TEST(ProxyText, TextsThatCannotBeTakenApartAreRefusedAndTheOldValueKept) {
     };
     for (const std::string& text : refused) {
         EXPECT_EQ(SetVendrelProxy(text.c_str()), ResultInvalidArgument) << text;
+        // The report says what a proxy text must be, and quotes nothing of it.
+        VendrelCallReport r{};
+        GetVendrelLastCallReport(&r);
+        EXPECT_EQ(std::string(r.serviceMessage).rfind("a proxy is [scheme://]", 0), 0u) << text;
+        EXPECT_EQ(std::string(r.serviceMessage).find("user:"), std::string::npos) << text;
         EXPECT_EQ(StoredProxy(), "http://kept:3128") << text;
         EXPECT_EQ(GetProxyRoute().address, "http://kept:3128") << text;
     }

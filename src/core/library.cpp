@@ -61,7 +61,13 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
 
 VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
     return ReportedCall("SetVendrelProxy", [&]() -> int {
-        return ChangeProxy(proxy);
+        const int result = ChangeProxy(proxy);
+        if (result == ResultInvalidArgument) {
+            report::Refusal(proxy ? "a proxy is [scheme://][user[:password]@]host[:port], at most "
+                                    "255 characters, without control characters"
+                                  : "a null proxy");
+        }
+        return result;
     });
 }
 
