@@ -12,9 +12,10 @@
  *
  * Besides the codes each function lists, any call that talks to a service may return
  * ResultOutOfMemory when the library runs out of memory, and ResultInvalidArgument for a
- * value that goes into a request header (a token, a client ID, a setting such as
- * UStreamClientCredential) and holds a carriage return or a line feed; nothing is sent
- * then. TLS certificates and host names are always verified.
+ * value that goes into a request header (a token, a client ID) and holds a carriage return
+ * or a line feed; nothing is sent then. (The settings that go into requests refuse such
+ * values when they are set: see SetVendrelSetting.) TLS certificates and host names are
+ * always verified.
  *
  * @section vendrel_time_limits Time and size limits of a request
  *
@@ -30,7 +31,8 @@
  * not below the list's count), and ResultUnauthorized from UStream's by-position lookups
  * GetUStreamChannelInfo and GetUStreamChannelNameBy3rdParty (an index past the end of a
  * list that holds at least one channel). In those calls the code says nothing about the
- * network or about credentials. Hosts have always been handed these codes, so they stay.
+ * network or about credentials. Hosts have always been handed these codes, so they stay;
+ * VendrelResultText gives the common sense only.
  *
  * @section vendrel_buffers Caller buffers
  *
@@ -78,8 +80,10 @@
  * SetTwitchClientId) may be changed while requests run on other threads: a call reads it
  * as one snapshot, taken at its first use, and sees each value whole, the old one or the
  * new one. An ingest count call (GetTwitchIngestServerCount, GetHITBOXIngestServerCount)
- * empties its list and then fills it in one step, so a reader of the same list on another
- * thread sees it before the refresh, empty while it runs, or after it, never half-filled.
+ * keeps its list in place while its request runs and replaces it in one step once the answer
+ * is read (or empties it when the call fails), so a reader of the same list on another thread
+ * sees the list before the refresh or after it, whole, never half-filled and never empty
+ * while a refresh that succeeds is running.
  * Probes through one PingService handle take turns; a handle must not be closed while
  * another thread still uses it, and a list is not read on one thread while another frees
  * it. The call report (GetVendrelLastCallReport) is kept per thread.
@@ -418,9 +422,22 @@ typedef struct CdnRecommendationList {
  *        it failed; read with GetVendrelLastCallReport.
  *
  * Texts are zero-terminated and cut to fit their fields; a text that does not apply is
- * empty. The report never holds a token, password, code, key, client secret or ticket,
- * nor the path or query of a request (which carry them): values of the call that are
- * secret are masked as "***" wherever a service's text repeats them.
+ * empty; control characters (bytes below 0x20, and 0x7F) are written as blanks. The report
+ * never holds a token, password, code, key, client secret, ticket or the proxy's user and
+ * password, nor the path or query of a request (which carry them): values of the call that
+ * are secret are masked as "***" wherever a service's or libcurl's text repeats them, as
+ * they are, percent-encoded (either case of hex digits, "+" for a blank), JSON-escaped, with
+ * their bytes 0x80 to 0xFF blanked (as NicoNico's answers are read), and a value of hex
+ * digits (a digest) in either case. A secret of one to three characters is masked where it
+ * stands as a whole token: at the start or end of the text or next to a character that is
+ * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
+ *
+ * The exports that write a report are every export except GetVendrelLastCallReport,
+ * VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
+ * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * ClosePingService: a host can free a failed call's list first and read why it failed after.
+ * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
+ * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
  */
 typedef struct VendrelCallReport {
     char exportName[64];       /**< The export called, e.g. "CreateStreamNow". */
@@ -449,12 +466,21 @@ typedef struct VendrelCallReport {
  * @brief Sets the proxy for all later requests.
  * @ingroup vendrel_library
  *
- * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user:password@]host[:port], or
- *                   "" for none; at most 255 characters. Copied. An empty proxy also turns off
- *                   the proxies named in the environment: the library reads nothing there.
+ * The user and password are taken apart from the address when the proxy is set and handed
+ * to libcurl on their own, so that no error text of libcurl quotes them; they are
+ * percent-decoded as libcurl decodes a URL's user and password (%XX is a byte, "+" stays).
+ * The credentials run to the last "@" of the text, so a password typed with "@", "/" or "?"
+ * stays whole; the user ends at the first ":". They are masked in every call report.
+ *
+ * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user[:password]@]host[:port],
+ *                   or "" for none; at most 255 characters. Copied. An empty proxy also turns
+ *                   off the proxies named in the environment: the library reads nothing there.
  * @retval ResultOk              the proxy is stored.
- * @retval ResultInvalidArgument proxy is null or longer than 255 characters; the old value is
- *                               kept.
+ * @retval ResultInvalidArgument proxy is null, longer than 255 characters, holds a control
+ *                               character, names no host after its credentials, or has a
+ *                               user or password that decodes to a control character; the
+ *                               old value is kept, and the call report's serviceMessage says
+ *                               what a proxy text must be (quoting nothing of it).
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -463,6 +489,10 @@ VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy);
 /**
  * @brief Copies the proxy text that later requests use.
  * @ingroup vendrel_library
+ *
+ * The text is the one SetVendrelProxy stored, as the host gave it, credentials included: it
+ * is the host's own value (the library never puts it in a report). A host that shows it to
+ * its user masks the password itself.
  *
  * @param[out] proxy     Receives the proxy with its terminator ("" when none is set).
  * @param[in] proxySize  Fixed capacity: *proxySize must be at least 256. Never written.
@@ -496,11 +526,17 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   default. A port is decimal digits from 1 to 65535. A host value is a
  *                   DNS name or IPv4 literal (ASCII letters, digits, "-" and ".") or a
  *                   bracketed IPv6 literal, with an optional ":port" of 1 to 65535.
+ *                   UStreamClientCredential is 40 hexadecimal digits. UStreamClientId (at most
+ *                   947 characters), HitboxAppToken and HitboxAppHash (at most 992 each) hold
+ *                   no control character: they go into the sign-in bodies as they are.
+ *                   DeviceGrantType is an absolute URI (scheme ":" rest) without blanks,
+ *                   control characters, "&", "=" or "#".
  * @retval ResultOk              stored (or the default restored).
  * @retval ResultInvalidArgument name or value is null, the name is unknown, the value is over
- *                               1023 characters, a port value is not a number from 1 to
- *                               65535, or a host value is not of the form above; the old
- *                               value is kept.
+ *                               1023 characters or breaks its setting's rule above; the old
+ *                               value is kept, and the call report's serviceMessage says why
+ *                               ("unknown setting NAME (the closest is NAME)", or "NAME: "
+ *                               and the rule), never quoting the value.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -518,7 +554,9 @@ VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* val
  * @param[in,out] valueSize  Capacity of value. Buffer form: needed on shortfall (receives
  *                         n + 1, nothing copied).
  * @retval ResultOk              copied.
- * @retval ResultInvalidArgument a null pointer or an unknown name (the call report says so).
+ * @retval ResultInvalidArgument a null pointer or an unknown name (the call report's
+ *                               serviceMessage says "unknown setting NAME (the closest is
+ *                               NAME)").
  * @retval ResultBufferTooSmall  the value does not fit; *valueSize receives n + 1.
  */
 VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
@@ -540,9 +578,10 @@ VENDREL_API const char* VENDREL_CALL VendrelResultName(int result);
  *
  * @param[in] result  Any int a function of this header returned.
  * @return A static text, never null and never to be freed, or "unknown result code" for a
- *         value that is no ResultCode. For ResultTransportFailed and ResultUnauthorized the
- *         text also names their sense of "the index is past the list" (see
- *         @ref vendrel_common_results).
+ *         value that is no ResultCode. The text holds for every export that gives the code;
+ *         the second sense four by-position lookups give ResultTransportFailed and
+ *         ResultUnauthorized ("the index is past the list", see @ref vendrel_common_results)
+ *         is in those lookups' own docs, not in the text.
  */
 VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
 
@@ -563,9 +602,11 @@ VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, i
  * @brief Copies the report of the calling thread's last export call.
  * @ingroup vendrel_library
  *
- * Every export except this one, VendrelResultName, VendrelResultText and
- * GetVendrelVersion starts a new report for its thread, so the report always tells of the
- * thread's own last call; before any call it is all empty. Safe on any thread.
+ * Every export except this one, VendrelResultName, VendrelResultText, GetVendrelVersion
+ * and the releases (FreeUStreamChannelList, FreeYoutubeBroadcastList,
+ * FreeCdnRecommendationList, ClosePingService) starts a new report for its thread, so the
+ * report always tells of the thread's own last reporting call, also after the host freed
+ * what that call handed out; before any call it is all empty. Safe on any thread.
  *
  * @param[out] report  Receives the report.
  * @retval ResultOk              The report was copied.
@@ -627,7 +668,8 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  *        number.
  * @ingroup vendrel_twitch
  *
- * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * The cache keeps its servers while the request runs and is replaced in one step once the
+ * answer is read; a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
  * entries with GetTwitchIngestServer.
  *
@@ -785,9 +827,10 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * and test servers that still serve it. Use GetTwitchStreamKeybyImplicitGrant instead.
  *
  * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
- * query of the request, as the page takes them: the password crosses the network readable
- * by anyone on the way. The request has no total time-out (the stall guard applies). The
- * page's whole body is the key.
+ * query of the request, as the page takes them. The request has no time-out of its own: it
+ * is aborted when no byte moves for 60 seconds or when it has run for 5 minutes in all. The
+ * page's whole body is the key. Plain HTTP is not encrypted: anyone on the network path or
+ * at a proxy can read the login and the password and use them.
  *
  * @param[in] login              The account's login name.
  * @param[in] password           The account's password.
@@ -1150,7 +1193,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
  * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
  * (ResultTransportFailed).
  *
- * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * The cache keeps its servers while the request runs and is replaced in one step once the
+ * answer is read; a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
  * entries with GetHITBOXIngestServer. The cache is the Hitbox one only: it has nothing to do
  * with the Twitch cache.
@@ -1439,7 +1483,9 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
  * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
  * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
  * The password itself is not sent: its SHA-1 digest in hexadecimal
- * goes into the request's path, together with the user and channel names. Buffer form: both or
+ * goes into the request's path, together with the user and channel names. The digest is not
+ * salted, so it is as good as the password to this service: sent over plain HTTP, anyone on
+ * the network path or at a proxy can read it and replay it. Buffer form: both or
  * neither. The address arrives with its slashes escaped, and its needed size counts it as it
  * arrives, so it may ask for a few bytes more than the plain address takes.
  *
@@ -1525,7 +1571,9 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
  * Two steps, stopping at the first that fails: the ticket login (HTTPS, NicoSecureHost and
  * NicoSecurePort) with the mail address and password, then the program's publish status (plain
  * HTTP, NicoLiveHost and NicoLivePort) with the ticket. Each step has a time-out of 10
- * seconds; an answer above 64 MiB is not kept (ResultTransportFailed). The address carries the program's RTMP
+ * seconds; an answer above 64 MiB is not kept (ResultTransportFailed). The ticket travels
+ * over plain HTTP: anyone on the network path or at a proxy can read it and replay it while
+ * it is valid. The address carries the program's RTMP
  * ticket after a "?" when the answer names one. Buffer form: length always, but a call that
  * fails (other than for a null argument) sets both sizes to 0, so no stale length is ever
  * read; a shortfall therefore cannot tell the needed size.
@@ -1818,8 +1866,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @ingroup vendrel_youtube_live
  *
  * Read page by page (50 a page), up to as many broadcasts as the first page announces; a later
- * page that fails ends the reading with the broadcasts gathered so far. Texts longer than
- * their fields are cut to fit. Release the list with FreeYoutubeBroadcastList.
+ * page that fails ends the reading with the broadcasts gathered so far. When the library runs
+ * out of memory on any page no list is returned (null, the call report's result
+ * ResultOutOfMemory), never a shorter one. Texts longer than their fields are cut to fit.
+ * Release the list with FreeYoutubeBroadcastList.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
@@ -1827,7 +1877,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @return The new list, owned by the caller; a list with count 0 and no items when the account
  *         has no broadcast; null for a null argument, a failed first page (any exchange
  *         failure or an HTTP status other than 200), a first page without a total, or pages
- *         that yield no broadcast. This function returns no ResultCode.
+ *         that yield no broadcast, or when memory ran out. This function returns no
+ *         ResultCode; the call report's result says why a null came back (ResultInvalidArgument,
+ *         ResultOutOfMemory, else ResultFailed).
  */
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count);
@@ -2283,9 +2335,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
  * @ingroup vendrel_youtube_live
  *
  * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
- * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * created; (2) a live stream with streamInfo->format is created (no time-out of its own: the 5-minute ceiling and the 60-second stall guard apply) and its
  * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
- * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * bound to the broadcast (the same limits); (4) once bound, the video metadata from
  * videoInfo is written (its result is not reported). The result is the first failing step's
  * code, else the bind's. What a step created before a failing one stays on the service; the
  * host deletes it with DeleteYoutubeBroadcastEvent.
@@ -2331,9 +2383,9 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
  * @ingroup vendrel_youtube_live
  *
  * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
- * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * created; (2) a live stream with streamInfo->format is created (no time-out of its own: the 5-minute ceiling and the 60-second stall guard apply) and its
  * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
- * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * bound to the broadcast (the same limits); (4) once bound, the video metadata from
  * videoInfo is written (its result is not reported). The result is the first failing step's
  * code, else the bind's. What a step created before a failing one stays on the service; the
  * host deletes it with DeleteYoutubeBroadcastEvent. The monitor stream is always on.

@@ -542,7 +542,7 @@ TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
 
 TEST_F(CliService, UStreamSignInThenTheChannelTable) {
     const std::string settings = SettingsFor({"UStreamWebHost", "UStreamApiHost"}, server,
-                                          "UStreamClientId=cli-client\nUStreamClientCredential=cli-cred\n");
+                                          "UStreamClientId=cli-client\nUStreamClientCredential=c11c4ed0c11c4ed0c11c4ed0c11c4ed0c11c4ed0\n");
     const OutPath tokenOut;
     server.Enqueue(ScriptedAnswer::Ok(R"({"access_token":"us-Access-77","token_type":"bearer"})"));
     Outcome o = RunCli({"--settings-file", settings, "ustream", "login", "--user", "demo",

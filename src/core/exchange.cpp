@@ -395,7 +395,8 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // The settings this request needs, read once; the generation is read first, so that a
     // handle is never kept under a count newer than the values it was set up with.
     const unsigned generation = SettingsGeneration();
-    const std::string proxy = GetProxy();
+    const ProxyRoute route = GetProxyRoute();
+    const std::string& proxy = route.address;
     const std::string caBundle = GetSetting(Setting::CaBundle);
 
     const Transfer transfer = TakeTransfer(generation);
@@ -420,8 +421,15 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // libcurl is handed the request line's target where it could lose the URL's query.
     const std::string target =
         curl_quirks::kQueryCanBeLost ? curl_quirks::RequestTarget(request.url, proxy) : std::string();
-    const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
-                                    collector, stall, target);
+    CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
+                              collector, stall, target);
+    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+    if (set == CURLE_OK && route.HasCredentials()) {
+        set = CurlOptions(h)
+                  .Set(CURLOPT_PROXYUSERNAME, route.user.c_str())
+                  .Set(CURLOPT_PROXYPASSWORD, route.password.c_str())
+                  .failed();
+    }
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
