@@ -150,9 +150,10 @@ protected:
     std::mutex logMutex;
     std::vector<std::string> log;
     Simulator simulator{[this](const std::string& line) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        log.push_back(line);
-    }};
+                            std::lock_guard<std::mutex> lock(logMutex);
+                            log.push_back(line);
+                        },
+                        0, sim::ServiceApi::Original};
 };
 
 TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
@@ -168,11 +169,14 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
         names.push_back(line.substr(0, line.find('=')));
         if (names.back() == "CaBundle") caBundle = line.substr(9);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
-                                               "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
-                                               "NicoLivePort", "GoogleAccountsHost", "GoogleApisHost",
+    // Every host setting of both modes, so that neither reaches a production host.
+    EXPECT_EQ(names, (std::vector<std::string>{"ServiceApi", "TwitchApiHost", "TwitchIngestHost", "TwitchIdHost",
+                                               "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
+                                               "NicoSecureHost", "NicoSecurePort", "NicoLiveHost", "NicoLivePort",
+                                               "GoogleAccountsHost", "GoogleOAuthHost", "GoogleApisHost",
                                                "UStreamWebHost", "UStreamApiHost", "UStreamGatewayHost",
                                                "UStreamClientId", "UStreamClientCredential", "CaBundle"}));
+    EXPECT_NE(text.find("\nServiceApi=original\n"), std::string::npos);
     ASSERT_FALSE(caBundle.empty());
     EXPECT_EQ(caBundle[0], '/');
     EXPECT_TRUE(Exists(caBundle));
@@ -563,17 +567,12 @@ TEST_F(Simulated, UStreamTokenChannelsAndStreamAddress) {
     EXPECT_EQ(GetUStreamUrlStream(token, "No Such Channel", "", url, &urlSize, name, &nameSize), ResultValueMissing);
 }
 
+// The XML user API is plain HTTP on the channels API's host, which speaks HTTPS: the one
+// UStreamApiHost of the settings file serves both.
 TEST_F(Simulated, UStreamPasswordRoadThroughTheXmlApiAndTheGateway) {
-    // The XML user API speaks plain HTTP on a port of its own, named in a comment.
-    std::string xmlHost;
-    for (const std::string& line : Lines(ReadFile(settingsPath))) {
-        const std::size_t at = line.find("UStreamApiHost=");
-        if (line.rfind("# ", 0) == 0 && at != std::string::npos) xmlHost = line.substr(at + 15);
-    }
-    ASSERT_FALSE(xmlHost.empty());
-    ASSERT_EQ(SetVendrelSetting("UStreamApiHost", xmlHost.c_str()), 0);
-
     int count = 0;
+    ASSERT_EQ(GetUStreamChannelCount("sim-ustream-token", &count), 0);
+    EXPECT_EQ(count, 2);
     ASSERT_EQ(GetUStreamChannelCountBy3rdParty("demo", &count), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(GetUStreamChannelCountBy3rdParty("nobody", &count), ResultValueMissing);
@@ -1034,8 +1033,11 @@ TEST(SimPorts, PortBasePlansEveryListener) {
     EXPECT_EQ(simulator.controlPort(), base);
     EXPECT_EQ(simulator.pingPort(), base + 1);
     const std::vector<sim::SettingLine> settings = simulator.Settings();
-    EXPECT_EQ(settings.front().name, "TwitchApiHost");
-    EXPECT_EQ(settings.front().value, "localhost:" + std::to_string(base + 2));
+    ASSERT_GE(settings.size(), 2u);
+    EXPECT_EQ(settings[0].name, "ServiceApi");
+    EXPECT_EQ(settings[0].value, "current");
+    EXPECT_EQ(settings[1].name, "TwitchApiHost");
+    EXPECT_EQ(settings[1].value, "localhost:" + std::to_string(base + 2));
     EXPECT_NE(simulator.SettingsText().find("# ControlPort=" + std::to_string(base) + "\n"), std::string::npos);
     // A second simulator on the same plan cannot start.
     EXPECT_THROW(Simulator({}, base), std::runtime_error);

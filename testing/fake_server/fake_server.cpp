@@ -229,6 +229,12 @@ bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
     return false;
 }
 
+// A TLS connection opens with a handshake record (content type 22); the byte stays unread.
+bool OpensTlsHandshake(int fd) {
+    unsigned char first = 0;
+    return ::recv(fd, reinterpret_cast<char*>(&first), 1, MSG_PEEK) == 1 && first == 0x16;
+}
+
 // A connection that is either plain or TLS.
 class Stream {
 public:
@@ -424,9 +430,9 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
     if (tls_ != Tls::None) {
         Certificates& certs = Certs();
-        const KeyAndCert& leaf = tls_ == Tls::Trusted     ? certs.trustedLeaf
-                                 : tls_ == Tls::WrongName ? certs.wrongNameLeaf
-                                                          : certs.untrustedLeaf;
+        const KeyAndCert& leaf = tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certs.trustedLeaf
+                                 : tls_ == Tls::WrongName                          ? certs.wrongNameLeaf
+                                                                                   : certs.untrustedLeaf;
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx, leaf.cert);
         SSL_CTX_use_PrivateKey(ctx, leaf.key);
@@ -552,13 +558,15 @@ void FakeServer::HandleConnection(int fd) {
             CloseSocket(fd);
             return;
         }
-        ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
-            SSL_free(ssl);
-            ERR_clear_error();
-            CloseSocket(fd);
-            return;
+        if (tls_ != Tls::TrustedOrNone || OpensTlsHandshake(fd)) {
+            ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
+            SSL_set_fd(ssl, fd);
+            if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
+                SSL_free(ssl);
+                ERR_clear_error();
+                CloseSocket(fd);
+                return;
+            }
         }
     }
     Stream stream(fd, ssl, stopping_);

@@ -32,8 +32,10 @@ Fault Scripted(std::string service, std::string path, int status, const Json& bo
     return fault;
 }
 
+// Google's token endpoint at either of its paths: "/token" (the OAuth host), "/o/oauth2/token"
+// (the accounts host).
 Fault DevicePoll(int status, const Json& body, int times) {
-    Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times, Layout::Indented);
+    Fault fault = Scripted("google", "*/token", status, body, times, Layout::Indented);
     fault.when = IsDevicePoll;
     return fault;
 }
@@ -77,6 +79,9 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
             Scripted("twitch api", "/kraken/channel*", 401,
                      {{"error", "Unauthorized"}, {"status", 401}, {"message", "Token invalid or missing required scope"}},
                      -1),
+            Scripted("twitch api", "/helix/*", 401,
+                     {{"error", "Unauthorized"}, {"status", 401}, {"message", "Invalid OAuth token"}}, -1),
+            Scripted("twitch id", "/oauth2/validate", 401, {{"status", 401}, {"message", "invalid access token"}}, -1),
             page};
     }
     if (name == "hitbox-signin-refused") {
@@ -214,7 +219,7 @@ const std::vector<ScenarioInfo>& Scenarios() {
         {"device-slow-down", "Google device flow: \"slow_down\" (403) for N polls (\"polls\", default 3), then as usual"},
         {"youtube-quota-exceeded", "YouTube Data API: every call answered 403 \"quotaExceeded\""},
         {"youtube-transition-refused", "YouTube Data API: every broadcast transition answered 403 \"invalidTransition\""},
-        {"twitch-signin-refused", "Twitch: the token refused (401) on the channel calls, the stream-key page's login refused (404)"},
+        {"twitch-signin-refused", "Twitch: the token refused (401) on the channel and Helix calls and by the token check, the stream-key page's login refused (404)"},
         {"hitbox-signin-refused", "Hitbox: sign-in answered \"auth_failed\" (400), token checks \"invalid_token\""},
     };
     return kScenarios;

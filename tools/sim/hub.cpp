@@ -56,6 +56,8 @@ std::string MaskedQuery(const std::string& target) {
 
 }  // namespace
 
+const char* ServiceApiName(ServiceApi api) { return api == ServiceApi::Current ? "current" : "original"; }
+
 const char* FaultKindName(FaultKind kind) {
     switch (kind) {
         case FaultKind::Status: return "status";

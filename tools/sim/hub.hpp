@@ -39,6 +39,12 @@ struct JournalEntry {
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
 
+// Which services the simulator plays: as they answer today (the default), or as they
+// answered when the library's recipes were written (Twitch's v5 API, YouTube's default
+// broadcast and stream, Google's legacy device-flow paths).
+enum class ServiceApi { Current, Original };
+const char* ServiceApiName(ServiceApi api);  // "current", "original"
+
 // A scripted fault: for requests to a service (a site label's start, any case: "twitch"
 // takes both Twitch sites, "" every site) whose path matches a pattern ("*" matches any run
 // of characters), `times` times or, when negative, until cleared.
@@ -66,7 +72,11 @@ bool PatternMatches(const std::string& pattern, const std::string& text);
 
 class Hub {
 public:
-    Hub(RequestLog log, std::uint16_t portBase) : log_(std::move(log)), portBase_(portBase) {}
+    Hub(RequestLog log, std::uint16_t portBase, ServiceApi api = ServiceApi::Current)
+        : log_(std::move(log)), portBase_(portBase), api_(api) {}
+
+    ServiceApi api() const { return api_; }
+    bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
 
     // The port a listener of that name takes: the one it had before (a reset brings the
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
@@ -94,6 +104,7 @@ private:
 
     const RequestLog log_;
     const std::uint16_t portBase_;
+    const ServiceApi api_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint16_t> ports_;
     std::uint16_t nextPort_ = 0;  // offset into the plan

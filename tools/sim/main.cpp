@@ -29,22 +29,21 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: vendrel-sim [--settings-file PATH] [--ready-file PATH] [--port-base N]\n"
-    "                   [--for SECONDS] [--quiet]\n"
+    "                   [--service-api current|original] [--for SECONDS] [--quiet]\n"
     "       vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]\n"
     "       vendrel-sim --help | --version\n"
     "\n"
-    "A local fake of the streaming services the Vendrel library talks to: the Twitch API and\n"
-    "the legacy stream-key page, Hitbox (sign-in, token checks, ingest list, stream key),\n"
-    "NicoNico Live (login and publish status), Google sign-in (device flow, code grant,\n"
-    "refresh, user information), the YouTube Data API (broadcasts, streams, video metadata,\n"
-    "categories) and UStream (OAuth, channels API, XML user API, gateway). It serves on\n"
-    "127.0.0.1, HTTPS with a throwaway certificate authority and plain HTTP where the real\n"
-    "service uses it, plus a TCP listener for the latency probe. Twitch channel status and\n"
-    "game, NicoNico tickets, and YouTube broadcasts, streams and videos are kept while the\n"
-    "simulator runs. The settings file also holds the demo application credentials (Hitbox\n"
-    "app token and hash, UStream client ID and credential). UStream's XML user API speaks\n"
-    "plain HTTP on a port of its own, named in the comment \"# UStreamApiHost for the XML\n"
-    "user API ...\"; pass it with --setting UStreamApiHost=... for that road.\n"
+    "A local fake of the streaming services the Vendrel library talks to: Twitch (today's API,\n"
+    "the v5 API, the ingest list, the device sign-in and token check, the legacy stream-key\n"
+    "page), Hitbox (sign-in, token checks, ingest list, stream key), NicoNico Live (login and\n"
+    "publish status), Google sign-in (device flow, code grant, refresh, user information), the\n"
+    "YouTube Data API (broadcasts, streams, video metadata, categories) and UStream (OAuth,\n"
+    "channels API, XML user API, gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
+    "certificate authority and plain HTTP where the real service uses it, plus a TCP listener\n"
+    "for the latency probe. Twitch channel title and game, NicoNico tickets, and YouTube\n"
+    "broadcasts, streams and videos are kept while the simulator runs. The settings file sets\n"
+    "every host of both kinds of service (ServiceApi below) and also holds the demo\n"
+    "application credentials (Hitbox app token and hash, UStream client ID and credential).\n"
     "\n"
     "Options:\n"
     "  --settings-file PATH  once every server listens, write the library settings that\n"
@@ -57,6 +56,11 @@ constexpr char kUsage[] =
     "  --ready-file PATH     once everything listens and the settings are written, write\n"
     "                        the ready line to PATH (whole, through PATH.tmp); removed again\n"
     "                        when the simulator stops\n"
+    "  --service-api MODE    current (the default): the services as they answer today; Twitch's\n"
+    "                        v5 API answers 410 Gone, YouTube has no default broadcast or\n"
+    "                        stream, Google's device flow is at its documented endpoints.\n"
+    "                        original: as the library's original recipes expect them. The\n"
+    "                        settings file's ServiceApi line names the mode\n"
     "  --port-base N         fixed ports: the control interface on N, the latency probe on\n"
     "                        N+1, the services from N+2 in the banner's order (default:\n"
     "                        ports the system picks)\n"
@@ -106,6 +110,7 @@ struct Options {
     long portBase = 0;
     double seconds = -1;  // negative: until a signal
     bool quiet = false;
+    vendrel::sim::ServiceApi api = vendrel::sim::ServiceApi::Current;
     bool help = false;
     bool version = false;
 };
@@ -148,6 +153,14 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             }
             (argument == "--settings-file" ? options.settingsFile : options.readyFile) = value;
+        } else if (argument == "--service-api") {
+            if (!takeValue()) return false;
+            if (value == "current" || value == "original") {
+                options.api = value == "current" ? vendrel::sim::ServiceApi::Current : vendrel::sim::ServiceApi::Original;
+            } else {
+                error = "--service-api takes current or original, not \"" + value + "\"";
+                return false;
+            }
         } else if (argument == "--port-base") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -176,7 +189,7 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             return false;
         }
         if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
-            argument != "--port-base") {
+            argument != "--port-base" && argument != "--service-api") {
             error = argument + " takes no value";
             return false;
         }
@@ -393,7 +406,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vendrel::sim::Simulator> simulator;
     try {
-        simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase));
+        simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase),
+                                                              options.api);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendrel-sim: cannot start: %s\n", e.what());
         return 1;

@@ -40,7 +40,7 @@ std::string Padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-Simulator::Simulator(RequestLog log, std::uint16_t portBase) : hub_(std::move(log), portBase) {
+Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : hub_(std::move(log), portBase, api) {
     const std::uint16_t controlPort = hub_.PortFor("control");
     const std::uint16_t pingPort = hub_.PortFor("latency probe");
     MakeServices();
@@ -90,7 +90,8 @@ void Simulator::Reset() {
 
 std::vector<SettingLine> Simulator::Settings() const {
     std::lock_guard<std::mutex> lock(servicesMutex_);
-    std::vector<SettingLine> settings;
+    // The mode first: a host that reads the file sees at once which services it speaks to.
+    std::vector<SettingLine> settings{{"ServiceApi", ServiceApiName(hub_.api())}};
     for (const auto& service : services_) {
         for (SettingLine& line : service->Settings()) settings.push_back(std::move(line));
     }
@@ -105,16 +106,14 @@ std::string Simulator::SettingsText() const {
     for (const SettingLine& line : Settings()) text += line.name + "=" + line.value + "\n";
     text += "# PingPort=" + std::to_string(pingPort()) + "\n";
     text += "# ControlPort=" + std::to_string(controlPort()) + "\n";
-    std::lock_guard<std::mutex> lock(servicesMutex_);
-    for (const auto& service : services_) {
-        for (const std::string& comment : service->Comments()) text += "# " + comment + "\n";
-    }
     return text;
 }
 
 std::string Simulator::Banner() const {
     constexpr std::size_t kColumn = 26;
-    std::string text = "vendrel-sim is serving on 127.0.0.1:\n";
+    std::string text = std::string("vendrel-sim is serving on 127.0.0.1, playing the services as they answer ") +
+                       (hub_.SpeaksCurrent() ? "today" : "in the library's original recipes") +
+                       " (ServiceApi=" + ServiceApiName(hub_.api()) + "):\n";
     text += "  " + Padded("Control interface", kColumn) + "http://127.0.0.1:" + std::to_string(controlPort()) + "\n";
     text += "  " + Padded("Latency probe (TCP)", kColumn) + "127.0.0.1:" + std::to_string(pingPort()) + "\n";
     std::lock_guard<std::mutex> lock(servicesMutex_);

@@ -22,12 +22,13 @@ namespace vendrel::sim {
 class Simulator {
 public:
     // Throws std::runtime_error when a server cannot be set up.
-    explicit Simulator(RequestLog log = {}, std::uint16_t portBase = 0);
+    explicit Simulator(RequestLog log = {}, std::uint16_t portBase = 0, ServiceApi api = ServiceApi::Current);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // The library settings that point at the services, the CA bundle last.
+    // The library settings that point at the services: "ServiceApi" first (the mode the
+    // simulator plays), then every host setting of both modes, the CA bundle last.
     std::vector<SettingLine> Settings() const;
     std::uint16_t pingPort() const { return ping_->port(); }
     std::uint16_t controlPort() const { return control_->port(); }
