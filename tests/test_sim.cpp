@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -82,8 +84,17 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class Simulated : public ::testing::Test {
+// The simulator in-process, playing the services in the mode given, with the library pointed
+// at it by its settings file.
+class SimulatedAs : public ::testing::Test {
 protected:
+    explicit SimulatedAs(sim::ServiceApi api)
+        : simulator{[this](const std::string& line) {
+                        std::lock_guard<std::mutex> lock(logMutex);
+                        log.push_back(line);
+                    },
+                    0, api} {}
+
     void SetUp() override {
         ResetSettings();
         ASSERT_EQ(SetVendrelProxy(""), 0);
@@ -149,11 +160,19 @@ protected:
     std::string settingsPath;
     std::mutex logMutex;
     std::vector<std::string> log;
-    Simulator simulator{[this](const std::string& line) {
-                            std::lock_guard<std::mutex> lock(logMutex);
-                            log.push_back(line);
-                        },
-                        0, sim::ServiceApi::Original};
+    Simulator simulator;
+};
+
+// As the library's recipes expect the services.
+class Simulated : public SimulatedAs {
+protected:
+    Simulated() : SimulatedAs(sim::ServiceApi::Original) {}
+};
+
+// As the services answer today.
+class SimulatedToday : public SimulatedAs {
+protected:
+    SimulatedToday() : SimulatedAs(sim::ServiceApi::Current) {}
 };
 
 TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
@@ -1055,4 +1074,327 @@ TEST(SimPorts, PatternsMatchPaths) {
         {"/exact", "/exactly", false},      {"*transition", "/youtube/v3/liveBroadcasts/transition", true},
     };
     for (const auto& c : cases) EXPECT_EQ(sim::PatternMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+}
+
+// ------------------------------------------------------------------ today's services
+
+namespace {
+
+// One request as a client of today's services sends it, whatever the method (the library's
+// exchange has no PATCH); the CA is the simulator's.
+struct Reply {
+    long status = 0;
+    std::string body;
+    nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+Reply Send(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
+           const std::optional<std::string>& body = std::nullopt) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    if (!curl) return reply;
+    curl_slist* list = nullptr;
+    for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, fake::TrustedCaFile().c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+std::string Https(Setting host, const std::string& path) { return "https://" + GetSetting(host) + path; }
+
+const std::vector<std::string> kHelix = {"Client-Id: sim-test-client", std::string("Authorization: Bearer ") + kTwitchToken};
+std::vector<std::string> HelixJson() {
+    std::vector<std::string> headers = kHelix;
+    headers.push_back("Content-Type: application/json");
+    return headers;
+}
+const std::vector<std::string> kForm = {"Content-Type: application/x-www-form-urlencoded"};
+
+}  // namespace
+
+TEST_F(SimulatedToday, TwitchKrakenIsGoneAndHelixChecksItsClient) {
+    const Reply gone = Send("GET", Https(Setting::TwitchApiHost, "/kraken/ingests"), {"Client-ID: x"});
+    EXPECT_EQ(gone.status, 410);
+    EXPECT_EQ(gone.json()["error"], "Gone");
+    EXPECT_EQ(gone.json()["status"], 410);
+    EXPECT_TRUE(gone.json()["message"].is_string());
+    EXPECT_EQ(Send("PUT", Https(Setting::TwitchApiHost, "/kraken/channels/simchannel"), {}, "{}").status, 410);
+
+    const std::string users = Https(Setting::TwitchApiHost, "/helix/users");
+    const struct {
+        std::vector<std::string> headers;
+        long status;
+    } clients[] = {
+        {kHelix, 200},
+        {{std::string("Authorization: Bearer ") + kTwitchToken}, 401},       // no Client-Id
+        {{"Client-Id: c"}, 401},                                              // no token
+        {{"Client-Id: c", std::string("Authorization: OAuth ") + kTwitchToken}, 401},  // v5's scheme
+        {{"Client-Id: c", "Authorization: Bearer someone-elses"}, 401},
+    };
+    for (const auto& c : clients) {
+        const Reply reply = Send("GET", users, c.headers);
+        EXPECT_EQ(reply.status, c.status) << (c.headers.empty() ? "" : c.headers.back());
+        if (c.status == 401) {
+            EXPECT_EQ(reply.json()["error"], "Unauthorized");
+            EXPECT_TRUE(reply.json()["message"].is_string());
+        }
+    }
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-users, #get-stream-key, #get-channel-information,
+// #get-games, #modify-channel-information
+TEST_F(SimulatedToday, TwitchHelixUsersKeyChannelAndGames) {
+    const auto get = [](const std::string& path) { return Send("GET", Https(Setting::TwitchApiHost, path), kHelix); };
+    const nlohmann::json own = get("/helix/users").json()["data"];
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]["id"], "123456");
+    EXPECT_EQ(own[0]["login"], "simchannel");
+    EXPECT_EQ(own[0]["display_name"], "Sim Channel");
+    EXPECT_EQ(get("/helix/users?login=otherchannel").json()["data"][0]["id"], "654321");
+    EXPECT_TRUE(get("/helix/users?login=nobody").json()["data"].empty());
+
+    EXPECT_EQ(get("/helix/streams/key?broadcaster_id=123456").json()["data"][0]["stream_key"], kStreamKey);
+    EXPECT_EQ(get("/helix/streams/key?broadcaster_id=654321").status, 401);
+    EXPECT_EQ(get("/helix/streams/key").status, 400);
+
+    const nlohmann::json channel = get("/helix/channels?broadcaster_id=123456").json()["data"][0];
+    EXPECT_EQ(channel["broadcaster_name"], "Sim Channel");
+    EXPECT_EQ(channel["title"], "Playing in the simulator");
+    EXPECT_EQ(channel["game_name"], "Simulated Game");
+    EXPECT_EQ(channel["game_id"], "1001");
+    EXPECT_TRUE(get("/helix/channels?broadcaster_id=999").json()["data"].empty());
+
+    EXPECT_EQ(get("/helix/games?name=Simulated%20Game%202").json()["data"][0]["id"], "1002");
+    EXPECT_TRUE(get("/helix/games?name=No%20Such%20Game").json()["data"].empty());
+    EXPECT_EQ(get("/helix/games").status, 400);
+    EXPECT_EQ(get("/helix/nothing").status, 404);
+}
+
+TEST_F(SimulatedToday, TwitchHelixChannelUpdate) {
+    const std::string own = Https(Setting::TwitchApiHost, "/helix/channels?broadcaster_id=123456");
+    const auto read = [&] { return Send("GET", own, kHelix).json()["data"][0]; };
+    const std::string title = "Live: \"road\" \\ 100% & more\ttabbed\nsecond line \xC3\xBC \xE9\x85\x8D";
+    const nlohmann::json body = {{"title", title}, {"game_id", "1002"}};
+    const Reply changed = Send("PATCH", own, HelixJson(), body.dump());
+    EXPECT_EQ(changed.status, 204);
+    EXPECT_TRUE(changed.body.empty());
+    EXPECT_EQ(read()["title"], title);
+    EXPECT_EQ(read()["game_name"], "Simulated Game 2");
+
+    const struct {
+        std::string target;
+        std::vector<std::string> headers;
+        std::string body;
+        long status;
+    } refused[] = {
+        {"?broadcaster_id=654321", HelixJson(), R"({"title": "x"})", 401},  // not the token's user
+        {"?broadcaster_id=123456", HelixJson(), R"({"title": ""})", 400},
+        {"?broadcaster_id=123456", HelixJson(), R"({"game_id": "31337"})", 400},
+        {"?broadcaster_id=123456", HelixJson(), R"({'title': 'single quotes'})", 400},
+        {"?broadcaster_id=123456", kHelix, R"({"title": "no type"})", 400},
+        {"?broadcaster_id=123456", {"Client-Id: c"}, R"({"title": "no token"})", 401},
+        {"", HelixJson(), R"({"title": "x"})", 400},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Send("PATCH", Https(Setting::TwitchApiHost, "/helix/channels" + c.target), c.headers, c.body).status,
+                  c.status)
+            << c.target << " " << c.body;
+    }
+    EXPECT_EQ(read()["title"], title);
+
+    // An empty game clears it, and the title stays when it is left out.
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"game_id": ""})").status, 204);
+    EXPECT_EQ(read()["game_name"], "");
+    EXPECT_EQ(read()["game_id"], "");
+    EXPECT_EQ(read()["title"], title);
+}
+
+// https://dev.twitch.tv/docs/video-broadcast/reference/#get-ingest-servers
+TEST_F(SimulatedToday, TwitchIngestHostListsServersWithoutCredentials) {
+    const Reply reply = Send("GET", Https(Setting::TwitchIngestHost, "/ingests"));
+    ASSERT_EQ(reply.status, 200);
+    const nlohmann::json ingests = reply.json()["ingests"];
+    ASSERT_EQ(ingests.size(), 4u);
+    for (const nlohmann::json& ingest : ingests) {
+        const std::string plain = ingest["url_template"], secure = ingest["url_template_secure"];
+        EXPECT_EQ(plain.rfind("rtmp://", 0), 0u) << plain;
+        EXPECT_EQ(secure.rfind("rtmps://", 0), 0u) << secure;
+        EXPECT_NE(plain.find("/app/{stream_key}"), std::string::npos) << plain;
+        EXPECT_TRUE(ingest["priority"].is_number_integer());
+        EXPECT_TRUE(ingest["_id"].is_number_integer());
+    }
+    EXPECT_EQ(ingests[0]["name"], "US West: San Jose, CA");
+    EXPECT_EQ(ingests[0]["default"], true);
+}
+
+// https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
+// /docs/authentication/refresh-tokens/, /docs/authentication/validate-tokens/
+TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
+    const std::string device = Https(Setting::TwitchIdHost, "/oauth2/device");
+    const std::string token = Https(Setting::TwitchIdHost, "/oauth2/token");
+    const Reply code = Send("POST", device, kForm, "client_id=public-client&scopes=channel%3Aread%3Astream_key");
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(code.json()["interval"], 1);
+    EXPECT_EQ(code.json()["user_code"], "SIMTWTCH");
+    const std::string deviceCode = code.json()["device_code"];
+    EXPECT_EQ(Send("POST", device, kForm, "scopes=x").status, 400);
+
+    const std::string poll = "client_id=public-client&scopes=channel%3Aread%3Astream_key&device_code=" + deviceCode +
+                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const auto message = [&](const std::string& form) { return Send("POST", token, kForm, form).json()["message"]; };
+    EXPECT_EQ(message(poll), "authorization_pending");
+    EXPECT_EQ(message(poll), "slow_down");  // at once: too soon
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(message(poll), "authorization_pending");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Reply granted = Send("POST", token, kForm, poll);
+    ASSERT_EQ(granted.status, 200) << granted.body;
+    EXPECT_EQ(granted.json()["access_token"], kTwitchToken);
+    EXPECT_EQ(granted.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
+    EXPECT_EQ(granted.json()["token_type"], "bearer");
+    EXPECT_EQ(message("client_id=public-client&device_code=made-up&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-"
+                      "type%3Adevice_code"),
+              "invalid device code");
+    EXPECT_EQ(message("client_id=another-client&device_code=" + deviceCode +
+                      "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"),
+              "invalid device code");
+
+    // The check names the token's user, application and scopes.
+    const std::string validate = Https(Setting::TwitchIdHost, "/oauth2/validate");
+    const Reply valid = Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken});
+    ASSERT_EQ(valid.status, 200);
+    EXPECT_EQ(valid.json()["login"], "simchannel");
+    EXPECT_EQ(valid.json()["user_id"], "123456");
+    EXPECT_EQ(valid.json()["client_id"], "public-client");
+    EXPECT_EQ(valid.json()["scopes"], nlohmann::json::array({"channel:read:stream_key"}));
+    EXPECT_GT(valid.json()["expires_in"].get<int>(), 0);
+    const Reply invalid = Send("GET", validate, {"Authorization: OAuth stale"});
+    EXPECT_EQ(invalid.status, 401);
+    EXPECT_EQ(invalid.json()["message"], "invalid access token");
+
+    // Each refresh token is good once, with a secret or without (a public client).
+    std::string refresh = granted.json()["refresh_token"];
+    for (const char* secret : {"", "&client_secret=sim-secret"}) {
+        const std::string form = "grant_type=refresh_token&client_id=public-client" + std::string(secret) +
+                                 "&refresh_token=" + refresh;
+        const Reply renewed = Send("POST", token, kForm, form);
+        ASSERT_EQ(renewed.status, 200) << renewed.body;
+        EXPECT_EQ(renewed.json()["access_token"], kTwitchToken);
+        EXPECT_NE(renewed.json()["refresh_token"], refresh);
+        const Reply replayed = Send("POST", token, kForm, form);
+        EXPECT_EQ(replayed.status, 400);
+        EXPECT_EQ(replayed.json()["message"], "Invalid refresh token");
+        refresh = renewed.json()["refresh_token"];
+    }
+}
+
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device
+TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
+    const std::string grant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const std::string client = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
+    const Reply code = Send("POST", Https(Setting::GoogleOAuthHost, "/device/code"), kForm,
+                            std::string("client_id=") + kGoogleClientId + "&scope=youtube");
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(code.json()["device_code"], "sim-device-code");
+    const std::string token = Https(Setting::GoogleOAuthHost, "/token");
+    const struct {
+        std::string form;
+        long status;
+        const char* error;
+    } polls[] = {
+        {client + "&device_code=sim-device-code" + grant, 428, "authorization_pending"},
+        {client + "&device_code=sim-device-code" + grant, 403, "slow_down"},
+        {client + "&code=sim-device-code" + grant, 400, "invalid_grant"},  // the legacy parameter
+        {client + "&device_code=sim-device-code&grant_type=http%3A%2F%2Foauth.net%2Fgrant_type%2Fdevice%2F1.0", 400,
+         "unsupported_grant_type"},
+        {client + "&device_code=sim-device-code" + grant, 200, nullptr},
+    };
+    for (const auto& poll : polls) {
+        const Reply reply = Send("POST", token, kForm, poll.form);
+        EXPECT_EQ(reply.status, poll.status) << poll.form;
+        if (poll.error) {
+            EXPECT_EQ(reply.json()["error"], poll.error) << poll.form;
+        } else {
+            EXPECT_EQ(reply.json()["access_token"], kGoogleToken);
+        }
+    }
+    // The legacy paths keep answering at the accounts host.
+    EXPECT_EQ(Send("POST", Https(Setting::GoogleAccountsHost, "/o/oauth2/device/code"), kForm,
+                   std::string("client_id=") + kGoogleClientId + "&scope=youtube")
+                  .status,
+              200);
+}
+
+// https://developers.google.com/youtube/v3/live/guides/migration-guide-default-broadcasts,
+// https://developers.google.com/youtube/v3/live/docs/liveStreams/insert
+TEST_F(SimulatedToday, YoutubeHasNoDefaultsAndTakesJsonBodies) {
+    const std::vector<std::string> auth = {std::string("Authorization: Bearer ") + kGoogleToken,
+                                           "Content-Type: application/json"};
+    const auto api = [](const std::string& path) { return Https(Setting::GoogleApisHost, "/youtube/v3/" + path); };
+    for (const char* lookup : {"liveBroadcasts?part=id,snippet,contentDetails&default=true",
+                               "liveStreams?part=id,snippet,cdn&default=true", "liveStreams?part=id&mine=true",
+                               "liveBroadcasts?part=id&broadcastStatus=upcoming"}) {
+        const Reply reply = Send("GET", api(lookup), auth);
+        EXPECT_EQ(reply.status, 200) << lookup;
+        EXPECT_TRUE(reply.json()["items"].empty()) << lookup;
+    }
+
+    // Streams by resolution and frame rate, reusable; single quotes are not JSON.
+    std::vector<std::string> streams;
+    for (int i = 0; i < 6; ++i) {
+        const nlohmann::json body = {{"snippet", {{"title", "Vendrel 720p " + std::to_string(i)}}},
+                                     {"cdn", {{"ingestionType", "rtmp"}, {"resolution", "720p"}, {"frameRate", "60fps"}}},
+                                     {"contentDetails", {{"isReusable", true}}}};
+        const Reply inserted = Send("POST", api("liveStreams?part=id,snippet,cdn,contentDetails"), auth, body.dump());
+        ASSERT_EQ(inserted.status, 200) << inserted.body;
+        EXPECT_EQ(inserted.json()["cdn"]["resolution"], "720p");
+        EXPECT_EQ(inserted.json()["cdn"]["frameRate"], "60fps");
+        EXPECT_EQ(inserted.json()["contentDetails"]["isReusable"], true);
+        streams.push_back(inserted.json()["id"]);
+    }
+    EXPECT_EQ(Send("POST", api("liveStreams?part=id,snippet,cdn"), auth,
+                   "{'snippet': {'title': 'quoted'}, 'cdn': {'ingestionType': 'rtmp', 'resolution': '720p', "
+                   "'frameRate': '30fps'}}")
+                  .status,
+              400);
+    const Reply first = Send("GET", api("liveStreams?part=id,snippet&mine=true"), auth);
+    EXPECT_EQ(first.json()["items"].size(), 5u);
+    const std::string next = first.json()["nextPageToken"];
+    const Reply second = Send("GET", api("liveStreams?part=id,snippet&mine=true&pageToken=" + next), auth);
+    EXPECT_EQ(second.json()["items"].size(), 1u);
+    EXPECT_FALSE(second.json().contains("nextPageToken"));
+
+    // A broadcast that starts now, with auto-start and auto-stop, bound: upcoming until live.
+    const nlohmann::json broadcast = {
+        {"snippet", {{"title", "Now \"live\""}, {"scheduledStartTime", "2030-01-01T00:00:00Z"}}},
+        {"status", {{"privacyStatus", "unlisted"}}},
+        {"contentDetails", {{"enableAutoStart", true}, {"enableAutoStop", true}}}};
+    const Reply inserted = Send("POST", api("liveBroadcasts?part=id,snippet,status,contentDetails"), auth, broadcast.dump());
+    ASSERT_EQ(inserted.status, 200) << inserted.body;
+    EXPECT_EQ(inserted.json()["contentDetails"]["enableAutoStart"], true);
+    const std::string id = inserted.json()["id"];
+    ASSERT_EQ(Send("POST", api("liveBroadcasts/bind?part=id,contentDetails&id=" + id + "&streamId=" + streams[0]), auth)
+                  .status,
+              200);
+    const nlohmann::json upcoming =
+        Send("GET", api("liveBroadcasts?part=id,snippet,contentDetails,status&broadcastStatus=upcoming"), auth)
+            .json()["items"];
+    ASSERT_EQ(upcoming.size(), 1u);
+    EXPECT_EQ(upcoming[0]["contentDetails"]["boundStreamId"], streams[0]);
+    EXPECT_EQ(upcoming[0]["status"]["lifeCycleStatus"], "ready");
+    EXPECT_EQ(upcoming[0]["snippet"]["title"], "Now \"live\"");
 }
