@@ -14,7 +14,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -147,8 +149,9 @@ protected:
         nlohmann::json body;
     };
     ControlAnswer Control(Method method, const std::string& path, std::optional<std::string> body = {}) {
-        const Answer answer = Exchange(Request::Custom(
-            method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body)));
+        const Answer answer = Exchange(
+            Request::Custom(method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body))
+                .Header("Content-Type: application/json"));
         EXPECT_TRUE(answer) << path;
         return {answer.status(), nlohmann::json::parse(answer.body(), nullptr, false)};
     }
@@ -1397,4 +1400,168 @@ TEST_F(SimulatedToday, YoutubeHasNoDefaultsAndTakesJsonBodies) {
     EXPECT_EQ(upcoming[0]["contentDetails"]["boundStreamId"], streams[0]);
     EXPECT_EQ(upcoming[0]["status"]["lifeCycleStatus"], "ready");
     EXPECT_EQ(upcoming[0]["snippet"]["title"], "Now \"live\"");
+}
+
+// ------------------------------------------------------------------ what the listeners refuse
+
+namespace {
+
+int ConnectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t n = ::send(fd, data + at, size - at, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string ReadToEnd(int fd) {
+    std::string answer;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(n));
+    return answer;
+}
+
+// Sends `head`, reads the answer the server gives before taking more, then tries to send
+// `more` bytes after it: how many went out before the server's end was gone.
+struct Oversized {
+    std::string answer;
+    std::size_t sentAfter = 0;
+};
+Oversized SendOversized(std::uint16_t port, const std::string& head, std::size_t more) {
+    Oversized outcome;
+    const int fd = ConnectTo(port);
+    if (fd < 0) return outcome;
+    if (SendAll(fd, head.data(), head.size())) outcome.answer = ReadToEnd(fd);
+    const std::string piece(1 << 20, 'a');
+    while (outcome.sentAfter < more && SendAll(fd, piece.data(), piece.size())) outcome.sentAfter += piece.size();
+    ::close(fd);
+    return outcome;
+}
+
+}  // namespace
+
+TEST_F(Simulated, ControlTakesOnlyLoopbackHostsAndJsonWrites) {
+    const std::string port = std::to_string(simulator.controlPort());
+    const struct {
+        const char* method;
+        std::string host;
+        const char* type;  // null: none
+        long status;
+    } cases[] = {
+        {"GET", "127.0.0.1:" + port, nullptr, 200},
+        {"GET", "localhost:" + port, nullptr, 200},
+        {"GET", "LOCALHOST", nullptr, 200},
+        {"GET", "[::1]:" + port, nullptr, 200},
+        {"GET", "attacker.example:" + port, nullptr, 403},  // a name rebound to 127.0.0.1
+        {"GET", "127.0.0.1.attacker.example", nullptr, 403},
+        {"GET", "localhost:" + port + "@evil", nullptr, 403},
+        {"GET", "", nullptr, 403},
+        {"POST", "127.0.0.1:" + port, "application/json", 200},
+        {"POST", "127.0.0.1:" + port, "application/json; charset=utf-8", 200},
+        {"POST", "127.0.0.1:" + port, "text/plain", 415},  // what a page's form may send unasked
+        {"POST", "127.0.0.1:" + port, "application/x-www-form-urlencoded", 415},
+        {"POST", "127.0.0.1:" + port, nullptr, 415},
+        {"DELETE", "127.0.0.1:" + port, nullptr, 415},
+        {"DELETE", "127.0.0.1:" + port, "application/json", 200},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectTo(simulator.controlPort());
+        ASSERT_GE(fd, 0);
+        const std::string path = "/faults";
+        const std::string body = std::string(c.method) == "POST" ? R"({"service": "hitbox", "kind": "hangup"})" : "";
+        std::string request = std::string(c.method) + " " + path + " HTTP/1.1\r\n";
+        if (!c.host.empty()) request += "Host: " + c.host + "\r\n";
+        if (c.type) request += std::string("Content-Type: ") + c.type + "\r\n";
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        ASSERT_TRUE(SendAll(fd, request.data(), request.size()));
+        const std::string answer = ReadToEnd(fd);
+        ::close(fd);
+        EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 " + std::to_string(c.status)), 0)
+            << c.method << " Host: " << c.host << " type " << (c.type ? c.type : "none") << "\n" << answer;
+    }
+    // Only the two JSON writes were taken: one fault added, then every fault cleared.
+    EXPECT_TRUE(Control(Method::Get, "/faults").body["faults"].empty());
+}
+
+// The control port and every service's listener read at most 64 KiB of head and 1 MiB of
+// body: a 128 MiB header line and a 256 MiB body are refused after the head, the server's
+// end closed long before the client is through.
+TEST_F(Simulated, OversizedRequestsAreRefusedBeforeTheyAreRead) {
+    const std::string page = GetSetting(Setting::TwitchWebHost);
+    const auto plainPage = static_cast<std::uint16_t>(std::stoi(page.substr(page.find(':') + 1)));
+    for (const std::uint16_t port : {simulator.controlPort(), plainPage}) {
+        const std::string name = "port " + std::to_string(port);
+        // The head's limit and the end of a head, but no end: the server reads all of it.
+        std::string head = "GET /journal HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ";
+        head.resize(64 * 1024 + 4, 'a');
+        const Oversized longLine = SendOversized(port, head, std::size_t(128) << 20);
+        EXPECT_EQ(longLine.answer.compare(0, 12, "HTTP/1.1 431"), 0) << name << "\n" << longLine.answer;
+        EXPECT_LT(longLine.sentAfter, std::size_t(128) << 20) << name;
+
+        const Oversized body = SendOversized(
+            port,
+            "POST /faults HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: 268435456\r\n\r\n",
+            std::size_t(256) << 20);
+        EXPECT_EQ(body.answer.compare(0, 12, "HTTP/1.1 413"), 0) << name << "\n" << body.answer;
+        EXPECT_LT(body.sentAfter, std::size_t(256) << 20) << name;
+    }
+    // A body at the limit is still read whole.
+    const std::string json = R"({"service": "hitbox", "kind": "status", "body": ")" + std::string(1000 * 1000, 'x') + "\"}";
+    EXPECT_EQ(Control(Method::Post, "/faults", json).status, 200);
+    EXPECT_EQ(Control(Method::Get, "/faults").body["faults"].size(), 1u);
+}
+
+TEST(SimSettingsFile, WrittenPrivateAndAPlantedLinkIsNotFollowed) {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/vendrel-sim-file.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/sim.settings", target = folder + "/victim";
+    {
+        std::ofstream victim(target);
+        victim << "precious\n";
+    }
+    // Links at the names a writer might take, the old temporary name among them.
+    ASSERT_EQ(::symlink(target.c_str(), (path + ".tmp").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(sim::WriteSettingsFile(path, "ServiceApi=current\n", error)) << error;
+    EXPECT_EQ(ReadFile(path), "ServiceApi=current\n");
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat((path + ".tmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A link at the file itself is replaced, not followed.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(sim::WriteSettingsFile(path, "ServiceApi=original\n", error)) << error;
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+
+    // Nothing else is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sim.settings", "sim.settings.tmp", "victim"}));
+    std::filesystem::remove_all(folder);
 }

@@ -295,8 +295,13 @@ const char* Reason(int status) {
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 410: return "Gone";
+        case 413: return "Content Too Large";
+        case 415: return "Unsupported Media Type";
+        case 421: return "Misdirected Request";
         case 428: return "Precondition Required";
         case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 502: return "Bad Gateway";
         case 503: return "Service Unavailable";
@@ -304,23 +309,37 @@ const char* Reason(int status) {
     }
 }
 
-// Reads one request head and its Content-Length body. False when the peer went away.
-bool ReadRequest(Stream& stream, ReceivedRequest& request) {
+enum class ReadOutcome { Request, Closed, Refused };
+
+// Reads one request head and its Content-Length body. A head that grows past its limit, or
+// a body whose declared length is past its limit, is refused before another byte is read
+// (`refusal` then holds the answer): a client must not make the server hold what it sends.
+ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, ReceivedRequest& request,
+                        ScriptedAnswer& refusal) {
+    const auto refuse = [&refusal](int status, const char* why) {
+        refusal = ScriptedAnswer::Status(status, why);
+        refusal.headers.push_back("Content-Type: text/plain; charset=utf-8");
+        return ReadOutcome::Refused;
+    };
     std::string data;
     char chunk[4096];
     std::size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        long n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0) return false;
+        if (data.size() > limits.head) return refuse(431, "the request head is too large\n");
+        // Never more than the limit and the end of the head in one read.
+        const std::size_t room = std::min(sizeof chunk, limits.head + 4 - std::min(data.size(), limits.head));
+        long n = stream.Read(chunk, room);
+        if (n <= 0) return ReadOutcome::Closed;
         data.append(chunk, static_cast<std::size_t>(n));
     }
+    if (headEnd > limits.head) return refuse(431, "the request head is too large\n");
     std::string head = data.substr(0, headEnd);
     std::string rest = data.substr(headEnd + 4);
     std::size_t lineEnd = head.find("\r\n");
     std::string requestLine = head.substr(0, lineEnd);
     std::size_t sp1 = requestLine.find(' ');
     std::size_t sp2 = requestLine.rfind(' ');
-    if (sp1 == std::string::npos || sp2 == sp1) return false;
+    if (sp1 == std::string::npos || sp2 == sp1) return refuse(400, "not an HTTP request\n");
     request.method = requestLine.substr(0, sp1);
     request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
     std::size_t contentLength = 0;
@@ -331,17 +350,23 @@ bool ReadRequest(Stream& stream, ReceivedRequest& request) {
         std::string line = head.substr(pos, next - pos);
         request.headerLines.push_back(line);
         if (Lower(line).rfind("content-length:", 0) == 0) {
-            contentLength = std::strtoul(line.c_str() + 15, nullptr, 10);
+            const std::size_t digits = line.find_first_not_of(' ', 15);
+            if (digits == std::string::npos || line.find_first_not_of("0123456789", digits) != std::string::npos ||
+                line.size() - digits > 18) {
+                return refuse(400, "the Content-Length is not a number\n");
+            }
+            contentLength = std::strtoull(line.c_str() + digits, nullptr, 10);
+            if (contentLength > limits.body) return refuse(413, "the request body is too large\n");
         }
         pos = next + 2;
     }
     while (rest.size() < contentLength) {
-        long n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0) return false;
+        long n = stream.Read(chunk, std::min(sizeof chunk, contentLength - rest.size()));
+        if (n <= 0) return ReadOutcome::Closed;
         rest.append(chunk, static_cast<std::size_t>(n));
     }
     request.body = rest.substr(0, contentLength);
-    return true;
+    return ReadOutcome::Request;
 }
 
 // Sleeps in small steps so that a server being torn down does not wait out a pause.
@@ -481,6 +506,11 @@ void FakeServer::SetObserver(Observer observer) {
     observer_ = std::move(observer);
 }
 
+void FakeServer::SetRequestLimits(RequestLimits limits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limits_ = limits;
+}
+
 void FakeServer::KeepRequests(bool keep) {
     std::lock_guard<std::mutex> lock(mutex_);
     keepRequests_ = keep;
@@ -571,7 +601,15 @@ void FakeServer::HandleConnection(int fd) {
     }
     Stream stream(fd, ssl, stopping_);
     ReceivedRequest request;
-    if (!ReadRequest(stream, request)) return;
+    ScriptedAnswer refusal;
+    RequestLimits limits;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        limits = limits_;
+    }
+    const ReadOutcome read = ReadRequest(stream, limits, request, refusal);
+    if (read == ReadOutcome::Refused) WriteAnswer(stream, refusal, stopping_);
+    if (read != ReadOutcome::Request) return;
     const auto start = std::chrono::steady_clock::now();
     const ScriptedAnswer answer = Decide(request);
     WriteAnswer(stream, answer, stopping_);

@@ -62,6 +62,13 @@ struct ScriptedAnswer {
     }
 };
 
+// The most a server reads of one request: a head (request line and header lines) longer than
+// `head` is answered 431, a body declared longer than `body` 413, before more is read.
+struct RequestLimits {
+    std::size_t head = 64 * 1024;
+    std::size_t body = 1024 * 1024;
+};
+
 // Paths of the throwaway CA: `TrustedCaFile` signed the certificates of every TLS server
 // made with Tls::Trusted; servers made with Tls::Untrusted use a CA that no bundle holds.
 const std::string& TrustedCaFile();
@@ -98,6 +105,7 @@ public:
     // A handler replaces the queue: it decides every answer.
     void SetHandler(Handler handler);
     void SetObserver(Observer observer);
+    void SetRequestLimits(RequestLimits limits);
     // Off: the server keeps no record of requests (a long-running server does not grow).
     void KeepRequests(bool keep);
 
@@ -127,6 +135,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     bool keepRequests_ = true;
+    RequestLimits limits_;
     std::vector<ScriptedAnswer> queue_;
     ScriptedAnswer default_ = ScriptedAnswer::Status(404);
     Handler handler_;

@@ -1,6 +1,9 @@
 #include "sim/simulator.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,28 @@ std::string CaBundlePath() {
     return absolute.empty() ? fake::TrustedCaFile() : absolute.string();
 }
 
+// "localhost", "127.0.0.1" or "[::1]", with or without a port.
+bool IsLoopbackHost(std::string host) {
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t portAt = std::string::npos;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':') return false;
+            portAt = close + 1;
+        }
+    } else {
+        portAt = host.find(':');
+    }
+    if (portAt != std::string::npos) {
+        const std::string port = host.substr(portAt + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+        host.resize(portAt);
+    }
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
@@ -49,11 +74,31 @@ Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : h
     control_ = std::make_unique<fake::FakeServer>(fake::FakeServer::Tls::None, controlPort);
     control_->KeepRequests(false);
     control_->SetHandler([this](const ReceivedRequest& request) {
-        // Only programs on this machine drive the simulator: a web page's request (it
-        // carries an Origin) is refused, whatever name its host resolved to.
-        if (request.HasHeader("Origin")) return TextAnswer(403, "browsers are not served\n");
+        if (const std::optional<ScriptedAnswer> refused = RefuseControlRequest(request)) return *refused;
         return controlRoutes_.Answer(request);
     });
+}
+
+std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request) {
+    const auto refuse = [](int status, const std::string& why) {
+        return JsonAnswer(status, Compact({{"error", why}}) + "\n");
+    };
+    // Only programs on this machine drive the simulator: a web page's request carries an
+    // Origin; one whose page's host name was made to resolve to 127.0.0.1 (DNS rebinding)
+    // names that host, not a loopback name, in its Host line.
+    if (request.HasHeader("Origin")) return refuse(403, "browsers are not served");
+    if (!IsLoopbackHost(request.Header("Host"))) {
+        return refuse(403, "the Host is not a loopback name (localhost, 127.0.0.1, [::1])");
+    }
+    // A form a page posts cannot carry this type without the browser asking first.
+    if (request.method == "POST" || request.method == "DELETE") {
+        std::string type = request.Header("Content-Type");
+        type = type.substr(0, type.find(';'));
+        while (!type.empty() && type.back() == ' ') type.pop_back();
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (type != "application/json") return refuse(415, request.method + " takes Content-Type: application/json");
+    }
+    return std::nullopt;
 }
 
 Simulator::~Simulator() {
@@ -135,22 +180,31 @@ std::string DemoCredentials() {
 }
 
 bool WriteSettingsFile(const std::string& path, const std::string& text, std::string& error) {
-    const std::string partial = path + ".tmp";
-    FILE* file = std::fopen(partial.c_str(), "w");
-    if (!file) {
-        error = "cannot write " + partial + ": " + std::strerror(errno);
+    // A name of its own that nobody could have planted: mkstemp creates it (O_EXCL, so no
+    // link there is followed) with mode 0600, and the rename puts the whole file in place.
+    std::string partial = path + ".XXXXXX";
+    const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + partial;
-        std::remove(partial.c_str());
+    bool written = true;
+    for (std::size_t at = 0; written && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) at += static_cast<std::size_t>(n);
+    }
+    const int writeError = written ? 0 : errno;
+    if (::close(fd) != 0 && written) written = false;
+    if (!written) {
+        error = "cannot write " + partial + (writeError ? std::string(": ") + std::strerror(writeError) : "");
+        ::unlink(partial.c_str());
         return false;
     }
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
         error = "cannot rename " + partial + " to " + path + ": " + std::strerror(errno);
-        std::remove(partial.c_str());
+        ::unlink(partial.c_str());
         return false;
     }
     return true;

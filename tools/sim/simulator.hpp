@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <mutex>
+#include <optional>
 
 #include "fake_server/fake_server.hpp"
 #include "sim/hub.hpp"
@@ -56,11 +57,17 @@ private:
     std::unique_ptr<fake::FakeServer> control_;
 };
 
+// Why the control interface does not serve a request, or nothing when it does: it takes
+// only requests a program on this machine sent to a loopback name, POST and DELETE only
+// with a JSON content type.
+std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request);
+
 // "Demo credentials:" and a line per service (also part of the banner).
 std::string DemoCredentials();
 
-// Writes the text to PATH.tmp and renames it to PATH, so that a reader finds either no
-// file or the whole of it. False, with a message in `error`, when that fails.
+// Writes the text to a new file of a name of its own beside PATH (mode 0600) and renames it
+// to PATH, so that a reader finds either no file or the whole of it, and a link planted
+// beside PATH is never followed. False, with a message in `error`, when that fails.
 bool WriteSettingsFile(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace vendrel::sim
