@@ -811,7 +811,7 @@ TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
         const char* path;
     } expected[] = {
         {"Twitch API", "GET", "/kraken/channel"},
-        {"Twitch stream-key page", "GET", "/live/stream_key?login=*&password=*"},
+        {"Twitch stream-key page", "GET", "/live/stream_key?login=demo&password=*"},
         {"Hitbox API", "GET", "/auth/valid/desktop?token=*"},
         {"Hitbox API", "GET", "/userfromtoken/..."},
         {"Hitbox API", "POST", "/auth/token"},

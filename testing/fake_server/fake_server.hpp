@@ -63,10 +63,13 @@ struct ScriptedAnswer {
 };
 
 // The most a server reads of one request: a head (request line and header lines) longer than
-// `head` is answered 431, a body declared longer than `body` 413, before more is read.
+// `head` is answered 431, a body declared longer than `body` 413, before more is read. The
+// defaults leave room for the tests' longest values; the simulator's listeners take the
+// tighter `Listener()` limits.
 struct RequestLimits {
-    std::size_t head = 64 * 1024;
-    std::size_t body = 1024 * 1024;
+    std::size_t head = 1024 * 1024;
+    std::size_t body = 16 * 1024 * 1024;
+    static RequestLimits Listener() { return {64 * 1024, 1024 * 1024}; }
 };
 
 // Paths of the throwaway CA: `TrustedCaFile` signed the certificates of every TLS server

@@ -1,12 +1,19 @@
 #include "sim/control.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "sim/json.hpp"
 #include "sim/service.hpp"
+#include "sim/suggest.hpp"
 
 namespace vendrel::sim {
 namespace {
 
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
+
+constexpr const char* kRoutes[] = {"GET /journal",   "POST /reset",       "GET /faults",     "POST /faults",
+                                   "DELETE /faults", "DELETE /faults/ID", "POST /scenario", "POST /verify"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
 ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
@@ -177,7 +184,8 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     for (const auto& member : body.items()) {
         if (std::find_if(std::begin(kKnown), std::end(kKnown),
                          [&](const char* k) { return member.key() == k; }) == std::end(kKnown)) {
-            error = "unknown member \"" + member.key() + "\"";
+            error = "unknown member \"" + member.key() + "\"" +
+                    DidYouMean(member.key(), std::vector<std::string>(std::begin(kKnown), std::end(kKnown)));
             return std::nullopt;
         }
     }
@@ -194,7 +202,8 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     }
     const std::optional<FaultKind> named = FaultKindNamed(kind);
     if (!named) {
-        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall";
+        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall" +
+                DidYouMean(kind, {"status", "delay", "hangup", "reset", "trickle", "stall"});
         return std::nullopt;
     }
     if (!fault.contentType.empty() &&
@@ -207,6 +216,61 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     fault.pause = std::chrono::milliseconds(ms);
     fault.chunk = static_cast<std::size_t>(chunk);
     return fault;
+}
+
+// A question to the journal: were there requests with this method (any case, "*" for any)
+// whose path matches the pattern? The pattern is matched against the path with its query
+// when it holds a "?", else against the path alone. Without a count, at least one.
+struct Verification {
+    std::string method;
+    std::string path;
+    long long count = -1;
+};
+
+std::optional<Verification> ReadVerification(const Json& body, std::string& error) {
+    for (const auto& member : body.items()) {
+        if (member.key() != "method" && member.key() != "path" && member.key() != "count") {
+            error = "unknown member \"" + member.key() + "\"" + DidYouMean(member.key(), {"method", "path", "count"});
+            return std::nullopt;
+        }
+    }
+    Verification asked;
+    if (!TakeText(body, "method", asked.method, error) || !TakeText(body, "path", asked.path, error) ||
+        !TakeNumber(body, "count", 0, 1000000, asked.count, error)) {
+        return std::nullopt;
+    }
+    if (asked.method.empty() || asked.path.empty()) {
+        error = "\"method\" and \"path\" are needed";
+        return std::nullopt;
+    }
+    return asked;
+}
+
+Json Verify(const Verification& asked, const std::vector<JournalEntry>& journal) {
+    std::string method = asked.method;
+    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool withQuery = asked.path.find('?') != std::string::npos;
+    long long matched = 0;
+    std::vector<std::string> seen;  // the requests the journal holds, once each
+    for (const JournalEntry& e : journal) {
+        const std::string path = withQuery ? e.path : e.path.substr(0, e.path.find('?'));
+        if ((method == "*" || e.method == method) && PatternMatches(asked.path, path)) ++matched;
+        const std::string request = e.method + " " + path;
+        if (std::find(seen.begin(), seen.end(), request) == seen.end()) seen.push_back(request);
+    }
+    const bool verified = asked.count < 0 ? matched > 0 : matched == asked.count;
+    Json out = {{"method", method}, {"path", asked.path}, {"matched", matched}};
+    if (asked.count < 0) {
+        out["expected"] = "at least 1";
+    } else {
+        out["expected"] = asked.count;
+    }
+    out["verified"] = verified;
+    if (!verified) {
+        const std::string closest = Closest(method + " " + asked.path, seen);
+        if (!closest.empty()) out["closest"] = closest;
+    }
+    return out;
 }
 
 }  // namespace
@@ -227,12 +291,13 @@ const std::vector<ScenarioInfo>& Scenarios() {
 
 Router ControlRoutes(Hub& hub, std::function<void()> reset) {
     Router router;
-    const auto index = [](const Call&) {
+    const auto index = [&hub](const Call&) {
         Json scenarios = Json::array();
         for (const ScenarioInfo& s : Scenarios()) scenarios.push_back({{"name", s.name}, {"description", s.description}});
         return Reply(200, {{"service", "vendrel-sim control"},
-                           {"routes", {"GET /journal", "POST /reset", "GET /faults", "POST /faults",
-                                       "DELETE /faults", "DELETE /faults/ID", "POST /scenario"}},
+                           {"mode", ServiceApiName(hub.api())},
+                           {"routes", std::vector<std::string>(std::begin(kRoutes), std::end(kRoutes))},
+                           {"services", hub.Labels()},
                            {"scenarios", scenarios}});
     };
     router.On("GET", "/journal", [&hub](const Call&) {
@@ -258,6 +323,8 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         const std::optional<Json> body = BodyObject(call, error);
         std::optional<Fault> fault = body ? ReadFault(*body, error) : std::nullopt;
         if (!fault) return Refuse(400, error);
+        // A fault that no request can meet would wait for ever, unnoticed.
+        if (const std::string why = hub.Unreachable(*fault); !why.empty()) return Refuse(400, why);
         return Reply(200, {{"id", hub.AddFault(std::move(*fault))}});
     });
     router.On("DELETE", "/faults", [&hub](const Call&) {
@@ -279,7 +346,11 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
             return Refuse(400, error);
         }
         std::optional<std::vector<Fault>> faults = ScenarioFaults(name, static_cast<int>(polls));
-        if (!faults) return Refuse(400, "unknown scenario \"" + name + "\" (GET / lists them)");
+        if (!faults) {
+            std::vector<std::string> names;
+            for (const ScenarioInfo& s : Scenarios()) names.push_back(s.name);
+            return Refuse(400, "unknown scenario \"" + name + "\"" + DidYouMean(name, names) + " (GET / lists them)");
+        }
         Json ids = Json::array();
         for (Fault& fault : *faults) {
             fault.origin = name;
@@ -287,10 +358,19 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         }
         return Reply(200, {{"scenario", name}, {"faults", ids}});
     });
-    // "/" as a route would take every path beneath it.
+    router.On("POST", "/verify", [&hub](const Call& call) {
+        std::string error;
+        const std::optional<Json> body = BodyObject(call, error);
+        std::optional<Verification> asked = body ? ReadVerification(*body, error) : std::nullopt;
+        if (!asked) return Refuse(400, error);
+        return Reply(200, Verify(*asked, hub.Journal()));
+    });
+        // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);
-        return Refuse(404, "no such route (GET / lists them)");
+        std::vector<std::string> routes(std::begin(kRoutes), std::end(kRoutes));
+        return Refuse(404, "no such route: " + call.request.method + " " + call.path +
+                               DidYouMean(call.request.method + " " + call.path, routes) + " (GET / lists them)");
     });
     return router;
 }

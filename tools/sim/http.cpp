@@ -1,5 +1,6 @@
 #include "sim/http.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 namespace vendrel::sim {
@@ -117,6 +118,14 @@ ScriptedAnswer Router::Answer(const ReceivedRequest& request) const {
     return ScriptedAnswer::Status(404);
 }
 
+std::vector<std::string> Router::Paths() const {
+    std::vector<std::string> paths;
+    for (const Route& route : routes_) {
+        if (std::find(paths.begin(), paths.end(), route.route) == paths.end()) paths.push_back(route.route);
+    }
+    return paths;
+}
+
 Router& Router::Conceal(std::string prefix) {
     concealed_.push_back(std::move(prefix));
     return *this;
@@ -170,7 +179,9 @@ std::string UtcTimestamp() {
 Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
     : label_(std::move(label)), router_(std::move(router)), hub_(hub), server_(tls, hub.PortFor(label_)) {
     hub_.Remember(label_, server_.port());
+    hub_.Describe(label_, router_.Paths());
     server_.KeepRequests(false);
+    server_.SetRequestLimits(fake::RequestLimits::Listener());
     server_.SetHandler([this](const ReceivedRequest& request) { return Serve(request); });
     server_.SetObserver([this](const ReceivedRequest&, const ScriptedAnswer& answer,
                                std::chrono::milliseconds elapsed) { hub_.Finish(answer, elapsed); });

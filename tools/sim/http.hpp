@@ -68,6 +68,8 @@ public:
 
     // The path as the request log may show it.
     std::string LoggedPath(const std::string& path) const;
+    // Every route, once each ("/exact/path", "/prefix/").
+    std::vector<std::string> Paths() const;
 
     ScriptedAnswer Answer(const ReceivedRequest& request) const;
 

@@ -73,6 +73,7 @@ Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : h
     controlRoutes_ = ControlRoutes(hub_, [this] { Reset(); });
     control_ = std::make_unique<fake::FakeServer>(fake::FakeServer::Tls::None, controlPort);
     control_->KeepRequests(false);
+    control_->SetRequestLimits(fake::RequestLimits::Listener());
     control_->SetHandler([this](const ReceivedRequest& request) {
         if (const std::optional<ScriptedAnswer> refused = RefuseControlRequest(request)) return *refused;
         return controlRoutes_.Answer(request);
