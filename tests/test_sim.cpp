@@ -3,7 +3,9 @@
 // library at it; then every service it fakes, with the demo credentials and without.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -1091,7 +1093,7 @@ struct Reply {
     nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
 Reply Send(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
-           const std::optional<std::string>& body = std::nullopt) {
+           const std::optional<std::string>& body = std::nullopt, const std::string& ca = fake::TrustedCaFile()) {
     Reply reply;
     CURL* curl = curl_easy_init();
     if (!curl) return reply;
@@ -1100,7 +1102,7 @@ Reply Send(const std::string& method, const std::string& url, const std::vector<
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, fake::TrustedCaFile().c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     if (body) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
@@ -1565,3 +1567,187 @@ TEST(SimSettingsFile, WrittenPrivateAndAPlantedLinkIsNotFollowed) {
     EXPECT_EQ(names, (std::vector<std::string>{"sim.settings", "sim.settings.tmp", "victim"}));
     std::filesystem::remove_all(folder);
 }
+
+// ------------------------------------------------------------------ the program
+
+#ifdef VENDREL_SIM_PATH
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadPipe(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+
+// Runs vendrel-sim with `args` to its end.
+Ran RunSim(const std::vector<std::string>& args) {
+    Ran run;
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]), ::close(err[0]), ::close(out[1]), ::close(err[1]);
+        std::vector<char*> argv{const_cast<char*>(VENDREL_SIM_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VENDREL_SIM_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]), ::close(err[1]);
+    run.out = ReadPipe(out[0]);
+    run.err = ReadPipe(err[0]);
+    ::close(out[0]), ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// A simulator running in the background, writing its settings file to `settings`.
+class Background {
+public:
+    Background(const std::string& settings, const std::string& ready) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file",
+                    ready.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Background() { Stop(); }
+    int Stop() {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+class SimProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        folder = std::string(base && *base ? base : "/tmp") + "/vendrel-sim-program.XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        settings = folder + "/sim.settings";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    Ran Ctl(std::vector<std::string> args) {
+        args.insert(args.begin(), {"ctl", "--settings-file", settings});
+        return RunSim(args);
+    }
+    std::string folder, settings;
+};
+
+}  // namespace
+
+TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
+    Background first(settings, folder + "/first.ready");
+    ASSERT_TRUE(Exists(settings));
+    const std::string written = ReadFile(settings);
+    EXPECT_TRUE(Exists(settings + ".lock"));
+
+    const Ran second = RunSim({"--settings-file", settings, "--quiet", "--for", "5"});
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_NE(second.err.find("belongs to a running simulator"), std::string::npos) << second.err;
+    EXPECT_EQ(ReadFile(settings), written);
+    EXPECT_EQ(Ctl({"journal"}).status, 0);  // the first one still answers at the file's port
+
+    // Once the first one has stopped, the file is free again.
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_FALSE(Exists(settings));
+    EXPECT_FALSE(Exists(settings + ".lock"));
+    const Ran third = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_FALSE(Exists(settings + ".lock"));
+}
+
+TEST_F(SimProgram, CtlVerifyPassesAndFails) {
+    Background simulator(settings, folder + "/sim.ready");
+    ASSERT_TRUE(Exists(settings));
+    std::string api, ca;
+    for (const std::string& line : Lines(ReadFile(settings))) {
+        if (line.rfind("TwitchApiHost=", 0) == 0) api = line.substr(14);
+        if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
+    }
+    for (const char* login : {"simchannel", "otherchannel"}) {
+        ASSERT_EQ(Send("GET", "https://" + api + "/helix/users?login=" + login, kHelix, std::nullopt, ca).status, 200);
+    }
+    ASSERT_EQ(Send("GET", "https://" + api + "/kraken/channel", kHelix, std::nullopt, ca).status, 410);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"GET", "/helix/users"}, 0, "holds 2 request(s) GET /helix/users"},
+        {{"get", "/helix/*", "--count", "2"}, 0, "holds 2"},
+        {{"*", "/*", "--count", "3"}, 0, "holds 3"},
+        {{"GET", "/helix/users?login=otherchannel", "--count", "1"}, 0, "holds 1"},  // plain values stay
+        {{"GET", "/helix/users", "--count", "1"}, 1, "1 request(s) GET /helix/users expected, the journal holds 2"},
+        {{"POST", "/helix/users"}, 1, "the closest it holds: GET /helix/users"},
+        {{"GET", "/helix/user"}, 1, "the closest it holds: GET /helix/users"},
+        {{"GET", "/kraken/channel", "--count", "0"}, 1, "holds 1"},
+        {{"GET", "/nothing", "--count", "0"}, 0, "holds 0"},
+        {{"GET"}, 2, "wrong arguments"},
+        {{"GET", "/x", "--cuont", "1"}, 2, "did you mean \"--count\""},
+        {{"GET", "/x", "--count", "many"}, 2, "takes a count"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"verify"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran run = Ctl(args);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << "\n" << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.says << "\n" << run.out << run.err;
+    }
+}
+
+TEST_F(SimProgram, TyposGetTheClosestName) {
+    Background simulator(settings, folder + "/sim.ready");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--qiet"}, 2, "did you mean \"--quiet\""},
+        {{"--servce-api", "original"}, 2, "did you mean \"--service-api\""},
+        {{"--service-api", "today"}, 2, "current or original"},
+        {{"ctl", "--setings-file", "x", "journal"}, 2, "did you mean \"--settings-file\""},
+        {{"ctl", "--settings-file", settings, "scenaro", "device-approved"}, 2, "did you mean \"scenario\""},
+        {{"ctl", "--settings-file", settings, "jurnal"}, 2, "did you mean \"journal\""},
+        {{"ctl", "--settings-file", settings, "scenario", "device-aproved"}, 1, "did you mean \"device-approved\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "twich", "kind": "hangup"})"}, 1,
+         "did you mean \"twitch\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "path": "/auth/tokn", "kind": "hangup"})"},
+         1, "did you mean \"/auth/token\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "kind": "hangp"})"}, 1,
+         "did you mean \"hangup\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "kind": "hangup", "time": 2})"}, 1,
+         "did you mean \"times\""},
+    };
+    for (const auto& c : cases) {
+        const Ran run = RunSim(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.says << "\n" << run.err;
+    }
+    // None of the refused faults was kept.
+    const Ran faults = Ctl({"faults"});
+    EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
+}
+#endif

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +19,13 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "sim/control.hpp"
 #include "sim/json.hpp"
 #include "sim/simulator.hpp"
+#include "sim/suggest.hpp"
 #include "vendrel_version.h"
 
 namespace {
@@ -49,12 +52,13 @@ constexpr char kUsage[] =
     "  --settings-file PATH  once every server listens, write the library settings that\n"
     "                        point at the simulator to PATH: one Name=Value per line for\n"
     "                        SetVendrelSetting, \"#\" lines are comments, the probe's port is\n"
-    "                        the comment \"# PingPort=NNNN\". Written whole (through PATH.tmp),\n"
-    "                        removed again when the simulator stops.\n"
-    "                        The control interface's port is the comment\n"
-    "                        \"# ControlPort=NNNN\".\n"
+    "                        the comment \"# PingPort=NNNN\", the control interface's\n"
+    "                        \"# ControlPort=NNNN\". Written whole (a file of its own beside\n"
+    "                        PATH, mode 0600, renamed into place), removed again when the\n"
+    "                        simulator stops. PATH.lock beside it claims PATH: a second\n"
+    "                        simulator given the same PATH refuses to start (exit 2)\n"
     "  --ready-file PATH     once everything listens and the settings are written, write\n"
-    "                        the ready line to PATH (whole, through PATH.tmp); removed again\n"
+    "                        the ready line to PATH (whole, as the settings); removed again\n"
     "                        when the simulator stops\n"
     "  --service-api MODE    current (the default): the services as they answer today; Twitch's\n"
     "                        v5 API answers 410 Gone, YouTube has no default broadcast or\n"
@@ -77,7 +81,8 @@ constexpr char kUsage[] =
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
     "  POST /scenario, GET / (the routes and scenarios).\n"
     "ctl commands:\n"
-    "  journal                      every request: time, service, method, masked path,\n"
+    "  journal                      every request: time, service, method, path (secret\n"
+    "                               parts and credential values masked),\n"
     "                               status, latency, fault (bodies are never kept)\n"
     "  reset                        services, faults and journal back to the start\n"
     "  faults                       the faults in force\n"
@@ -86,6 +91,11 @@ constexpr char kUsage[] =
     "                               \"status\": 503, \"body\": \"...\", \"ms\": 200, \"chunk\": 1,\n"
     "                               \"times\": 1 or \"always\"}\n"
     "  clear [ID]                   clear every fault (and scenario), or one\n"
+    "  verify METHOD PATH [--count N]\n"
+    "                               exit 0 when the journal holds a request (exactly N\n"
+    "                               with --count) of that method (\"*\" for any) whose path\n"
+    "                               matches PATH (\"*\" matches any run; a PATH with \"?\" is\n"
+    "                               matched with the query, else without), 1 otherwise\n"
     "  scenario NAME [POLLS]        set a scenario:\n";
 
 constexpr char kUsageEnd[] =
@@ -97,8 +107,15 @@ constexpr char kUsageEnd[] =
     "  vendrel-sim ctl --settings-file /tmp/sim.settings journal\n"
     "\n"
     "Exit status: 0 after a clean stop, 1 when the simulator cannot start, 2 for a bad\n"
-    "command line. ctl: 0 when the control interface took the command, 1 when it refused\n"
-    "it or could not be reached, 2 for a bad command line.\n"
+    "command line or a settings file that a running simulator holds. ctl: 0 when the\n"
+    "control interface took the command (verify: and the journal holds the requests), 1\n"
+    "when it refused it or could not be reached (verify: or the journal does not hold\n"
+    "them), 2 for a bad command line.\n"
+    "\n"
+    "The control interface answers only requests to a loopback name (Host: localhost,\n"
+    "127.0.0.1 or [::1]) without an Origin header, takes POST and DELETE only with\n"
+    "Content-Type: application/json, and reads at most 64 KiB of a request's head and 1 MiB\n"
+    "of its body, as every service's listener does.\n"
     "\n";
 
 // A year is more than any run needs, and keeps the wait's arithmetic far from overflow.
@@ -185,7 +202,9 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             }
             options.seconds = seconds;
         } else {
-            error = "unknown argument \"" + argument + "\"";
+            error = "unknown argument \"" + argument + "\"" +
+                    vendrel::sim::DidYouMean(argument, {"--settings-file", "--ready-file", "--port-base", "--service-api",
+                                                        "--for", "--quiet", "--help", "--version"});
             return false;
         }
         if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
@@ -301,6 +320,30 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
+constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify"};
+
+// The journal's answer to "verify": a line on standard output when it holds the requests
+// asked for (0), else on standard error with the closest request it holds (1).
+int ReportVerification(const std::string& body) {
+    const std::optional<vendrel::sim::Json> answer = vendrel::sim::ParseJson(body);
+    if (!answer || !answer->is_object() || !answer->contains("verified")) {
+        std::fprintf(stderr, "vendrel-sim ctl: the control interface's answer is not a verification: %s\n", body.c_str());
+        return 1;
+    }
+    const vendrel::sim::Json& a = *answer;
+    const std::string request = a.value("method", "") + " " + a.value("path", "");
+    const std::string expected = a["expected"].is_string() ? a["expected"].get<std::string>() : a["expected"].dump();
+    const long long matched = a.value("matched", 0LL);
+    if (a.value("verified", false)) {
+        std::printf("verified: the journal holds %lld request(s) %s\n", matched, request.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "vendrel-sim ctl: not verified: %s request(s) %s expected, the journal holds %lld%s\n",
+                 expected.c_str(), request.c_str(), matched,
+                 a.contains("closest") ? ("; the closest it holds: " + a["closest"].get<std::string>()).c_str() : "");
+    return 1;
+}
+
 // vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]
 int RunControl(int argc, char** argv) {
     const auto usage = [](const std::string& why) {
@@ -311,7 +354,10 @@ int RunControl(int argc, char** argv) {
     long port = 0;
     std::string error;
     std::string option = argv[2], value = argv[3];
-    if (option != "--port" && option != "--settings-file") return usage("needs --port N or --settings-file PATH first");
+    if (option != "--port" && option != "--settings-file") {
+        return usage("needs --port N or --settings-file PATH first, not \"" + option + "\"" +
+                     vendrel::sim::DidYouMean(option, {"--port", "--settings-file"}));
+    }
     if (!ControlPortFrom(option, value, port, error)) {
         std::fprintf(stderr, "vendrel-sim ctl: %s\n", error.c_str());
         return option == "--port" ? 2 : 1;
@@ -347,8 +393,25 @@ int RunControl(int argc, char** argv) {
             scenario["polls"] = std::stoi(polls);
         }
         method = "POST", path = "/scenario", payload = vendrel::sim::Compact(scenario);
+    } else if (command == "verify" && (extra == 2 || extra == 4)) {
+        vendrel::sim::Json question = {{"method", argv[5]}, {"path", argv[6]}};
+        if (extra == 4) {
+            const std::string flag = argv[7], count = argv[8];
+            if (flag != "--count") {
+                return usage("verify takes --count N after the path, not \"" + flag + "\"" +
+                             vendrel::sim::DidYouMean(flag, {"--count"}));
+            }
+            if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos) {
+                return usage("--count takes a count, not \"" + count + "\"");
+            }
+            question["count"] = std::stoi(count);
+        }
+        method = "POST", path = "/verify", payload = vendrel::sim::Compact(question);
+    } else if (std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands)) {
+        return usage("wrong arguments for \"" + command + "\" (see 'vendrel-sim --help')");
     } else {
-        return usage("unknown command or wrong arguments: \"" + command + "\"");
+        return usage("unknown command \"" + command + "\"" +
+                     vendrel::sim::DidYouMean(command, std::vector<std::string>(std::begin(kCommands), std::end(kCommands))));
     }
     std::string body;
     const int status = ControlRequest(port, method, path, payload, body);
@@ -356,8 +419,19 @@ int RunControl(int argc, char** argv) {
         std::fprintf(stderr, "vendrel-sim ctl: no control interface answers on 127.0.0.1:%ld\n", port);
         return 1;
     }
-    std::fputs(body.c_str(), status / 100 == 2 ? stdout : stderr);
-    return status / 100 == 2 ? 0 : 1;
+    if (path == "/verify" && status == 200) return ReportVerification(body);
+    if (status / 100 == 2) {
+        std::fputs(body.c_str(), stdout);
+        return 0;
+    }
+    // A refusal's reason as a line of its own.
+    const std::optional<vendrel::sim::Json> refusal = vendrel::sim::ParseJson(body);
+    if (refusal && refusal->is_object() && refusal->contains("error") && (*refusal)["error"].is_string()) {
+        std::fprintf(stderr, "vendrel-sim ctl: %s (HTTP %d)\n", (*refusal)["error"].get<std::string>().c_str(), status);
+    } else {
+        std::fputs(body.c_str(), stderr);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -402,6 +476,17 @@ int main(int argc, char** argv) {
             std::fprintf(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
         };
+    }
+
+    // A settings file is one simulator's: a second one would overwrite it, and delete it
+    // from under the first on exit.
+    std::unique_ptr<vendrel::sim::SettingsFileLock> claim;
+    if (!options.settingsFile.empty()) {
+        const auto outcome = vendrel::sim::SettingsFileLock::Take(options.settingsFile, claim, error);
+        if (outcome != vendrel::sim::SettingsFileLock::Outcome::Taken) {
+            std::fprintf(stderr, "vendrel-sim: %s\n", error.c_str());
+            return outcome == vendrel::sim::SettingsFileLock::Outcome::Held ? 2 : 1;
+        }
     }
 
     std::unique_ptr<vendrel::sim::Simulator> simulator;

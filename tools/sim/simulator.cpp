@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
@@ -209,6 +211,55 @@ bool WriteSettingsFile(const std::string& path, const std::string& text, std::st
         return false;
     }
     return true;
+}
+
+SettingsFileLock::Outcome SettingsFileLock::Take(const std::string& settingsPath,
+                                                 std::unique_ptr<SettingsFileLock>& lock, std::string& error) {
+    const std::string path = settingsPath + ".lock";
+    // A holder that ends removes the file; a claimant that opened it just before then holds
+    // a lock on a file no longer there, so it tries again on the one in its place.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "cannot make " + path + ": " + std::strerror(errno);
+            return Outcome::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            char holder[32] = {};
+            const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+            ::close(fd);
+            if (why != EWOULDBLOCK) {
+                error = "cannot lock " + path + ": " + std::strerror(why);
+                return Outcome::Failed;
+            }
+            std::string pid = n > 0 ? std::string(holder, static_cast<std::size_t>(n)) : std::string();
+            pid = pid.substr(0, pid.find_first_not_of("0123456789"));
+            error = settingsPath + " belongs to a running simulator" + (pid.empty() ? "" : " (process " + pid + ")") +
+                    "; give this one a settings file of its own";
+            return Outcome::Held;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+            // The claim holds without the note of who holds it.
+        }
+        lock.reset(new SettingsFileLock(path, fd));
+        return Outcome::Taken;
+    }
+    error = "cannot lock " + path + ": it keeps being replaced";
+    return Outcome::Failed;
+}
+
+SettingsFileLock::~SettingsFileLock() {
+    // Removed while still held, so that no claimant can lock the old file after this one.
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 }  // namespace vendrel::sim

@@ -70,4 +70,24 @@ std::string DemoCredentials();
 // beside PATH is never followed. False, with a message in `error`, when that fails.
 bool WriteSettingsFile(const std::string& path, const std::string& text, std::string& error);
 
+// A settings file's claim: an exclusive lock on "PATH.lock" beside it (the settings file
+// itself is replaced by a rename, so it cannot carry the lock), held while the simulator
+// runs. The lock file names the holder's process; it is removed when the claim ends.
+class SettingsFileLock {
+public:
+    enum class Outcome { Taken, Held, Failed };
+    // Taken: `lock` holds the claim. Held: a live simulator holds it (`error` says which).
+    // Failed: the lock file cannot be made (`error` says why).
+    static Outcome Take(const std::string& settingsPath, std::unique_ptr<SettingsFileLock>& lock,
+                        std::string& error);
+    ~SettingsFileLock();
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+    SettingsFileLock(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::string path_;
+    int fd_;
+};
+
 }  // namespace vendrel::sim
