@@ -1278,6 +1278,14 @@ TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
                       "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"),
               "invalid device code");
 
+    // Scenarios: the user said no, or the code ran out.
+    for (const auto& [scenario, said] : {std::pair{"twitch-device-denied", "authorization_denied"},
+                                         std::pair{"twitch-device-expired", "invalid device code"}}) {
+        Scenario(std::string(R"({"name": ")") + scenario + "\"}");
+        EXPECT_EQ(message(poll), said);
+        Control(Method::Delete, "/faults");
+    }
+
     // The check names the token's user, application and scopes.
     const std::string validate = Https(Setting::TwitchIdHost, "/oauth2/validate");
     const Reply valid = Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken});

@@ -65,7 +65,17 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
     if (name == "device-slow-down") {
         return std::vector<Fault>{DevicePoll(403, GoogleOAuthError("slow_down", "Forbidden"), polls)};
     }
-    if (name == "youtube-quota-exceeded") {
+    if (name == "twitch-device-denied" || name == "twitch-device-expired") {
+        // Twitch refuses a code it no longer knows as "invalid device code"; its pages give
+        // no text for a denial.
+        Fault fault = Scripted("twitch id", "/oauth2/token", 400,
+                               {{"status", 400},
+                                {"message", name == "twitch-device-denied" ? "authorization_denied" : "invalid device code"}},
+                               -1);
+        fault.when = IsDevicePoll;
+        return std::vector<Fault>{fault};
+    }
+        if (name == "youtube-quota-exceeded") {
         return std::vector<Fault>{Scripted(
             "google apis", "/youtube/v3/*", 403,
             GoogleApiErrorBody(403, "youtube.quota", "quotaExceeded",
@@ -281,6 +291,8 @@ const std::vector<ScenarioInfo>& Scenarios() {
         {"device-denied", "Google device flow: every poll answered \"access_denied\" (403)"},
         {"device-expired", "Google device flow: every poll answered \"expired_token\" (400)"},
         {"device-slow-down", "Google device flow: \"slow_down\" (403) for N polls (\"polls\", default 3), then as usual"},
+        {"twitch-device-denied", "Twitch device sign-in: every poll answered \"authorization_denied\" (400)"},
+        {"twitch-device-expired", "Twitch device sign-in: every poll answered \"invalid device code\" (400)"},
         {"youtube-quota-exceeded", "YouTube Data API: every call answered 403 \"quotaExceeded\""},
         {"youtube-transition-refused", "YouTube Data API: every broadcast transition answered 403 \"invalidTransition\""},
         {"twitch-signin-refused", "Twitch: the token refused (401) on the channel and Helix calls and by the token check, the stream-key page's login refused (404)"},
