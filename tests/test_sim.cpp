@@ -805,8 +805,21 @@ TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
     char token[128];
     unsigned tokenSize = sizeof token;
     ASSERT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password", token, &tokenSize), 0);
+    // A value that says what was asked for stays; a token beside it does not.
+    const YoutubeOauth2Client client = GoogleClient(0);
+    ASSERT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, kDefaultBroadcast, 1), 0);
+    size = sizeof buffer;
+    ASSERT_EQ(GetHitBoxStreamKey("sim-hitbox-token", "simcaster", buffer, &size), 0);
 
-    const nlohmann::json entries = Journal();
+    nlohmann::json entries = Journal();
+    ASSERT_EQ(entries.size(), 7u) << entries.dump(1);
+    const std::string transition = entries[5]["path"], mediaKey = entries[6]["path"];
+    EXPECT_EQ(transition.rfind("/youtube/v3/liveBroadcasts/transition?", 0), 0u) << transition;
+    EXPECT_NE(transition.find("broadcastStatus=testing"), std::string::npos) << transition;
+    EXPECT_NE(transition.find("id=simPersist1"), std::string::npos) << transition;
+    EXPECT_NE(mediaKey.find("authToken=*"), std::string::npos) << mediaKey;
+    const std::string whole = entries.dump();
+    entries.erase(entries.begin() + 5, entries.end());
     const struct {
         const char* service;
         const char* method;
@@ -830,8 +843,7 @@ TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
         EXPECT_EQ(e["time"].get<std::string>().size(), 24u) << e["time"];  // 2024-05-01T12:00:00.123Z
         EXPECT_EQ(e["sequence"], i + 1);
     }
-    const std::string whole = entries.dump();
-    for (const char* secret : {"demo-password", kTwitchToken, "sim-hitbox-token", "demo\"", "OAuth"}) {
+    for (const char* secret : {"demo-password", kTwitchToken, "sim-hitbox-token", kGoogleToken, "demo\"", "OAuth"}) {
         EXPECT_EQ(whole.find(secret), std::string::npos) << secret;
     }
 }

@@ -13,15 +13,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Client-chosen bytes go to a terminal: anything but printable ASCII is shown as "?".
-std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    }
-    return out;
-}
-
 // How well a route takes a path: 0 not at all, otherwise higher is better.
 std::size_t Fit(const std::string& route, const std::string& path) {
     if (route == path) return route.size() * 2 + 1;  // exact beats any prefix
@@ -37,6 +28,14 @@ ScriptedAnswer WithType(ScriptedAnswer answer, const char* type) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return out;
+}
 
 std::string PercentDecoded(std::string_view text, bool plusIsSpace) {
     std::string out;

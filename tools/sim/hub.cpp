@@ -49,13 +49,6 @@ bool IsSecretParameter(const std::string& name) {
     return false;
 }
 
-std::string Printable(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    }
-    return text;
-}
-
 // The query as sent, with the value of every secret parameter replaced by "*". A name is
 // judged as it decodes, so that "pass%77ord" is a password too.
 std::string MaskedQuery(const std::string& target) {
@@ -222,10 +215,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     JournalEntry entry;
     entry.time = NowText();
     entry.service = service;
-    entry.method = request.method;
-    for (char& c : entry.method) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    }
+    entry.method = Printable(request.method);
     if (log_) {
         log_(service + ": " + entry.method + " " + maskedPath + " -> " +
              (answer.hangUp ? std::string("hang-up") : std::to_string(status)));
