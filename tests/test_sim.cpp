@@ -1644,9 +1644,9 @@ public:
         for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Background() { Stop(); }
-    int Stop() {
+    int Stop(int signal = SIGTERM) {
         if (pid_ <= 0) return status_;
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -1696,6 +1696,13 @@ TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
     const Ran third = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
     EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_FALSE(Exists(settings + ".lock"));
+
+    // A simulator that was killed leaves its files, but no claim: the next one takes them.
+    Background killed(settings, folder + "/killed.ready");
+    EXPECT_EQ(killed.Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(Exists(settings + ".lock"));
+    const Ran after = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    EXPECT_EQ(after.status, 0) << after.err;
 }
 
 TEST_F(SimProgram, CtlVerifyPassesAndFails) {
