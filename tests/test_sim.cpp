@@ -1170,6 +1170,13 @@ TEST_F(SimulatedToday, TwitchKrakenIsGoneAndHelixChecksItsClient) {
             EXPECT_TRUE(reply.json()["message"].is_string());
         }
     }
+    // The refused sign-in reaches today's API and the token check too.
+    Scenario(R"({"name": "twitch-signin-refused"})");
+    EXPECT_EQ(Send("GET", users, kHelix).status, 401);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchIdHost, "/oauth2/validate"),
+                   {std::string("Authorization: OAuth ") + kTwitchToken})
+                  .status,
+              401);
 }
 
 // https://dev.twitch.tv/docs/api/reference/#get-users, #get-stream-key, #get-channel-information,
