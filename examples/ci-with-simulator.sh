@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --settings-file "$settings" --ready-file "$ready" --quiet &
+"$sim" --settings-file "$settings" --ready-file "$ready" --service-api original --quiet &
 sim_pid=$!
 # The ready file appears, whole, once every listener is up and the settings are written.
 for _ in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done

@@ -690,8 +690,10 @@ TEST(CliFailureText, AChainNamesItsStepAndWhatItLeftBehind) {
 TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
     const TempFile settings("");
     std::remove(settings.path().c_str());
+    // The simulator plays the services as the recipes knew them: the default broadcast is
+    // among them.
     std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings.path(), "--quiet",
-                                   "--for", "120"};
+                                   "--service-api", "original", "--for", "120"};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --quiet &
+"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --service-api original --quiet &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
 [ -e "$work/sim.ready" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
