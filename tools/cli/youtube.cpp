@@ -116,9 +116,6 @@ int DeviceCode(const Arguments& arguments) {
     return kExitOk;
 }
 
-// Slow-down answers add five seconds to the interval, as the device flow prescribes.
-constexpr int kSlowDownStepSeconds = 5;
-
 int Login(const Arguments& arguments) {
     const std::string& tokenOut = arguments.Value("--token-out");
     const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
@@ -128,39 +125,22 @@ int Login(const Arguments& arguments) {
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
-    Note(std::string("Open ") + device.verificationUrl + " and enter the code " +
-         device.userCode);
 
-    int interval = device.interval > 0 ? device.interval : 5;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::seconds(device.expiresIn > 0 ? device.expiresIn : 1800);
     TextBuffer<> access(kTokenCapacity);
     TextBuffer<> refresh(kTokenCapacity);
     int expiresIn = 0;
-    for (int poll = 1;; ++poll) {
-        std::this_thread::sleep_for(std::chrono::seconds(interval));
-        const int result = CallGrowing(
-            [&] {
-                return GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
-                                             access.size(), &expiresIn, refresh.data(),
-                                             refresh.size());
-            },
-            access, refresh);
-        if (result == ResultOk) break;
-        if (result == ResultPending) {
-            Note("poll " + std::to_string(poll) + ": waiting for approval");
-        } else if (result == ResultSlowDown) {
-            interval += kSlowDownStepSeconds;
-            Note("poll " + std::to_string(poll) + ": asked to slow down, polling every " +
-                 std::to_string(interval) + " s");
-        } else {
-            return ReportFailure("GetYoutubeAccessToken", result);
-        }
-        if (std::chrono::steady_clock::now() + std::chrono::seconds(interval) > deadline) {
-            return ReportFailureText("GetYoutubeAccessToken", result,
-                                     "the user code expired before it was approved");
-        }
-    }
+    const int approved = WaitForApproval(
+        {device.verificationUrl, device.userCode, device.interval, device.expiresIn},
+        "GetYoutubeAccessToken", [&] {
+            return CallGrowing(
+                [&] {
+                    return GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
+                                                 access.size(), &expiresIn, refresh.data(),
+                                                 refresh.size());
+                },
+                access, refresh);
+        });
+    if (approved != kExitOk) return approved;
     const Secret accessToken(access.text());
     const Secret refreshToken(refresh.text());
     WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
@@ -264,8 +244,9 @@ int Broadcasts(const Arguments& arguments) {
     for (int i = 0; i < count; ++i) {
         const int got = GetYoutubeBroadcastInfo(list, static_cast<unsigned int>(i), info.get());
         if (got != ResultOk) {
+            const int status = ReportFailure("GetYoutubeBroadcastInfo", got);
             FreeYoutubeBroadcastList(list);
-            return ReportFailure("GetYoutubeBroadcastInfo", got);
+            return status;
         }
         table.Add({info->id,
                    info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
@@ -487,6 +468,14 @@ int Video(const Arguments& arguments) {
     YoutubeVideoInfo video{};
     const int result = GetYoutubeBroadcastVideoInfo(client->get(), token.c_str(),
                                                     arguments.Value("--video").c_str(), &video);
+    if (result == ResultValueMissing) {
+        VendrelCallReport report{};
+        GetVendrelLastCallReport(&report);
+        if (report.httpStatus < 400) {
+            return ReportFailureText("GetYoutubeBroadcastVideoInfo", result,
+                                     "no video with ID '" + arguments.Value("--video") + "'");
+        }
+    }
     if (result != ResultOk) return ReportFailure("GetYoutubeBroadcastVideoInfo", result);
     std::string tags = video.tags;
     for (char& c : tags) {
@@ -522,9 +511,13 @@ int SetVideo(const Arguments& arguments) {
     return kExitOk;
 }
 
-// The live-broadcast calls send no client ID: the option is accepted, never needed.
-const Option kOptionalClientId{"--client-id", "ID",
-                               "accepted and not used: this call sends no client ID", false};
+// The live-broadcast calls send no client ID: the option is still taken from the scripts
+// that gave it, and shown nowhere.
+const Option kOptionalClientId{"--client-id", "ID", "not used: this call sends no client ID",
+                               false, {}, true};
+
+const std::vector<std::string> kFormatWords(std::begin(kStreamFormats), std::end(kStreamFormats));
+const std::vector<std::string> kPrivacyWords = {"public", "unlisted", "private"};
 
 }  // namespace
 
@@ -584,10 +577,11 @@ const Family& YoutubeFamily() {
              {kOptionalClientId, kTokenFile,
               {"--title", "TEXT", "the broadcast's title", true},
               {"--description", "TEXT", "the broadcast's description", false},
-              {"--privacy", "WORD", "public, unlisted or private; default private", false},
+              {"--privacy", "WORD", "public, unlisted or private; default private", false,
+               kPrivacyWords},
               {"--format", "FORMAT",
                "the stream's video format (240p to 2160p, with _hfr, or variable); default 720p",
-               false},
+               false, kFormatWords},
               {"--category", "ID", "the video category; default 20", false}},
              "create a broadcast with its stream",
              "Creates a broadcast scheduled from now for a year, a stream in the given format,\n"
@@ -606,8 +600,9 @@ const Family& YoutubeFamily() {
              "broadcastState, streamState: each {name, number}", Status},
             {"go", "", 0, 0,
              {kOptionalClientId, kTokenFile, kBroadcast,
-              {"--stream", "ID", "the live stream's ID (for the command's symmetry)", false},
-              {"--to", "STATE", "testing, live or complete", true}},
+              {"--stream", "ID", "not used: the move names the broadcast only", false, {}, true},
+              {"--to", "STATE", "testing, live or complete", true,
+               {"testing", "live", "complete"}}},
              "move a broadcast to testing, live or complete",
              "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
              "is already in counts as done.\n",
@@ -623,7 +618,8 @@ const Family& YoutubeFamily() {
              Stream},
             {"set-format", "", 0, 0,
              {kOptionalClientId, kTokenFile, kStream,
-              {"--format", "FORMAT", "the video format, e.g. 720p or 1080p_hfr", true}},
+              {"--format", "FORMAT", "the video format, e.g. 720p or 1080p_hfr", true,
+               kFormatWords}},
              "set a live stream's video format",
              "Writes the stream's format with SetYoutubeStreamInfo; the format is checked\n"
              "before anything is sent.\n",
