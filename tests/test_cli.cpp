@@ -161,7 +161,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"twitch", "ingests", "--client-id="}, "--client-id must not be empty"},
         {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
         {{"twitch", "stream-key", "--client-id", "c", "--token", "t"}, "unknown option --token"},
-        {{"cdn", "formats", "8", "--proxy", "http://p"}, "unknown option --proxy here: global options go before the command"},
+        {{"cdn", "formats", "8", "--proxy-credentials-file", "/x"}, "--proxy-credentials-file needs --proxy"},
         {{"cdn", "list", "8"}, "missing operand: expected TYPE FORMAT"},
         {{"cdn", "list", "8", "64", "1"}, "unexpected operand '1'"},
         {{"cdn", "formats", "eight"}, "TYPE must be a number, not 'eight'"},
@@ -186,7 +186,8 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
           std::string(256, 't')},
          "--title is longer than 255 characters"},
         {{"youtube", "status", "--token-file", "-", "--broadcast", "b"}, "missing option --stream ID"},
-        {{"ustream", "third-party"}, "unknown ustream command 'third-party'"},
+        {{"ustream", "third-party"}, "missing ustream third-party command: one of channels, stream-url"},
+        {{"ustream", "third-party", "list"}, "unknown ustream third-party command 'list': one of channels"},
         {{"ustream", "third-party", "stream-url", "--user", "demo"}, "missing option --channel NAME"},
         {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
         {{"--setting", "NicoLivePort=70000", "hello"},
@@ -198,11 +199,14 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"--proxy-credentials-file", "/nonexistent/p", "proxy", "show"},
          "--proxy-credentials-file needs --proxy"},
         {{"youtube", "create", "--token-file", "-", "--title", "t", "--format", "4k"},
-         "--format must be a format such as 720p"},
+         "--format must be one of 240p, 360p"},
         {{"youtube", "set-format", "--token-file", "-", "--stream", "s", "--format", "720p'"},
-         "--format must be a format such as 720p"},
+         "--format must be one of 240p, 360p"},
         {{"help", "twitch", "nonsense"}, "unknown twitch command 'nonsense'"},
-        {{"completion", "zsh"}, "no completion for 'zsh': only bash"},
+        {{"completion", "tcsh"}, "no completion for 'tcsh': bash, zsh or fish"},
+        {{"help", "nosuch"}, "no help for 'nosuch'"},
+        {{"cdn", "list", "999", "64"}, "TYPE 999 is not a CDN type the library knows: 1, 2, 4 or 8"},
+        {{"-v"}, "unknown global option -v; did you mean '--version'?"},
         {{"--settings-file"}, "--settings-file needs a value"},
         {{"--verbose", "hello"}, "unknown global option --verbose"},
     };
@@ -217,6 +221,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
     // a global option.
     EXPECT_TRUE(Contains(RunCli({"twitch", "ping", "x", "1"}).err, "Try 'vendrel twitch ping --help'."));
     EXPECT_TRUE(Contains(RunCli({"--setting", "X=1", "hello"}).err, "Try 'vendrel --help'."));
+    EXPECT_TRUE(Contains(RunCli({"help", "nosuch"}).err, "Try 'vendrel --help'."));
 }
 
 TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
@@ -342,11 +347,11 @@ TEST(Cli, CdnTablesAndALibraryFailure) {
               "16   960x540\n"
               "64   1280x720\n");
 
+    // A type the library does not know is a mistake of the command line.
     o = RunCli({"cdn", "list", "3", "1"});
-    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.status, 2) << o;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Contains(o.err, "GetCdnRecommendationList failed: ")) << o;
-    EXPECT_TRUE(Contains(o.err, " (-2 ResultInvalidArgument)\n")) << o;
+    EXPECT_TRUE(Contains(o.err, "TYPE 3 is not a CDN type the library knows")) << o;
 }
 
 // The fake server trusted through a settings file, as the simulator writes one.
@@ -358,7 +363,8 @@ protected:
     // Several hosts on the one server, and further Name=Value lines.
     std::string SettingsFor(const std::vector<std::string>& hostSettings, const FakeServer& target,
                          const std::string& extraLines = "") {
-        std::string text = "CaBundle=" + TrustedCaFile() + "\n" + extraLines;
+        // The fake server plays the services as the recipes know them.
+        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n" + extraLines;
         for (const auto& name : hostSettings) text += name + "=" + target.hostPort() + "\n";
         settings_.emplace_back(text);
         return settings_.back().path();
@@ -459,7 +465,7 @@ TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
     o = RunCli({"--settings-file", settings, "hitbox", "login", "--login", "simcaster",
                 "--token-out", untouched.path()},
                "wrong\n");
-    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.status, 4) << o;
     EXPECT_TRUE(Contains(o.err, "GetHitBoxAccessTokenByAccount failed: ")) << o;
     EXPECT_TRUE(Contains(o.err, " (-4 ResultValueMissing)")) << o;
     EXPECT_EQ(untouched.Mode(), 0u);
@@ -481,11 +487,15 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
                               "--token-out", access.path(), "--refresh-token-out", refresh.path()});
     ASSERT_EQ(o.status, 0) << o;
     const auto lines = Lines(o.out);
-    ASSERT_EQ(lines.size(), 4u) << o;
+    ASSERT_EQ(lines.size(), 5u) << o;
     EXPECT_EQ(lines[0], "Open https://example.com/device and enter the code ABCD-EFGH");
-    EXPECT_EQ(lines[1], "poll 1: waiting for approval");
-    EXPECT_EQ(lines[2], "Approved; access token (valid 3599 s) written to " + access.path());
-    EXPECT_EQ(lines[3], "Refresh token written to " + refresh.path());
+    // What the program waits for, not a slow service.
+    for (int check = 1; check <= 2; ++check) {
+        EXPECT_EQ(lines[check], "waiting for approval at https://example.com/device, code "
+                                "ABCD-EFGH, next check in 1 s");
+    }
+    EXPECT_EQ(lines[3], "Approved; access token (valid 3599 s) written to " + access.path());
+    EXPECT_EQ(lines[4], "Refresh token written to " + refresh.path());
     EXPECT_EQ(FileContent(access.path()), "ya29.Access-Tok\n");
     EXPECT_EQ(FileContent(refresh.path()), "1/Refresh-Tok\n");
     EXPECT_EQ(access.Mode(), 0600u);
@@ -508,7 +518,7 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
                                     "cli.apps.example.com", "--client-secret-file", secret.path(),
                                     "--token-out", never.path()});
     EXPECT_EQ(expired.status, 1) << expired;
-    EXPECT_EQ(expired.err, "the user code expired before it was approved\n");
+    EXPECT_EQ(expired.err, "the code U expired before it was approved; sign in again\n");
     EXPECT_EQ(never.Mode(), 0u);
     EXPECT_EQ(server.Requests().size(), 2u);
 }
@@ -709,8 +719,8 @@ TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
         {{"youtube", "go", "--token-file", token.path(), "--broadcast", "simPersist1", "--to", "live"},
          1, "SetYoutubeLiveStatus failed: HTTP 403 invalidTransition: Invalid transition (-8 ResultForbidden)"},
         {{"hitbox", "login", "--login", "simcaster", "--password-file", wrong.path(), "--token-out",
-          "/nonexistent/t"},
-         1, "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed (-4 ResultValueMissing)"},
+          settings.path() + ".token"},
+         4, "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed (-4 ResultValueMissing)"},
         {{"nico", "stream", "--mail", "demo@example.com", "--password-file", wrong.path()}, 4,
          "GetNicoNicoStreamURLandURL failed at step login: error 1: Mailaddress or password are "
          "incorrect. (-9 ResultLoginTicketMissing)"},
@@ -760,7 +770,7 @@ protected:
     std::string AllServices(bool unreachable = false) {
         const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
                                              : server.hostPort();
-        std::string text = "CaBundle=" + TrustedCaFile() + "\n";
+        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n";
         for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
                                  "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
                                  "UStreamApiHost", "UStreamGatewayHost"}) {
@@ -826,7 +836,8 @@ TEST_F(CliJson, AResultAndAFailureOfEveryFamilyAreOneObjectEach) {
         {"hello usage", {"hello", "extra"}, {}, "", 2, "", "/error", "unexpected operand 'extra'"},
         {"proxy", {"proxy", "show"}, {}, "", 0, "ResultOk", "/data/proxy", ""},
         {"cdn", {"cdn", "formats", "4"}, {}, "", 0, "ResultOk", "/data/formats/0/frameSize", "480x270"},
-        {"cdn failure", {"cdn", "list", "3", "1"}, {}, "", 1, "ResultInvalidArgument", "/result", -2},
+        {"cdn usage", {"cdn", "list", "3", "1"}, {}, "", 2, "", "/error",
+         "TYPE 3 is not a CDN type the library knows: 1, 2, 4 or 8"},
         {"twitch",
          {"twitch", "ingests", "--client-id", "c"},
          {ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})")},
@@ -854,8 +865,8 @@ TEST_F(CliJson, AResultAndAFailureOfEveryFamilyAreOneObjectEach) {
          {ScriptedAnswer::Ok("<?xml version=\"1.0\"?>\n<xml><channels><array key=\"k1\"><id>1</id>"
                              "<title>First</title><url>http://u/1</url></array></channels></xml>")},
          "", 0, "ResultOk", "/data/channels/0/title", "First"},
-        {"ustream failure", {"ustream", "login", "--user", "demo", "--token-out", "/nonexistent/t"},
-         {ScriptedAnswer::Status(401, R"({"error":"invalid_grant"})")}, "us-Pass\n", 1,
+        {"ustream failure", {"ustream", "login", "--user", "demo", "--token-out", token.path() + ".out"},
+         {ScriptedAnswer::Status(401, R"({"error":"invalid_grant"})")}, "us-Pass\n", 4,
          "ResultValueMissing", "/function", "GetUStreamAccessToken"},
     };
     live.SetDefault(ScriptedAnswer::Ok(
@@ -908,7 +919,7 @@ TEST_F(CliJson, TypingMistakesGetTheNearestName) {
         {{"twitch", "pong"}, "ping"},
         {{"youtub", "user"}, "youtube"},
         {{"--jsno", "hello"}, "--json"},
-        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "lvie"}, ""},
+        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "lvie"}, "live"},
         {{"youtube", "create", "--token-file", "-", "--title", "t", "--privacy", "pubilc"}, "public"},
         {{"twitch", "ingests", "--clientid", "c"}, "--client-id"},
         {{"frobnicate"}, ""},

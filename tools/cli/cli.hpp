@@ -270,6 +270,11 @@ void ApplySettingsFile(const std::string& path);
 // the given global options.
 std::string BashCompletion(const std::vector<std::string>& globalValueOptions,
                            const std::vector<std::string>& globalFlags);
+// The same for zsh (through its bash completion layer) and for fish.
+std::string ZshCompletion(const std::vector<std::string>& globalValueOptions,
+                          const std::vector<std::string>& globalFlags);
+std::string FishCompletion(const std::vector<std::string>& globalValueOptions,
+                           const std::vector<std::string>& globalFlags);
 
 // ---- Numbers -----------------------------------------------------------------------------
 

@@ -167,7 +167,7 @@ void PrintGlobalHelp() {
     std::printf(
         "\n"
         "Run 'vendrel help COMMAND' or 'vendrel COMMAND --help' for a command's options and\n"
-        "JSON fields; 'vendrel completion bash' prints a bash completion script.\n"
+        "JSON fields; 'vendrel completion bash|zsh|fish' prints a completion script.\n"
         "\n"
         "Settings: %s.\n"
         "Hosts are host[:port]; CaBundle is a PEM file of trusted CA certificates. An empty\n"
@@ -541,11 +541,17 @@ int Help(const Arguments& arguments) {
 
 int Completion(const Arguments& arguments) {
     const std::string& shell = arguments.Operand(0);
-    if (shell != "bash") {
-        throw UnknownName("no completion for '" + shell + "': only bash", shell, {"bash"});
-    }
     TextOnly();
-    std::fputs(BashCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    if (shell == "bash") {
+        std::fputs(BashCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else if (shell == "zsh") {
+        std::fputs(ZshCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else if (shell == "fish") {
+        std::fputs(FishCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else {
+        throw UnknownName("no completion for '" + shell + "': bash, zsh or fish", shell,
+                          {"bash", "zsh", "fish"});
+    }
     return kExitOk;
 }
 
@@ -564,9 +570,13 @@ const Family& CompletionFamily() {
     static const Family family{
         "completion",
         "Print a shell completion script",
-        {{"", "SHELL", 1, 1, {}, "print a shell completion script (bash)",
-          "Prints a completion script made from this program's own command table. Load it\n"
-          "with:  source <(vendrel completion bash)\n",
+        {{"", "SHELL", 1, 1, {}, "print a shell completion script (bash, zsh or fish)",
+          "Prints a completion script made from this program's own command table: the\n"
+          "commands, their options, file names where a file goes, the setting names after\n"
+          "--setting and the values of options that take a few words. Load it with:\n"
+          "  bash:  source <(vendrel completion bash)\n"
+          "  zsh:   source <(vendrel completion zsh)\n"
+          "  fish:  vendrel completion fish | source\n",
           "", Completion}},
     };
     return family;
