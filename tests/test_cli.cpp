@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -1039,3 +1041,254 @@ TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
 }
 
 }  // namespace
+
+// ---- Exit statuses over every command ---------------------------------------------------------
+
+namespace exits {
+
+// A folder in the temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vendrel-cli-dir-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : "";
+        EXPECT_FALSE(path_.empty());
+    }
+    ~TempDir() { rmdir(path_.c_str()); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct ExitCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<ScriptedAnswer> answers;  // in order; the last answers any further request
+    int exitCode;
+    std::string message;  // on standard error for a failure, on standard output for a success
+    std::string input = "";
+};
+
+// Every service on two fake servers, one with TLS and one without for the plain-HTTP hosts,
+// or every host on a closed port.
+class CliExits : public ::testing::Test {
+protected:
+    std::string Settings(bool unreachable) {
+        const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+        const std::string secure = unreachable ? closed : tls.hostPort();
+        const std::string plainHost = unreachable ? closed : plain.hostPort();
+        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n";
+        for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost",
+                                 "TwitchApiHost", "TwitchIngestHost", "TwitchIdHost",
+                                 "HitboxApiHost", "UStreamWebHost", "UStreamApiHost"}) {
+            text += std::string(name) + "=" + secure + "\n";
+        }
+        for (const char* name : {"TwitchWebHost", "UStreamGatewayHost"}) {
+            text += std::string(name) + "=" + plainHost + "\n";
+        }
+        const std::string securePort = secure.substr(secure.rfind(':') + 1);
+        const std::string plainPort = plainHost.substr(plainHost.rfind(':') + 1);
+        text += "NicoSecureHost=localhost\nNicoSecurePort=" + securePort + "\n";
+        text += "NicoLiveHost=localhost\nNicoLivePort=" + plainPort + "\n";
+        files_.emplace_back(text);
+        return files_.back().path();
+    }
+
+    Outcome Run(const ExitCase& c, const std::string& settings) {
+        auto answers = std::make_shared<std::vector<ScriptedAnswer>>(c.answers);
+        auto served = std::make_shared<std::size_t>(0);
+        const auto handler = [answers, served](const ReceivedRequest&) {
+            if (answers->empty()) return ScriptedAnswer::Status(500);
+            const std::size_t at = std::min(*served, answers->size() - 1);
+            ++*served;
+            return (*answers)[at];
+        };
+        tls.SetHandler(handler);
+        plain.SetHandler(handler);
+        std::vector<std::string> args = {"--settings-file", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        return RunCli(args, c.input);
+    }
+
+    void Check(const ExitCase& c, const std::string& settings) {
+        const Outcome o = Run(c, settings);
+        EXPECT_EQ(o.status, c.exitCode) << c.name << "\n" << o;
+        EXPECT_TRUE(Contains(c.exitCode == 0 ? o.out : o.err, c.message))
+            << c.name << ": " << c.message << "\n" << o;
+    }
+
+    FakeServer tls;
+    FakeServer plain{FakeServer::Tls::None};
+    std::deque<TempFile> files_;
+};
+
+ScriptedAnswer Json(int status, const std::string& body) { return ScriptedAnswer::Status(status, body); }
+
+TEST_F(CliExits, EveryCommandExitsAsTheTableSays) {
+    const std::string settings = Settings(false);
+    const TempFile token("tok-Exit-2\n");
+    const TempFile secret("cs-Exit-3\n");
+    const TempDir folder;
+    const std::string out = folder.path() + "/out.token";
+    const std::string missingFolder = folder.path() + "/no/such/folder/t";
+    const std::vector<std::string> T = {"--token-file", token.path()};
+    const std::string google = "c.apps.example.com";
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const ScriptedAnswer unauthorized =
+        Json(401, R"({"error":{"errors":[{"reason":"authError"}],"code":401,"message":"Invalid Credentials"}})");
+    const ScriptedAnswer deviceCode = ScriptedAnswer::Ok(
+        R"({"device_code":"dev-X","user_code":"UC-1","verification_url":"https:\/\/example.com\/device",)"
+        R"("expires_in":60,"interval":1})");
+    const std::vector<ExitCase> cases = {
+        // The library's own commands.
+        {"hello", {"hello"}, {}, 0, "Hello World"},
+        {"hello usage", {"hello", "x"}, {}, 2, "unexpected operand 'x'"},
+        {"proxy show", {"proxy", "show"}, {}, 0, "no proxy"},
+        {"cdn formats usage", {"cdn", "formats", "16"}, {}, 2, "TYPE 16 is not a CDN type"},
+        {"settings show", {"settings", "show", "NicoSecureHost"}, {}, 0, "NicoSecureHost  localhost"},
+        {"settings show usage", {"settings", "show", "NicoSecureHots"}, {}, 2,
+         "unknown setting NicoSecureHots; did you mean 'NicoSecureHost'?"},
+        {"help usage", {"help", "twich"}, {}, 2, "no help for 'twich'; did you mean 'twitch'?"},
+        {"completion usage", {"completion"}, {}, 2, "missing operand: expected SHELL"},
+
+        // Twitch.
+        {"twitch ingests", {"twitch", "ingests", "--client-id", "c"},
+         {ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})")},
+         0, "rtmp://e/app/"},
+        {"twitch ingests refused", {"twitch", "ingests", "--client-id", "c"}, {Json(401, "")}, 4,
+         "(-5 ResultUnauthorized)"},
+        {"twitch ingests usage", {"twitch", "ingests"}, {}, 2, "missing option --client-id ID"},
+        {"twitch stream-key refused", with({"twitch", "stream-key", "--client-id", "c"}, T),
+         {Json(401, "")}, 4, "GetTwitchStreamKeybyImplicitGrant failed"},
+        {"twitch stream-key local", {"twitch", "stream-key", "--client-id", "c", "--token-file", folder.path()},
+         {}, 2, "--token-file: " + folder.path() + " is a directory"},
+        {"twitch channel refused", with({"twitch", "channel", "--client-id", "c"}, T), {Json(401, "")}, 4,
+         "GetTwitchChannelInfo failed"},
+        {"twitch set-channel refused",
+         with({"twitch", "set-channel", "--client-id", "c", "--channel", "x", "--status", "s", "--game", "g"}, T),
+         {Json(401, "")}, 4, "SetTwitchChannelInfo failed"},
+        {"twitch legacy-key refused", {"twitch", "legacy-key", "--login", "demo", "--password-file", secret.path()},
+         {Json(404, "")}, 4, "GetJustinTVStreamKey failed: HTTP 404"},
+        {"twitch ping usage", {"twitch", "ping", "127.0.0.1"}, {}, 2, "missing operand: expected ADDRESS PORT"},
+        {"twitch login local", {"twitch", "login", "--client-id", "c", "--token-out", missingFolder,
+                                "--refresh-token-out", out},
+         {}, 2, "--token-out: cannot write " + missingFolder},
+        {"twitch refresh local", {"twitch", "refresh", "--client-id", "c", "--refresh-token-file", folder.path(),
+                                  "--token-out", out, "--refresh-token-out", out + "2"},
+         {}, 2, "--refresh-token-file: " + folder.path() + " is a directory"},
+        {"twitch check usage", {"twitch", "check"}, {}, 2, "missing option --token-file"},
+
+        // Hitbox.
+        {"hitbox login refused", {"hitbox", "login", "--login", "simcaster", "--password-file", secret.path(),
+                                  "--token-out", out},
+         {Json(400, R"({"success":false,"error_msg":"auth_failed"})")}, 4,
+         "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed"},
+        {"hitbox login local", {"hitbox", "login", "--login", "simcaster", "--password-file", secret.path(),
+                                "--token-out", folder.path()},
+         {}, 2, "--token-out: " + folder.path() + " is a directory"},
+        {"hitbox exchange refused", {"hitbox", "exchange", "--request-token-file", token.path(), "--token-out", out},
+         {Json(400, R"({"error_msg":"invalid_request_token"})")}, 4, "GetHitBoxAccessToken failed"},
+        {"hitbox user refused", with({"hitbox", "user"}, T), {Json(401, R"({"error_msg":"invalid_token"})")}, 4,
+         "GetHitBoxUserName failed"},
+        {"hitbox stream-key refused", with({"hitbox", "stream-key", "--channel", "c"}, T),
+         {Json(401, R"({"error_msg":"auth_failed"})")}, 4, "GetHitBoxStreamKey failed"},
+        {"hitbox check-user usage", {"hitbox", "check-user"}, {}, 2, "missing operand: expected NAME"},
+        {"hitbox check-token local", {"hitbox", "check-token", "--token-file", "/nonexistent/t"}, {}, 2,
+         "--token-file: cannot read /nonexistent/t"},
+
+        // NicoNico.
+        {"nico stream refused", {"nico", "stream", "--mail", "m@example.com", "--password-file", secret.path()},
+         {ScriptedAnswer::Ok("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nicovideo_user_response status=\"fail\">"
+                             "<error><code>1</code><description>Mailaddress or password are incorrect."
+                             "</description></error></nicovideo_user_response>")},
+         4, "GetNicoNicoStreamURLandURL failed"},
+
+        // YouTube.
+        {"youtube device-code refused", {"youtube", "device-code", "--client-id", google},
+         {Json(401, R"({"error":"invalid_client","error_description":"The OAuth client was not found."})")}, 4,
+         "SendYoutubeOauth2Request failed"},
+        {"youtube login denied", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                                  "--token-out", out},
+         {deviceCode, Json(403, R"({"error":"access_denied","error_description":"Forbidden"})")}, 4,
+         "GetYoutubeAccessToken failed"},
+        {"youtube login local", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                                 "--token-out", out, "--refresh-token-out", missingFolder},
+         {}, 2, "--refresh-token-out: cannot write " + missingFolder},
+        {"youtube refresh refused", {"youtube", "refresh", "--client-id", google, "--client-secret-file", secret.path(),
+                                     "--refresh-token-file", token.path(), "--token-out", out},
+         {Json(400, R"({"error":"invalid_grant","error_description":"Bad Request"})")}, 4,
+         "RefreshYoutubeAccessToken failed"},
+        {"youtube check refused", with({"youtube", "check"}, T), {unauthorized}, 0, "token valid: false"},
+        {"youtube user refused", with({"youtube", "user"}, T), {unauthorized}, 4, "GetYoutubeUserInfo failed"},
+        {"youtube broadcasts refused", with({"youtube", "broadcasts"}, T), {unauthorized}, 4,
+         "GetYoutubeBroadcastList failed"},
+        {"youtube create refused", with({"youtube", "create", "--title", "t"}, T), {unauthorized}, 4,
+         "CreateYoutubeBroadcastEvent failed"},
+        {"youtube status refused", with({"youtube", "status", "--broadcast", "b", "--stream", "s"}, T),
+         {unauthorized}, 4, "GetYoutubeBroadcastEventStatus failed"},
+        {"youtube go refused", with({"youtube", "go", "--broadcast", "b", "--to", "live"}, T), {unauthorized}, 4,
+         "SetYoutubeLiveStatus failed"},
+        {"youtube delete refused", with({"youtube", "delete", "--broadcast", "b", "--stream", "s"}, T),
+         {unauthorized}, 4, "DeleteYoutubeBroadcastEvent failed"},
+        {"youtube categories refused", with({"youtube", "categories", "--region", "US"}, T), {unauthorized}, 4,
+         "GetYoutubeCategoryListEx failed"},
+        {"youtube stream refused", with({"youtube", "stream", "--stream", "s"}, T), {unauthorized}, 4,
+         "GetYoutubeStreamInfo failed"},
+        {"youtube set-format refused", with({"youtube", "set-format", "--stream", "s", "--format", "720p"}, T),
+         {unauthorized}, 4, "SetYoutubeStreamInfo failed"},
+        {"youtube default-stream refused", with({"youtube", "default-stream"}, T), {unauthorized}, 4,
+         "GetDefaultStreamEX failed"},
+        {"youtube video missing", with({"youtube", "video", "--video", "nosuch"}, T),
+         {ScriptedAnswer::Ok(R"({"kind":"youtube#videoListResponse","items":[]})")}, 1,
+         "no video with ID 'nosuch'"},
+        {"youtube set-video refused", with({"youtube", "set-video", "--video", "v", "--title", "t"}, T),
+         {unauthorized}, 4, "SetYoutubeBroadcastVideoInfo failed"},
+        {"youtube go usage", with({"youtube", "go", "--broadcast", "b", "--to", "lvie"}, T), {}, 2,
+         "--to must be testing, live or complete, not 'lvie'; did you mean 'live'?"},
+
+        // UStream.
+        {"ustream login refused", {"ustream", "login", "--user", "demo", "--password-file", secret.path(),
+                                   "--token-out", out},
+         {Json(400, R"({"error":"invalid_grant"})")}, 4, "GetUStreamAccessToken failed"},
+        {"ustream channels refused", with({"ustream", "channels"}, T), {Json(401, R"({"error":"invalid_token"})")}, 4,
+         "GetUStreamChannelList failed"},
+        {"ustream stream-url missing", with({"ustream", "stream-url", "--title", "No such"}, T),
+         {ScriptedAnswer::Ok("<?xml version=\"1.0\"?>\n<xml><channels><array key=\"k1\"><id>1</id>"
+                             "<title>First</title><url>http://u/1</url></array></channels></xml>")},
+         1, "no channel titled 'No such'"},
+        {"ustream third-party stream-url refused",
+         {"ustream", "third-party", "stream-url", "--user", "demo", "--channel", "c", "--password-file", secret.path()},
+         {ScriptedAnswer::Ok(R"({"results":null,"msg":"Invalid login","error":"invalid_login"})")}, 4,
+         "GetUStreamUrlStreamBy3rdParty failed"},
+        {"ustream third-party usage", {"ustream", "third-party"}, {}, 2,
+         "missing ustream third-party command: one of channels, stream-url"},
+    };
+    for (const auto& c : cases) Check(c, settings);
+
+    // No service within reach: exit 3 from every family, the reason named.
+    const std::string away = Settings(true);
+    const std::vector<ExitCase> unreachable = {
+        {"twitch", {"twitch", "ingests", "--client-id", "c"}, {}, 3, "could not connect"},
+        {"twitch legacy-key", {"twitch", "legacy-key", "--login", "d", "--password-file", secret.path()}, {}, 3,
+         "could not connect"},
+        {"hitbox", {"hitbox", "ingests"}, {}, 3, "could not connect"},
+        {"nico", {"nico", "stream", "--mail", "m@example.com", "--password-file", secret.path()}, {}, 3,
+         "could not connect"},
+        {"youtube", with({"youtube", "broadcasts"}, T), {}, 3, "could not connect"},
+        {"youtube login", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                           "--token-out", out},
+         {}, 3, "could not connect"},
+        {"ustream", with({"ustream", "channels"}, T), {}, 3, "could not connect"},
+        {"ustream third-party", {"ustream", "third-party", "channels", "--user", "demo"}, {}, 3, "could not connect"},
+    };
+    for (const auto& c : unreachable) Check(c, away);
+}
+
+}  // namespace exits

@@ -99,6 +99,8 @@ inline int ExitStatusForFailure(const std::string& function, int code,
         case ResultClientUnavailable:
             return kExitUnreachable;
         default:
+            // An exchange that did not complete, whatever code the call made of it.
+            if (report.transportCode != 0) return kExitUnreachable;
             return IsCredentialRefusal(function, code, report) ? kExitRefused : kExitFailed;
     }
 }
