@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_server/fake_server.hpp"
+#include "exit_codes.hpp"
 #include "failure_text.hpp"
 #include "vendrel.h"
 
@@ -1289,6 +1290,171 @@ TEST_F(CliExits, EveryCommandExitsAsTheTableSays) {
         {"ustream third-party", {"ustream", "third-party", "channels", "--user", "demo"}, {}, 3, "could not connect"},
     };
     for (const auto& c : unreachable) Check(c, away);
+}
+
+}  // namespace exits
+
+namespace exits {
+
+TEST_F(CliExits, FilesAreCheckedForWhatTheyAreBeforeAnyRequest) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const TempFile twoLines("tok-Line-1\ntok-Line-2\n");
+    const TempFile binary("HitboxApiHost=localhost\n\x01\x02\x7f binary\n");
+    const TempFile onlyComments("# nothing but a comment\n\n");
+    const TempFile token("tok-Files-1\n");
+    const std::string missingFolder = folder.path() + "/no/such/t";
+    const std::vector<ExitCase> cases = {
+        {"settings file a directory", {"--settings-file", folder.path(), "hello"}, {}, 2,
+         "--settings-file: " + folder.path() + " is a directory"},
+        {"settings file with a binary line", {"--settings-file", binary.path(), "hello"}, {}, 2,
+         "settings file " + binary.path() + ", line 2: cannot be read"},
+        {"settings file without a setting", {"--settings-file", onlyComments.path(), "hello"}, {}, 2,
+         onlyComments.path() + " holds no setting"},
+        {"CA bundle that is not there", {"--setting", "CaBundle=/nonexistent.pem", "hello"}, {}, 2,
+         "--setting: CaBundle: cannot read /nonexistent.pem"},
+        {"CA bundle a directory", {"--setting", "CaBundle=" + folder.path(), "hello"}, {}, 2,
+         "is a directory, not a PEM file"},
+        {"token file of two lines", {"hitbox", "user", "--token-file", twoLines.path()}, {}, 2,
+         "--token-file: " + twoLines.path() + " has more than one line"},
+        {"token file a directory", {"hitbox", "user", "--token-file", folder.path()}, {}, 2,
+         "--token-file: " + folder.path() + " is a directory"},
+        {"standard input asked twice",
+         {"--proxy", "http://127.0.0.1:9", "--proxy-credentials-file", "-", "hitbox", "user", "--token-file", "-"},
+         {}, 2, "standard input can feed only one of --proxy-credentials-file and --token-file",
+         "u:p\n"},
+        {"output in a missing folder",
+         {"hitbox", "exchange", "--request-token-file", token.path(), "--token-out", missingFolder}, {}, 2,
+         "--token-out: cannot write " + missingFolder + ": No such file or directory"},
+        {"output a directory",
+         {"ustream", "login", "--user", "demo", "--password-file", token.path(), "--token-out", folder.path()},
+         {}, 2, "--token-out: " + folder.path() + " is a directory"},
+    };
+    for (const auto& c : cases) {
+        tls.ClearRequests();
+        Check(c, settings);
+        EXPECT_EQ(tls.RequestCount(), 0u) << c.name << ": asked a service before the check";
+    }
+
+    // A settings file's values reach the library: read back, the credentials masked.
+    const TempFile credentials("HitboxAppToken=app-Secret-1\nNicoLivePort=8080\n");
+    Outcome o = RunCli({"--settings-file", credentials.path(), "--json", "settings", "show",
+                        "HitboxAppToken", "NicoLivePort", "HitboxAppHash"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["settings"],
+              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***"},
+                                        {"name":"NicoLivePort","value":"8080"},
+                                        {"name":"HitboxAppHash","value":""}])"));
+    EXPECT_FALSE(Contains(o.out + o.err, "app-Secret")) << o;
+}
+
+// The answer that cannot be written is a failure, not an empty success.
+TEST(CliOutput, AFullDeviceIsAFailure) {
+    const std::string command = std::string(VENDREL_CLI_PATH) + " cdn formats 4 > /dev/full 2>&1; echo $?";
+    std::FILE* pipe = popen(("sh -c '" + command + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string got;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    pclose(pipe);
+    EXPECT_EQ(got, "1\n");
+    const std::string withMessage =
+        std::string(VENDREL_CLI_PATH) + " cdn formats 4 2>&1 >/dev/full";
+    pipe = popen(withMessage.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    got.clear();
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    EXPECT_NE(pclose(pipe), 0);
+    EXPECT_EQ(got, "vendrel: cannot write standard output\n");
+}
+
+TEST_F(CliExits, GlobalOptionsAfterTheCommandAndAProxyOutOfReach) {
+    const std::string settings = Settings(false);
+    tls.SetDefault(ScriptedAnswer::Ok(
+        R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})"));
+    // As gh and kubectl take them: --json and --settings-file after the command's words.
+    Outcome o = RunCli({"twitch", "ingests", "--client-id", "c", "--json", "--settings-file", settings});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["ingests"][0]["url"], "rtmp://e/app/");
+
+    // Connecting fails at the proxy, not at the service behind it.
+    const std::string proxy = "127.0.0.1:" + std::to_string(ClosedPort());
+    const TempFile credentials("proxyuser:px-Secret-7\n");
+    o = RunCli({"--settings-file", settings, "twitch", "ingests", "--client-id", "c", "--proxy",
+                "http://" + proxy, "--proxy-credentials-file", credentials.path()});
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_TRUE(Contains(o.err, "GetTwitchIngestServerCount failed: cannot reach proxy " + proxy)) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "px-Secret")) << o;
+}
+
+TEST(CliFailureText, AProxyOutOfReachIsNamedAsTheProxy) {
+    using vendrel::cli::FailureText;
+    VendrelCallReport viaDetail = MakeReport(0, "", "", 7, "Failed to connect via proxy 10.0.0.5:3128");
+    EXPECT_EQ(FailureText(viaDetail), "cannot reach proxy 10.0.0.5:3128");
+    const VendrelCallReport refused =
+        MakeReport(0, "", "", 7, "Failed to connect to 127.0.0.1 port 9 after 0 ms: Connection refused");
+    EXPECT_EQ(FailureText(refused, "http://bob@proxy.example:8080"), "cannot reach proxy proxy.example:8080");
+    EXPECT_EQ(FailureText(MakeReport(0, "", "", 5, "Could not resolve proxy: nowhere"), "socks5://nowhere"),
+              "cannot reach proxy nowhere:1080");
+    // Past the proxy, a failure is the service's as before.
+    EXPECT_EQ(FailureText(MakeReport(0, "", "", 28, "Operation timed out"), "http://p:1"),
+              "timed out (127.0.0.1:38159): Operation timed out");
+}
+
+TEST(CliExitTable, OneTableInTheHelpAndForEveryRefusal) {
+    const Outcome table = RunCli({"help", "exit-codes"});
+    ASSERT_EQ(table.status, 0) << table;
+    const Outcome help = RunCli({"--help"});
+    // The program's help shows the same table, word for word.
+    const std::string body = table.out.substr(table.out.find('\n') + 1);
+    EXPECT_TRUE(Contains(help.out, body)) << table.out;
+    for (const auto& entry : vendrel::cli::kExitCodes) {
+        EXPECT_TRUE(Contains(table.out, "  " + std::to_string(entry.status) + "  ")) << entry.status;
+    }
+    // Refusals as the services give them, and failures that are not refusals.
+    using vendrel::cli::ExitStatusForFailure;
+    const struct {
+        const char* function;
+        int code;
+        VendrelCallReport report;
+        int status;
+    } cases[] = {
+        {"GetYoutubeAccessToken", -1, MakeReport(403, "access_denied", "Forbidden"), 4},
+        {"RefreshYoutubeAccessToken", -1, MakeReport(400, "invalid_grant", ""), 4},
+        {"GetYoutubeBroadcastList", -1, MakeReport(401, "", ""), 4},
+        {"GetHitBoxAccessTokenByAccount", -4, MakeReport(400, "auth_failed", ""), 4},
+        {"GetJustinTVStreamKey", -4, MakeReport(404, "", ""), 4},
+        {"GetTwitchDeviceAccessToken", -4, MakeReport(400, "", "invalid device code"), 4},
+        {"GetNicoNicoStreamURLandURL", -9, MakeReport(200, "1", ""), 4},
+        {"GetYoutubeBroadcastVideoInfo", -4, MakeReport(200, "", ""), 1},
+        {"SetYoutubeLiveStatus", -8, MakeReport(403, "invalidTransition", ""), 1},
+        {"GetYoutubeBroadcastList", -1, MakeReport(0, "", "", 7, "Couldn't connect"), 3},
+        {"GetTwitchIngestServerCount", -3, MakeReport(401, "", "", 0), 3},
+        {"GetHitBoxUserName", -1, MakeReport(500, "", ""), 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExitStatusForFailure(c.function, c.code, c.report), c.status)
+            << c.function << " " << c.code;
+    }
+}
+
+TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"twitch", "legacy-key"}, {"ustream", "third-party", "stream-url"},
+          {"nico", "stream"}}) {
+        std::vector<std::string> args = command;
+        args.push_back("--help");
+        const Outcome o = RunCli(args);
+        EXPECT_TRUE(Contains(o.out, "plain HTTP")) << o;
+        EXPECT_TRUE(Contains(o.out, "anyone on the path or at a proxy can read")) << o;
+    }
+    // Options that never changed anything are shown nowhere, and still taken.
+    const Outcome go = RunCli({"youtube", "go", "--help"});
+    EXPECT_FALSE(Contains(go.out, "--stream")) << go;
+    EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
+    const Outcome offline = RunCli({"--help"});
+    EXPECT_TRUE(Contains(offline.out, "--ready-file /tmp/sim.ready &\n  while [ ! -e /tmp/sim.ready ]"))
+        << offline;
 }
 
 }  // namespace exits

@@ -49,9 +49,9 @@ const Family& NicoFamily() {
              "current program (GetNicoNicoStreamURLandURL). Without --password-file the\n"
              "password is read from a prompt that does not echo when standard input is a\n"
              "terminal, else from standard input.\n"
-             "Warning: the login goes over HTTPS, but the ticket it gives is sent over plain\n"
-             "HTTP to ask for the publish status: anyone on the path or at a proxy can read\n"
-             "the ticket and replay it for the account.\n",
+             "Warning: the login goes over HTTPS, but the ticket it gives is sent over\n"
+             "plain HTTP to ask for the publish status: anyone on the path or at a proxy can\n"
+             "read the ticket and replay it for the account.\n",
              "rtmpAddress, stream, bitrateKbps (null when not given)", Stream},
         },
     };
