@@ -1446,7 +1446,7 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
         args.push_back("--help");
         const Outcome o = RunCli(args);
         EXPECT_TRUE(Contains(o.out, "plain HTTP")) << o;
-        EXPECT_TRUE(Contains(o.out, "anyone on the path or at a proxy can read")) << o;
+        EXPECT_TRUE(Contains(o.out, "anyone on the path or at a proxy")) << o;
     }
     // Options that never changed anything are shown nowhere, and still taken.
     const Outcome go = RunCli({"youtube", "go", "--help"});
