@@ -1025,6 +1025,12 @@ TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
         {"vendrel hello --h", "--help"},
         {"vendrel help yout", "youtube"},
         {"vendrel youtube create --for", "--format"},
+        {"vendrel --setting TwitchI", "TwitchIngestHost= TwitchIdHost="},
+        {"vendrel youtube go --to l", "live"},
+        {"vendrel youtube create --privacy p", "private public"},
+        {"vendrel youtube set-format --format 1080p_", "1080p_hfr"},
+        {"vendrel help exit", "exit-codes"},
+        {"vendrel completion f", "fish"},
     };
     for (const auto& c : cases) {
         const TempFile probe("source " + script.path() +
@@ -1038,6 +1044,50 @@ TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
         while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
         EXPECT_EQ(pclose(pipe), 0) << c.line;
         EXPECT_EQ(got, c.offers + "\n") << c.line;
+    }
+}
+
+std::string ShellOutput(const std::string& command) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "(no pipe)";
+    std::string got;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    if (pclose(pipe) != 0) got += "(failed)";
+    return got;
+}
+
+// zsh takes the bash script through its own layer; fish has its own.
+TEST(CliCompletion, ZshAndFishCompleteTheSameWords) {
+    const std::string cli = VENDREL_CLI_PATH;
+    if (system("command -v zsh >/dev/null 2>&1") == 0) {
+        const TempFile script(RunCli({"completion", "zsh"}).out);
+        // Arrays from 0 as bash counts them, as zsh's bash layer sets it for the function.
+        const TempFile probe("source " + script.path() +
+                             "\nsetopt ksharrays\nCOMP_WORDS=(vendrel youtube go --to l)\nCOMP_CWORD=4\n_vendrel\n"
+                             "echo \"${COMPREPLY[*]}\"\n");
+        // zsh's own completion keeps those that start with the word typed.
+        EXPECT_EQ(ShellOutput("zsh -f " + probe.path() + " 2>&1"), "complete live testing\n");
+    } else {
+        std::printf("zsh is not installed: its script is not tried\n");
+    }
+    if (system("command -v fish >/dev/null 2>&1") == 0) {
+        const TempFile script(RunCli({"completion", "fish"}).out);
+        auto complete = [&](const std::string& line) {
+            std::string words;
+            for (const auto& each : Lines(ShellOutput("fish --no-config -c 'source " + script.path() +
+                                                      "; complete -C \"" + line + "\"' 2>&1"))) {
+                words += (words.empty() ? "" : " ") + each.substr(0, each.find('\t'));
+            }
+            return words;
+        };
+        EXPECT_EQ(complete("vendrel twi"), "twitch");
+        EXPECT_EQ(complete("vendrel ustream third-party "), "channels stream-url");
+        EXPECT_EQ(complete("vendrel youtube go --to "), "complete live testing");
+        EXPECT_EQ(complete("vendrel twitch ingests --cl"), "--client-id");
+        EXPECT_TRUE(Contains(complete("vendrel --setting Twitch"), "TwitchIdHost="));
+    } else {
+        std::printf("fish is not installed: its script is not tried\n");
     }
 }
 

@@ -144,7 +144,7 @@ std::string BashCompletion(const std::vector<std::string>& globalValueOptions,
         "    return\n"
         "  fi\n"
         "  local words=\"\"\n"
-        "  case \"${COMP_WORDS[*]:i:COMP_CWORD-i} \" in\n";
+        "  case \"${COMP_WORDS[*]:$i:$((COMP_CWORD - i))} \" in\n";
     for (const Case& c : cases) {
         script += "    \"" + c.words + " \"*) words=\"" + Join(c.offers) + "\" ;;\n";
     }
