@@ -311,6 +311,40 @@ int Create(const Arguments& arguments) {
     return kExitOk;
 }
 
+// Readies a broadcast and its stream for streaming at once: the account's default ones as
+// the recipe has it, the library's own reusable stream and upcoming broadcast today.
+int StreamNow(const Arguments& arguments) {
+    const std::string privacy = arguments.ValueOr("--privacy", "private");
+    const std::string format = arguments.ValueOr("--format", "720p");
+    auto info = std::make_unique<YoutubeBroadcastInfo>();
+    auto stream = std::make_unique<YoutubeStreamInfo>();
+    YoutubeVideoInfo video{};
+    const std::string& title = arguments.Value("--title");
+    CopyField(info->title, title, "--title");
+    CopyField(info->description, arguments.ValueOr("--description", ""), "--description");
+    CopyField(info->privacyStatus, privacy, "--privacy");
+    info->enableEmbed = 1;
+    info->enableDvr = 1;
+    info->recordFromStart = 1;
+    CopyField(stream->format, format, "--format");
+    CopyField(video.title, title, "--title");
+    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    std::vector<char> channel(1024, '\0');
+    const int result = CreateStreamNow(client->get(), token.c_str(), info.get(), stream.get(),
+                                       &video, channel.data());
+    if (result != ResultOk) return ReportFailure("CreateStreamNow", result);
+    channel.back() = '\0';
+    Table table;
+    table.Add("Broadcast", "broadcast", info->id);
+    table.Add("Stream", "stream", info->boundStreamId);
+    table.Add("Channel", "channel", std::string(channel.data()));
+    AddStreamRows(table, *stream);
+    table.Emit();
+    return kExitOk;
+}
+
 // The library's numbers for the states, in the service's words.
 const char* const kBroadcastStates[] = {"unknown",      "abandoned", "complete", "created",
                                         "live",         "liveStarting", "ready", "reclaimed",
@@ -593,6 +627,26 @@ const Family& YoutubeFamily() {
              "broadcast, stream, format, ingestionAddress, streamName, backupIngestionAddress\n"
              "(when there is one); after a failure that left them, broadcast and stream",
              Create},
+            {"stream-now", "", 0, 0,
+             {kOptionalClientId, kTokenFile,
+              {"--title", "TEXT", "the broadcast's title", true},
+              {"--description", "TEXT", "the broadcast's description", false},
+              {"--privacy", "WORD", "public, unlisted or private; default private", false,
+               kPrivacyWords},
+              {"--format", "FORMAT", "the stream's video format; default 720p", false,
+               kFormatWords},
+              {"--category", "ID", "the video category; default 20", false}},
+             "ready a broadcast and its stream to go live at once",
+             "Readies a broadcast for streaming now (CreateStreamNow) and prints its ID, the\n"
+             "stream's ID, the channel, the ingest address and the stream name. With\n"
+             "ServiceApi=current (the default) the library keeps one reusable stream per\n"
+             "format and one upcoming broadcast bound to it, found again on the next call or\n"
+             "made (with auto-start and auto-stop) when there is none; with\n"
+             "ServiceApi=original it readies the account's default broadcast and stream,\n"
+             "which YouTube stopped making in 2020.\n",
+             "broadcast, stream, channel, format, ingestionAddress, streamName,\n"
+             "backupIngestionAddress (when there is one)",
+             StreamNow},
             {"status", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "show the states of a broadcast and its stream",
              "Reads both states with GetYoutubeBroadcastEventStatus and prints them in the\n"
