@@ -773,7 +773,8 @@ protected:
     std::string AllServices(bool unreachable = false) {
         const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
                                              : server.hostPort();
-        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n";
+        // The answers below are the recipes' answers.
+        std::string text = "CaBundle=" + TrustedCaFile() + "\nServiceApi=original\n";
         for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
                                  "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
                                  "UStreamApiHost", "UStreamGatewayHost"}) {
@@ -1132,7 +1133,8 @@ protected:
         const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
         const std::string secure = unreachable ? closed : tls.hostPort();
         const std::string plainHost = unreachable ? closed : plain.hostPort();
-        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n";
+        // The answers below are the recipes' answers.
+        std::string text = "CaBundle=" + TrustedCaFile() + "\nServiceApi=original\n";
         for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost",
                                  "TwitchApiHost", "TwitchIngestHost", "TwitchIdHost",
                                  "HitboxApiHost", "UStreamWebHost", "UStreamApiHost"}) {
