@@ -241,12 +241,14 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"hello"}, {"proxy", "show"}, {"cdn", "formats"}, {"cdn", "list"},
         {"twitch", "ingests"}, {"twitch", "stream-key"}, {"twitch", "channel"},
         {"twitch", "set-channel"}, {"twitch", "legacy-key"}, {"twitch", "ping"},
+        {"twitch", "login"}, {"twitch", "refresh"}, {"twitch", "check"},
+        {"settings", "show"}, {"services", "check"},
         {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"hitbox", "login"},
         {"hitbox", "exchange"}, {"hitbox", "user"}, {"hitbox", "ingests"}, {"hitbox", "stream-key"},
         {"nico", "stream"},
         {"youtube", "device-code"}, {"youtube", "login"}, {"youtube", "refresh"},
         {"youtube", "check"}, {"youtube", "user"}, {"youtube", "broadcasts"}, {"youtube", "create"},
-        {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
+        {"youtube", "stream-now"}, {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
         {"youtube", "stream"}, {"youtube", "set-format"}, {"youtube", "default-stream"},
         {"youtube", "video"}, {"youtube", "set-video"},
         {"ustream", "login"}, {"ustream", "channels"}, {"ustream", "stream-url"},
@@ -1507,6 +1509,188 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     const Outcome offline = RunCli({"--help"});
     EXPECT_TRUE(Contains(offline.out, "--ready-file /tmp/sim.ready &\n  while [ ! -e /tmp/sim.ready ]"))
         << offline;
+}
+
+}  // namespace exits
+
+namespace exits {
+
+// Twitch's device sign-in, its token check and its refresh, against answers shaped as
+// Twitch's authentication reference gives them:
+// https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow
+// https://dev.twitch.tv/docs/authentication/validate-tokens/
+// https://dev.twitch.tv/docs/authentication/refresh-tokens/
+// These need the library's Twitch device sign-in; a build without it skips them.
+TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string access = folder.path() + "/tw.token";
+    const std::string refresh = folder.path() + "/tw.refresh";
+    const ExitCase login = {
+        "login",
+        {"twitch", "login", "--client-id", "cli-client", "--token-out", access, "--refresh-token-out", refresh},
+        {ScriptedAnswer::Ok(R"({"device_code":"dev-Tw-Code-1","expires_in":1800,"interval":1,)"
+                            R"("user_code":"ABCDEFGH","verification_uri":)"
+                            R"("https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH"})"),
+         Json(400, R"({"status":400,"message":"authorization_pending"})"),
+         ScriptedAnswer::Ok(R"({"access_token":"tw-Access-1","expires_in":14124,"refresh_token":)"
+                            R"("tw-Refresh-1","scope":["channel:manage:broadcast","channel:read:stream_key"],)"
+                            R"("token_type":"bearer"})")},
+        0, "Approved; access token (valid 14124 s) written to " + access};
+    Outcome o = Run(login, settings);
+    if (o.status != 0 && tls.RequestCount() == 0) {
+        unlink(access.c_str());
+        GTEST_SKIP() << "the library of this build has no Twitch device sign-in yet";
+    }
+    ASSERT_EQ(o.status, 0) << o;
+    const auto lines = Lines(o.out);
+    ASSERT_GE(lines.size(), 3u) << o;
+    EXPECT_EQ(lines[0], "Open https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH and enter "
+                        "the code ABCDEFGH");
+    EXPECT_EQ(lines[1], "waiting for approval at https://www.twitch.tv/activate?public=true&device-code="
+                        "ABCDEFGH, code ABCDEFGH, next check in 1 s");
+    EXPECT_EQ(FileContent(access), "tw-Access-1\n");
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-1\n");
+    struct stat info {};
+    ASSERT_EQ(stat(refresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const char* hidden : {"tw-Access", "tw-Refresh", "dev-Tw-Code"}) {
+        EXPECT_FALSE(Contains(o.out + o.err, hidden)) << hidden << "\n" << o;
+    }
+
+    const std::vector<ExitCase> cases = {
+        {"check valid", {"twitch", "check", "--token-file", access},
+         {ScriptedAnswer::Ok(R"({"client_id":"cli-client","login":"twitchdev","scopes":)"
+                             R"(["channel:read:stream_key"],"user_id":"141981764","expires_in":5520838})")},
+         0, "Login       twitchdev\nUser ID     141981764\nScopes      channel:read:stream_key\n"
+            "Expires in  5520838 s\n"},
+        {"check refused", {"twitch", "check", "--token-file", access},
+         {Json(401, R"({"status":401,"message":"invalid access token"})")}, 0, "token valid: false"},
+        // The refresh token may be the file it replaces: Twitch's refresh tokens rotate.
+        {"refresh", {"twitch", "refresh", "--client-id", "cli-client", "--refresh-token-file", refresh,
+                     "--token-out", access, "--refresh-token-out", refresh},
+         {ScriptedAnswer::Ok(R"({"access_token":"tw-Access-2","expires_in":14124,"refresh_token":)"
+                             R"("tw-Refresh-2","scope":["channel:read:stream_key"],"token_type":"bearer"})")},
+         0, "New access token (valid 14124 s) written to " + access},
+        {"refresh refused", {"twitch", "refresh", "--client-id", "cli-client", "--refresh-token-file", refresh,
+                             "--token-out", access, "--refresh-token-out", refresh},
+         {Json(400, R"({"status":400,"message":"Invalid refresh token"})")}, 4, "RefreshTwitchAccessToken failed"},
+        {"login with a refused code",
+         {"twitch", "login", "--client-id", "cli-client", "--token-out", folder.path() + "/x",
+          "--refresh-token-out", folder.path() + "/y"},
+         {login.answers[0], Json(400, R"({"status":400,"message":"invalid device code"})")}, 4,
+         "GetTwitchDeviceAccessToken failed"},
+    };
+    for (const auto& c : cases) Check(c, settings);
+    EXPECT_EQ(FileContent(access), "tw-Access-2\n");
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-2\n");
+    unlink(access.c_str());
+    unlink(refresh.c_str());
+}
+
+// Whether a vendrel-sim plays today's services as well as the recipes'.
+bool SimulatorHasBothFaces() {
+#ifdef VENDREL_SIM_PATH
+    return Contains(ShellOutput(std::string(VENDREL_SIM_PATH) + " --help 2>&1"), "--service-api");
+#else
+    return false;
+#endif
+}
+
+#ifdef VENDREL_SIM_PATH
+// The services check against the simulator in both faces: every service answers as the
+// library expects when the library speaks the face the simulator plays.
+TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
+    if (!SimulatorHasBothFaces()) GTEST_SKIP() << "this vendrel-sim plays the recipes' face only";
+    for (const std::string mode : {"current", "original"}) {
+        const TempDir folder;
+        const std::string settings = folder.path() + "/sim.settings";
+        const std::string ready = folder.path() + "/sim.ready";
+        std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                       "--service-api", mode, "--quiet", "--for", "120"};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t sim = 0;
+        ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
+        for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
+        ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+        const Outcome o = RunCli({"--settings-file", settings, "--setting", "ServiceApi=" + mode, "--json",
+                                  "services", "check", "--only", "google,youtube,twitch,hitbox,ustream"});
+        EXPECT_EQ(o.status, 0) << mode << "\n" << o;
+        const nlohmann::json answer = ParseAnswer(o);
+        ASSERT_TRUE(answer.contains("data")) << o;
+        EXPECT_EQ(answer["data"].value("allExpected", false), true) << mode << "\n" << o;
+        for (const auto& service : answer["data"]["services"]) {
+            EXPECT_EQ(service.value("verdict", ""), "expected") << mode << ": " << service.dump();
+        }
+        kill(sim, SIGTERM);
+        int status = 0;
+        waitpid(sim, &status, 0);
+        unlink(settings.c_str());
+        unlink(ready.c_str());
+        unlink((settings + ".lock").c_str());
+    }
+}
+#endif
+
+// Gone, different and unreachable services told apart; the closed ones decide only when
+// named.
+TEST_F(CliExits, ServicesCheckTellsGoneFromDifferentFromUnreachable) {
+    const std::string settings = Settings(false);
+    const auto route = [](const ReceivedRequest& request) {
+        const std::string& target = request.target;
+        if (Contains(target, "device/code")) {
+            return Json(401, R"({"error":"invalid_client","error_description":"The OAuth client was not found."})");
+        }
+        if (Contains(target, "videoCategories")) {
+            return Json(401, R"({"error":{"errors":[{"reason":"authError"}],"code":401,"message":"Invalid Credentials"}})");
+        }
+        if (Contains(target, "ingest")) {
+            return ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})");
+        }
+        if (Contains(target, "validate")) return Json(401, R"({"status":401,"message":"invalid access token"})");
+        if (Contains(target, "/kraken/") || Contains(target, "/helix/")) {
+            return Json(401, R"({"error":"Unauthorized","status":401,"message":"Invalid OAuth token"})");
+        }
+        if (Contains(target, "channels")) return Json(401, R"({"error":"invalid_token"})");
+        return Json(500, "{}");
+    };
+    tls.SetHandler(route);
+    Outcome o = RunCli({"--settings-file", settings, "--json", "services", "check"});
+    const nlohmann::json all = ParseAnswer(o);
+    // The stub of a library without the Twitch sign-in answers for it without asking.
+    bool signInAnswered = false;
+    for (const auto& request : tls.Requests()) signInAnswered = signInAnswered || Contains(request.target, "validate");
+    if (!signInAnswered) GTEST_SKIP() << "the library of this build has no Twitch token check yet";
+    EXPECT_EQ(o.status, 0) << o;
+    // Hitbox's ingest list answers like Twitch's in this fake; make it gone.
+    tls.SetHandler([route](const ReceivedRequest& request) {
+        if (Contains(request.target, "/ingest") && !Contains(request.target, "/ingests")) {
+            return Json(410, R"({"message":"this service has closed"})");
+        }
+        return route(request);
+    });
+    o = RunCli({"--settings-file", settings, "services", "check"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(Contains(o.out, "gone")) << o;
+    o = RunCli({"--settings-file", settings, "services", "check", "--only", "hitbox"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.out, "HTTP 410 this service has closed")) << o;
+    // A Twitch API that answers 200 to a made-up token does not answer as expected.
+    tls.SetHandler([route](const ReceivedRequest& request) {
+        if (Contains(request.target, "/kraken/channel") || Contains(request.target, "/helix/")) {
+            return ScriptedAnswer::Ok(R"({"surprise":true})");
+        }
+        return route(request);
+    });
+    o = RunCli({"--settings-file", settings, "services", "check", "--only", "twitch"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.out, "answers differently")) << o;
+    // Nothing within reach: 3.
+    o = RunCli({"--settings-file", Settings(true), "services", "check", "--only", "google,youtube"});
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_TRUE(Contains(o.out, "cannot be reached")) << o;
 }
 
 }  // namespace exits
