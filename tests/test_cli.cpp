@@ -1664,9 +1664,9 @@ TEST_F(CliExits, ServicesCheckTellsGoneFromDifferentFromUnreachable) {
     for (const auto& request : tls.Requests()) signInAnswered = signInAnswered || Contains(request.target, "validate");
     if (!signInAnswered) GTEST_SKIP() << "the library of this build has no Twitch token check yet";
     EXPECT_EQ(o.status, 0) << o;
-    // Hitbox's ingest list answers like Twitch's in this fake; make it gone.
+    // Hitbox's ingest list closed.
     tls.SetHandler([route](const ReceivedRequest& request) {
-        if (Contains(request.target, "/ingest") && !Contains(request.target, "/ingests")) {
+        if (Contains(request.target, "/ingests/default_list")) {
             return Json(410, R"({"message":"this service has closed"})");
         }
         return route(request);
