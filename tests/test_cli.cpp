@@ -246,7 +246,7 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"hitbox", "login"},
         {"hitbox", "exchange"}, {"hitbox", "user"}, {"hitbox", "ingests"}, {"hitbox", "stream-key"},
         {"nico", "stream"},
-        {"youtube", "device-code"}, {"youtube", "login"}, {"youtube", "refresh"},
+        {"youtube", "device-code"}, {"youtube", "poll"}, {"youtube", "login"}, {"youtube", "refresh"},
         {"youtube", "check"}, {"youtube", "user"}, {"youtube", "broadcasts"}, {"youtube", "create"},
         {"youtube", "stream-now"}, {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
         {"youtube", "stream"}, {"youtube", "set-format"}, {"youtube", "default-stream"},
@@ -1691,6 +1691,45 @@ TEST_F(CliExits, ServicesCheckTellsGoneFromDifferentFromUnreachable) {
     o = RunCli({"--settings-file", Settings(true), "services", "check", "--only", "google,youtube"});
     EXPECT_EQ(o.status, 3) << o;
     EXPECT_TRUE(Contains(o.out, "cannot be reached")) << o;
+}
+
+}  // namespace exits
+
+namespace exits {
+
+// A script can start a Google sign-in and wait for it in two steps; the device code goes
+// from one to the other in a private file, never through the screen.
+TEST_F(CliExits, YoutubeSignInInTwoSteps) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string code = folder.path() + "/device.code";
+    const std::string token = folder.path() + "/yt.token";
+    const TempFile secret("yt-Secret-9\n");
+    Outcome o = Run({"device-code", {"youtube", "device-code", "--client-id", "c.apps.example.com",
+                                     "--device-code-out", code},
+                     {ScriptedAnswer::Ok(R"({"device_code":"dev-Two-Step","user_code":"WXYZ-1234",)"
+                                         R"("verification_url":"https:\/\/example.com\/device","expires_in":60,"interval":1})")},
+                     0, ""},
+                    settings);
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(Contains(o.out, "WXYZ-1234")) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "dev-Two-Step")) << o;
+    EXPECT_EQ(FileContent(code), "dev-Two-Step\n");
+    tls.ClearRequests();
+    o = Run({"poll", {"youtube", "poll", "--client-id", "c.apps.example.com", "--client-secret-file", secret.path(),
+                      "--device-code-file", code, "--token-out", token, "--interval", "1"},
+             {Json(428, R"({"error":"authorization_pending"})"),
+              ScriptedAnswer::Ok(R"({"access_token":"ya29.Two-Step","expires_in":3599,"refresh_token":"1\/Two-Step-Refresh"})")},
+             0, ""},
+            settings);
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(Lines(o.out)[0], "waiting for approval, next check in 1 s") << o;
+    EXPECT_EQ(FileContent(token), "ya29.Two-Step\n");
+    const auto requests = tls.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(Contains(requests.back().body, "dev-Two-Step")) << requests.back().body;
+    unlink(code.c_str());
+    unlink(token.c_str());
 }
 
 }  // namespace exits

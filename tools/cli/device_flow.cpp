@@ -38,7 +38,10 @@ bool CountdownOnTerminal() {
 // line that counts down, elsewhere one line per wait.
 void WaitBeforeCheck(const DeviceSignIn& signIn, int seconds) {
     const std::string waiting =
-        "waiting for approval at " + signIn.url + ", code " + signIn.userCode + ", next check in ";
+        signIn.url.empty()
+            ? std::string("waiting for approval, next check in ")
+            : "waiting for approval at " + signIn.url + ", code " + signIn.userCode +
+                  ", next check in ";
     if (!CountdownOnTerminal()) {
         Note(waiting + std::to_string(seconds) + " s");
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -58,7 +61,8 @@ void WaitBeforeCheck(const DeviceSignIn& signIn, int seconds) {
 
 int WaitForApproval(const DeviceSignIn& signIn, const char* function,
                     const std::function<int()>& poll) {
-    Note("Open " + signIn.url + " and enter the code " + signIn.userCode);
+    // A poll of a sign-in started elsewhere knows no address to show.
+    if (!signIn.url.empty()) Note("Open " + signIn.url + " and enter the code " + signIn.userCode);
     int interval = signIn.interval > 0 ? signIn.interval : kDefaultIntervalSeconds;
     const auto deadline =
         std::chrono::steady_clock::now() +
@@ -75,7 +79,8 @@ int WaitForApproval(const DeviceSignIn& signIn, const char* function,
         }
         if (std::chrono::steady_clock::now() + std::chrono::seconds(interval) > deadline) {
             return ReportFailureText(function, result,
-                                     "the code " + signIn.userCode +
+                                     (signIn.userCode.empty() ? std::string("the code")
+                                                              : "the code " + signIn.userCode) +
                                          " expired before it was approved; sign in again");
         }
     }

@@ -108,11 +108,62 @@ int RequestDeviceCode(const Arguments& arguments, YoutubeDeviceCode& device) {
 }
 
 int DeviceCode(const Arguments& arguments) {
+    const std::string codeOut = arguments.ValueOr("--device-code-out", "");
+    if (arguments.Has("--device-code-out")) RequireSecretFile(codeOut, "--device-code-out");
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
+    // The device code itself lets whoever holds it collect the tokens: it goes to a file of
+    // the owner's, never to the screen.
+    if (!codeOut.empty()) {
+        WriteSecretFile(codeOut, "--device-code-out", device.deviceCode);
+        Data()["deviceCodeFile"] = codeOut;
+    }
     PrintDeviceCode(device);
-    // The device code itself lets whoever holds it collect the tokens: it is not shown.
+    if (!codeOut.empty()) {
+        Say("Device code written to " + codeOut + "; 'vendrel youtube poll --device-code-file " +
+            codeOut + "' waits for the approval");
+    }
+    return kExitOk;
+}
+
+// The waiting half of a sign-in that 'youtube device-code' started.
+int Poll(const Arguments& arguments) {
+    const std::string& tokenOut = arguments.Value("--token-out");
+    const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
+    RequireSecretFile(tokenOut, "--token-out");
+    if (arguments.Has("--refresh-token-out")) RequireSecretFile(refreshOut, "--refresh-token-out");
+    const auto client = MakeClient(arguments);
+    const Secret deviceCode = ReadSecretFile(arguments.Value("--device-code-file"),
+                                             "--device-code-file", "Device code: ");
+    const int interval = static_cast<int>(
+        ParseInteger(arguments.ValueOr("--interval", "5"), "--interval", 1, 3600));
+    TextBuffer<> access(kTokenCapacity);
+    TextBuffer<> refresh(kTokenCapacity);
+    int expiresIn = 0;
+    const int approved = WaitForApproval(
+        {"", "", interval, 0}, "GetYoutubeAccessToken", [&] {
+            return CallGrowing(
+                [&] {
+                    return GetYoutubeAccessToken(client->get(), deviceCode.c_str(), access.data(),
+                                                 access.size(), &expiresIn, refresh.data(),
+                                                 refresh.size());
+                },
+                access, refresh);
+        });
+    if (approved != kExitOk) return approved;
+    const Secret accessToken(access.text());
+    const Secret refreshToken(refresh.text());
+    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
+    Data()["tokenFile"] = tokenOut;
+    Data()["expiresIn"] = expiresIn;
+    Data()["refreshTokenFile"] = refreshOut.empty() ? nlohmann::json() : nlohmann::json(refreshOut);
+    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        tokenOut);
+    if (!refreshOut.empty()) {
+        WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
+        Say("Refresh token written to " + refreshOut);
+    }
     return kExitOk;
 }
 
@@ -561,13 +612,31 @@ const Family& YoutubeFamily() {
         "YouTube: Google sign-in, the account, live broadcasts and video categories",
         {
             {"device-code", "", 0, 0,
-             {kClientId, {"--upload", "", "ask for the upload scopes only", false}},
+             {kClientId, {"--upload", "", "ask for the upload scopes only", false},
+              {"--device-code-out", "FILE",
+               "file to write the device code to (created with mode 600), for 'youtube poll'",
+               false}},
              "start a Google sign-in and show the user code",
              "Starts Google's device flow (SendYoutubeOauth2Request, or\n"
              "SendYoutubeUploadOauth2Request with --upload) and shows the user code, the\n"
              "address to enter it at, its lifetime and the polling interval. The device code\n"
-             "is not shown; 'youtube login' runs the whole flow.\n",
-             "userCode, verificationUrl, expiresIn, interval (seconds)", DeviceCode},
+             "collects the tokens, so it is never shown: --device-code-out writes it to a\n"
+             "file for 'vendrel youtube poll'. 'youtube login' runs the whole flow in one.\n",
+             "userCode, verificationUrl, expiresIn, interval (seconds), deviceCodeFile",
+             DeviceCode},
+            {"poll", "", 0, 0,
+             {kClientId, kClientSecretFile,
+              {"--device-code-file", "FILE|-", "file holding the device code of 'device-code'",
+               true},
+              kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the refresh token to (created with mode 600, replaced)", false},
+              {"--interval", "SECONDS", "seconds between checks, default 5", false}},
+             "wait for the approval of a sign-in that device-code started",
+             "Checks (GetYoutubeAccessToken) every interval until the user approves the\n"
+             "sign-in whose device code 'vendrel youtube device-code --device-code-out FILE'\n"
+             "wrote, then writes the tokens as 'youtube login' does.\n",
+             "tokenFile, refreshTokenFile (null when not kept), expiresIn", Poll},
             {"login", "", 0, 0,
              {kClientId, kClientSecretFile, kTokenOut,
               {"--refresh-token-out", "FILE",
