@@ -27,7 +27,9 @@ struct ExitCodeEntry {
 // this table.
 constexpr ExitCodeEntry kExitCodes[] = {
     {kExitOk, "the command succeeded (a check's verdict, true or false, is a success)"},
-    {kExitFailed, "the library or the service reported a failure; the reason is printed"},
+    {kExitFailed,
+     "the library or the service reported a failure, or the answer could not be written; the "
+     "reason is printed"},
     {kExitUsage,
      "the command line was wrong, or a file it names cannot be used (a settings, token or "
      "secret file that cannot be read, an output file that cannot be written)"},
