@@ -93,18 +93,45 @@ const Option kTokenOut{"--token-out", "FILE",
                        "file to write the access token to (created with mode 600, replaced)",
                        true};
 
-// Twitch's device sign-in: the code shown, the polls until the user approves, both tokens
-// to their files. Twitch's refresh tokens rotate, so the refresh token is always kept.
-int Login(const Arguments& arguments) {
-    const std::string& clientId = arguments.Value("--client-id");
-    if (clientId.empty()) throw UsageError("--client-id must not be empty");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    const std::string& refreshOut = arguments.Value("--refresh-token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    RequireSecretFile(refreshOut, "--refresh-token-out");
-    if (tokenOut == refreshOut) {
+// The two files a Twitch sign-in or refresh writes, checked before anything is asked.
+// Twitch's refresh tokens rotate, so the refresh token is always kept.
+struct TokenFiles {
+    std::string access;
+    std::string refresh;
+};
+
+TokenFiles CheckedTokenFiles(const Arguments& arguments) {
+    TokenFiles files{arguments.Value("--token-out"), arguments.Value("--refresh-token-out")};
+    RequireSecretFile(files.access, "--token-out");
+    RequireSecretFile(files.refresh, "--refresh-token-out");
+    if (files.access == files.refresh) {
         throw UsageError("--token-out and --refresh-token-out must be two files");
     }
+    return files;
+}
+
+// Writes both tokens, the refresh token first: it is the one that cannot be had again
+// without a sign-in.
+void KeepTokens(const TokenFiles& files, const Secret& access, const Secret& refresh,
+                int expiresIn) {
+    WriteSecretFile(files.refresh, "--refresh-token-out", refresh.c_str());
+    WriteSecretFile(files.access, "--token-out", access.c_str());
+    Data()["tokenFile"] = files.access;
+    Data()["refreshTokenFile"] = files.refresh;
+    Data()["expiresIn"] = expiresIn;
+}
+
+const std::string& ClientIdOf(const Arguments& arguments) {
+    const std::string& clientId = arguments.Value("--client-id");
+    if (clientId.empty()) throw UsageError("--client-id must not be empty");
+    return clientId;
+}
+
+// Twitch's device sign-in: the code shown, the polls until the user approves, both tokens
+// to their files.
+int Login(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const TokenFiles files = CheckedTokenFiles(arguments);
     const std::string scopes = arguments.ValueOr("--scopes", "");
     TwitchDeviceCode device{};
     const int asked = SendTwitchDeviceCodeRequest(clientId.c_str(), scopes.c_str(), &device);
@@ -126,29 +153,15 @@ int Login(const Arguments& arguments) {
                 access, refresh);
         });
     if (approved != kExitOk) return approved;
-    const Secret accessToken(access.text());
-    const Secret refreshToken(refresh.text());
-    // The refresh token first: it is the one that cannot be had again without a sign-in.
-    WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    Data()["tokenFile"] = tokenOut;
-    Data()["refreshTokenFile"] = refreshOut;
-    Data()["expiresIn"] = expiresIn;
+    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
     Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-        tokenOut + ", refresh token to " + refreshOut);
+        files.access + ", refresh token to " + files.refresh);
     return kExitOk;
 }
 
 int Refresh(const Arguments& arguments) {
-    const std::string& clientId = arguments.Value("--client-id");
-    if (clientId.empty()) throw UsageError("--client-id must not be empty");
-    const std::string& tokenOut = arguments.Value("--token-out");
-    const std::string& refreshOut = arguments.Value("--refresh-token-out");
-    RequireSecretFile(tokenOut, "--token-out");
-    RequireSecretFile(refreshOut, "--refresh-token-out");
-    if (tokenOut == refreshOut) {
-        throw UsageError("--token-out and --refresh-token-out must be two files");
-    }
+    const std::string& clientId = ClientIdOf(arguments);
+    const TokenFiles files = CheckedTokenFiles(arguments);
     const Secret refreshToken = ReadSecretFile(arguments.Value("--refresh-token-file"),
                                                "--refresh-token-file", "Refresh token: ");
     const Secret clientSecret =
@@ -163,15 +176,9 @@ int Refresh(const Arguments& arguments) {
         clientId.c_str(), clientSecret.c_str(), refreshToken.c_str(), access.data(),
         access.size(), refresh.data(), refresh.size(), &expiresIn);
     if (result != ResultOk) return ReportFailure("RefreshTwitchAccessToken", result);
-    const Secret accessToken(access.text());
-    const Secret newRefreshToken(refresh.text());
-    WriteSecretFile(refreshOut, "--refresh-token-out", newRefreshToken.c_str());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    Data()["tokenFile"] = tokenOut;
-    Data()["refreshTokenFile"] = refreshOut;
-    Data()["expiresIn"] = expiresIn;
-    Say("New access token (valid " + std::to_string(expiresIn) + " s) written to " + tokenOut +
-        ", the next refresh token to " + refreshOut);
+    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
+    Say("New access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        files.access + ", the next refresh token to " + files.refresh);
     return kExitOk;
 }
 

@@ -127,86 +127,73 @@ int DeviceCode(const Arguments& arguments) {
     return kExitOk;
 }
 
+// Where a sign-in's tokens go: --token-out, and --refresh-token-out when given; both are
+// checked before anything is asked.
+struct TokenFiles {
+    std::string access;
+    std::string refresh;  // "" when the refresh token is not kept
+};
+
+TokenFiles CheckedTokenFiles(const Arguments& arguments) {
+    TokenFiles files{arguments.Value("--token-out"), arguments.ValueOr("--refresh-token-out", "")};
+    RequireSecretFile(files.access, "--token-out");
+    if (arguments.Has("--refresh-token-out")) RequireSecretFile(files.refresh, "--refresh-token-out");
+    return files;
+}
+
+// Polls for the tokens of `deviceCode` until the user approves, then writes them.
+int WaitAndKeepTokens(const YoutubeOauth2Client* client, const char* deviceCode,
+                      const DeviceSignIn& signIn, const TokenFiles& files) {
+    TextBuffer<> access(kTokenCapacity);
+    TextBuffer<> refresh(kTokenCapacity);
+    int expiresIn = 0;
+    const int approved = WaitForApproval(signIn, "GetYoutubeAccessToken", [&] {
+        return CallGrowing(
+            [&] {
+                return GetYoutubeAccessToken(client, deviceCode, access.data(), access.size(),
+                                             &expiresIn, refresh.data(), refresh.size());
+            },
+            access, refresh);
+    });
+    if (approved != kExitOk) return approved;
+    const Secret accessToken(access.text());
+    const Secret refreshToken(refresh.text());
+    WriteSecretFile(files.access, "--token-out", accessToken.c_str());
+    Data()["tokenFile"] = files.access;
+    Data()["expiresIn"] = expiresIn;
+    Data()["refreshTokenFile"] =
+        files.refresh.empty() ? nlohmann::json() : nlohmann::json(files.refresh);
+    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        files.access);
+    if (!files.refresh.empty()) {
+        WriteSecretFile(files.refresh, "--refresh-token-out", refreshToken.c_str());
+        Say("Refresh token written to " + files.refresh);
+    } else {
+        Say("Refresh token not kept (no --refresh-token-out)");
+    }
+    return kExitOk;
+}
+
 // The waiting half of a sign-in that 'youtube device-code' started.
 int Poll(const Arguments& arguments) {
-    const std::string& tokenOut = arguments.Value("--token-out");
-    const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
-    RequireSecretFile(tokenOut, "--token-out");
-    if (arguments.Has("--refresh-token-out")) RequireSecretFile(refreshOut, "--refresh-token-out");
+    const TokenFiles files = CheckedTokenFiles(arguments);
     const auto client = MakeClient(arguments);
     const Secret deviceCode = ReadSecretFile(arguments.Value("--device-code-file"),
                                              "--device-code-file", "Device code: ");
     const int interval = static_cast<int>(
         ParseInteger(arguments.ValueOr("--interval", "5"), "--interval", 1, 3600));
-    TextBuffer<> access(kTokenCapacity);
-    TextBuffer<> refresh(kTokenCapacity);
-    int expiresIn = 0;
-    const int approved = WaitForApproval(
-        {"", "", interval, 0}, "GetYoutubeAccessToken", [&] {
-            return CallGrowing(
-                [&] {
-                    return GetYoutubeAccessToken(client->get(), deviceCode.c_str(), access.data(),
-                                                 access.size(), &expiresIn, refresh.data(),
-                                                 refresh.size());
-                },
-                access, refresh);
-        });
-    if (approved != kExitOk) return approved;
-    const Secret accessToken(access.text());
-    const Secret refreshToken(refresh.text());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    Data()["tokenFile"] = tokenOut;
-    Data()["expiresIn"] = expiresIn;
-    Data()["refreshTokenFile"] = refreshOut.empty() ? nlohmann::json() : nlohmann::json(refreshOut);
-    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-        tokenOut);
-    if (!refreshOut.empty()) {
-        WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
-        Say("Refresh token written to " + refreshOut);
-    }
-    return kExitOk;
+    return WaitAndKeepTokens(client->get(), deviceCode.c_str(), {"", "", interval, 0}, files);
 }
 
 int Login(const Arguments& arguments) {
-    const std::string& tokenOut = arguments.Value("--token-out");
-    const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
-    RequireSecretFile(tokenOut, "--token-out");
-    if (arguments.Has("--refresh-token-out")) RequireSecretFile(refreshOut, "--refresh-token-out");
+    const TokenFiles files = CheckedTokenFiles(arguments);
     const auto client = MakeClient(arguments);
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
-
-    TextBuffer<> access(kTokenCapacity);
-    TextBuffer<> refresh(kTokenCapacity);
-    int expiresIn = 0;
-    const int approved = WaitForApproval(
-        {device.verificationUrl, device.userCode, device.interval, device.expiresIn},
-        "GetYoutubeAccessToken", [&] {
-            return CallGrowing(
-                [&] {
-                    return GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
-                                                 access.size(), &expiresIn, refresh.data(),
-                                                 refresh.size());
-                },
-                access, refresh);
-        });
-    if (approved != kExitOk) return approved;
-    const Secret accessToken(access.text());
-    const Secret refreshToken(refresh.text());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    Data()["tokenFile"] = tokenOut;
-    Data()["expiresIn"] = expiresIn;
-    Data()["refreshTokenFile"] = refreshOut.empty() ? nlohmann::json() : nlohmann::json(refreshOut);
-    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-        tokenOut);
-    if (!refreshOut.empty()) {
-        WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
-        Say("Refresh token written to " + refreshOut);
-    } else {
-        Say("Refresh token not kept (no --refresh-token-out)");
-    }
-    return kExitOk;
+    return WaitAndKeepTokens(
+        client->get(), device.deviceCode,
+        {device.verificationUrl, device.userCode, device.interval, device.expiresIn}, files);
 }
 
 int Refresh(const Arguments& arguments) {
