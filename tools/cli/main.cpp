@@ -62,13 +62,14 @@ std::string UsageLine(const Family& family, const Command& command) {
 }
 
 const char kJsonEnvelope[] =
-    "With --json (before the command) the answer is one JSON object on standard output,\n"
-    "for a success and for a failure alike: command, ok, exitCode; result, resultName and\n"
-    "resultText (the library's result code, its name and meaning); report (the library's\n"
-    "call report: exportName, step, method, host, httpStatus, transportCode, transportText,\n"
-    "transportDetail, serviceReason, serviceMessage, leftBehind, result); on a failure\n"
-    "error (the message) and function (the export that failed), or error and suggestion\n"
-    "for a usage mistake; and data, the command's own fields.\n";
+    "With --json (before the command or after it) the answer is one JSON object on\n"
+    "standard output, for a success and for a failure alike: command, ok, exitCode;\n"
+    "result, resultName and resultText (the library's result code, its name and meaning);\n"
+    "report (the library's call report: exportName, step, method, host, httpStatus,\n"
+    "transportCode, transportText, transportDetail, serviceReason, serviceMessage,\n"
+    "leftBehind, result); on a failure error (the message) and function (the export that\n"
+    "failed), or error and suggestion for a usage mistake; and data, the command's own\n"
+    "fields.\n";
 
 // The exit-code table, each meaning wrapped to the width of a terminal.
 void PrintExitCodes(const char* indent) {
@@ -198,7 +199,8 @@ void PrintGlobalHelp() {
         "  while [ ! -e /tmp/sim.ready ]; do sleep 0.1; done\n"
         "  vendrel --settings-file /tmp/sim.settings twitch ingests --client-id demo\n"
         "vendrel-sim accepts these demo credentials:\n"
-        "  Twitch      any non-empty client ID; token sim-twitch-token; channel simchannel\n"
+        "  Twitch      any non-empty client ID; token sim-twitch-token; channel simchannel;\n"
+        "              the device sign-in ('twitch login') is approved at its third check\n"
         "  legacy key  login demo, password demo-password\n"
         "  Hitbox      token sim-hitbox-token; user simcaster is a broadcaster; login\n"
         "              simcaster, password demo-password; request token sim-request-token\n"
