@@ -17,6 +17,13 @@ case $mode in
 esac
 cli="$build/tools/cli/vendrel"
 sim="$build/tools/sim/vendrel-sim"
+# A simulator that plays the recipes only cannot walk either road as written here (exit 77,
+# which the test runner counts as skipped).
+sim_help=$("$sim" --help 2>&1 || true)
+case $sim_help in
+  *--service-api*) ;;
+  *) echo "demo: this vendrel-sim has no --service-api: it plays the recipes only" >&2; exit 77 ;;
+esac
 work=$(mktemp -d)
 settings="$work/sim.settings"
 sim_pid=
