@@ -255,6 +255,10 @@ const std::vector<std::string>& SettingNames();
 // the process list would show it.
 enum class SettingSource { File, CommandLine };
 
+// What the library's report says of the value its last call refused (the rule it broke),
+// or "" when it says nothing.
+std::string LibraryRefusalWords();
+
 // Applies one "Name=Value" text with SetVendrelSetting; `where` says where it came from in
 // messages ("--setting", "settings file x, line 3"). A malformed text or a setting the
 // library refuses is a usage error (with the nearest name for an unknown one); the value

@@ -372,8 +372,6 @@ bool IsKnownSetting(const std::string& name) {
     return false;
 }
 
-// What the library's report says of a refused setting ("unknown setting X", the rule the
-// value broke), or "" when it says nothing.
 std::string RefusalWords() {
     VendrelCallReport report{};
     if (GetVendrelLastCallReport(&report) != ResultOk) return "";
@@ -404,6 +402,8 @@ void CheckCaBundle(const std::string& path, const std::string& where) {
 }
 
 }  // namespace
+
+std::string LibraryRefusalWords() { return RefusalWords(); }
 
 void ApplySetting(const std::string& nameValue, const std::string& where, SettingSource source) {
     const std::size_t equals = nameValue.find('=');

@@ -486,10 +486,13 @@ void ApplyGlobal(const GlobalSetting& global, const std::string& credentialsFile
         const int result = SetVendrelProxy(proxy.c_str());
         if (result == ResultOk) SetProxyInUse(global.value);
         if (result != ResultOk) {
-            // The address is not echoed: it may hold a password.
-            throw UsageError("--proxy: the library refused the proxy address (over 255 "
-                             "characters?): SetVendrelProxy returned " +
-                             DescribeResult(result));
+            // The address is not echoed: it may hold a password. The library's words name
+            // the rule and quote nothing of it.
+            const std::string words = LibraryRefusalWords();
+            throw UsageError("--proxy: the library refused the proxy address (" +
+                             (words.empty() ? std::string("over 255 characters?")
+                                            : Printable(words)) +
+                             "): SetVendrelProxy returned " + DescribeResult(result));
         }
     }
 }
