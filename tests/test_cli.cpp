@@ -210,6 +210,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"help", "nosuch"}, "no help for 'nosuch'"},
         {{"cdn", "list", "999", "64"}, "TYPE 999 is not a CDN type the library knows: 1, 2, 4 or 8"},
         {{"-v"}, "unknown global option -v; did you mean '--version'?"},
+        {{"cdn", "formats", "4", "-V"}, "unknown option -V; did you mean '--version'?"},
         {{"--settings-file"}, "--settings-file needs a value"},
         {{"--verbose", "hello"}, "unknown global option --verbose"},
     };

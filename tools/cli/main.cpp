@@ -387,6 +387,10 @@ Arguments ParseCommand(const Family& family, const Command& command,
                 TakeGlobal(tokens, i, globals);
                 continue;
             }
+            if (name == "-v" || name == "-V") {
+                throw UsageError("unknown option " + name + "; did you mean '--version'?",
+                                 "--version");
+            }
             for (const auto& global : GlobalNames()) names.push_back(global);
             throw UnknownName("unknown option " + name, name, names);
         }
