@@ -268,7 +268,7 @@ const Family& ServicesFamily() {
             "comma-separated families to check and decide by: google, youtube, twitch, hitbox, "
             "ustream",
             false}},
-          "ask each service one harmless question and say how it answers",
+          "ask each service one harmless question",
           "Sends each service one request that changes nothing and needs no account, through\n"
           "the library's own exports with credentials no service knows (a made-up client ID\n"
           "and token), so that the settings and the proxy are those of every other command:\n"

@@ -619,7 +619,7 @@ const Family& YoutubeFamily() {
               {"--refresh-token-out", "FILE",
                "file to write the refresh token to (created with mode 600, replaced)", false},
               {"--interval", "SECONDS", "seconds between checks, default 5", false}},
-             "wait for the approval of a sign-in that device-code started",
+             "wait for a sign-in that device-code started",
              "Checks (GetYoutubeAccessToken) every interval until the user approves the\n"
              "sign-in whose device code 'vendrel youtube device-code --device-code-out FILE'\n"
              "wrote, then writes the tokens as 'youtube login' does.\n",
