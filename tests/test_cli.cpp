@@ -194,7 +194,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"ustream", "third-party", "stream-url", "--user", "demo"}, "missing option --channel NAME"},
         {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
         {{"--setting", "NicoLivePort=70000", "hello"},
-         "--setting: the library refused the setting NicoLivePort (a bad value)"},
+         "--setting: the library refused the setting NicoLivePort (NicoLivePort: a port from 1 to 65535)"},
         {{"--setting", "HitboxAppHash=s3cr3t", "hello"},
          "--setting: HitboxAppHash is a credential and would show in the process list"},
         {{"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"},
