@@ -86,6 +86,24 @@ inline fake::ScriptedAnswer SuccessAnswer(const fake::ReceivedRequest& request) 
     if (starts("/oauth/exchange")) return fake::ScriptedAnswer::Ok("{\"access_token\":\"hitbox-access\"}");
     if (starts("/userfromtoken/")) return fake::ScriptedAnswer::Ok("{\"user_name\":\"caster\"}");
     if (starts("/mediakey/")) return fake::ScriptedAnswer::Ok("{\"streamKey\":\"abcdef\"}");
+    // Twitch's device code grant at the TwitchIdHost setting, answered as Twitch documents
+    // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow and
+    // dev.twitch.tv/docs/authentication/validate-tokens/); UStream's password grant shares
+    // the token path.
+    if (key == "POST /oauth2/device") {
+        return fake::ScriptedAnswer::Ok("{\"device_code\":\"tw-device-1\",\"expires_in\":1800,\"interval\":5,"
+                                        "\"user_code\":\"ABCDEFGH\",\"verification_uri\":"
+                                        "\"https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH\"}");
+    }
+    if (key == "POST /oauth2/token" && request.body.find("grant_type=password") == std::string::npos) {
+        return fake::ScriptedAnswer::Ok("{\"access_token\":\"tw-access-1\",\"expires_in\":14124,"
+                                        "\"refresh_token\":\"tw-refresh-2\",\"scope\":[\"channel:manage:broadcast\","
+                                        "\"channel:read:stream_key\"],\"token_type\":\"bearer\"}");
+    }
+    if (key == "GET /oauth2/validate") {
+        return fake::ScriptedAnswer::Ok("{\"client_id\":\"twitch-client\",\"login\":\"twitchdev\",\"scopes\":"
+                                        "[\"channel:read:stream_key\"],\"user_id\":\"141981764\",\"expires_in\":5520838}");
+    }
     // UStream
     if (starts("/oauth2/token")) return fake::ScriptedAnswer::Ok("{\"access_token\":\"ustream-access\"}");
     if (starts("/users/self/channels.xml")) return fake::ScriptedAnswer::Ok(kUStreamChannels);
