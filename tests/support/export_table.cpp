@@ -545,7 +545,8 @@ const std::vector<ExportRow>& ExportTable() {
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultOutOfMemory}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              UStreamChannelEntry** list = a.Record<UStreamChannelEntry*>(2);
-             const int code = GetUStreamChannelList(a.T(0), a.Record<int>(1), list);
+             int* count = a.Record<int>(1);
+             const int code = Measured([&] { return GetUStreamChannelList(a.T(0), count, list); });
              if (list) FreeUStreamChannelList(list);
              return code;
          }}},
@@ -738,7 +739,9 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetYoutubeBroadcastList", Family::Youtube,
          {}, false,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
-             YoutubeBroadcastList* list = GetYoutubeBroadcastList(Client(a, 1), a.T(0), a.Record<int>(2));
+             YoutubeOauth2Client* client = Client(a, 1);
+             int* count = a.Record<int>(2);
+             YoutubeBroadcastList* list = Measured([&] { return GetYoutubeBroadcastList(client, a.T(0), count); });
              FreeYoutubeBroadcastList(list);
              return list ? ResultOk : ResultInvalidArgument;
          }, true}},

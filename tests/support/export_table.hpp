@@ -40,8 +40,10 @@ struct Outcome {
 constexpr int kNullAnswer = ResultOutOfMemory;
 
 // Runs around each export call inside the good calls (not around the work that sets up their
-// arguments or reads their outputs): the allocation sweep counts only the library's own
-// allocations this way. Null: nothing.
+// arguments or reads their outputs; the shapes that free what their export handed out run it
+// around the export itself): the allocation sweep counts only the library's own allocations
+// this way, the call report test reads the report of the export and not of the free after it.
+// Null: nothing.
 void SetAroundEachCall(void (*before)(), void (*after)());
 
 // The TCP port the probes of the good calls and of the shapes measure (127.0.0.1).
