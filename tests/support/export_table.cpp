@@ -127,8 +127,12 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetVendrelProxy", Family::Library,
          {ResultOk, ResultInvalidArgument, ResultBufferTooSmall}, false,
          {{"", {}, 2, [](Args& a) { return GetVendrelProxy(a.Buffer(0), a.SizeOf<int>(1)); }, false, true}},
-         nullptr,
-         nullptr, kMakesNoTransfer},
+         [] {
+             char proxy[256] = "";
+             int size = sizeof proxy;
+             return One(Measured([&] { return GetVendrelProxy(proxy, &size); }), proxy, size);
+         },
+         nullptr, kMakesNoTransfer, false, true},
         {"HelloWorld", Family::Library,
          {}, false,
          {{"", {}, 0, [](Args&) { return HelloWorld() ? ResultOk : ResultOk; }, true}},
@@ -260,7 +264,7 @@ const std::vector<ExportRow>& ExportTable() {
                << static_cast<long>(gameSize);
              return Outcome{code, t.text};
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"SetTwitchChannelInfo", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable, ResultOutOfMemory}, true,
          {{"", {{"accessToken", P::Header}, {"channel", P::Url}, {"status", P::Json}, {"game", P::Json}}, 4,
@@ -277,7 +281,7 @@ const std::vector<ExportRow>& ExportTable() {
              unsigned size = sizeof key;
              return One(Measured([&] { return GetJustinTVStreamKey("login", "pass", key, &size); }), key, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         // Twitch's device code grant, at the TwitchIdHost setting
         // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
         // dev.twitch.tv/docs/authentication/validate-tokens/).
@@ -416,7 +420,7 @@ const std::vector<ExportRow>& ExportTable() {
              int size = 0;
              return One(Measured([&] { return GetHITBOXCheckAccessToken("hb-token", verdict, &size); }), verdict, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"GetHITBOXCheckUserAccess", Family::Hitbox,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable}, true,
          {{"", {{"userName", P::Url}}, 3, [](Args& a) {
@@ -449,7 +453,7 @@ const std::vector<ExportRow>& ExportTable() {
              unsigned size = sizeof token;
              return One(Measured([&] { return GetHitBoxAccessToken("request-token", token, &size); }), token, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"GetHitBoxUserName", Family::Hitbox,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"", {{"authToken", P::Url}}, 3, [](Args& a) {
@@ -507,7 +511,7 @@ const std::vector<ExportRow>& ExportTable() {
              unsigned size = sizeof token;
              return One(Measured([&] { return GetUStreamAccessToken("user", "pass", token, &size); }), token, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"GetUStreamChannelCount", Family::UStream,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 2, [](Args& a) {
@@ -590,7 +594,7 @@ const std::vector<ExportRow>& ExportTable() {
              unsigned size = sizeof name;
              return One(Measured([&] { return GetUStreamChannelNameBy3rdParty("user", 2, name, &size); }), name, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"GetUStreamUrlStreamBy3rdParty", Family::UStream,
          {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, true,
          {{"", {{"userName", P::Gateway}, {"password", P::Local}, {"channelUrlName", P::Gateway}}, 7,
@@ -637,7 +641,7 @@ const std::vector<ExportRow>& ExportTable() {
                << static_cast<long>(bitrate);
              return Outcome{code, t.text};
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
 
         // ------------------------------------------------------------ Youtube
         {"SendYoutubeOauth2Request", Family::Youtube,
@@ -682,7 +686,7 @@ const std::vector<ExportRow>& ExportTable() {
                << static_cast<long>(expiresIn);
              return Outcome{code, t.text};
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"RefreshYoutubeAccessToken", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"",
@@ -724,7 +728,7 @@ const std::vector<ExportRow>& ExportTable() {
              return Two(Measured([&] { return GetYoutubeUserInfo("ya29.token", name, &nameSize, email, &emailSize); }), name, nameSize,
                         email, emailSize);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, true},
         {"GetYoutubeUserName", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
@@ -1063,7 +1067,7 @@ const std::vector<ExportRow>& ExportTable() {
              Measured([&] { return FreeCdnRecommendationList(list); });
              return Outcome{code, t.text};
          },
-         nullptr, kMakesNoTransfer},
+         nullptr, kMakesNoTransfer, false, true},
         {"GetCdnRecommendation", Family::Cdn,
          {ResultOk, ResultInvalidArgument, ResultTransportFailed}, true,
          {{"", {}, 2, [](Args& a) {

@@ -160,6 +160,8 @@ struct ExportRow {
     // The export is declared but its body is not in yet: the harnesses that need its
     // success answers leave it out (and say so) until it is.
     bool pending = false;
+    // Its good call runs on the stress test's threads while the settings change.
+    bool underStress = false;
 };
 
 const std::vector<ExportRow>& ExportTable();
