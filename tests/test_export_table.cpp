@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,6 +41,39 @@ TEST(ExportTable, ANewDeclarationWithoutARowIsFound) {
     EXPECT_EQ(ExportsWithoutRow(header), (std::vector<std::string>{"SetSomethingNew", "GetSomethingNewer"}));
     // The calling-convention macro's own definition is no export.
     EXPECT_EQ(HeaderExports("#  define VENDREL_CALL __cdecl\n#  define VENDREL_CALL\n"), std::vector<std::string>{});
+}
+
+// The comment above an export's declaration in the header.
+std::string CommentOf(const std::string& header, const std::string& name) {
+    const std::regex declaration("VENDREL_CALL\\s+" + name + "\\s*\\(");
+    std::smatch found;
+    if (!std::regex_search(header, found, declaration)) return "";
+    const std::size_t at = static_cast<std::size_t>(found.position(0));
+    const std::size_t start = header.rfind("/**", at);
+    const std::size_t end = header.rfind("*/", at);
+    return start == std::string::npos || end == std::string::npos || end < start ? "" : header.substr(start, end - start);
+}
+
+// The codes of a row are the @retval lines of its export's comment, and a comment that
+// refers to the common results makes the row admit them.
+TEST(ExportTable, DocumentedCodesAreTheHeaders) {
+    const std::string header = Header();
+    const std::regex retval(R"(@retval\s+(Result\w+))");
+    for (const ExportRow& row : ExportTable()) {
+        SCOPED_TRACE(row.name);
+        const std::string comment = CommentOf(header, row.name);
+        std::set<std::string> documented;
+        for (auto it = std::sregex_iterator(comment.begin(), comment.end(), retval); it != std::sregex_iterator(); ++it) {
+            documented.insert((*it)[1]);
+        }
+        if (documented.empty() && row.codes.empty()) continue;  // returns no result code
+        std::set<std::string> listed;
+        for (const int code : row.codes) listed.insert(VendrelResultName(code));
+        EXPECT_EQ(listed, documented);
+        if (comment.find("vendrel_common_results") != std::string::npos) {
+            EXPECT_TRUE(row.common);
+        }
+    }
 }
 
 TEST(ExportTable, RowsHoldTogether) {

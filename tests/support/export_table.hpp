@@ -4,8 +4,9 @@
 // report's secrets, the export-path fuzz target): its family, the result codes its comment
 // lists, a call with good arguments against the fake servers that give the success answers
 // of support/success_answers.hpp, the shapes of its arguments, and what it gives without a
-// transfer handle. A new export is one row here (test_export_table fails while the header
-// declares one without a row) plus its own tests.
+// transfer handle. A new export is one row here plus its own tests: test_export_table fails
+// while the header declares an export without a row, or a row's codes differ from the
+// @retval lines of its export's comment.
 //
 // The table needs nothing but the library's exports, so programs without the fake server
 // (the fuzz target) read it too.
