@@ -34,8 +34,9 @@ std::string AllTexts(const VendrelCallReport& r) {
            r.serviceMessage + "|" + r.leftBehind;
 }
 
-const char kHttpsHosts[][24] = {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
-                                "HitboxApiHost",      "UStreamWebHost", "UStreamApiHost"};
+const char kHttpsHosts[][24] = {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost", "TwitchApiHost",
+                                "TwitchIdHost",       "TwitchIngestHost", "HitboxApiHost", "UStreamWebHost",
+                                "UStreamApiHost"};
 const char kPlainHosts[][24] = {"TwitchWebHost", "UStreamGatewayHost"};
 
 // Every HTTPS service on `server`, every plain HTTP one (the UStream user API, the gateway,
