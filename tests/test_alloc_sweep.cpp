@@ -68,7 +68,7 @@ long Stride() {
 
 // The rows whose good call the sweep runs (the exports whose body is still to come wait).
 struct Call {
-    const char* name;
+    std::string name;
     std::function<Outcome()> run;
 };
 
@@ -76,7 +76,9 @@ const std::vector<Call>& Calls() {
     static const std::vector<Call> calls = [] {
         std::vector<Call> list;
         for (const ExportRow& row : ExportTable()) {
-            if (row.good && !row.pending) list.push_back({row.name, row.good});
+            if (row.pending) continue;
+            if (row.good) list.push_back({row.name, row.good});
+            if (row.goodToday) list.push_back({row.name + std::string("_current"), row.goodToday});
         }
         return list;
     }();
@@ -200,7 +202,7 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     std::string seen;
     for (const auto& [code, n] : codes) seen += " " + std::to_string(code) + "x" + std::to_string(n);
     std::printf("[ sweep    ] %-34s %-6s %6ld allocations, %6ld failure points (stride %ld), codes:%s\n",
-                call.name, fresh ? "new" : "reused", allocationsClean, points, stride, seen.c_str());
+                call.name.c_str(), fresh ? "new" : "reused", allocationsClean, points, stride, seen.c_str());
     EXPECT_EQ(wrongSuccesses, 0) << call.name << " gave 0 with other outputs than without failures; first at "
                                  << firstWrong << "\nexpected " << clean.outputs << "\n" << cleanRoad;
     // Besides -11, the codes of the steps that can fail for memory without saying so: no

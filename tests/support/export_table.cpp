@@ -27,6 +27,16 @@ auto Measured(Body&& body) {
     return result;
 }
 
+// The good calls of today's services speak the current face of the services; set only when
+// it is not already, so that the handles a case reuses stay reusable.
+void SpeakCurrentApi() {
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    if (GetVendrelSetting("ServiceApi", mode, &size) != ResultOk || std::strcmp(mode, "current") != 0) {
+        SetVendrelSetting("ServiceApi", "current");
+    }
+}
+
 // ---------------------------------------------------------------- outputs as text
 
 struct Texts {
@@ -231,7 +241,13 @@ const std::vector<ExportRow>& ExportTable() {
              }
              return Outcome{code, t.text};
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, false,
+         [] {
+             SpeakCurrentApi();
+             int count = -1;
+             const int code = Measured([&] { return GetTwitchIngestServerCount(&count); });
+             return One(code, "", count);
+         }},
         {"GetTwitchIngestServer", Family::Twitch,
          {ResultOk, ResultInvalidArgument, ResultBufferTooSmall}, false,
          {{"", {}, 4, [](Args& a) {
@@ -249,7 +265,13 @@ const std::vector<ExportRow>& ExportTable() {
              unsigned size = sizeof key;
              return One(Measured([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
          },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, false,
+         [] {
+             SpeakCurrentApi();
+             char key[64] = "";
+             unsigned size = sizeof key;
+             return One(Measured([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
+         }},
         {"GetTwitchChannelInfo", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 7, [](Args& a) {
@@ -264,13 +286,27 @@ const std::vector<ExportRow>& ExportTable() {
                << static_cast<long>(gameSize);
              return Outcome{code, t.text};
          },
-         nullptr, ResultClientUnavailable, false, true},
+         nullptr, ResultClientUnavailable, false, true,
+         [] {
+             SpeakCurrentApi();
+             char name[64] = "", status[64] = "", game[64] = "";
+             unsigned nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
+             const int code = Measured([&] { return GetTwitchChannelInfo("tw-token", name, &nameSize, status, &statusSize, game, &gameSize); });
+             Texts t;
+             t << name << static_cast<long>(nameSize) << status << static_cast<long>(statusSize) << game
+               << static_cast<long>(gameSize);
+             return Outcome{code, t.text};
+         }},
         {"SetTwitchChannelInfo", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable, ResultOutOfMemory}, true,
          {{"", {{"accessToken", P::Header}, {"channel", P::Url}, {"status", P::Json}, {"game", P::Json}}, 4,
          [](Args& a) { return SetTwitchChannelInfo(a.T(0), a.T(1), a.T(2), a.T(3)); }}},
          [] { return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live now", "Chess"); }), ""}; },
-         nullptr, ResultClientUnavailable},
+         nullptr, ResultClientUnavailable, false, false,
+         [] {
+             SpeakCurrentApi();
+             return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live \"now\"", "Chess"); }), ""};
+         }},
         {"GetJustinTVStreamKey", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"", {{"login", P::Url}, {"password", P::Url}}, 4, [](Args& a) {

@@ -163,6 +163,9 @@ struct ExportRow {
     bool pending = false;
     // Its good call runs on the stress test's threads while the settings change.
     bool underStress = false;
+    // A good call that speaks to the service as it answers today (ServiceApi=current), where
+    // the export asks it otherwise than the original recipe.
+    std::function<Outcome()> goodToday = nullptr;
 };
 
 const std::vector<ExportRow>& ExportTable();
