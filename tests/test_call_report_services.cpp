@@ -481,7 +481,8 @@ TEST_F(ReportOfServices, NoSecretOfACallReachesItsReport) {
     Fill(client.clientSecret, "cs-SECRET-4");
     ASSERT_EQ(SetVendrelSetting("HitboxAppToken", "app-SECRET-7"), 0);
     ASSERT_EQ(SetVendrelSetting("HitboxAppHash", "hash-SECRET-8"), 0);
-    ASSERT_EQ(SetVendrelSetting("UStreamClientCredential", "cred-SECRET-9"), 0);
+    const char kCredential[] = "5ec2e7c0ffee5ec2e7c0ffee5ec2e7c0ffee5ec9";
+    ASSERT_EQ(SetVendrelSetting("UStreamClientCredential", kCredential), 0);
     const std::string digest = Sha1HexDigest(kPassword);
     int calls = 0;
     for (const int status : {200, 400, 401, 403}) {
@@ -509,6 +510,7 @@ TEST_F(ReportOfServices, NoSecretOfACallReachesItsReport) {
             const std::string all = AllTexts(r);
             EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
             EXPECT_EQ(all.find(digest), std::string::npos) << all;
+            EXPECT_EQ(all.find(kCredential), std::string::npos) << all;
             EXPECT_GT(server.RequestCount() + plain.RequestCount(), 0u);
             if (thirdParty) PointAt("UStreamApiHost", server);
             ++calls;

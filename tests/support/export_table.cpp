@@ -1159,6 +1159,7 @@ std::vector<std::string> DefaultTexts(const Shape& shape) {
         else if (name == "scheduledStartTime") d.push_back("2030-01-01T10:00:00.000Z");
         else if (name == "scheduledEndTime") d.push_back("2030-01-01T12:00:00.000Z");
         else if (name == "settingName") d.push_back("HitboxAppToken");
+        else if (name == "credential") d.push_back("0123456789abcdef0123456789abcdef01234567");
         else d.push_back(name + "-1");
     }
     return d;
