@@ -40,7 +40,8 @@ const std::string kClientId = Pattern("twitch-client-", 255);
 const std::string kHitboxAppToken = Pattern("hitbox-app-token-", 300);
 const std::string kHitboxAppHash = Pattern("hitbox-app-hash-", 300);
 const std::string kUStreamClientId = Pattern("ustream-client-", 300);
-const std::string kUStreamCredential = Pattern("ustream-credential-", 300);
+// The credential is 40 hexadecimal digits, as its setting takes it.
+const std::string kUStreamCredential = "0123456789abcdef0123456789ABCDEF01234567";
 const std::string kGrantType = Pattern("urn:grant:device:", 300);
 
 // The success answers, once every value that the library takes from the settings and sends
