@@ -51,16 +51,13 @@ windows-smoke: deps windows
 	cp $(WINDOWS_DLL) $(WINDOWS_SMOKE)/
 	tools/windows/run-smoke.sh $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/native/tests/smoke_server
 
-# The suite: every test that builds for Windows, run by ctest through Wine. Under a heavily
-# loaded machine Wine's TLS now and then fails a handshake that passes on the next run (seen
-# in the keep-alive reuse tests, never on a quiet machine), so a failing program gets one more
-# run; a test that fails twice still fails the suite.
+# The suite: every test that builds for Windows, run by ctest through Wine, each program once.
 windows-test: windows-deps
 	@tools/windows/build-googletest.sh $(WINDOWS_DEPS) $(JOBS)
 	@tools/windows/build-openssl.sh $(WINDOWS_DEPS) $(JOBS)
 	cmake -S tests/windows -B $(WINDOWS_BUILD)/tests $(WINDOWS_CMAKE_ARGS)
 	cmake --build $(WINDOWS_BUILD)/tests -j $(JOBS)
-	cd $(WINDOWS_BUILD)/tests && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(WINDOWS_BUILD)/tests && ctest --output-on-failure -j $(JOBS)
 
 # Vendrel.dll stripped with its debug file, Vendrel.def, Vendrel.lib (llvm-dlltool), the
 # headers, README, CHANGELOG and LICENSE; then the zip is checked as a host developer uses it.

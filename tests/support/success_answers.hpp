@@ -1,7 +1,9 @@
 #pragma once
 // A success answer for every request of every service, by method and path, for tests that
 // run every export against one HTTPS and one plain fake server (the third-party UStream XML
-// and the gateway over plain HTTP, like NicoNico's live host and Twitch's web host).
+// and the gateway over plain HTTP, like NicoNico's live host and Twitch's web host). Twitch's
+// identity service answers as dev.twitch.tv/docs/authentication/getting-tokens-oauth/ (the
+// device code grant flow) and dev.twitch.tv/docs/authentication/validate-tokens/ show.
 #include <string>
 
 #include "fake_server/fake_server.hpp"
