@@ -222,22 +222,20 @@ extern "C" VENDREL_API int VENDREL_CALL GetCdnRecommendationList(unsigned int cd
         *count = 0;
         Service service;
         if (!ServiceOf(cdnType, service)) return ResultInvalidArgument;
-        return vendrel::GuardedCall([&] {
-            std::unique_ptr<CdnRecommendationList, ListDeleter> built(new CdnRecommendationList());
-            built->items = new CdnRecommendationItem[kListSlots]();
-            // A value that is not one of the type's own format bits (0, several bits, an
-            // unsupported bit) matches no format row and leaves the general settings only.
-            for (const Row& row : kTable) {
-                if (row.service == service && row.format != kGeneral && row.format == videoFormat)
-                    Append(*built, row);
-            }
-            for (const Row& row : kTable) {
-                if (row.service == service && row.format == kGeneral) Append(*built, row);
-            }
-            *count = built->count;
-            *list = built.release();
-            return int{ResultOk};
-        });
+        std::unique_ptr<CdnRecommendationList, ListDeleter> built(new CdnRecommendationList());
+        built->items = new CdnRecommendationItem[kListSlots]();
+        // A value that is not one of the type's own format bits (0, several bits, an
+        // unsupported bit) matches no format row and leaves the general settings only.
+        for (const Row& row : kTable) {
+            if (row.service == service && row.format != kGeneral && row.format == videoFormat)
+                Append(*built, row);
+        }
+        for (const Row& row : kTable) {
+            if (row.service == service && row.format == kGeneral) Append(*built, row);
+        }
+        *count = built->count;
+        *list = built.release();
+        return int{ResultOk};
     });
 }
 
@@ -263,7 +261,9 @@ extern "C" VENDREL_API int VENDREL_CALL GetCdnRecommendation(const CdnRecommenda
 }
 
 extern "C" VENDREL_API int VENDREL_CALL FreeCdnRecommendationList(CdnRecommendationList* list) {
-    return vendrel::ReportedCall("FreeCdnRecommendationList", [&]() -> int {
+    // Releasing leaves the report of the call that handed the list out: a host frees it
+    // first and reads why that call failed after.
+    return vendrel::GuardedCall([&]() -> int {
         if (!list) return ResultOk;
         delete[] list->items;
         delete list;

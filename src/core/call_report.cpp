@@ -19,15 +19,6 @@ constexpr std::size_t kMaskLength = sizeof kMask - 1;
 // password would otherwise mask half of every message.
 constexpr std::size_t kShortestAnywhere = 4;
 
-// Releasing what an earlier call handed out leaves that call's report in place: a host frees
-// the list first and reads why the call failed after.
-constexpr std::string_view kReleases[] = {
-    "FreeUStreamChannelList",
-    "FreeYoutubeBroadcastList",
-    "FreeCdnRecommendationList",
-    "ClosePingService",
-};
-
 struct SecretForm {
     std::string value;
     bool anyCase;  // hexadecimal digits only (a digest): either case is the same secret
@@ -37,7 +28,6 @@ struct ThreadReport {
     VendrelCallReport record{};
     std::vector<SecretForm> secrets;
     std::size_t longestSecret = 0;
-    bool quiet = false;  // a release: the report stays as the last reporting call left it
 };
 
 thread_local ThreadReport gReport;
@@ -194,8 +184,6 @@ void RememberProxyCredentials() {
 
 void Begin(const char* exportName) {
     const std::string_view name = exportName ? exportName : "";
-    gReport.quiet = std::find(std::begin(kReleases), std::end(kReleases), name) != std::end(kReleases);
-    if (gReport.quiet) return;
     gReport.record = VendrelCallReport{};
     gReport.secrets.clear();
     gReport.longestSecret = 0;
@@ -203,12 +191,11 @@ void Begin(const char* exportName) {
 }
 
 void Step(const char* step) {
-    if (gReport.quiet) return;
     CopyCut(gReport.record.step, step ? step : "");
 }
 
 void Secret(std::string_view value) {
-    if (gReport.quiet || value.empty()) return;
+    if (value.empty()) return;
     Remember(std::string(value));
     // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
     // bytes is echoed in that form too.
@@ -228,7 +215,6 @@ void Secret(std::string_view value) {
 
 void Exchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
-    if (gReport.quiet) return;
     RememberProxyCredentials();
     VendrelCallReport& r = gReport.record;
     CopyCut(r.method, method ? method : "");
@@ -242,7 +228,6 @@ void Exchange(const char* method, std::string_view url, long status, int transpo
 }
 
 void ServiceError(std::string_view reason, std::string_view message) {
-    if (gReport.quiet) return;
     Put(gReport.record.serviceReason, reason);
     Put(gReport.record.serviceMessage, message);
 }
@@ -250,15 +235,10 @@ void ServiceError(std::string_view reason, std::string_view message) {
 void Refusal(std::string_view why) { ServiceError("", why); }
 
 void LeftBehind(std::string_view what) {
-    if (gReport.quiet) return;
     Put(gReport.record.leftBehind, what);
 }
 
 int Finish(int result) {
-    if (gReport.quiet) {
-        gReport.quiet = false;
-        return result;
-    }
     VendrelCallReport& r = gReport.record;
     r.result = result;
     if (result == ResultOk) {

@@ -74,7 +74,7 @@ VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
 VENDREL_API int VENDREL_CALL GetVendrelProxy(char* proxy, int* proxySize) {
     return ReportedCall("GetVendrelProxy", [&]() -> int {
         if (!proxy || !proxySize) return ResultInvalidArgument;
-        return GuardedCall([&] { return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity); });
+        return WriteFixedCapacity(GetProxy(), proxy, proxySize, kProxyCapacity);
     });
 }
 

@@ -47,11 +47,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
         if (!token || !verdict || !verdictSize) return ResultInvalidArgument;
         report::Secret(token);
         static const Fragment kOrder[2] = {{kTokenValid, true}, {kTokenInvalid, false}};
-        return GuardedCall([&] {
-            return AskHitbox(
-                HttpsUrl(Setting::HitboxApiHost, "/auth/valid/desktop?token=" + UrlEscaped(token)),
-                kOrder, verdict, verdictSize);
-        });
+        return AskHitbox(
+            HttpsUrl(Setting::HitboxApiHost, "/auth/valid/desktop?token=" + UrlEscaped(token)),
+            kOrder, verdict, verdictSize);
     });
 }
 
@@ -60,10 +58,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckUserAccess(const char* userName, char
     return ReportedCall("GetHITBOXCheckUserAccess", [&]() -> int {
         if (!userName || !verdict || !verdictSize) return ResultInvalidArgument;
         static const Fragment kOrder[2] = {{kNotBroadcaster, false}, {kBroadcaster, true}};
-        return GuardedCall([&] {
-            return AskHitbox(HttpsUrl(Setting::HitboxApiHost, "/user/" + UrlEscaped(userName)),
-                             kOrder, verdict, verdictSize);
-        });
+        return AskHitbox(HttpsUrl(Setting::HitboxApiHost, "/user/" + UrlEscaped(userName)),
+                         kOrder, verdict, verdictSize);
     });
 }
 

@@ -100,24 +100,22 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
         // The list stays in place until the answer is read; a call that fails leaves it empty.
         SharedIngestList::Refresh refresh(gIngestList);
         if (!count) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer =
-                Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
-            if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
-                return hitbox::NoteRefusal(answer, failed);
-            }
-            // The answer is read as text, up to its first zero byte.
-            std::string_view text = answer.body();
-            text = text.substr(0, text.find('\0'));
-            if (text.empty()) {
-                *count = 0;
-                return ResultFailed;
-            }
-            const IngestCache list = ScanIngestAnswer(text);
-            refresh.Publish(list);
-            *count = static_cast<int>(list.count);
-            return ResultOk;
-        });
+        const Answer answer =
+            Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/ingests/default_list")));
+        if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {
+            return hitbox::NoteRefusal(answer, failed);
+        }
+        // The answer is read as text, up to its first zero byte.
+        std::string_view text = answer.body();
+        text = text.substr(0, text.find('\0'));
+        if (text.empty()) {
+            *count = 0;
+            return ResultFailed;
+        }
+        const IngestCache list = ScanIngestAnswer(text);
+        refresh.Publish(list);
+        *count = static_cast<int>(list.count);
+        return ResultOk;
     });
 }
 
@@ -134,24 +132,22 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
     return ReportedCall("GetHitBoxStreamKey", [&]() -> int {
         if (!authToken || !channel || !streamKey || !streamKeySize) return ResultInvalidArgument;
         report::Secret(authToken);
-        return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(Request::Get(HttpsUrl(
-                Setting::HitboxApiHost,
-                "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
-            if (const int failed = MapStatus(
-                    answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
-                    ResultFailed)) {
-                return hitbox::NoteRefusal(answer, failed);
-            }
-            std::string key;
-            if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
-                return ResultStreamKeyMissing;
-            }
-            report::Secret(key);
-            // An empty key is still a key: the name then ends in "?key=".
-            return WriteLengthOnSuccess(LowerCaseAscii(channel) + "?key=" + key, streamKey,
-                                        streamKeySize);
-        });
+        const Answer answer = Exchange(Request::Get(HttpsUrl(
+            Setting::HitboxApiHost,
+            "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));
+        if (const int failed = MapStatus(
+                answer, {{200, ResultOk}, {401, ResultUnauthorized}, {403, ResultUnauthorized}},
+                ResultFailed)) {
+            return hitbox::NoteRefusal(answer, failed);
+        }
+        std::string key;
+        if (JsonStringAfterKey(answer.body(), "streamKey", key) != JsonResult::Found) {
+            return ResultStreamKeyMissing;
+        }
+        report::Secret(key);
+        // An empty key is still a key: the name then ends in "?key=".
+        return WriteLengthOnSuccess(LowerCaseAscii(channel) + "?key=" + key, streamKey,
+                                    streamKeySize);
     });
 }
 

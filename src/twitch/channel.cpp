@@ -146,18 +146,16 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
                                                                unsigned int* streamKeySize) {
     return ReportedCall("GetTwitchStreamKeybyImplicitGrant", [&]() -> int {
         if (!accessToken || !streamKey || !streamKeySize) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            if (SpeaksCurrentApi()) return CurrentStreamKey(accessToken, streamKey, streamKeySize);
-            const Answer answer = GetOwnChannel(accessToken);
-            if (const int failed = twitch::ApiStatusResult(answer)) return failed;
-            // The channel answer names "stream_key" once before the key itself.
-            std::string key;
-            if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == JsonResult::Found) {
-                report::Secret(key);
-                return WriteLengthOnSuccess(key, streamKey, streamKeySize);
-            }
-            return MissingOrTooSmall("", *streamKeySize);
-        });
+        if (SpeaksCurrentApi()) return CurrentStreamKey(accessToken, streamKey, streamKeySize);
+        const Answer answer = GetOwnChannel(accessToken);
+        if (const int failed = twitch::ApiStatusResult(answer)) return failed;
+        // The channel answer names "stream_key" once before the key itself.
+        std::string key;
+        if (JsonStringAfterSecondKey(answer.body(), "stream_key", key) == JsonResult::Found) {
+            report::Secret(key);
+            return WriteLengthOnSuccess(key, streamKey, streamKeySize);
+        }
+        return MissingOrTooSmall("", *streamKeySize);
     });
 }
 
@@ -170,28 +168,26 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
             !gameSize) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            if (SpeaksCurrentApi()) {
-                return CurrentChannelInfo(accessToken, displayName, displayNameSize, status,
-                                          statusSize, game, gameSize);
-            }
-            const Answer answer = GetOwnChannel(accessToken);
-            if (const int failed = twitch::ApiStatusResult(answer)) return failed;
+        if (SpeaksCurrentApi()) {
+            return CurrentChannelInfo(accessToken, displayName, displayNameSize, status,
+                                      statusSize, game, gameSize);
+        }
+        const Answer answer = GetOwnChannel(accessToken);
+        if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
-            std::string displayNameText, gameText, statusText;  // each empty when not found
-            const bool displayNameFound = Found(answer, "display_name", displayNameText);
-            const bool gameFound = Found(answer, "game", gameText);
-            const bool statusFound = Found(answer, "status", statusText);
-            const OutValue<unsigned int> values[] = {
-                {displayNameText, displayNameFound, displayName, displayNameSize},
-                {gameText, gameFound, game, gameSize},
-                {statusText, statusFound, status, statusSize},
-            };
-            // All three are tested before any is copied: the caller gets all or nothing.
-            if (!AllFit(values)) return ResultBufferTooSmall;
-            if (!AnyFound(values)) return ResultValueMissing;
-            return CopyAll(values, true);
-        });
+        std::string displayNameText, gameText, statusText;  // each empty when not found
+        const bool displayNameFound = Found(answer, "display_name", displayNameText);
+        const bool gameFound = Found(answer, "game", gameText);
+        const bool statusFound = Found(answer, "status", statusText);
+        const OutValue<unsigned int> values[] = {
+            {displayNameText, displayNameFound, displayName, displayNameSize},
+            {gameText, gameFound, game, gameSize},
+            {statusText, statusFound, status, statusSize},
+        };
+        // All three are tested before any is copied: the caller gets all or nothing.
+        if (!AllFit(values)) return ResultBufferTooSmall;
+        if (!AnyFound(values)) return ResultValueMissing;
+        return CopyAll(values, true);
     });
 }
 
@@ -199,18 +195,16 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
                                                   const char* status, const char* game) {
     return ReportedCall("SetTwitchChannelInfo", [&]() -> int {
         if (!accessToken || !channel || !status || !game) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            if (SpeaksCurrentApi()) return CurrentSetChannelInfo(accessToken, channel, status, game);
-            const std::string url =
-                HttpsUrl(Setting::TwitchApiHost, "/kraken/channels/" + UrlEscaped(channel));
-            const std::string body =
-                Format("{ \"channel\": {  \"status\": \"%s\",  \"game\": \"%s\" } }",
-                       JsonEscaped(status).c_str(), JsonEscaped(game).c_str());
-            const Answer answer =
-                Exchange(twitch::WithApiHead(Request::Custom(Method::Put, url, body), accessToken, true));
-            // The answer is not read: the status alone tells.
-            return twitch::ApiStatusResult(answer);
-        });
+        if (SpeaksCurrentApi()) return CurrentSetChannelInfo(accessToken, channel, status, game);
+        const std::string url =
+            HttpsUrl(Setting::TwitchApiHost, "/kraken/channels/" + UrlEscaped(channel));
+        const std::string body =
+            Format("{ \"channel\": {  \"status\": \"%s\",  \"game\": \"%s\" } }",
+                   JsonEscaped(status).c_str(), JsonEscaped(game).c_str());
+        const Answer answer =
+            Exchange(twitch::WithApiHead(Request::Custom(Method::Put, url, body), accessToken, true));
+        // The answer is not read: the status alone tells.
+        return twitch::ApiStatusResult(answer);
     });
 }
 
@@ -219,18 +213,16 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
     return ReportedCall("GetJustinTVStreamKey", [&]() -> int {
         if (!login || !password || !streamKey || !streamKeySize) return ResultInvalidArgument;
         report::Secret(password);
-        return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(Request::PlainGet(
-                HttpUrl(Setting::TwitchWebHost, "/live/stream_key?login=" + UrlEscaped(login) +
-                                                    "&password=" + UrlEscaped(password))));
-            if (const int failed =
-                    MapStatus(answer, {{200, ResultOk}, {404, ResultValueMissing}}, ResultFailed)) {
-                return twitch::NoteRefusal(answer, failed);
-            }
-            // The page's whole body is the key.
-            report::Secret(answer.body());
-            return WriteNeededOnShortfall(answer.body(), streamKey, streamKeySize);
-        });
+        const Answer answer = Exchange(Request::PlainGet(
+            HttpUrl(Setting::TwitchWebHost, "/live/stream_key?login=" + UrlEscaped(login) +
+                                                "&password=" + UrlEscaped(password))));
+        if (const int failed =
+                MapStatus(answer, {{200, ResultOk}, {404, ResultValueMissing}}, ResultFailed)) {
+            return twitch::NoteRefusal(answer, failed);
+        }
+        // The page's whole body is the key.
+        report::Secret(answer.body());
+        return WriteNeededOnShortfall(answer.body(), streamKey, streamKeySize);
     });
 }
 

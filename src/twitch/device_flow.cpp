@@ -129,7 +129,7 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
                                                          TwitchDeviceCode* code) {
     return ReportedCall("SendTwitchDeviceCodeRequest", [&]() -> int {
         if (!clientId || !scopes || !code || !*clientId) return ResultInvalidArgument;
-        return GuardedCall([&] { return RequestDeviceCode(clientId, scopes, code); });
+        return RequestDeviceCode(clientId, scopes, code);
     });
 }
 
@@ -144,18 +144,16 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
             !refreshToken || !refreshTokenSize || !expiresIn) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Secret(deviceCode);
-            const Answer answer = PostToId("/oauth2/token", Form()
-                                                                .Add("client_id", clientId)
-                                                                .Add("scopes", ScopesOrDefault(scopes))
-                                                                .Add("device_code", deviceCode)
-                                                                .Add("grant_type", kDeviceGrant));
-            if (!answer) return answer.code();
-            if (answer.status() != 200) return twitch::NoteRefusal(answer, PollVerdict(answer));
-            return WriteTokens(answer, accessToken, accessTokenSize, refreshToken, refreshTokenSize,
-                               expiresIn);
-        });
+        report::Secret(deviceCode);
+        const Answer answer = PostToId("/oauth2/token", Form()
+                                                            .Add("client_id", clientId)
+                                                            .Add("scopes", ScopesOrDefault(scopes))
+                                                            .Add("device_code", deviceCode)
+                                                            .Add("grant_type", kDeviceGrant));
+        if (!answer) return answer.code();
+        if (answer.status() != 200) return twitch::NoteRefusal(answer, PollVerdict(answer));
+        return WriteTokens(answer, accessToken, accessTokenSize, refreshToken, refreshTokenSize,
+                           expiresIn);
     });
 }
 
@@ -176,25 +174,23 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
             *newRefreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
             return ResultBufferTooSmall;
         }
-        return GuardedCall([&]() -> int {
-            report::Secret(refreshToken);
-            Form form;
-            form.Add("client_id", clientId);
-            // A public client has no secret and sends none.
-            if (clientSecret && *clientSecret) {
-                report::Secret(clientSecret);
-                form.Add("client_secret", clientSecret);
-            }
-            form.Add("grant_type", "refresh_token").Add("refresh_token", refreshToken);
-            const Answer answer = PostToId("/oauth2/token", form);
-            if (const int failed = twitch::NoteRefusal(
-                    answer, MapStatus(answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
-                                      ResultFailed))) {
-                return failed;
-            }
-            return WriteTokens(answer, accessToken, accessTokenSize, newRefreshToken,
-                               newRefreshTokenSize, expiresIn);
-        });
+        report::Secret(refreshToken);
+        Form form;
+        form.Add("client_id", clientId);
+        // A public client has no secret and sends none.
+        if (clientSecret && *clientSecret) {
+            report::Secret(clientSecret);
+            form.Add("client_secret", clientSecret);
+        }
+        form.Add("grant_type", "refresh_token").Add("refresh_token", refreshToken);
+        const Answer answer = PostToId("/oauth2/token", form);
+        if (const int failed = twitch::NoteRefusal(
+                answer, MapStatus(answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                                  ResultFailed))) {
+            return failed;
+        }
+        return WriteTokens(answer, accessToken, accessTokenSize, newRefreshToken,
+                           newRefreshTokenSize, expiresIn);
     });
 }
 
@@ -207,31 +203,29 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
             !scopesSize || !expiresIn) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(
-                Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
-                    .Header(std::string("Authorization: OAuth ") + accessToken));
-            if (const int failed = twitch::NoteRefusal(
-                    answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed))) {
-                return failed;
-            }
-            const auto id = StringAfterKey(answer, "user_id");
-            if (!id) return ResultValueMissing;
-            const std::string loginText = StringAfterKey(answer, "login").value_or("");
-            // The scopes come as an array of strings; the list reader joins them by line feeds.
-            std::string scopeList;
-            JsonStringListAfterKey(answer.body(), "scopes", scopeList);
-            std::replace(scopeList.begin(), scopeList.end(), '\n', ' ');
-            const OutValue<unsigned int> values[] = {
-                {loginText, true, login, loginSize},
-                {*id, true, userId, userIdSize},
-                {scopeList, true, scopes, scopesSize},
-            };
-            if (!AllFit(values)) return WriteAllNeeded(values);
-            CopyAll(values, false);
-            *expiresIn = NumberAfterKey(answer, "expires_in");
-            return ResultOk;
-        });
+        const Answer answer = Exchange(
+            Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
+                .Header(std::string("Authorization: OAuth ") + accessToken));
+        if (const int failed = twitch::NoteRefusal(
+                answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed))) {
+            return failed;
+        }
+        const auto id = StringAfterKey(answer, "user_id");
+        if (!id) return ResultValueMissing;
+        const std::string loginText = StringAfterKey(answer, "login").value_or("");
+        // The scopes come as an array of strings; the list reader joins them by line feeds.
+        std::string scopeList;
+        JsonStringListAfterKey(answer.body(), "scopes", scopeList);
+        std::replace(scopeList.begin(), scopeList.end(), '\n', ' ');
+        const OutValue<unsigned int> values[] = {
+            {loginText, true, login, loginSize},
+            {*id, true, userId, userIdSize},
+            {scopeList, true, scopes, scopesSize},
+        };
+        if (!AllFit(values)) return WriteAllNeeded(values);
+        CopyAll(values, false);
+        *expiresIn = NumberAfterKey(answer, "expires_in");
+        return ResultOk;
     });
 }
 

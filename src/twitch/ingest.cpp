@@ -68,20 +68,18 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
         // The list stays in place until the answer is read; a call that fails leaves it empty.
         SharedIngestList::Refresh refresh(gIngestList);
         if (!count) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer = FetchIngestList();
-            if (const int failed = twitch::ApiStatusResult(answer)) return failed;
+        const Answer answer = FetchIngestList();
+        if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
-            IngestCache working;
-            IngestListReader reader(working);
-            const JsonResult walk = JsonWalkStrings(
-                answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
-            working.SwapFirstAndLast();
-            refresh.Publish(working);
-            *count = static_cast<int>(working.count);
-            // Entries completed before a rejected byte stay listed; the document may end early.
-            return walk == JsonResult::Accepted ? ResultOk : ResultFailed;
-        });
+        IngestCache working;
+        IngestListReader reader(working);
+        const JsonResult walk = JsonWalkStrings(
+            answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
+        working.SwapFirstAndLast();
+        refresh.Publish(working);
+        *count = static_cast<int>(working.count);
+        // Entries completed before a rejected byte stay listed; the document may end early.
+        return walk == JsonResult::Accepted ? ResultOk : ResultFailed;
     });
 }
 

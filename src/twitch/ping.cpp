@@ -134,7 +134,9 @@ VENDREL_API int VENDREL_CALL DoTwitchPing(PingService* service, int* lastMs, int
 }
 
 VENDREL_API int VENDREL_CALL ClosePingService(PingService* service) {
-    return ReportedCall("ClosePingService", [&]() -> int {
+    // Releasing leaves the report of the call that handed the list out: a host frees it
+    // first and reads why that call failed after.
+    return GuardedCall([&]() -> int {
         if (!service) return ResultFailed;
         delete &HandleOf(service);
         return ResultOk;

@@ -55,43 +55,39 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
     return ReportedCall("GetUStreamAccessToken", [&]() -> int {
         if (!userName || !password || !accessToken || !accessTokenSize) return ResultInvalidArgument;
         report::Secret(password);
-        return GuardedCall([&]() -> int {
-            const std::string body = "grant_type=password&client_id=" +
-                                     UrlEscaped(GetSetting(Setting::UStreamClientId)) +
-                                     "&username=" + UrlEscaped(userName) +
-                                     "&password=" + UrlEscaped(password) +
-                                     "&scope=broadcaster+offline";
-            // The first line is the service's documented request head, sent as an ordinary header.
-            const Answer answer = Exchange(
-                Request::Capped(HttpsUrl(Setting::UStreamWebHost, "/oauth2/token"), kTokenAnswerCap,
-                                body)
-                    .Header("POST: /oauth2/token HTTP/1.1")
-                    .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
-                    .Header("Content-Type: application/x-www-form-urlencoded"));
-            if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-                return NoteRefusal(answer, failed);
-            }
-            if (answer.PastCap()) return ResultFailed;
-            std::string token;
-            if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
-                return ResultValueMissing;
-            }
-            report::Secret(token);
-            return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
-        });
+        const std::string body = "grant_type=password&client_id=" +
+                                 UrlEscaped(GetSetting(Setting::UStreamClientId)) +
+                                 "&username=" + UrlEscaped(userName) +
+                                 "&password=" + UrlEscaped(password) +
+                                 "&scope=broadcaster+offline";
+        // The first line is the service's documented request head, sent as an ordinary header.
+        const Answer answer = Exchange(
+            Request::Capped(HttpsUrl(Setting::UStreamWebHost, "/oauth2/token"), kTokenAnswerCap,
+                            body)
+                .Header("POST: /oauth2/token HTTP/1.1")
+                .Header("Authorization: Basic " + GetSetting(Setting::UStreamClientCredential))
+                .Header("Content-Type: application/x-www-form-urlencoded"));
+        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+            return NoteRefusal(answer, failed);
+        }
+        if (answer.PastCap()) return ResultFailed;
+        std::string token;
+        if (JsonStringAfterKey(answer.body(), "access_token", token) != JsonResult::Found) {
+            return ResultValueMissing;
+        }
+        report::Secret(token);
+        return WriteNeededOnShortfall(token, accessToken, accessTokenSize);
     });
 }
 
 VENDREL_API int VENDREL_CALL GetUStreamChannelCount(const char* accessToken, int* count) {
     return ReportedCall("GetUStreamChannelCount", [&]() -> int {
         if (!accessToken || !count) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-            const XmlAnswer channels(answer);
-            *count = CountChannels(channels.document());
-            return *count > 0 ? ResultOk : ResultValueMissing;
-        });
+        std::string answer;
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+        const XmlAnswer channels(answer);
+        *count = CountChannels(channels.document());
+        return *count > 0 ? ResultOk : ResultValueMissing;
     });
 }
 
@@ -103,22 +99,20 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelInfo(const char* accessToken, int 
         if (!accessToken || !title || !titleSize || !channelKey || !channelKeySize || index < 0) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-            Empty(title, *titleSize);
-            Empty(channelKey, *channelKeySize);
-            const XmlAnswer channels(answer);
-            int position = 0;
-            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-                 channel = channel->next, ++position) {
-                if (position == index) {
-                    return CopyChannel(channel, title, titleSize, channelKey, channelKeySize);
-                }
+        std::string answer;
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+        Empty(title, *titleSize);
+        Empty(channelKey, *channelKeySize);
+        const XmlAnswer channels(answer);
+        int position = 0;
+        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+             channel = channel->next, ++position) {
+            if (position == index) {
+                return CopyChannel(channel, title, titleSize, channelKey, channelKeySize);
             }
-            // Past the end of a list, or no list at all.
-            return position > 0 ? kIndexPastEnd : ResultBufferTooSmall;
-        });
+        }
+        // Past the end of a list, or no list at all.
+        return position > 0 ? kIndexPastEnd : ResultBufferTooSmall;
     });
 }
 
@@ -127,26 +121,24 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelUrl(const char* accessToken,
                                                   unsigned int* urlSize) {
     return ReportedCall("GetUStreamChannelUrl", [&]() -> int {
         if (!accessToken || !channelKey || !url || !urlSize) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-            Empty(url, *urlSize);
-            const XmlAnswer channels(answer);
-            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-                 channel = channel->next) {
-                // A channel without a key ends the search: the channels after it are not looked at.
-                const char* key = XmlAttribute(channel, "key");
-                if (!key) break;
-                if (std::string_view(key) != channelKey) continue;
-                const XmlElement* page = XmlChild(channel, "url");
-                const std::string_view address = page ? page->text : "";
-                if (WriteNeededOnShortfall(address, url, urlSize) == ResultOk && !address.empty()) {
-                    return ResultOk;
-                }
-                return ResultValueMissing;
+        std::string answer;
+        if (const int failed = FetchChannelList(accessToken, answer)) return failed;
+        Empty(url, *urlSize);
+        const XmlAnswer channels(answer);
+        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+             channel = channel->next) {
+            // A channel without a key ends the search: the channels after it are not looked at.
+            const char* key = XmlAttribute(channel, "key");
+            if (!key) break;
+            if (std::string_view(key) != channelKey) continue;
+            const XmlElement* page = XmlChild(channel, "url");
+            const std::string_view address = page ? page->text : "";
+            if (WriteNeededOnShortfall(address, url, urlSize) == ResultOk && !address.empty()) {
+                return ResultOk;
             }
             return ResultValueMissing;
-        });
+        }
+        return ResultValueMissing;
     });
 }
 
@@ -154,38 +146,38 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelList(const char* accessToken, int*
                                                    UStreamChannelEntry** list) {
     return ReportedCall("GetUStreamChannelList", [&]() -> int {
         if (!accessToken || !count || !list) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchChannelList(accessToken, answer)) {
-                return WithNoClientAsFailure(failed);
-            }
-            const XmlAnswer channels(answer);
-            *count = CountChannels(channels.document());
-            if (*count == 0) return ResultValueMissing;
+        std::string answer;
+        if (const int failed = FetchChannelList(accessToken, answer)) {
+            return WithNoClientAsFailure(failed);
+        }
+        const XmlAnswer channels(answer);
+        *count = CountChannels(channels.document());
+        if (*count == 0) return ResultValueMissing;
 
-            // Zero-filled, and released by FreeUStreamChannelList with free().
-            auto* entries = static_cast<UStreamChannelEntry*>(
-                std::calloc(static_cast<std::size_t>(*count), sizeof(UStreamChannelEntry)));
-            *list = entries;
-            if (!entries) return ResultOutOfMemory;
-            UStreamChannelEntry* entry = entries;
-            for (const XmlElement* channel = FirstChannel(channels.document()); channel;
-                 channel = channel->next, ++entry) {
-                // The record's fields keep their sizes: a title or key that does not fit them
-                // stops the filling, and the caller keeps what was filled so far.
-                unsigned int titleSize = sizeof entry->title;
-                unsigned int keySize = sizeof entry->key;
-                if (CopyChannel(channel, entry->title, &titleSize, entry->key, &keySize) != ResultOk) {
-                    return ResultValueMissing;
-                }
+        // Zero-filled, and released by FreeUStreamChannelList with free().
+        auto* entries = static_cast<UStreamChannelEntry*>(
+            std::calloc(static_cast<std::size_t>(*count), sizeof(UStreamChannelEntry)));
+        *list = entries;
+        if (!entries) return ResultOutOfMemory;
+        UStreamChannelEntry* entry = entries;
+        for (const XmlElement* channel = FirstChannel(channels.document()); channel;
+             channel = channel->next, ++entry) {
+            // The record's fields keep their sizes: a title or key that does not fit them
+            // stops the filling, and the caller keeps what was filled so far.
+            unsigned int titleSize = sizeof entry->title;
+            unsigned int keySize = sizeof entry->key;
+            if (CopyChannel(channel, entry->title, &titleSize, entry->key, &keySize) != ResultOk) {
+                return ResultValueMissing;
             }
-            return ResultOk;
-        });
+        }
+        return ResultOk;
     });
 }
 
 VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list) {
-    return ReportedCall("FreeUStreamChannelList", [&]() -> int {
+    // Releasing leaves the report of the call that handed the list out: a host frees it
+    // first and reads why that call failed after.
+    return GuardedCall([&]() -> int {
         if (!list) return ResultOk;
         std::free(*list);
         *list = nullptr;

@@ -66,29 +66,27 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
             !streamNameSize) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Step("channel list");
-            std::string answer;
-            if (const int failed = FetchChannelList(accessToken, answer)) {
-                return WithNoClientAsFailure(failed);
-            }
-            std::optional<std::string> baseAddress, channelKey;
-            {
-                const XmlAnswer channels(answer);
-                FindChannel(channels.document(), channelTitle, baseAddress, channelKey);
-            }
-            if (!baseAddress || !channelKey) return ResultValueMissing;
+        report::Step("channel list");
+        std::string answer;
+        if (const int failed = FetchChannelList(accessToken, answer)) {
+            return WithNoClientAsFailure(failed);
+        }
+        std::optional<std::string> baseAddress, channelKey;
+        {
+            const XmlAnswer channels(answer);
+            FindChannel(channels.document(), channelTitle, baseAddress, channelKey);
+        }
+        if (!baseAddress || !channelKey) return ResultValueMissing;
 
-            report::Step("broadcasting authorization");
-            std::string streamingKey;
-            if (const int failed = FetchStreamingKey(accessToken, *channelKey, streamingKey)) return failed;
+        report::Step("broadcasting authorization");
+        std::string streamingKey;
+        if (const int failed = FetchStreamingKey(accessToken, *channelKey, streamingKey)) return failed;
 
-            // The address is handed to the encoder as the service gives its parts.
-            const std::string address = *baseAddress + "?streamingKey=" + streamingKey;
-            if (const int written = WriteNeededOnShortfall(address, url, urlSize)) return written;
-            return WriteNeededOnShortfall("broadcaster/live" + std::string(streamNameSuffix),
-                                          streamName, streamNameSize);
-        });
+        // The address is handed to the encoder as the service gives its parts.
+        const std::string address = *baseAddress + "?streamingKey=" + streamingKey;
+        if (const int written = WriteNeededOnShortfall(address, url, urlSize)) return written;
+        return WriteNeededOnShortfall("broadcaster/live" + std::string(streamNameSuffix),
+                                      streamName, streamNameSize);
     });
 }
 

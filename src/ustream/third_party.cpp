@@ -58,17 +58,15 @@ extern "C" {
 VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userName, int* count) {
     return ReportedCall("GetUStreamChannelCountBy3rdParty", [&]() -> int {
         if (!userName || !count) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchUserChannels(userName, answer)) return failed;
-            const XmlAnswer channels(answer);
-            *count = 0;
-            for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
-            if (*count > 0) return ResultOk;
-            // An unknown user is answered with 200 and an <error>.
-            ustream::NoteRefusal(answer);
-            return ResultValueMissing;
-        });
+        std::string answer;
+        if (const int failed = FetchUserChannels(userName, answer)) return failed;
+        const XmlAnswer channels(answer);
+        *count = 0;
+        for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
+        if (*count > 0) return ResultOk;
+        // An unknown user is answered with 200 and an <error>.
+        ustream::NoteRefusal(answer);
+        return ResultValueMissing;
     });
 }
 
@@ -77,28 +75,26 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
                                                              unsigned int* channelUrlNameSize) {
     return ReportedCall("GetUStreamChannelNameBy3rdParty", [&]() -> int {
         if (!userName || !channelUrlName || !channelUrlNameSize) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            std::string answer;
-            if (const int failed = FetchUserChannels(userName, answer)) return failed;
-            const XmlAnswer channels(answer);
-            int position = 0;
-            for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
-                 channel = channel->next, ++position) {
-                if (position != index) continue;
-                const XmlElement* element = XmlChild(channel, "urlTitleName");
-                const std::string_view name = element ? element->text : "";
-                const unsigned int capacity = *channelUrlNameSize;
-                if (WriteNeededOnShortfall(name, channelUrlName, channelUrlNameSize) != ResultOk) {
-                    // Emptied, when the buffer has room for the terminator at all.
-                    if (capacity > 0) channelUrlName[0] = '\0';
-                    return ResultBufferTooSmall;
-                }
-                return name.empty() ? ResultBufferTooSmall : ResultOk;
+        std::string answer;
+        if (const int failed = FetchUserChannels(userName, answer)) return failed;
+        const XmlAnswer channels(answer);
+        int position = 0;
+        for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
+             channel = channel->next, ++position) {
+            if (position != index) continue;
+            const XmlElement* element = XmlChild(channel, "urlTitleName");
+            const std::string_view name = element ? element->text : "";
+            const unsigned int capacity = *channelUrlNameSize;
+            if (WriteNeededOnShortfall(name, channelUrlName, channelUrlNameSize) != ResultOk) {
+                // Emptied, when the buffer has room for the terminator at all.
+                if (capacity > 0) channelUrlName[0] = '\0';
+                return ResultBufferTooSmall;
             }
-            if (position == 0) ustream::NoteRefusal(answer);  // an unknown user's <error>
-            // A negative index is no channel either; only a position past a list is told apart.
-            return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
-        });
+            return name.empty() ? ResultBufferTooSmall : ResultOk;
+        }
+        if (position == 0) ustream::NoteRefusal(answer);  // an unknown user's <error>
+        // A negative index is no channel either; only a position past a list is told apart.
+        return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
     });
 }
 
@@ -113,52 +109,50 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
             !channelTokenSize) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            // The password's digest travels in the path, which the exchange does not take apart.
-            const std::string digest = Sha1HexDigest(password);
-            report::Secret(password);
-            report::Secret(digest);
-            const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
-                                      GatewayMember("userName", userName) + "," +
-                                      GatewayMember("sha1Password", digest) + "}";
-            const Answer answer = Exchange(Request::PlainGet(HttpUrl(
-                Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
-            if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
-                return ustream::NoteRefusal(answer, failed);
-            }
-            if (answer.size() == 0) return ResultValueMissing;
+        // The password's digest travels in the path, which the exchange does not take apart.
+        const std::string digest = Sha1HexDigest(password);
+        report::Secret(password);
+        report::Secret(digest);
+        const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
+                                  GatewayMember("userName", userName) + "," +
+                                  GatewayMember("sha1Password", digest) + "}";
+        const Answer answer = Exchange(Request::PlainGet(HttpUrl(
+            Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
+        if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+            return ustream::NoteRefusal(answer, failed);
+        }
+        if (answer.size() == 0) return ResultValueMissing;
 
-            const std::string_view body = answer.body();
-            const std::size_t address = body.find(kAddressMarker);
-            const std::size_t token = body.find(kTokenMarker);
-            const std::size_t end = body.find(kEndMarker);
-            if (address == std::string_view::npos || token == std::string_view::npos ||
-                end == std::string_view::npos) {
-                // A refused login is answered with 200, an "error" and a "msg".
-                ustream::NoteRefusal(body);
-                return ResultValueMissing;
-            }
-            const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
-            const std::size_t tokenStart = token + kTokenMarker.size() + kAfterMarker;
-            if (token < addressStart || end < tokenStart) return ResultValueMissing;
-            const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
-            const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
-            report::Secret(tokenValue);
+        const std::string_view body = answer.body();
+        const std::size_t address = body.find(kAddressMarker);
+        const std::size_t token = body.find(kTokenMarker);
+        const std::size_t end = body.find(kEndMarker);
+        if (address == std::string_view::npos || token == std::string_view::npos ||
+            end == std::string_view::npos) {
+            // A refused login is answered with 200, an "error" and a "msg".
+            ustream::NoteRefusal(body);
+            return ResultValueMissing;
+        }
+        const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;
+        const std::size_t tokenStart = token + kTokenMarker.size() + kAfterMarker;
+        if (token < addressStart || end < tokenStart) return ResultValueMissing;
+        const std::string_view rawAddress = body.substr(addressStart, token - addressStart);
+        const std::string_view tokenValue = body.substr(tokenStart, end - tokenStart);
+        report::Secret(tokenValue);
 
-            // The address arrives with its slashes escaped; the needed size counts it as it
-            // arrives, so it may ask for a few bytes more than the plain address takes.
-            const OutValue<int> asArrived[] = {
-                {rawAddress, true, rtmpUrl, rtmpUrlSize},
-                {tokenValue, true, channelToken, channelTokenSize},
-            };
-            if (!AllFit(asArrived)) return WriteAllNeeded(asArrived);
-            const std::string plainAddress = WithoutBackslashes(rawAddress);
-            const OutValue<int> plain[] = {
-                {plainAddress, true, rtmpUrl, rtmpUrlSize},
-                {tokenValue, true, channelToken, channelTokenSize},
-            };
-            return CopyAll(plain, false);
-        });
+        // The address arrives with its slashes escaped; the needed size counts it as it
+        // arrives, so it may ask for a few bytes more than the plain address takes.
+        const OutValue<int> asArrived[] = {
+            {rawAddress, true, rtmpUrl, rtmpUrlSize},
+            {tokenValue, true, channelToken, channelTokenSize},
+        };
+        if (!AllFit(asArrived)) return WriteAllNeeded(asArrived);
+        const std::string plainAddress = WithoutBackslashes(rawAddress);
+        const OutValue<int> plain[] = {
+            {plainAddress, true, rtmpUrl, rtmpUrlSize},
+            {tokenValue, true, channelToken, channelTokenSize},
+        };
+        return CopyAll(plain, false);
     });
 }
 

@@ -109,31 +109,29 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            // Scheduled from now (UTC) for a year.
-            YoutubeBroadcastEvent event{};
-            const Schedule schedule = OneYearFromNow();
-            CopyCut(event.scheduledStartTime, schedule.start);
-            CopyCut(event.scheduledEndTime, schedule.end);
-            CopyCut(event.description, FieldText(info->description));
-            CopyCut(event.privacyStatus, FieldText(info->privacyStatus));
-            CopyCut(event.title, FieldText(info->title));
-            event.enableDvr = info->enableDvr;
-            event.enableEmbed = info->enableEmbed;
-            event.recordFromStart = info->recordFromStart;
+        // Scheduled from now (UTC) for a year.
+        YoutubeBroadcastEvent event{};
+        const Schedule schedule = OneYearFromNow();
+        CopyCut(event.scheduledStartTime, schedule.start);
+        CopyCut(event.scheduledEndTime, schedule.end);
+        CopyCut(event.description, FieldText(info->description));
+        CopyCut(event.privacyStatus, FieldText(info->privacyStatus));
+        CopyCut(event.title, FieldText(info->title));
+        event.enableDvr = info->enableDvr;
+        event.enableEmbed = info->enableEmbed;
+        event.recordFromStart = info->recordFromStart;
 
-            report::Step("broadcast insert");
-            if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
-            report::Step("stream insert");
-            if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
-                return NoteLeftBehind(event, StreamMadeDespite(failed), failed);
-            }
-            const int bound = BindAndDescribe(accessToken, event, *videoInfo);
-            // From the bind on, whatever it gave, the host learns the new broadcast and stream.
-            CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
-            CopyWhole(info->id, FieldText(event.id));
-            return NoteLeftBehind(event, true, bound);
-        });
+        report::Step("broadcast insert");
+        if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
+        report::Step("stream insert");
+        if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
+            return NoteLeftBehind(event, StreamMadeDespite(failed), failed);
+        }
+        const int bound = BindAndDescribe(accessToken, event, *videoInfo);
+        // From the bind on, whatever it gave, the host learns the new broadcast and stream.
+        CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
+        CopyWhole(info->id, FieldText(event.id));
+        return NoteLeftBehind(event, true, bound);
     });
 }
 
@@ -146,15 +144,13 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
         if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Step("broadcast insert");
-            if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
-            report::Step("stream insert");
-            if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
-                return NoteLeftBehind(*event, StreamMadeDespite(failed), failed);
-            }
-            return NoteLeftBehind(*event, true, BindAndDescribe(accessToken, *event, *videoInfo));
-        });
+        report::Step("broadcast insert");
+        if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
+        report::Step("stream insert");
+        if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
+            return NoteLeftBehind(*event, StreamMadeDespite(failed), failed);
+        }
+        return NoteLeftBehind(*event, true, BindAndDescribe(accessToken, *event, *videoInfo));
     });
 }
 

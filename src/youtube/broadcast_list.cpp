@@ -202,7 +202,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList*
 }
 
 VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list) {
-    return ReportedCall("FreeYoutubeBroadcastList", [&]() -> int {
+    // Releasing leaves the report of the call that handed the list out: a host frees it
+    // first and reads why that call failed after.
+    return GuardedCall([&]() -> int {
         if (!list) return ResultInvalidArgument;
         delete[] list->items;
         delete list;

@@ -87,14 +87,12 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* 
                                                      const YoutubeBroadcastInfo* info) {
     return ReportedCall("SetYoutubeBroadcastInfo", [&]() -> int {
         if (!client || !accessToken || !info) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            Answer answer = PutBroadcast(accessToken, ScheduledBody(*info, OneYearFromNow()));
-            // At most one resend, with the fallback schedule; its answer decides.
-            if (AsksForAnotherStart(answer)) {
-                answer = PutBroadcast(accessToken, ScheduledBody(*info, kFallbackSchedule));
-            }
-            return ApiStatusNamingRefusal(answer, true);
-        });
+        Answer answer = PutBroadcast(accessToken, ScheduledBody(*info, OneYearFromNow()));
+        // At most one resend, with the fallback schedule; its answer decides.
+        if (AsksForAnotherStart(answer)) {
+            answer = PutBroadcast(accessToken, ScheduledBody(*info, kFallbackSchedule));
+        }
+        return ApiStatusNamingRefusal(answer, true);
     });
 }
 

@@ -302,14 +302,12 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* /*cli
     return ReportedCall("GetDefaultStreamEX", [&]() -> int {
         // The records are written through, so they (and the token) must be there.
         if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
-        return GuardedCall([&] {
-            if (SpeaksCurrentApi()) {
-                report::Step("library stream");
-                return FindStreamForHost(accessToken, *info, *streamInfo);
-            }
-            report::Step("default stream");
-            return DefaultStreamLookup(accessToken, *info, *streamInfo);
-        });
+        if (SpeaksCurrentApi()) {
+            report::Step("library stream");
+            return FindStreamForHost(accessToken, *info, *streamInfo);
+        }
+        report::Step("default stream");
+        return DefaultStreamLookup(accessToken, *info, *streamInfo);
     });
 }
 
@@ -324,31 +322,29 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
         if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            if (SpeaksCurrentApi()) return GoLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
-            report::Step("default broadcast");
-            std::string broadcastId;
-            if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
-                return failed;
-            }
-            report::Step("default stream");
-            YoutubeBroadcastInfo found{};
-            if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
-            CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
-            CopyWhole(info->id, broadcastId);
+        if (SpeaksCurrentApi()) return GoLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
+        report::Step("default broadcast");
+        std::string broadcastId;
+        if (const int failed = DefaultBroadcastLookup(accessToken, broadcastId, channelIdOut)) {
+            return failed;
+        }
+        report::Step("default stream");
+        YoutubeBroadcastInfo found{};
+        if (const int failed = DefaultStreamLookup(accessToken, found, *streamInfo)) return failed;
+        CopyWhole(info->boundStreamId, FieldText(found.boundStreamId));
+        CopyWhole(info->id, broadcastId);
 
-            // The settings and the format are written as well as the service lets them be;
-            // the metadata write decides the result (a failure of our own ends the chain).
-            report::Step("broadcast update");
-            const int updated = PlainBroadcastUpdate(accessToken, *info);
-            if (FailedOnOurSide(updated)) return updated;
-            report::Step("stream format");
-            const int formatted = StreamFormatUpdate(
-                accessToken, info->boundStreamId, std::string(FieldText(streamInfo->format)).c_str());
-            if (FailedOnOurSide(formatted)) return formatted;
-            report::Step("video metadata");
-            return WriteVideoInfo(accessToken, info->id, *videoInfo);
-        });
+        // The settings and the format are written as well as the service lets them be;
+        // the metadata write decides the result (a failure of our own ends the chain).
+        report::Step("broadcast update");
+        const int updated = PlainBroadcastUpdate(accessToken, *info);
+        if (FailedOnOurSide(updated)) return updated;
+        report::Step("stream format");
+        const int formatted = StreamFormatUpdate(
+            accessToken, info->boundStreamId, std::string(FieldText(streamInfo->format)).c_str());
+        if (FailedOnOurSide(formatted)) return formatted;
+        report::Step("video metadata");
+        return WriteVideoInfo(accessToken, info->id, *videoInfo);
     });
 }
 

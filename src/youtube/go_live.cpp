@@ -61,17 +61,15 @@ VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* cli
         if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            const std::string url =
-                ApiUrl(std::string("/youtube/v3/liveBroadcasts/transition?broadcastStatus=") +
-                       kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
-            const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
-            // A broadcast already in the asked-for state counts as moved.
-            if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
-                return ResultOk;
-            }
-            return ApiStatusResult(answer);
-        });
+        const std::string url =
+            ApiUrl(std::string("/youtube/v3/liveBroadcasts/transition?broadcastStatus=") +
+                   kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
+        const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
+        // A broadcast already in the asked-for state counts as moved.
+        if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
+            return ResultOk;
+        }
+        return ApiStatusResult(answer);
     });
 }
 
@@ -85,26 +83,24 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
         if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Step("broadcast status");
-            std::string state;
-            if (const int failed = ReadState(accessToken,
-                                             "/youtube/v3/liveBroadcasts?part=status&id=" +
-                                                 UrlEscaped(broadcastId) + "&fields=items%2Fstatus",
-                                             "lifeCycleStatus", state)) {
-                return failed;
-            }
-            *broadcastState = NumberOf(state, kBroadcastStates);
-            report::Step("stream status");
-            if (const int failed = ReadState(accessToken,
-                                             "/youtube/v3/liveStreams?part=status&id=" +
-                                                 UrlEscaped(streamId) + "&fields=items%2Fstatus",
-                                             "streamStatus", state)) {
-                return failed;
-            }
-            *streamState = NumberOf(state, kStreamStates);
-            return ResultOk;
-        });
+        report::Step("broadcast status");
+        std::string state;
+        if (const int failed = ReadState(accessToken,
+                                         "/youtube/v3/liveBroadcasts?part=status&id=" +
+                                             UrlEscaped(broadcastId) + "&fields=items%2Fstatus",
+                                         "lifeCycleStatus", state)) {
+            return failed;
+        }
+        *broadcastState = NumberOf(state, kBroadcastStates);
+        report::Step("stream status");
+        if (const int failed = ReadState(accessToken,
+                                         "/youtube/v3/liveStreams?part=status&id=" +
+                                             UrlEscaped(streamId) + "&fields=items%2Fstatus",
+                                         "streamStatus", state)) {
+            return failed;
+        }
+        *streamState = NumberOf(state, kStreamStates);
+        return ResultOk;
     });
 }
 
@@ -114,26 +110,24 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const char* streamId) {
     return ReportedCall("DeleteYoutubeBroadcastEvent", [&]() -> int {
         if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(WithWriteHead(
-                Request::Custom(Method::Delete,
-                                ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
-                accessToken));
-            // 200, 204 and 206 all say the broadcast is gone.
-            if (const int failed = MapStatus(answer,
-                                             {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
-                                              {401, ResultUnauthorized}, {403, ResultForbidden}},
-                                             ResultFailed)) {
-                return NoteRefusal(answer, failed);
-            }
-            // With the broadcast gone, its stream goes too; how the service takes that is not
-            // reported, a failure of our own is.
-            const Answer streamDeleted = Exchange(WithWriteHead(
-                Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
-                                {}),
-                accessToken));
-            return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
-        });
+        const Answer answer = Exchange(WithWriteHead(
+            Request::Custom(Method::Delete,
+                            ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
+            accessToken));
+        // 200, 204 and 206 all say the broadcast is gone.
+        if (const int failed = MapStatus(answer,
+                                         {{200, ResultOk}, {204, ResultOk}, {206, ResultOk},
+                                          {401, ResultUnauthorized}, {403, ResultForbidden}},
+                                         ResultFailed)) {
+            return NoteRefusal(answer, failed);
+        }
+        // With the broadcast gone, its stream goes too; how the service takes that is not
+        // reported, a failure of our own is.
+        const Answer streamDeleted = Exchange(WithWriteHead(
+            Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
+                            {}),
+            accessToken));
+        return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
     });
 }
 

@@ -128,28 +128,26 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   YoutubeStreamInfo* streamInfo) {
     return ReportedCall("GetYoutubeStreamInfo", [&]() -> int {
         if (!client || !accessToken || !streamId || !streamInfo) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer =
-                ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
-            if (const int failed = ApiStatusResult(answer)) return failed;
-            // A field whose key is absent keeps what the caller had in it.
-            const KeyedField fields[] = {
-                Keyed("format", streamInfo->format),
-                Keyed("streamName", streamInfo->streamName),
-                Keyed("ingestionAddress", streamInfo->ingestionAddress),
-                Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
-            };
-            std::string value;
-            for (const KeyedField& f : fields) {
-                if (JsonStringAfterKey(answer.body(), f.key, value) == JsonResult::Found) {
-                    CopyCut(f.field, f.size, value);
-                }
+        const Answer answer =
+            ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
+        if (const int failed = ApiStatusResult(answer)) return failed;
+        // A field whose key is absent keeps what the caller had in it.
+        const KeyedField fields[] = {
+            Keyed("format", streamInfo->format),
+            Keyed("streamName", streamInfo->streamName),
+            Keyed("ingestionAddress", streamInfo->ingestionAddress),
+            Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
+        };
+        std::string value;
+        for (const KeyedField& f : fields) {
+            if (JsonStringAfterKey(answer.body(), f.key, value) == JsonResult::Found) {
+                CopyCut(f.field, f.size, value);
             }
-            report::Secret(FieldText(streamInfo->streamName));  // the stream's key
-            const bool usable = !FieldText(streamInfo->streamName).empty() &&
-                                !FieldText(streamInfo->ingestionAddress).empty();
-            return usable ? ResultOk : ResultValueMissing;
-        });
+        }
+        report::Secret(FieldText(streamInfo->streamName));  // the stream's key
+        const bool usable = !FieldText(streamInfo->streamName).empty() &&
+                            !FieldText(streamInfo->ingestionAddress).empty();
+        return usable ? ResultOk : ResultValueMissing;
     });
 }
 
@@ -158,16 +156,14 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* streamId, const char* format) {
     return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const std::string body = SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, true, false) : Format(
-                "{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': "
-                "{'title': '%s','description': '%s'}}",
-                Quoted(streamId).c_str(), Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(),
-                kStreamDescription);
-            return ApiStatusResult(Exchange(WithWriteHead(
-                Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
-                accessToken)));
-        });
+        const std::string body = SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, true, false) : Format(
+            "{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': "
+            "{'title': '%s','description': '%s'}}",
+            Quoted(streamId).c_str(), Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(),
+            kStreamDescription);
+        return ApiStatusResult(Exchange(WithWriteHead(
+            Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
+            accessToken)));
     });
 }
 

@@ -149,13 +149,11 @@ VENDREL_API int VENDREL_CALL SendYoutubeOauth2Request(const char* clientId,
                                                       YoutubeDeviceCode* device) {
     return ReportedCall("SendYoutubeOauth2Request", [&]() -> int {
         if (!clientId || !device) return ResultInvalidArgument;
-        return GuardedCall([&] {
-            // The scope identifiers live under the API host, separated by single blanks.
-            return RequestDeviceCode(clientId,
-                                     ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
-                                         " " + ApiUrl("/auth/userinfo.profile"),
-                                     device);
-        });
+        // The scope identifiers live under the API host, separated by single blanks.
+        return RequestDeviceCode(clientId,
+                                 ApiUrl("/auth/youtube") + " " + ApiUrl("/auth/userinfo.email") +
+                                     " " + ApiUrl("/auth/userinfo.profile"),
+                                 device);
     });
 }
 
@@ -163,7 +161,7 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
                                                             YoutubeDeviceCode* device) {
     return ReportedCall("SendYoutubeUploadOauth2Request", [&]() -> int {
         if (!clientId || !device) return ResultInvalidArgument;
-        return GuardedCall([&] { return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device); });
+        return RequestDeviceCode(clientId, ApiUrl("/auth/youtube"), device);
     });
 }
 
@@ -177,38 +175,36 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
             !refreshTokenSize) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Secret(FieldText(client->clientSecret));
-            report::Secret(code);
-            // Google refuses the out-of-band redirect for every client: asking would only
-            // spend the user's code.
-            if (!IsDeviceGrant(*client) && SpeaksCurrentApi()) {
-                report::Step("authorization code grant");
-                report::ServiceError("", kOutOfBandBlocked);
-                return ResultInvalidArgument;
-            }
-            const std::string id = UrlEscaped(FieldText(client->clientId));
-            const std::string secret = UrlEscaped(FieldText(client->clientSecret));
-            const std::string escapedCode = UrlEscaped(code);
-            const std::string form =
-                IsDeviceGrant(*client)
-                    ? DeviceGrantForm(id, secret, escapedCode)
-                    : Format("code=%s&client_id=%s&client_secret=%s"
-                             "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
-                             escapedCode.c_str(), id.c_str(), secret.c_str());
-            const Answer answer = PostToTokenEndpoint(form);
-            if (const std::optional<int> polled = PollVerdict(answer)) {
-                return NoteRefusal(answer, *polled);
-            }
-            if (const int failed = SignInStatusResult(answer)) return failed;
-            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-            if (access != ResultOk) return access;
-            const int refresh =
-                WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
-            if (refresh != ResultOk) return refresh;
-            *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
-            return ResultOk;
-        });
+        report::Secret(FieldText(client->clientSecret));
+        report::Secret(code);
+        // Google refuses the out-of-band redirect for every client: asking would only
+        // spend the user's code.
+        if (!IsDeviceGrant(*client) && SpeaksCurrentApi()) {
+            report::Step("authorization code grant");
+            report::ServiceError("", kOutOfBandBlocked);
+            return ResultInvalidArgument;
+        }
+        const std::string id = UrlEscaped(FieldText(client->clientId));
+        const std::string secret = UrlEscaped(FieldText(client->clientSecret));
+        const std::string escapedCode = UrlEscaped(code);
+        const std::string form =
+            IsDeviceGrant(*client)
+                ? DeviceGrantForm(id, secret, escapedCode)
+                : Format("code=%s&client_id=%s&client_secret=%s"
+                         "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
+                         escapedCode.c_str(), id.c_str(), secret.c_str());
+        const Answer answer = PostToTokenEndpoint(form);
+        if (const std::optional<int> polled = PollVerdict(answer)) {
+            return NoteRefusal(answer, *polled);
+        }
+        if (const int failed = SignInStatusResult(answer)) return failed;
+        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+        if (access != ResultOk) return access;
+        const int refresh =
+            WriteToken(answer.body(), "refresh_token", refreshToken, refreshTokenSize);
+        if (refresh != ResultOk) return refresh;
+        *expiresIn = NumberAfterKey(answer.body(), "expires_in").value_or(0);
+        return ResultOk;
     });
 }
 
@@ -221,21 +217,19 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
         if (!client || !refreshToken || !accessToken || !accessTokenSize || !expiresIn) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&]() -> int {
-            report::Secret(FieldText(client->clientSecret));
-            report::Secret(refreshToken);
-            const Answer answer = PostToTokenEndpoint(
-                Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
-                       UrlEscaped(FieldText(client->clientId)).c_str(),
-                       UrlEscaped(FieldText(client->clientSecret)).c_str(),
-                       UrlEscaped(refreshToken).c_str()));
-            if (const int failed = SignInStatusResult(answer)) return failed;
-            const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
-            if (access != ResultOk) return access;
-            // A refresh answer without a lifetime leaves the caller's one as it was.
-            if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
-            return ResultOk;
-        });
+        report::Secret(FieldText(client->clientSecret));
+        report::Secret(refreshToken);
+        const Answer answer = PostToTokenEndpoint(
+            Format("client_id=%s&client_secret=%s&refresh_token=%s&grant_type=refresh_token",
+                   UrlEscaped(FieldText(client->clientId)).c_str(),
+                   UrlEscaped(FieldText(client->clientSecret)).c_str(),
+                   UrlEscaped(refreshToken).c_str()));
+        if (const int failed = SignInStatusResult(answer)) return failed;
+        const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
+        if (access != ResultOk) return access;
+        // A refresh answer without a lifetime leaves the caller's one as it was.
+        if (const auto seconds = NumberAfterKey(answer.body(), "expires_in")) *expiresIn = *seconds;
+        return ResultOk;
     });
 }
 
@@ -243,15 +237,13 @@ VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Cli
                                                           const char* accessToken, int* valid) {
     return ReportedCall("CheckYoutubeAccessTokenValid", [&]() -> int {
         if (!client || !accessToken || !valid) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(WithWriteHead(
-                Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
-            if (!answer) return answer.code();
-            // The status alone tells; the body is never read. A status other than 401 and 403
-            // is a verdict, not a failure.
-            *valid = answer.status() == 200 ? 1 : 0;
-            return ApiStatusResult(answer, ResultOk);
-        });
+        const Answer answer = Exchange(WithWriteHead(
+            Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
+        if (!answer) return answer.code();
+        // The status alone tells; the body is never read. A status other than 401 and 403
+        // is a verdict, not a failure.
+        *valid = answer.status() == 200 ? 1 : 0;
+        return ApiStatusResult(answer, ResultOk);
     });
 }
 

@@ -42,19 +42,17 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserInfo(const char* accessToken, char* n
                                                 unsigned int* emailSize) {
     return ReportedCall("GetYoutubeUserInfo", [&]() -> int {
         if (!accessToken || !name || !nameSize || !email || !emailSize) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            Account account;
-            if (const int failed = ReadAccount(accessToken, account)) return failed;
-            // A missing value counts as empty: it gives -4 only when both buffers could hold
-            // what there is, and otherwise both needed sizes are written.
-            const OutValue<unsigned int> values[] = {
-                {account.name, account.nameFound, name, nameSize},
-                {account.email, account.emailFound, email, emailSize},
-            };
-            if (!AllFit(values)) return WriteAllNeeded(values);
-            if (!AllFound(values)) return ResultValueMissing;
-            return CopyAll(values, false);
-        });
+        Account account;
+        if (const int failed = ReadAccount(accessToken, account)) return failed;
+        // A missing value counts as empty: it gives -4 only when both buffers could hold
+        // what there is, and otherwise both needed sizes are written.
+        const OutValue<unsigned int> values[] = {
+            {account.name, account.nameFound, name, nameSize},
+            {account.email, account.emailFound, email, emailSize},
+        };
+        if (!AllFit(values)) return WriteAllNeeded(values);
+        if (!AllFound(values)) return ResultValueMissing;
+        return CopyAll(values, false);
     });
 }
 
@@ -62,13 +60,11 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
                                                 unsigned int* nameSize) {
     return ReportedCall("GetYoutubeUserName", [&]() -> int {
         if (!accessToken || !name || !nameSize) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            Account account;
-            if (const int failed = ReadAccount(accessToken, account)) return failed;
-            // The e-mail address is still required, whatever its length.
-            if (!account.Complete() && Fits(account.name, *nameSize)) return ResultValueMissing;
-            return WriteNeededOnShortfall(account.name, name, nameSize);
-        });
+        Account account;
+        if (const int failed = ReadAccount(accessToken, account)) return failed;
+        // The e-mail address is still required, whatever its length.
+        if (!account.Complete() && Fits(account.name, *nameSize)) return ResultValueMissing;
+        return WriteNeededOnShortfall(account.name, name, nameSize);
     });
 }
 

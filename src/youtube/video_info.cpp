@@ -161,23 +161,21 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           YoutubeVideoInfo* videoInfo) {
     return ReportedCall("GetYoutubeBroadcastVideoInfo", [&]() -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-        return GuardedCall([&]() -> int {
-            const Answer answer = ReadVideo(accessToken, videoId);
-            if (const int failed = ApiStatusResult(answer)) return failed;
-            std::string value;
-            if (JsonStringListAfterKey(answer.body(), "tags", value) == JsonResult::Found) {
-                CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
-            }
-            if (JsonStringAfterKey(answer.body(), "title", value) == JsonResult::Found) {
-                CopyCut(videoInfo->title, value);
-            }
-            if (JsonStringAfterKey(answer.body(), "categoryId", value) == JsonResult::Found) {
-                CopyCut(videoInfo->categoryId, value);
-            }
-            const bool named = !FieldText(videoInfo->title).empty() ||
-                               !FieldText(videoInfo->categoryId).empty();
-            return named ? ResultOk : ResultValueMissing;
-        });
+        const Answer answer = ReadVideo(accessToken, videoId);
+        if (const int failed = ApiStatusResult(answer)) return failed;
+        std::string value;
+        if (JsonStringListAfterKey(answer.body(), "tags", value) == JsonResult::Found) {
+            CopyCut(videoInfo->tags, WholeTagsThatFit(value, sizeof videoInfo->tags));
+        }
+        if (JsonStringAfterKey(answer.body(), "title", value) == JsonResult::Found) {
+            CopyCut(videoInfo->title, value);
+        }
+        if (JsonStringAfterKey(answer.body(), "categoryId", value) == JsonResult::Found) {
+            CopyCut(videoInfo->categoryId, value);
+        }
+        const bool named = !FieldText(videoInfo->title).empty() ||
+                           !FieldText(videoInfo->categoryId).empty();
+        return named ? ResultOk : ResultValueMissing;
     });
 }
 
@@ -187,7 +185,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const YoutubeVideoInfo* videoInfo) {
     return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-        return GuardedCall([&] { return WriteVideoInfo(accessToken, videoId, *videoInfo); });
+        return WriteVideoInfo(accessToken, videoId, *videoInfo);
     });
 }
 
@@ -201,10 +199,8 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
         if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&] {
-            return ReadCategories(accessToken, regionCode, hl, categories,
-                                  std::numeric_limits<int>::max(), count);
-        });
+        return ReadCategories(accessToken, regionCode, hl, categories,
+                              std::numeric_limits<int>::max(), count);
     });
 }
 
@@ -218,9 +214,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
             (capacity > 0 && !categories)) {
             return ResultInvalidArgument;
         }
-        return GuardedCall([&] {
-            return ReadCategories(accessToken, regionCode, hl, categories, capacity, count);
-        });
+        return ReadCategories(accessToken, regionCode, hl, categories, capacity, count);
     });
 }
 
