@@ -8,7 +8,7 @@
 #include <string>
 
 #include "documents.hpp"
-#include "parse/sha1.hpp"
+#include "core/sha1.hpp"
 #include "ratio_reporter.hpp"
 
 #ifdef VENDREL_BENCH_OPENSSL

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "parse/sha1.hpp"
+#include "core/sha1.hpp"
 #include "support/export_table.hpp"
 #include "support/service_test.hpp"
 #include "support/success_answers.hpp"

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "parse/sha1.hpp"
+#include "core/sha1.hpp"
 
 using namespace vendrel;
 

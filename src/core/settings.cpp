@@ -19,6 +19,9 @@
 namespace vendrel {
 namespace {
 
+// The Twitch client ID holds at most 255 characters.
+constexpr std::size_t kClientIdCapacity = 256;
+
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
@@ -280,7 +283,7 @@ std::string_view SettingsSnapshot::TwitchClientId() const {
     return values_ ? std::string_view(values_->twitchClientId) : std::string_view();
 }
 
-SettingsSnapshot CurrentSettings() {
+SettingsSnapshot SettingsSnapshot::Now() {
     SettingsSnapshot snapshot;
     std::shared_lock<std::shared_mutex> lock(gLock);
     snapshot.values_ = gCurrent;
@@ -290,19 +293,14 @@ SettingsSnapshot CurrentSettings() {
 const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned) {
     SettingsPin* pin = SettingsPin::current_;
     if (!pin) {
-        unpinned = CurrentSettings();
+        unpinned = SettingsSnapshot::Now();
         return unpinned;
     }
     if (!pin->taken_) {
-        pin->snapshot_ = CurrentSettings();
+        pin->snapshot_ = SettingsSnapshot::Now();
         pin->taken_ = true;
     }
     return pin->snapshot_;
-}
-
-SettingsSnapshot Snapshot() {
-    SettingsSnapshot unpinned;
-    return ReadingSnapshot(unpinned);
 }
 
 std::string GetSetting(Setting setting) {

@@ -47,9 +47,8 @@ enum class Setting {
 // servers that expect that.
 bool SpeaksCurrentApi();
 
-// The proxy and the Twitch client ID hold at most 255 characters.
+// The proxy holds at most 255 characters (so does the Twitch client ID).
 inline constexpr std::size_t kProxyCapacity = 256;
-inline constexpr std::size_t kClientIdCapacity = 256;
 
 struct SettingsValues;
 struct ProxyRoute;
@@ -65,17 +64,12 @@ public:
     unsigned Generation() const;
 
 private:
-    friend SettingsSnapshot CurrentSettings();
+    // The values as they are now, ignoring any pin.
+    static SettingsSnapshot Now();
+    friend const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
     friend ProxyRoute GetProxyRoute();
     std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
 };
-
-// The values as they are now, ignoring any pin.
-SettingsSnapshot CurrentSettings();
-
-// The values the calling thread reads: those of its call's pin (see SettingsPin), else the
-// current values.
-SettingsSnapshot Snapshot();
 
 // The frame of one call on the calling thread: the first read of a setting while it is
 // alive takes a snapshot, and every later read on this thread sees that same snapshot, until

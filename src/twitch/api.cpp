@@ -9,14 +9,10 @@
 
 namespace vendrel::twitch {
 
-// Kept with the other library-wide values, so that a call reads it from the same moment as
-// the hosts and the proxy.
-std::string CurrentClientId() { return GetTwitchClientId(); }
-
 Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
     request.Header("Accept: application/vnd.twitchtv.v3+json");
     if (jsonBody) request.Header("Content-Type: application/json");
-    request.Header("Client-ID: " + CurrentClientId());
+    request.Header("Client-ID: " + GetTwitchClientId());
     if (accessToken) request.Header(std::string("Authorization: OAuth ") + accessToken);
     return request;
 }
@@ -45,12 +41,12 @@ std::string HelixUrl(std::string_view pathAndQuery) {
 
 Request WithHelixHead(Request request, const char* accessToken) {
     request.Header(std::string("Authorization: Bearer ") + accessToken);
-    request.Header("Client-Id: " + CurrentClientId());
+    request.Header("Client-Id: " + GetTwitchClientId());
     return request;
 }
 
 int RequireClientId() {
-    if (!CurrentClientId().empty()) return ResultOk;
+    if (!GetTwitchClientId().empty()) return ResultOk;
     report::Step("client ID (none set: SetTwitchClientId)");
     return ResultInvalidArgument;
 }

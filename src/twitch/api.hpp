@@ -9,9 +9,6 @@
 
 namespace vendrel::twitch {
 
-// The stored client ID (empty until the host sets one).
-std::string CurrentClientId();
-
 // Adds the Twitch API head to a request, in this order: the v3 Accept line, the JSON
 // content type when the request carries a JSON body, the client ID, and the OAuth
 // authorization when an access token is given.

@@ -6,6 +6,12 @@
 #include "vendrel.h"
 
 namespace vendrel::ustream {
+namespace {
+
+// The largest channel list or broadcasting authorization answer taken.
+constexpr std::size_t kChannelAnswerCap = 10240;
+
+}  // namespace
 
 Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken) {
     // The first line is the service's documented request head, sent as an ordinary header.

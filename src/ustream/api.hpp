@@ -14,9 +14,6 @@ namespace vendrel::ustream {
 // What a by-position lookup gives for a position past the end of a non-empty list.
 inline constexpr int kIndexPastEnd = -5;
 
-// The largest channel list or broadcasting authorization answer taken.
-inline constexpr std::size_t kChannelAnswerCap = 10240;
-
 // A capped GET to the API host with the head every protected resource is asked with.
 Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken);
 

@@ -10,7 +10,7 @@
 #include "core/exchange.hpp"
 #include "core/record_fields.hpp"
 #include "core/text.hpp"
-#include "parse/sha1.hpp"
+#include "core/sha1.hpp"
 #include "parse/xml_reader.hpp"
 #include "ustream/api.hpp"
 #include "vendrel.h"

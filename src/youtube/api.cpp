@@ -13,10 +13,16 @@ std::string ApiUrl(std::string_view pathAndQuery) {
     return HttpsUrl(Setting::GoogleApisHost, pathAndQuery);
 }
 
+namespace {
+
+// Adds "Authorization: Bearer <token>" to the request (Exchange refuses a token holding a
+// line break with -2 before anything is sent).
 Request WithBearer(Request request, const char* accessToken) {
     request.Header(std::string("Authorization: Bearer ") + accessToken);
     return request;
 }
+
+}  // namespace
 
 Request WithWriteHead(Request request, const char* accessToken) {
     request = WithBearer(std::move(request), accessToken);

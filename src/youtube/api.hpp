@@ -17,10 +17,6 @@ namespace vendrel::youtube {
 // "https://" + GoogleApisHost + path.
 std::string ApiUrl(std::string_view pathAndQuery);
 
-// Adds "Authorization: Bearer <token>" to the request (Exchange refuses a token holding a
-// line break with -2 before anything is sent).
-Request WithBearer(Request request, const char* accessToken);
-
 // A write: the bearer line, then "Content-Type:  application/json" (two blanks, as the
 // service has always been sent it).
 Request WithWriteHead(Request request, const char* accessToken);

@@ -1,4 +1,4 @@
-#include "parse/sha1.hpp"
+#include "core/sha1.hpp"
 
 #include <algorithm>
 #include <cstdio>
