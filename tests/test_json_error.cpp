@@ -40,4 +40,23 @@ TEST(JsonErrorMembers, TakesTheFirstStringMemberOfEachName) {
     }
 }
 
+// Google's error answers are read once for both their OAuth and their API forms: each key
+// takes the first string member of its name, wherever it stands, whatever order they come in.
+TEST(JsonStringMembers, ReadsEveryKeyInOneWalk) {
+    const char* const keys[] = {"error", "error_description", "reason", "message"};
+    std::string values[4];
+    JsonStringMembers(
+        R"({"error":{"errors":[{"message":"first","reason":"invalid"}],"message":"second"},"x":"error"})",
+        keys, values, 4);
+    EXPECT_EQ(values[0], "");
+    EXPECT_EQ(values[1], "");
+    EXPECT_EQ(values[2], "invalid");
+    EXPECT_EQ(values[3], "first");
+
+    std::string oauth[4];
+    JsonStringMembers(R"({"error_description":"Bad code","error":"invalid_grant"})", keys, oauth, 4);
+    EXPECT_EQ(oauth[0], "invalid_grant");
+    EXPECT_EQ(oauth[1], "Bad code");
+}
+
 }  // namespace

@@ -20,13 +20,12 @@ bool NamesStringMember(std::string_view answer, std::size_t quote) {
 
 }  // namespace
 
-JsonErrorText JsonErrorMembers(std::string_view answer, const char* reasonKey,
-                               const char* messageKey) {
-    JsonErrorText found;
-    const std::string_view reason = reasonKey ? reasonKey : "";
-    const std::string_view message = messageKey ? messageKey : "";
-    bool reasonRead = reason.empty();
-    bool messageRead = message.empty();
+void JsonStringMembers(std::string_view answer, const char* const* keys, std::string* values,
+                       std::size_t count) {
+    constexpr std::size_t kMostKeys = 8;
+    bool read[kMostKeys] = {};
+    count = count < kMostKeys ? count : kMostKeys;
+    for (std::size_t i = 0; i < count; ++i) read[i] = !keys[i] || !*keys[i];
     std::string* filling = nullptr;  // the text the next string is the value of
     JsonWalkStrings(answer, [&](std::string_view text, std::size_t quote) {
         if (filling) {
@@ -35,15 +34,22 @@ JsonErrorText JsonErrorMembers(std::string_view answer, const char* reasonKey,
             return;
         }
         if (!NamesStringMember(answer, quote)) return;
-        if (!reasonRead && text == reason) {
-            reasonRead = true;
-            filling = &found.reason;
-        } else if (!messageRead && text == message) {
-            messageRead = true;
-            filling = &found.message;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!read[i] && text == keys[i]) {
+                read[i] = true;
+                filling = &values[i];
+                return;
+            }
         }
     });
-    return found;
+}
+
+JsonErrorText JsonErrorMembers(std::string_view answer, const char* reasonKey,
+                               const char* messageKey) {
+    const char* const keys[] = {reasonKey, messageKey};
+    std::string texts[2];
+    JsonStringMembers(answer, keys, texts, 2);
+    return {std::move(texts[0]), std::move(texts[1])};
 }
 
 }  // namespace vendrel

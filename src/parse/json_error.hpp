@@ -22,4 +22,9 @@ struct JsonErrorText {
 JsonErrorText JsonErrorMembers(std::string_view answer, const char* reasonKey,
                                const char* messageKey);
 
+// The same reading for `count` keys at once, in one walk over the answer: values[i] receives
+// the value of the first string member named keys[i] (left as it was when there is none).
+void JsonStringMembers(std::string_view answer, const char* const* keys, std::string* values,
+                       std::size_t count);
+
 }  // namespace vendrel

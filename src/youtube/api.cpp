@@ -40,13 +40,30 @@ int ApiStatusResult(const Answer& answer, int otherwise) {
     return NoteRefusal(answer, result);
 }
 
+ErrorAnswer ReadErrorAnswer(std::string_view body) {
+    static const char* const kKeys[] = {"error", "error_description", "reason", "message"};
+    std::string texts[4];
+    JsonStringMembers(body, kKeys, texts, 4);
+    return {std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), std::move(texts[3])};
+}
+
+namespace {
+
+int NoteRead(const ErrorAnswer& error, int result) {
+    // An OAuth error names itself in a string "error"; an API error's "error" is an object.
+    if (!error.error.empty()) {
+        report::ServiceError(error.error, error.description);
+    } else {
+        report::ServiceError(error.reason, error.message);
+    }
+    return result;
+}
+
+}  // namespace
+
 int NoteRefusal(const Answer& answer, int result) {
     if (result == ResultOk || !answer) return result;
-    // An OAuth error names itself in a string "error"; an API error's "error" is an object.
-    JsonErrorText error = JsonErrorMembers(answer.body(), "error", "error_description");
-    if (error.reason.empty()) error = JsonErrorMembers(answer.body(), "reason", "message");
-    report::ServiceError(error.reason, error.message);
-    return result;
+    return NoteRead(ReadErrorAnswer(answer.body()), result);
 }
 
 std::string FirstReason(std::string_view body) {
@@ -57,18 +74,16 @@ std::string FirstReason(std::string_view body) {
 
 namespace {
 
-int BadRequestResult(std::string_view body, bool embedMessageRecognised) {
-    std::string message;
-    if (JsonStringAfterKey(body, "message", message) == JsonResult::Found) {
-        if (message == "Scheduled start time should be in the future") return ResultStartTimeRejected;
-        if (embedMessageRecognised && message == "Embed setting was invalid") {
-            return ResultEmbedSettingRejected;
-        }
-        if (message == "Scheduled end time should be after the scheduled start time") {
-            return ResultEndTimeRejected;
-        }
+int BadRequestResult(const ErrorAnswer& error, bool embedMessageRecognised) {
+    const std::string& message = error.message;
+    if (message == "Scheduled start time should be in the future") return ResultStartTimeRejected;
+    if (embedMessageRecognised && message == "Embed setting was invalid") {
+        return ResultEmbedSettingRejected;
     }
-    if (FirstReason(body) == "invalid") return ResultValueRejected;
+    if (message == "Scheduled end time should be after the scheduled start time") {
+        return ResultEndTimeRejected;
+    }
+    if (error.reason == "invalid") return ResultValueRejected;
     return ResultFailed;
 }
 
@@ -76,7 +91,8 @@ int BadRequestResult(std::string_view body, bool embedMessageRecognised) {
 
 int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised) {
     if (answer && answer.status() == 400) {
-        return NoteRefusal(answer, BadRequestResult(answer.body(), embedMessageRecognised));
+        const ErrorAnswer error = ReadErrorAnswer(answer.body());
+        return NoteRead(error, BadRequestResult(error, embedMessageRecognised));
     }
     return ApiStatusResult(answer);
 }

@@ -34,9 +34,20 @@ int ApiStatusResult(const Answer& answer, int otherwise = ResultFailed);
 // else -1.
 int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised);
 
+// What an error answer names, read in one walk over it: an OAuth error's string "error"
+// and its "error_description", an API error's first "reason" (error.errors[0].reason) and
+// first "message".
+struct ErrorAnswer {
+    std::string error;
+    std::string description;
+    std::string reason;
+    std::string message;
+};
+ErrorAnswer ReadErrorAnswer(std::string_view body);
+
 // Notes in the call report why Google refused, when `result` is a failure and an answer
-// came: an API error's first reason (error.errors[0].reason) and its message, or an OAuth
-// error and its description. Returns `result`.
+// came: an OAuth error and its description, else an API error's first reason and its
+// message. Returns `result`.
 int NoteRefusal(const Answer& answer, int result);
 
 // The first "reason" of an answer, empty when there is none.
