@@ -23,7 +23,8 @@ public:
     KeepAliveServer(const KeepAliveServer&) = delete;
     KeepAliveServer& operator=(const KeepAliveServer&) = delete;
 
-    // Every request is answered 200 with this body and its Content-Length ("ok" until set).
+    // Every request is answered 200 with this body and its Content-Length ("ok" until set);
+    // a request that says "Connection: close" has its connection closed after the answer.
     void SetBody(std::string body);
     // Every request is answered 200 with no length and bytes until the client goes away.
     void SetEndless();
