@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ca_store.hpp"
+
 namespace vendrel::curl_quirks {
 
 void RepairResetDefaults(CurlOptions& o, const std::string& caBundle) {
@@ -18,7 +20,9 @@ void RepairResetDefaults(CurlOptions& o, const std::string& caBundle) {
         .Set(CURLOPT_MAXLIFETIME_CONN, 0L)
         .Set(CURLOPT_HTTP09_ALLOWED, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075400
-    // The built-in CA bundle and path (none on Schannel builds), as a new handle has them.
+    // The built-in CA bundle and path (none on Schannel builds), as a new handle has them;
+    // where the exchange hands every connection the shared store, it unsets them itself.
+    if (kSharedCaStore) return;
     CURL* h = o.handle();
     const auto builtIn = [h](CURLINFO info) -> const char* {
         char* text = nullptr;

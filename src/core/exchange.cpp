@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
 
+#include "core/ca_store.hpp"
 #include "core/call_report.hpp"
 #include "core/curl_options.hpp"
 #include "core/curl_quirks.hpp"
@@ -145,9 +147,6 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 std::atomic<long> gStallSeconds{60};
 std::atomic<long> gTotalSeconds{300};
 
-// How long the parsed CA store is kept by a handle before the bundle is read again.
-constexpr long kCaCacheSeconds = 3600;
-
 // Aborts a transfer once no byte has moved, in either direction, for the stall window.
 // libcurl's low-speed limit would also cut off a server that still sends, only slowly.
 struct StallGuard {
@@ -248,8 +247,9 @@ void RegisterSecrets(const Request& request) {
 
 // Every option of one request; CURLE_OK when all are set.
 CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
-                    const std::string& caBundle, const curl_slist* headers, Collector& collector,
+                    CaStoreRequest& ca, const curl_slist* headers, Collector& collector,
                     StallGuard& stall, const std::string& target) {
+    const std::string& caBundle = ca.caBundle;
     CurlOptions o(h);
     curl_quirks::RepairResetDefaults(o, caBundle);
     o.Set(CURLOPT_URL, request.url.c_str())
@@ -265,12 +265,23 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         .Set(CURLOPT_SSL_VERIFYPEER, 1L)
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
-        .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
-        .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+        .Set(CURLOPT_MAXAGE_CONN, IdleSeconds());
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (!target.empty()) o.Set(CURLOPT_REQUEST_TARGET, target.c_str());
     if (share) o.Set(CURLOPT_SHARE, share);
-    if (!caBundle.empty()) o.Set(CURLOPT_CAINFO, caBundle.c_str());
+    if (kSharedCaStore) {
+        // Every connection gets the one parsed store; libcurl's own CA options stay unset, or
+        // it would parse the files again for each (and cache nothing while a folder is set).
+        o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr))
+            .Set(CURLOPT_CAPATH, static_cast<char*>(nullptr))
+            .Set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr))
+            .Set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr))
+            .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, 0L)
+            .Set(CURLOPT_SSL_CTX_FUNCTION, CaStoreHook)
+            .Set(CURLOPT_SSL_CTX_DATA, &ca);
+    } else if (!caBundle.empty()) {
+        o.Set(CURLOPT_CAINFO, caBundle.c_str());
+    }
 #ifdef _WIN32
     // Schannel fails the handshake when it cannot reach a certificate's revocation server
     // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
@@ -395,7 +406,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // handle is never kept under a count newer than the values it was set up with.
     const unsigned generation = SettingsGeneration();
     const std::string proxy = GetProxy();
-    const std::string caBundle = GetSetting(Setting::CaBundle);
+    CaStoreRequest ca{GetSetting(Setting::CaBundle), {}};
 
     const Transfer transfer = TakeTransfer(generation);
     if (!transfer) {
@@ -419,7 +430,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // libcurl is handed the request line's target where it could lose the URL's query.
     const std::string target =
         curl_quirks::kQueryCanBeLost ? curl_quirks::RequestTarget(request.url, proxy) : std::string();
-    const CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
+    const CURLcode set = SetOptions(h, transfer.share(), request, proxy, ca, headers.get(),
                                     collector, stall, target);
     if (set != CURLE_OK) {
         transfer.Discard();
@@ -438,6 +449,9 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
     if (performed != CURLE_OK && !stoppedAtCap) {
+        if (!ca.unreadable.empty()) {
+            std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
+        }
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
