@@ -3,7 +3,9 @@
 // any size, the answer ceiling and the total ceiling.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -274,23 +276,46 @@ TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
     EXPECT_EQ(keep.Connections(), 1u);
 }
 
-TEST_F(ReuseTest, AChangeOfProxyCaBundleOrHostStartsAFreshConnection) {
-    const std::string caFile = KeepAliveCaFile();
+// Only a changed value of a setting that a connection carries (the proxy, the CA setting,
+// the revocation rule) ends it, and then at once, not at the next call; a value stored
+// again, or a change of any other setting, keeps it (hosts that set the proxy before every
+// call would otherwise pay a new connection each time).
+TEST_F(ReuseTest, OnlyAChangedCarriedSettingEndsTheConnectionsAtOnce) {
+    const std::string copy = ::testing::TempDir() + "reuse-ca-copy.pem";
+    {
+        std::ifstream in(KeepAliveCaFile());
+        std::ofstream(copy) << in.rdbuf();
+    }
     struct Case {
         const char* what;
-        std::function<int()> change;
+        std::function<bool()> change;
+        bool ends;
     } cases[] = {
-        {"proxy", [] { return SetVendrelProxy(""); }},
-        {"CA bundle", [&] { return SetVendrelSetting("CaBundle", caFile.c_str()); }},
-        {"host", [] { return SetVendrelSetting("TwitchApiHost", "elsewhere.example:1"); }},
+        {"the same proxy again", [] { return SetVendrelProxy("") == 0; }, false},
+        {"the same CA setting again", [] { return SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()) == 0; }, false},
+        {"a host", [] { return SetVendrelSetting("TwitchApiHost", "elsewhere.example:1") == 0; }, false},
+        {"the service API", [] { return SetVendrelSetting("ServiceApi", "current") == 0; }, false},
+        {"another CA file", [&] { return SetVendrelSetting("CaBundle", copy.c_str()) == 0; }, true},
+        {"the revocation rule", [] { return SetVendrelSetting("TlsRevocation", "strict") == 0; }, true},
+        {"a proxy, then none again",
+         [] { return SetVendrelProxy("http://127.0.0.1:9") == 0 && SetVendrelProxy("") == 0; }, true},
     };
-    std::size_t expected = 1;
     ASSERT_EQ(Get(keep).code(), 0);
+    std::size_t expected = 1;
     for (const auto& c : cases) {
-        ASSERT_EQ(c.change(), 0) << c.what;
+        ASSERT_EQ(keep.OpenConnections(), 1u) << c.what;
+        ASSERT_TRUE(c.change()) << c.what;
+        if (c.ends) {
+            for (int i = 0; i < 200 && keep.OpenConnections() != 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(keep.OpenConnections(), 0u) << c.what << ": closed without waiting for a call";
+            ++expected;
+        }
         ASSERT_EQ(Get(keep).code(), 0) << c.what;
-        EXPECT_EQ(keep.Connections(), ++expected) << c.what;
+        EXPECT_EQ(keep.Connections(), expected) << c.what;
     }
+    std::remove(copy.c_str());
 }
 
 TEST_F(ReuseTest, AnIdleConnectionIsClosedAfterTheIdleWindow) {
@@ -301,17 +326,20 @@ TEST_F(ReuseTest, AnIdleConnectionIsClosedAfterTheIdleWindow) {
     EXPECT_EQ(keep.Connections(), 2u);
 }
 
-TEST_F(ReuseTest, ConcurrentCallsEachGetAHandle) {
+// More callers than a few idle handles: every handle made for a burst stays for the next
+// one, so no caller pays a new connection after its first.
+TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
+    constexpr int kThreads = 16;
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
         });
     }
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(good, 40);
-    EXPECT_LE(keep.Connections(), 8u) << "connections are reused across calls";
+    EXPECT_EQ(good, kThreads * 20);
+    EXPECT_LE(keep.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
 }
 
 TEST_F(ReuseTest, LargeAnswerArrivesIntact) {

@@ -3,42 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/ca_store.hpp"
-
 namespace vendrel::curl_quirks {
-
-void RepairResetDefaults(CurlOptions& o, const std::string& caBundle) {
-    o.Set(CURLOPT_TCP_NODELAY, 1L)
-        .Set(CURLOPT_SSL_ENABLE_ALPN, 1L)
-        .Set(CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L)
-        .Set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE))
-        .Set(CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE))
-        .Set(CURLOPT_UPLOAD_BUFFERSIZE, 65536L)
-        .Set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, CURL_HET_DEFAULT)
-        .Set(CURLOPT_UPKEEP_INTERVAL_MS, CURL_UPKEEP_INTERVAL_DEFAULT)
-        .Set(CURLOPT_MAXCONNECTS, 5L)
-        .Set(CURLOPT_MAXLIFETIME_CONN, 0L)
-        .Set(CURLOPT_HTTP09_ALLOWED, 0L);
-#if LIBCURL_VERSION_NUM >= 0x075400
-    // The built-in CA bundle and path (none on Schannel builds), as a new handle has them;
-    // where the exchange hands every connection the shared store, it unsets them itself.
-    if (kSharedCaStore) return;
-    CURL* h = o.handle();
-    const auto builtIn = [h](CURLINFO info) -> const char* {
-        char* text = nullptr;
-        return curl_easy_getinfo(h, info, &text) == CURLE_OK ? text : nullptr;
-    };
-    if (const char* file = builtIn(CURLINFO_CAINFO)) {
-        if (caBundle.empty()) o.Set(CURLOPT_CAINFO, file);
-        o.Set(CURLOPT_PROXY_CAINFO, file);
-    }
-    if (const char* path = builtIn(CURLINFO_CAPATH)) {
-        o.Set(CURLOPT_CAPATH, path).Set(CURLOPT_PROXY_CAPATH, path);
-    }
-#else
-    (void)caBundle;
-#endif
-}
 
 namespace {
 

@@ -158,6 +158,7 @@ struct StallGuard {
 extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, curl_off_t,
                              curl_off_t uploaded) {
     auto* guard = static_cast<StallGuard*>(target);
+    if (!guard) return 0;  // not within a request
     const auto now = std::chrono::steady_clock::now();
     if (downloaded + uploaded != guard->lastBytes) {
         guard->lastBytes = downloaded + uploaded;
@@ -245,29 +246,27 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
-// Every option of one request; CURLE_OK when all are set.
-CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
-                    CaStoreRequest& ca, const curl_slist* headers, Collector& collector,
-                    StallGuard& stall, const std::string& target) {
-    const std::string& caBundle = ca.caBundle;
+// The options a handle keeps from one request to the next: set once, when the handle is
+// made, from the settings it carries (the proxy, the CA setting, the revocation rule).
+CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried) {
     CurlOptions o(h);
-    curl_quirks::RepairResetDefaults(o, caBundle);
-    o.Set(CURLOPT_URL, request.url.c_str())
-        .Set(CURLOPT_WRITEFUNCTION, WriteSink)
-        .Set(CURLOPT_WRITEDATA, &collector)
+    o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_NOSIGNAL, 1L)
         .Set(CURLOPT_HEADER, 0L)
         .Set(CURLOPT_FOLLOWLOCATION, 0L)
         .Set(CURLOPT_PROTOCOLS_STR, "http,https")
         // An empty proxy text also turns off the proxies named in the environment: the
         // library reads nothing from there.
-        .Set(CURLOPT_PROXY, proxy.c_str())
+        .Set(CURLOPT_PROXY, carried.proxy.c_str())
         .Set(CURLOPT_SSL_VERIFYPEER, 1L)
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
-        .Set(CURLOPT_MAXAGE_CONN, IdleSeconds());
+        .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
+        // Whatever the total timeout, a stalled server (also one that never accepts the
+        // connection) must not hang the host.
+        .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
+        .Set(CURLOPT_NOPROGRESS, 0L);
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    if (!target.empty()) o.Set(CURLOPT_REQUEST_TARGET, target.c_str());
     if (share) o.Set(CURLOPT_SHARE, share);
     if (kSharedCaStore) {
         // Every connection gets the one parsed store; libcurl's own CA options stay unset, or
@@ -277,28 +276,60 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
             .Set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr))
             .Set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr))
             .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, 0L)
-            .Set(CURLOPT_SSL_CTX_FUNCTION, CaStoreHook)
-            .Set(CURLOPT_SSL_CTX_DATA, &ca);
-    } else if (!caBundle.empty()) {
-        o.Set(CURLOPT_CAINFO, caBundle.c_str());
+            .Set(CURLOPT_SSL_CTX_FUNCTION, CaStoreHook);
+    } else if (!carried.caBundle.empty()) {
+        o.Set(CURLOPT_CAINFO, carried.caBundle.c_str());
     }
 #ifdef _WIN32
     // Schannel fails the handshake when it cannot reach a certificate's revocation server
     // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
-    // pass; a certificate known to be revoked still fails, and verification stays on.
-    o.Set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    // pass; a certificate known to be revoked still fails, and verification stays on. A
+    // host that sets TlsRevocation=strict has the check demanded.
+    if (carried.tlsRevocation != "strict") {
+        o.Set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    }
 #endif
+    return o.failed();
+}
+
+// The options that belong to one request: every option through which libcurl holds a
+// pointer into the request (its write data, progress data, CA data, header list, body and
+// error buffer) or a text of it (URL, request target, method, user agent), and its method
+// and timeout. They are set for every request, and the pointers and texts cleared before
+// the handle goes idle (ClearRequestOptions); nothing else changes between requests.
+constexpr CURLoption kRequestPointers[] = {
+    CURLOPT_URL,        CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,     CURLOPT_XFERINFODATA,
+    CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,   CURLOPT_POSTFIELDS,    CURLOPT_CUSTOMREQUEST,
+    CURLOPT_USERAGENT,  CURLOPT_ERRORBUFFER,
+};
+
+struct RequestOptions {
+    const Request& request;
+    const curl_slist* headers;
+    Collector& collector;
+    StallGuard& stall;
+    CaStoreRequest& ca;
+    const std::string& target;  // empty: libcurl's own
+    char* errorDetail;
+};
+
+// CURLE_OK when every option of the request is set.
+CURLcode SetRequestOptions(CURL* h, const RequestOptions& r) {
+    const Request& request = r.request;
+    CurlOptions o(h);
+    o.Set(CURLOPT_URL, request.url.c_str())
+        .Set(CURLOPT_WRITEDATA, &r.collector)
+        .Set(CURLOPT_XFERINFODATA, &r.stall)
+        // libcurl's own words for a failure ("Could not resolve host: ...").
+        .Set(CURLOPT_ERRORBUFFER, r.errorDetail);
+    if (kSharedCaStore) o.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
+    if (!r.target.empty()) o.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
     if (request.recipe == Recipe::Standard) o.Set(CURLOPT_USERAGENT, "libcurl-agent/1.0");
     // A request without a timeout of its own still ends: a server that trickles a byte now
     // and then keeps the stall guard quiet, not the total ceiling.
     const long total = request.timeoutSeconds > 0 ? request.timeoutSeconds : gTotalSeconds.load();
     o.Set(CURLOPT_TIMEOUT, total);
-    // Whatever the total timeout, a stalled server (also one that never accepts the
-    // connection) must not hang the host.
-    o.Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
-        .Set(CURLOPT_XFERINFODATA, &stall)
-        .Set(CURLOPT_NOPROGRESS, 0L);
-    if (headers) o.Set(CURLOPT_HTTPHEADER, headers);
+    if (r.headers) o.Set(CURLOPT_HTTPHEADER, r.headers);
 
     if (request.method == Method::Get) {
         o.Set(CURLOPT_HTTPGET, 1L);
@@ -312,10 +343,24 @@ CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::s
         } else if (request.method == Method::Post) {
             o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0))
                 .Set(CURLOPT_POSTFIELDS, "");
+        } else {
+            o.Set(CURLOPT_HTTPGET, 1L).Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
         }
     }
     return o.failed();
 }
+
+// Clearing a pointer or a text allocates nothing and cannot fail. A handle whose request
+// set a body is left set for a POST; the next request sets its own method.
+void ClearRequestOptions(CURL* h) {
+    for (const CURLoption option : kRequestPointers) (void)curl_easy_setopt(h, option, nullptr);
+}
+
+// Clears the request's own options when the request ends, before its handle goes idle.
+struct RequestOptionsCleared {
+    CURL* handle;
+    ~RequestOptionsCleared() { ClearRequestOptions(handle); }
+};
 
 }  // namespace
 
@@ -402,16 +447,25 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.code_ = ResultInvalidArgument;
         return answer;
     }
-    // The settings this request needs, read once; the generation is read first, so that a
-    // handle is never kept under a count newer than the values it was set up with.
-    const unsigned generation = SettingsGeneration();
-    const std::string proxy = GetProxy();
-    CaStoreRequest ca{GetSetting(Setting::CaBundle), {}};
+    // The settings this request needs, read once from one snapshot.
+    SettingsSnapshot unpinned;
+    const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
+    const CarriedSettings carried = CarriedBy(settings);
 
-    const Transfer transfer = TakeTransfer(generation);
+    const Transfer transfer = TakeTransfer(settings.Generation(), carried);
     if (!transfer) {
         answer.code_ = ResultClientUnavailable;
         return answer;
+    }
+    CURL* h = transfer.handle();
+    if (transfer.fresh()) {
+        const CURLcode set = SetHandleOptions(h, transfer.share(), carried);
+        if (set != CURLE_OK) {
+            transfer.Discard();
+            answer.code_ = FailureCode(set);
+            answer.transportCode_ = set;
+            return answer;
+        }
     }
     if (!answer.buffer_.Start()) {
         answer.code_ = ResultOutOfMemory;
@@ -423,15 +477,17 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         return answer;
     }
 
-    CURL* h = transfer.handle();
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
+    CaStoreRequest ca{carried.caBundle, {}};
     // libcurl is handed the request line's target where it could lose the URL's query.
-    const std::string target =
-        curl_quirks::kQueryCanBeLost ? curl_quirks::RequestTarget(request.url, proxy) : std::string();
-    const CURLcode set = SetOptions(h, transfer.share(), request, proxy, ca, headers.get(),
-                                    collector, stall, target);
+    const std::string target = curl_quirks::kQueryCanBeLost
+                                   ? curl_quirks::RequestTarget(request.url, carried.proxy)
+                                   : std::string();
+    // Declared after the header list and the rest it points at, so that it runs first.
+    const RequestOptionsCleared cleared{h};
+    const CURLcode set = SetRequestOptions(h, {request, headers.get(), collector, stall, ca, target, errorDetail});
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -440,11 +496,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         return answer;
     }
 
-    // libcurl's own words for a failure ("Could not resolve host: ..."); the pointer is
-    // taken back before the handle returns to the pool.
-    const bool detailed = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail) == CURLE_OK;
     const CURLcode performed = curl_easy_perform(h);
-    if (detailed) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;

@@ -6,6 +6,7 @@
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/settings.hpp"
+#include "core/transfer_pool.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -22,7 +23,9 @@ VENDREL_API int VENDREL_CALL HelloWorld(void) {
 
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
     return ReportedCall("SetVendrelSetting", [&]() -> int {
-        return ChangeSetting(name, value);
+        const int result = ChangeSetting(name, value);
+        if (result == ResultOk) CloseHandlesOfChangedSettings();
+        return result;
     });
 }
 
@@ -40,7 +43,9 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
 
 VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
     return ReportedCall("SetVendrelProxy", [&]() -> int {
-        return ChangeProxy(proxy);
+        const int result = ChangeProxy(proxy);
+        if (result == ResultOk) CloseHandlesOfChangedSettings();
+        return result;
     });
 }
 

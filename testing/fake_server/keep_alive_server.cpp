@@ -245,7 +245,11 @@ void KeepAliveServer::Serve() {
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         ++connections_;
-        conversations_.emplace_back([this, fd] { Converse(fd); });
+        ++open_;
+        conversations_.emplace_back([this, fd] {
+            Converse(fd);
+            --open_;
+        });
     }
 }
 
