@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "fake_server/keep_alive_server.hpp"
 #include "peers/raw_curl.hpp"
@@ -71,14 +72,17 @@ double NowMs() {
 
 std::string Url() { return Server().origin() + "/kraken/user"; }
 
-// One export-like call: a GET with an accept and an authorization header.
+// One export-like call, in the frame every export runs in (its call report, its settings
+// snapshot): a GET with an accept and an authorization header.
 bool Call(const std::string& url, bool closeAfter = false) {
-    vendrel::Request request = vendrel::Request::Get(url)
-                                   .Header("Accept: application/json")
-                                   .Header("Authorization: OAuth token");
-    if (closeAfter) request.Header("Connection: close");
-    const vendrel::Answer answer = vendrel::Exchange(request);
-    return answer.code() == 0 && answer.status() == 200;
+    return vendrel::ReportedCall("GetTwitchUserName", [&]() -> int {
+               vendrel::Request request = vendrel::Request::Get(url)
+                                              .Header("Accept: application/json")
+                                              .Header("Authorization: OAuth token");
+               if (closeAfter) request.Header("Connection: close");
+               const vendrel::Answer answer = vendrel::Exchange(request);
+               return answer.code() == 0 && answer.status() == 200 ? 0 : -1;
+           }) == 0;
 }
 
 // Another CA setting, then this one again: idle handles of the old settings are gone.

@@ -7,25 +7,21 @@ namespace vendrel::curl_quirks {
 
 namespace {
 
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
+// Whether `text` begins with the scheme `scheme` and "://", in any case.
+bool HasScheme(std::string_view text, std::string_view scheme) {
+    if (text.size() < scheme.size() + 3 || text.compare(scheme.size(), 3, "://") != 0) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
+    }
+    return true;
 }
 
-// The scheme of a URL or proxy text, lower-cased; empty when it names none.
-std::string SchemeOf(std::string_view text) {
-    const std::size_t mark = text.find("://");
-    return mark == std::string_view::npos ? std::string() : Lowered(text.substr(0, mark));
-}
+bool HasNoScheme(std::string_view text) { return text.find("://") == std::string_view::npos; }
 
 bool SentToProxyAsIs(std::string_view url, std::string_view proxy) {
     if (proxy.empty()) return false;
-    const std::string proxyScheme = SchemeOf(proxy);
-    const bool httpProxy = proxyScheme.empty() || proxyScheme == "http" || proxyScheme == "https";
-    const std::string urlScheme = SchemeOf(url);
-    return httpProxy && (urlScheme.empty() || urlScheme == "http");
+    const bool httpProxy = HasNoScheme(proxy) || HasScheme(proxy, "http") || HasScheme(proxy, "https");
+    return httpProxy && (HasNoScheme(url) || HasScheme(url, "http"));
 }
 
 }  // namespace

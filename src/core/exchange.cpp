@@ -294,13 +294,42 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
 
 // The options that belong to one request: every option through which libcurl holds a
 // pointer into the request (its write data, progress data, CA data, header list, body and
-// error buffer) or a text of it (URL, request target, method, user agent), and its method
-// and timeout. They are set for every request, and the pointers and texts cleared before
-// the handle goes idle (ClearRequestOptions); nothing else changes between requests.
+// error buffer) or a text of it (URL, request target, method), and its method. They are set
+// for every request, and those of the pointers and texts that were set are cleared before
+// the handle goes idle. Of the rest, the user agent and the timeout (which differ by
+// recipe) are set when they differ from what the handle has; nothing else changes between
+// requests.
 constexpr CURLoption kRequestPointers[] = {
-    CURLOPT_URL,        CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,     CURLOPT_XFERINFODATA,
-    CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,   CURLOPT_POSTFIELDS,    CURLOPT_CUSTOMREQUEST,
-    CURLOPT_USERAGENT,  CURLOPT_ERRORBUFFER,
+    CURLOPT_URL,          CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,  CURLOPT_XFERINFODATA,
+    CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,     CURLOPT_POSTFIELDS, CURLOPT_CUSTOMREQUEST,
+    CURLOPT_ERRORBUFFER,
+};
+
+// The request's pointers and texts as they are set, cleared again when the request ends
+// (clearing allocates nothing and cannot fail), so that an idle handle points at nothing
+// of the request that used it. A handle whose request had a body is left set for a POST;
+// the next request sets its own method.
+class RequestPointers {
+public:
+    RequestPointers(CURL* handle, CurlOptions& options) : handle_(handle), options_(options) {}
+    RequestPointers(const RequestPointers&) = delete;
+    RequestPointers& operator=(const RequestPointers&) = delete;
+    ~RequestPointers() {
+        for (std::size_t i = 0; i < count_; ++i) (void)curl_easy_setopt(handle_, set_[i], nullptr);
+    }
+    // `option` is one of kRequestPointers.
+    template <typename Value>
+    RequestPointers& Set(CURLoption option, Value value) {
+        options_.Set(option, value);
+        if (count_ < std::size(set_)) set_[count_++] = option;
+        return *this;
+    }
+
+private:
+    CURL* handle_;
+    CurlOptions& options_;
+    CURLoption set_[std::size(kRequestPointers)] = {};
+    std::size_t count_ = 0;
 };
 
 struct RequestOptions {
@@ -311,56 +340,47 @@ struct RequestOptions {
     CaStoreRequest& ca;
     const std::string& target;  // empty: libcurl's own
     char* errorDetail;
+    HandleMemo& memo;
 };
 
 // CURLE_OK when every option of the request is set.
-CURLcode SetRequestOptions(CURL* h, const RequestOptions& r) {
+CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOptions& r) {
     const Request& request = r.request;
-    CurlOptions o(h);
-    o.Set(CURLOPT_URL, request.url.c_str())
+    p.Set(CURLOPT_URL, request.url.c_str())
         .Set(CURLOPT_WRITEDATA, &r.collector)
         .Set(CURLOPT_XFERINFODATA, &r.stall)
         // libcurl's own words for a failure ("Could not resolve host: ...").
         .Set(CURLOPT_ERRORBUFFER, r.errorDetail);
-    if (kSharedCaStore) o.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
-    if (!r.target.empty()) o.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
-    if (request.recipe == Recipe::Standard) o.Set(CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    if (kSharedCaStore) p.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
+    if (!r.target.empty()) p.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
+    const bool userAgent = request.recipe == Recipe::Standard;
+    if (r.memo.userAgent != userAgent) {
+        o.Set(CURLOPT_USERAGENT, userAgent ? "libcurl-agent/1.0" : static_cast<const char*>(nullptr));
+        r.memo.userAgent = userAgent;
+    }
     // A request without a timeout of its own still ends: a server that trickles a byte now
     // and then keeps the stall guard quiet, not the total ceiling.
     const long total = request.timeoutSeconds > 0 ? request.timeoutSeconds : gTotalSeconds.load();
-    o.Set(CURLOPT_TIMEOUT, total);
-    if (r.headers) o.Set(CURLOPT_HTTPHEADER, r.headers);
+    if (r.memo.timeout != total) {
+        o.Set(CURLOPT_TIMEOUT, total);
+        r.memo.timeout = total;
+    }
+    if (r.headers) p.Set(CURLOPT_HTTPHEADER, r.headers);
 
-    if (request.method == Method::Get) {
+    if (request.method == Method::Get || (request.method != Method::Post && !request.body)) {
         o.Set(CURLOPT_HTTPGET, 1L);
+    } else if (request.body) {
+        o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        p.Set(CURLOPT_POSTFIELDS, request.body->data());
     } else {
-        if (request.method != Method::Post) {
-            o.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
-        }
-        if (request.body) {
-            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()))
-                .Set(CURLOPT_POSTFIELDS, request.body->data());
-        } else if (request.method == Method::Post) {
-            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0))
-                .Set(CURLOPT_POSTFIELDS, "");
-        } else {
-            o.Set(CURLOPT_HTTPGET, 1L).Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
-        }
+        o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        p.Set(CURLOPT_POSTFIELDS, "");
+    }
+    if (request.method == Method::Put || request.method == Method::Delete) {
+        p.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
     }
     return o.failed();
 }
-
-// Clearing a pointer or a text allocates nothing and cannot fail. A handle whose request
-// set a body is left set for a POST; the next request sets its own method.
-void ClearRequestOptions(CURL* h) {
-    for (const CURLoption option : kRequestPointers) (void)curl_easy_setopt(h, option, nullptr);
-}
-
-// Clears the request's own options when the request ends, before its handle goes idle.
-struct RequestOptionsCleared {
-    CURL* handle;
-    ~RequestOptionsCleared() { ClearRequestOptions(handle); }
-};
 
 }  // namespace
 
@@ -485,9 +505,13 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const std::string target = curl_quirks::kQueryCanBeLost
                                    ? curl_quirks::RequestTarget(request.url, carried.proxy)
                                    : std::string();
-    // Declared after the header list and the rest it points at, so that it runs first.
-    const RequestOptionsCleared cleared{h};
-    const CURLcode set = SetRequestOptions(h, {request, headers.get(), collector, stall, ca, target, errorDetail});
+    // Declared after the header list and the rest they point at, so that they are cleared
+    // first.
+    CurlOptions options(h);
+    RequestPointers pointers(h, options);
+    const CURLcode set =
+        SetRequestOptions(options, pointers,
+                          {request, headers.get(), collector, stall, ca, target, errorDetail, transfer.memo()});
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();

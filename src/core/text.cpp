@@ -133,7 +133,11 @@ std::string WithoutBackslashes(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view value) {
-    return value.find_first_of("\r\n") != std::string_view::npos;
+    // A plain loop: find_first_of searches the two-character set once for every byte.
+    for (const char c : value) {
+        if (c == '\r' || c == '\n') return true;
+    }
+    return false;
 }
 
 int LeadingInteger(const char* text) {

@@ -60,6 +60,7 @@ struct IdleHandle {
     std::shared_ptr<SharedCaches> caches;
     std::shared_ptr<const CarriedSettings> carried;
     Clock::time_point since;
+    HandleMemo memo;
 };
 
 // A handle goes before the share object it is attached to.
@@ -107,10 +108,10 @@ public:
                     found = true;
                 } else {
                     if (!caches_) caches_ = MakeSharedCaches();
-                    out = IdleHandle{nullptr, caches_, carried_, {}};
+                    out = IdleHandle{nullptr, caches_, carried_, {}, {}};
                 }
             } else {
-                out = IdleHandle{nullptr, nullptr, nullptr, {}};  // older values: nothing shared
+                out = IdleHandle{nullptr, nullptr, nullptr, {}, {}};  // older values: nothing shared
             }
         } catch (const std::bad_alloc&) {
             // No memory for the share object: what was taken out to close is still closed.
@@ -123,13 +124,13 @@ public:
 
     // Runs from a destructor: where there is no memory to keep the handle idle, it is closed.
     void Give(CURL* handle, std::shared_ptr<SharedCaches> caches,
-              std::shared_ptr<const CarriedSettings> carried) noexcept {
+              std::shared_ptr<const CarriedSettings> carried, HandleMemo memo) noexcept {
         std::vector<IdleHandle> closing;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
             SweepLocked(closing);
             if (carried && carried == carried_ && idle_.size() < kMaxIdleHandles) {
-                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now()});
+                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now(), memo});
                 handle = nullptr;  // on failure the handle is still this call's own
             }
         } catch (const std::bad_alloc&) {
@@ -205,6 +206,7 @@ Transfer::Transfer(Transfer&& other) noexcept
       caches_(std::move(other.caches_)),
       carried_(std::move(other.carried_)),
       fresh_(other.fresh_),
+      memo_(other.memo_),
       discard_(other.discard_) {}
 
 // The exchange has cleared the request's own options, so that an idle handle points at
@@ -215,14 +217,14 @@ Transfer::~Transfer() {
         Close(handle_, caches_);
         return;
     }
-    ThePool().Give(handle_, std::move(caches_), std::move(carried_));
+    ThePool().Give(handle_, std::move(caches_), std::move(carried_), memo_);
 }
 
 CURLSH* Transfer::share() const { return caches_ ? caches_->share : nullptr; }
 
 Transfer TakeTransfer(unsigned generation, const CarriedSettings& carried) {
     Transfer transfer;
-    IdleHandle taken{nullptr, nullptr, nullptr, {}};
+    IdleHandle taken{nullptr, nullptr, nullptr, {}, {}};
     if (!ThePool().Take(generation, carried, taken)) {
         taken.handle = curl_easy_init();
         if (!taken.handle) return transfer;
@@ -231,6 +233,7 @@ Transfer TakeTransfer(unsigned generation, const CarriedSettings& carried) {
     transfer.handle_ = taken.handle;
     transfer.caches_ = std::move(taken.caches);
     transfer.carried_ = std::move(taken.carried);
+    transfer.memo_ = taken.memo;
     return transfer;
 }
 

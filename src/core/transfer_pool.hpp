@@ -16,6 +16,13 @@ namespace vendrel {
 
 struct SharedCaches;
 
+// What the exchange last set on a handle of the options that differ only by recipe, so that
+// it sets them again only when they change.
+struct HandleMemo {
+    long timeout = -1;
+    bool userAgent = false;
+};
+
 // The settings a handle and its connections carry; a request takes only a handle that
 // carries the values it read.
 struct CarriedSettings {
@@ -48,6 +55,7 @@ public:
     CURLSH* share() const;
     // Whether the handle is new from curl_easy_init: its per-handle options are not set yet.
     bool fresh() const { return fresh_; }
+    HandleMemo& memo() const { return memo_; }
     // The handle is closed when the Transfer goes, not kept: after a request that failed,
     // libcurl may leave it unusable (a failed allocation can leave the next TLS handshake
     // on it failing, even after curl_easy_reset).
@@ -59,6 +67,7 @@ private:
     std::shared_ptr<SharedCaches> caches_;
     std::shared_ptr<const CarriedSettings> carried_;
     bool fresh_ = false;
+    mutable HandleMemo memo_;
     mutable bool discard_ = false;
 };
 
