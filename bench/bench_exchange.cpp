@@ -154,16 +154,23 @@ void ConcurrentCalls(int threads) {
 }
 
 // Heap held by each idle handle beyond the first few: the growth from 4 to 8 idle handles
-// over the connections made for them (what is shared once per process is not counted).
+// over the connections made for them (what is shared once per process is not counted). The
+// local server runs in this process, so its side of each connection is counted too, alike
+// for both CA settings.
 double IdleHandleKb(const std::string& bundle) {
-    UseBundle(bundle);
-    ConcurrentCalls(4);
-    const std::size_t heap = HeapInUse();
-    const std::size_t connections = Server().Connections();
-    ConcurrentCalls(8);
-    const std::size_t made = Server().Connections() - connections;
-    if (made == 0) return -1;
-    return (static_cast<double>(HeapInUse()) - static_cast<double>(heap)) / 1024.0 / made;
+    // The calls of a burst may not all overlap: a burst that made no new handle is run again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        UseBundle(bundle);
+        // The server's side of the closed connections is gone too (it runs in this process).
+        while (Server().OpenConnections() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ConcurrentCalls(4);
+        const std::size_t heap = HeapInUse();
+        const std::size_t connections = Server().Connections();
+        ConcurrentCalls(8);
+        const std::size_t made = Server().Connections() - connections;
+        if (made > 0) return (static_cast<double>(HeapInUse()) - static_cast<double>(heap)) / 1024.0 / made;
+    }
+    return -1;
 }
 
 double OursSettingsCalls(int calls, bool setProxyFirst) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/call_frame.hpp"
 #include "core/curl_quirks.hpp"
 #include "core/exchange.hpp"
 #include "core/transfer_pool.hpp"
@@ -205,6 +206,61 @@ TEST_F(ExchangeTest, ProxyCarriesEveryRecipeAndEmptyTurnsItOff) {
     ASSERT_EQ(SetVendrelProxy(""), 0);
     EXPECT_EQ(Exchange(Request::Get(Url("/direct"))).body(), "tls");
     EXPECT_EQ(proxy.RequestLines().size(), 3u);
+}
+
+// An answer head above libcurl's limit is the server's fault (-3) where libcurl's words
+// say so; a single header line above its 100 KB line limit comes with no words and stays
+// -11 (the header says that -11 can also mean this).
+TEST_F(ExchangeTest, OversizedAnswerHead) {
+    struct Case {
+        const char* what;
+        std::size_t lines, lineBytes;
+        int code;
+        const char* detail;
+    } cases[] = {
+        {"400 KB of header lines", 400, 1000, ResultTransportFailed, "Too large response headers"},
+        {"one 150 KB header line", 1, 150000, ResultOutOfMemory, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedAnswer answer = ScriptedAnswer::Ok("body");
+        for (std::size_t i = 0; i < c.lines; ++i) {
+            answer.headers.push_back("X-Filler-" + std::to_string(i) + ": " + std::string(c.lineBytes, 'h'));
+        }
+        server.Enqueue(answer);
+        EXPECT_EQ(ReportedCall("HelloWorld", [&] { return Exchange(Request::Get(Url("/big-head"))).code(); }),
+                  c.code)
+            << c.what;
+        VendrelCallReport report{};
+        ASSERT_EQ(GetVendrelLastCallReport(&report), 0);
+        EXPECT_NE(std::string(report.transportDetail).find(c.detail), std::string::npos)
+            << c.what << ": " << report.transportDetail;
+    }
+}
+
+// A proxy that cannot be reached is named in the report's detail, without its credentials.
+TEST_F(ExchangeTest, UnreachableProxyIsNamedWithoutCredentials) {
+    const std::string port = std::to_string(ClosedPort());
+    struct Case {
+        std::string proxy;
+        std::string named;
+    } cases[] = {
+        {"http://someone:secretpass@127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+        {"127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+        {"socks5://127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
+        EXPECT_EQ(ReportedCall("HelloWorld", [&] { return Exchange(Request::Get(Url("/x"))).code(); }),
+                  ResultTransportFailed)
+            << c.proxy;
+        VendrelCallReport report{};
+        ASSERT_EQ(GetVendrelLastCallReport(&report), 0);
+        const std::string detail = report.transportDetail;
+        EXPECT_NE(detail.find(c.named), std::string::npos) << c.proxy << ": " << detail;
+        EXPECT_EQ(detail.find("secretpass"), std::string::npos) << detail;
+        EXPECT_EQ(std::string(report.host), server.hostPort()) << "the record's layout stays: host is the target";
+    }
+    ASSERT_EQ(SetVendrelProxy(""), 0);
 }
 
 #if defined(_WIN32)

@@ -198,6 +198,48 @@ int FailureCode(CURLcode result) {
     return result == CURLE_OUT_OF_MEMORY ? ResultOutOfMemory : ResultTransportFailed;
 }
 
+// libcurl 7.88 reports a server's answer head above its limit (300 KB in all) as
+// CURLE_OUT_OF_MEMORY: the server's fault, not ours, where its words tell it apart. (A
+// single header line above its 100 KB limit comes with no words and stays -11.)
+constexpr std::string_view kHeadTooLarge = "Too large response headers";
+
+int TransferFailureCode(CURLcode result, std::string_view detail) {
+    if (result == CURLE_OUT_OF_MEMORY && detail.substr(0, kHeadTooLarge.size()) == kHeadTooLarge) {
+        return ResultTransportFailed;
+    }
+    return FailureCode(result);
+}
+
+// The host and port of a proxy text, without its scheme, credentials or path; the port
+// libcurl takes where the text names none.
+std::string ProxyHostPort(std::string_view proxy) {
+    const std::size_t mark = proxy.find("://");
+    std::string_view scheme = mark == std::string_view::npos ? std::string_view("http") : proxy.substr(0, mark);
+    std::string hostPort(report::UrlHost(proxy));
+    const std::size_t bracket = hostPort.rfind(']');
+    const std::size_t colon = hostPort.rfind(':');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    if (!hasPort && !hostPort.empty()) {
+        const bool https = scheme.size() == 5 && (scheme[4] == 's' || scheme[4] == 'S') &&
+                           (scheme[0] == 'h' || scheme[0] == 'H');
+        hostPort += https ? ":443" : ":1080";
+    }
+    return hostPort;
+}
+
+// Whether a failure is the proxy's: it could not be found or connected to (every connection
+// of a proxied request goes to the proxy first).
+bool ProxyUnreachable(CURLcode result, const std::string& proxy) {
+    return !proxy.empty() && (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT);
+}
+
+// Names the proxy after libcurl's own words, within the detail's room.
+void NameTheProxy(char* detail, const std::string& proxy) {
+    const std::size_t used = std::strlen(detail);
+    std::snprintf(detail + used, CURL_ERROR_SIZE - used, "%svia proxy %s", used ? " " : "",
+                  ProxyHostPort(proxy).c_str());
+}
+
 // The query and form parameters that name what a request is about, never a credential:
 // their values (a broadcast's ID, the parts asked for) stay readable in the report. Every
 // other parameter's value is taken for a secret.
@@ -528,10 +570,11 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         if (!ca.unreadable.empty()) {
             std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
         }
+        if (ProxyUnreachable(performed, carried.proxy)) NameTheProxy(errorDetail, carried.proxy);
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
-                                                                    : FailureCode(performed);
+                                                                    : TransferFailureCode(performed, errorDetail);
         answer.transportCode_ = performed;
         return answer;
     }
