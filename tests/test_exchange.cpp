@@ -3,6 +3,7 @@
 // any size, the answer ceiling and the total ceiling.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -396,6 +397,37 @@ TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good, kThreads * 20);
     EXPECT_LE(keep.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
+}
+
+// Sixty-four callers at once while the carried settings change under them (the suite runs
+// it under ThreadSanitizer too): every call succeeds, and the handles of the burst stay.
+TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
+    const std::string copy = ::testing::TempDir() + "reuse-ca-64.pem";
+    {
+        std::ifstream in(KeepAliveCaFile());
+        std::ofstream(copy) << in.rdbuf();
+    }
+    constexpr int kThreads = 64;
+    std::atomic<int> good{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+        });
+    }
+    std::thread changer([&] {
+        for (int i = 0; !done; ++i) {
+            SetVendrelSetting("CaBundle", i % 2 ? KeepAliveCaFile().c_str() : copy.c_str());
+            SetVendrelProxy("");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (auto& thread : threads) thread.join();
+    done = true;
+    changer.join();
+    EXPECT_EQ(good, kThreads * 20);
+    std::remove(copy.c_str());
 }
 
 TEST_F(ReuseTest, LargeAnswerArrivesIntact) {
