@@ -8,7 +8,8 @@
 //   threads             T threads x 200 calls against raw libcurl with one handle per thread
 //   idle handle memory  heap held per idle pooled handle, system store against small CA
 //   settings call       a call preceded by SetVendrelProxy("") against the call alone
-//   large answer        5 MB and 50 MB against a connected raw handle that discards the body
+//   large answer        5 MB and 50 MB against a connected raw handle that discards the body,
+//                       as the library takes them here and with huge pages asked for
 // `bench_exchange --instructions ours|raw` runs 200 keep-alive calls with callgrind's
 // instrumentation on around them only (bench/instructions.sh compares the two).
 #include <curl/curl.h>
@@ -234,14 +235,14 @@ void Print(const std::vector<Row>& rows, int repetitions) {
         double ratio = 0;
         if (!r.ours.failed() && !r.peer.failed() && r.ours.median() > 0 && r.peer.median() > 0) {
             ratio = r.rate ? r.peer.median() / r.ours.median() : r.ours.median() / r.peer.median();
-        } else if (r.peer.values.empty() && !r.ours.failed()) {
+        } else if (r.peer.values.empty() && !r.ours.failed() && std::strcmp(r.unit, "x") == 0) {
             ratio = r.ours.median();  // a figure that is itself a ratio
         }
         const char* format = r.rate ? "%.0f" : "%.3f";
         std::printf("%-52s %-8s %-26s %-26s %7.2fx  %s%s\n", r.name.c_str(), r.unit,
                     r.ours.failed() ? "FAILED" : r.ours.Text(format).c_str(),
                     r.peer.values.empty() ? "-" : (r.peer.failed() ? "FAILED" : r.peer.Text(format).c_str()),
-                    ratio, r.goal, ratio > 0 ? "" : " (no ratio)");
+                    ratio, r.goal, ratio > 0 || r.peer.values.empty() ? "" : " (no ratio)");
     }
     std::fflush(stdout);
 }
@@ -319,21 +320,37 @@ int main(int argc, char** argv) {
                 settings.peer, [] { return OursSettingsCalls(kCalls, false); });
     rows.push_back(settings);
 
-    for (std::size_t mb : {5, 50}) {
-        const std::size_t bytes = mb << 20;
-        Server().SetBody(Body(bytes));
-        const std::string big = Server().origin() + "/big";
-        double extraPeak = 0;
-        Row large{std::to_string(mb) + " MB answer (peer: discarding handle)", {}, {}, "ms", false,
-                  "<= 1.2"};
-        Alternating(repetitions, large.ours, [&] { return OursLarge(bytes, extraPeak); },
-                    large.peer, [&] { return raw::Discarding({big, KeepAliveCaFile()}, bytes); });
-        rows.push_back(large);
-        Row peak{std::to_string(mb) + " MB answer, extra peak memory / answer", {}, {}, "x", false,
-                 "<= 1.1"};
-        peak.ours.values.push_back(extraPeak);
-        rows.push_back(peak);
+    // Large answers as the library takes them here (huge pages only where the system gives
+    // them without compacting in the fault), then with huge pages asked for: its first
+    // answer apart, as that is where compaction stalls show.
+    struct Advice {
+        vendrel::HugePageAdvice advice;
+        const char* name;
+    };
+    for (const Advice a : {Advice{vendrel::HugePageAdvice::Auto, ""},
+                           Advice{vendrel::HugePageAdvice::On, ", huge pages asked"}}) {
+        vendrel::SetHugePageAdvice(a.advice);
+        for (std::size_t mb : {5, 50}) {
+            const std::size_t bytes = mb << 20;
+            Server().SetBody(Body(bytes));
+            const std::string big = Server().origin() + "/big";
+            double extraPeak = 0;
+            const std::string what = std::to_string(mb) + " MB answer" + a.name;
+            if (a.advice == vendrel::HugePageAdvice::On) {
+                Row first{what + ", first one", {}, {}, "ms", false, "-"};
+                first.ours.values.push_back(OursLarge(bytes, extraPeak));
+                rows.push_back(first);
+            }
+            Row large{what + " (peer: discarding)", {}, {}, "ms", false, "<= 1.2"};
+            Alternating(repetitions, large.ours, [&] { return OursLarge(bytes, extraPeak); },
+                        large.peer, [&] { return raw::Discarding({big, KeepAliveCaFile()}, bytes); });
+            rows.push_back(large);
+            Row peak{what + ", extra peak memory / answer", {}, {}, "x", false, "<= 1.1"};
+            peak.ours.values.push_back(extraPeak);
+            rows.push_back(peak);
+        }
     }
+    vendrel::SetHugePageAdvice(vendrel::HugePageAdvice::Auto);
     Print(rows, repetitions);
     return 0;
 }

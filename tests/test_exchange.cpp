@@ -486,6 +486,40 @@ TEST(ResponseBufferTest, GrowsToAnySizeKeepingEveryByte) {
     EXPECT_TRUE(std::string_view(buffer.data(), buffer.size()) == expected);
 }
 
+// Past the size from which an answer is mapped, with the room known in advance or grown
+// piece by piece, with huge pages asked for or not: every byte kept, one zero after them, a
+// move keeps the block, and the ceiling is still refused.
+TEST(ResponseBufferTest, LargeAnswersKeepEveryByteWhereverTheyLive) {
+    for (const HugePageAdvice advice : {HugePageAdvice::Off, HugePageAdvice::On}) {
+        SetHugePageAdvice(advice);
+        for (const bool announced : {true, false}) {
+            ResponseBuffer buffer;
+            ASSERT_TRUE(buffer.Start());
+            const std::size_t total = (std::size_t{20} << 20) + 12345;
+            if (announced) {
+                ASSERT_TRUE(buffer.Reserve(total));
+            }
+            std::string piece(65521, '\0');
+            std::size_t written = 0;
+            while (written < total) {
+                const std::size_t n = std::min(piece.size(), total - written);
+                for (std::size_t i = 0; i < n; ++i) piece[i] = static_cast<char>((written + i) % 251);
+                ASSERT_EQ(AppendResponseBytes(piece.data(), 1, n, &buffer), n);
+                written += n;
+            }
+            ResponseBuffer moved(std::move(buffer));
+            ASSERT_EQ(moved.size(), total);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < total; ++i) wrong += moved.data()[i] != static_cast<char>(i % 251);
+            EXPECT_EQ(wrong, 0u) << (announced ? "announced" : "grown");
+            EXPECT_EQ(moved.data()[total], '\0');
+            EXPECT_FALSE(moved.Reserve(kAnswerCeiling + (std::size_t{4} << 20)));
+            EXPECT_EQ(moved.size(), total);
+        }
+    }
+    SetHugePageAdvice(HugePageAdvice::Auto);
+}
+
 TEST(ResponseBufferTest, SinkAppendsAndRefusesWhatItCannotStore) {
     ResponseBuffer buffer;
     ASSERT_TRUE(buffer.Start());

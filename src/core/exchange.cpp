@@ -9,9 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/ca_store.hpp"
 #include "core/call_report.hpp"
@@ -25,10 +30,58 @@ namespace vendrel {
 
 // ---------------------------------------------------------------- ResponseBuffer
 
+#if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFu
+#define VENDREL_MAPPED_ANSWERS 1
+#endif
+
+namespace {
+
+#ifdef VENDREL_MAPPED_ANSWERS
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Answers from this size on are mapped.
+constexpr std::size_t kMappedFrom = std::size_t{8} << 20;
+// A mapping holds the largest answer kept and its zero byte.
+constexpr std::size_t kMappedRoom = (kAnswerCeiling + 1 + kHugePage - 1) / kHugePage * kHugePage;
+
+std::atomic<int> gHugePageAdvice{static_cast<int>(HugePageAdvice::Auto)};
+
+// Whether the system hands out a huge page in a fault without compacting memory there.
+bool HugePagesWithoutStall() {
+    static const bool withoutStall = [] {
+        std::ifstream defrag("/sys/kernel/mm/transparent_hugepage/defrag");
+        std::string modes;
+        std::getline(defrag, modes);
+        return modes.find("[defer]") != std::string::npos || modes.find("[never]") != std::string::npos;
+    }();
+    return withoutStall;
+}
+
+bool AdviseHugePages() {
+    switch (static_cast<HugePageAdvice>(gHugePageAdvice.load())) {
+        case HugePageAdvice::On: return true;
+        case HugePageAdvice::Off: return false;
+        case HugePageAdvice::Auto: break;
+    }
+    return HugePagesWithoutStall();
+}
+#endif
+
+}  // namespace
+
+void SetHugePageAdvice(HugePageAdvice advice) {
+#ifdef VENDREL_MAPPED_ANSWERS
+    gHugePageAdvice = static_cast<int>(advice);
+#else
+    (void)advice;
+#endif
+}
+
 ResponseBuffer::ResponseBuffer(ResponseBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
+      advised_(std::exchange(other.advised_, 0)) {}
 
 ResponseBuffer& ResponseBuffer::operator=(ResponseBuffer&& other) noexcept {
     if (this != &other) {
@@ -36,6 +89,8 @@ ResponseBuffer& ResponseBuffer::operator=(ResponseBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+        advised_ = std::exchange(other.advised_, 0);
     }
     return *this;
 }
@@ -51,21 +106,68 @@ bool ResponseBuffer::Start() {
 }
 
 void ResponseBuffer::Release() {
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (mapped_) {
+        munmap(data_, kMappedRoom);
+    } else {
+        std::free(data_);
+    }
+#else
     std::free(data_);
+#endif
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
+    mapped_ = false;
+    advised_ = 0;
 }
 
 bool ResponseBuffer::Reserve(std::size_t bytes) {
     if (bytes <= capacity_) return true;
     if (bytes == static_cast<std::size_t>(-1)) return false;
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (mapped_ || bytes >= kMappedFrom) return ReserveMapped(bytes);
+#endif
     char* grown = static_cast<char*>(std::realloc(data_, bytes + 1));
     if (!grown) return false;
     if (!data_) grown[0] = '\0';
     data_ = grown;
     capacity_ = bytes;
     return true;
+}
+
+bool ResponseBuffer::ReserveMapped(std::size_t bytes) {
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (bytes >= kMappedRoom) return false;
+    if (!mapped_) {
+        // Mapped with room to align it to a huge page; the unaligned ends are given back.
+        const std::size_t length = kMappedRoom + kHugePage;
+        void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        char* raw = static_cast<char*>(mapped);
+        const auto address = reinterpret_cast<std::uintptr_t>(raw);
+        char* base = raw + ((kHugePage - address % kHugePage) % kHugePage);
+        if (base != raw) munmap(raw, static_cast<std::size_t>(base - raw));
+        char* end = base + kMappedRoom;
+        if (end != raw + length) munmap(end, static_cast<std::size_t>(raw + length - end));
+        if (data_) std::memcpy(base, data_, size_ + 1);
+        std::free(data_);
+        data_ = base;
+        mapped_ = true;
+    }
+    // Huge pages only for whole 2 MiB pieces below the room asked for: the last, partly
+    // used piece stays in small pages, so that no more is taken than the answer fills.
+    const std::size_t whole = (bytes + 1) / kHugePage * kHugePage;
+    if (whole > advised_ && AdviseHugePages()) {
+        (void)madvise(data_ + advised_, whole - advised_, MADV_HUGEPAGE);  // only advice
+        advised_ = whole;
+    }
+    capacity_ = bytes;
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
 }
 
 std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::size_t itemCount,
