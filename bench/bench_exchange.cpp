@@ -162,8 +162,11 @@ double IdleHandleKb(const std::string& bundle) {
     // The calls of a burst may not all overlap: a burst that made no new handle is run again.
     for (int attempt = 0; attempt < 10; ++attempt) {
         UseBundle(bundle);
-        // The server's side of the closed connections is gone too (it runs in this process).
-        while (Server().OpenConnections() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The server's side of the closed connections is gone too (it runs in this process);
+        // a library that closes idle connections only at its next call keeps them open.
+        for (int wait = 0; wait < 500 && Server().OpenConnections() != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ConcurrentCalls(4);
         const std::size_t heap = HeapInUse();
         const std::size_t connections = Server().Connections();
