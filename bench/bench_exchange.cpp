@@ -11,7 +11,8 @@
 //   large answer        5 MB and 50 MB against a connected raw handle that discards the body,
 //                       as the library takes them here and with huge pages asked for
 // `bench_exchange --instructions ours|raw` runs 200 keep-alive calls with callgrind's
-// instrumentation on around them only (bench/instructions.sh compares the two).
+// instrumentation on around them only (bench/instructions.sh compares the two);
+// `bench_exchange --threads N` runs only the threaded case, for a profiler.
 #include <curl/curl.h>
 #include <malloc.h>
 #include <valgrind/callgrind.h>
@@ -281,6 +282,13 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     SetVendrelProxy("");
     if (argc == 3 && std::strcmp(argv[1], "--instructions") == 0) return Instructions(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+        // Only the threaded case, over and over: for a profiler (perf record) to look at.
+        SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
+        Server().SetBody(kSmallAnswer);
+        for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls));
+        return 0;
+    }
     int repetitions = 5;
     if (argc == 3 && std::strcmp(argv[1], "--repetitions") == 0) repetitions = std::atoi(argv[2]);
     repetitions = std::max(repetitions, 1);

@@ -80,8 +80,8 @@ private:
     std::map<std::string, std::map<std::string, Figure>> cases_;
 };
 
-// The main of every benchmark program here: 5 repetitions of 0.2 s each unless the command
-// line says otherwise.
+// The main of every benchmark program here: 5 repetitions of 0.2 s each, interleaved,
+// unless the command line says otherwise.
 inline int RunWithRatios(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     const auto given = [&](const char* flag) {
@@ -90,8 +90,12 @@ inline int RunWithRatios(int argc, char** argv) {
     };
     static char repetitions[] = "--benchmark_repetitions=5";
     static char minTime[] = "--benchmark_min_time=0.2";
+    // Repetitions of every case in a random order, so that a slower moment of a shared
+    // machine falls on ours and the peers' alike instead of on one case.
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
     if (!given("--benchmark_repetitions")) args.push_back(repetitions);
     if (!given("--benchmark_min_time")) args.push_back(minTime);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
