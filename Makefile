@@ -19,7 +19,8 @@ DOC_PACKAGES := doxygen help2man man-db
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck alloc-sweep demo bench fuzz fuzz-smoke install clean
+.PHONY: all deps build test docs abi-check abi-dump asan tsan memcheck alloc-sweep demo bench fuzz fuzz-smoke \
+        fuzz-short check-hardening install package clean
 
 all: build
 
@@ -54,11 +55,11 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
-# The reference documentation (HTML from the header) and the man pages, in build-docs/.
+# The reference documentation (HTML from the header) and the man pages, in $(BUILD)/docs/,
+# where `make install` takes them from.
 docs: build
 	@$(call install-missing,$(DOC_PACKAGES))
-	tools/make-docs.sh build-docs $(BUILD)
+	tools/make-docs.sh $(BUILD)/docs $(BUILD)
 
 # The exported functions and their records against the dump kept in abi/ (abi-dump writes
 # it anew after an intended change).
@@ -70,6 +71,7 @@ abi-dump: build
 	@$(call install-missing,$(ABI_PACKAGES))
 	tools/abi-check.sh $(BUILD) --update
 
+# Every test binary under valgrind's memcheck (build-memcheck/); any error fails.
 memcheck: deps
 	@$(call install-missing,$(MEMCHECK_PACKAGES))
 	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -104,25 +106,50 @@ fuzz-smoke: deps
 	@$(call install-missing,$(FUZZ_PACKAGES))
 	tools/fuzz-smoke.sh build-fuzz $(JOBS)
 
-# Each parser fuzz target for FUZZ_SECONDS, growing a scratch corpus from the committed seeds.
+# Every fuzz target for FUZZ_SECONDS beyond its seeds, each growing a scratch corpus in
+# build-fuzz/corpus/; every target runs even after another's finding (build-fuzz/findings/).
 fuzz: deps
 	@$(call install-missing,$(FUZZ_PACKAGES))
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
-	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
-	for t in build-fuzz/fuzz/fuzz_*; do \
-	  name=$$(basename $$t); dict=fuzz/json.dict; case $$name in *xml*) dict=fuzz/xml.dict;; esac; \
-	  mkdir -p build-fuzz/corpus/$$name; \
-	  $$t build-fuzz/corpus/$$name fuzz/corpus/$$name -dict=$$dict -max_len=12000 \
-	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
-	done
+	tools/fuzz-run.sh $(FUZZ_SECONDS) build-fuzz $(JOBS)
 
-install: build
-	cmake --install $(BUILD)
+# The same for 20 s a target, which CI runs: long enough that a reference check gone stale
+# shows, where the seeds alone (fuzz-smoke) pass.
+fuzz-short: deps
+	@$(call install-missing,$(FUZZ_PACKAGES))
+	tools/fuzz-run.sh 20 build-fuzz $(JOBS)
+
+# The hardening flags read back from the library and the two programs (also the ctest
+# `hardening`); the DLL's are checked by windows-smoke.
+check-hardening: build
+	tools/check-hardening.sh --compile-commands $(BUILD)/compile_commands.json \
+	  $(BUILD)/libvendrel.so $(BUILD)/tools/cli/vendrel $(BUILD)/tools/sim/vendrel-sim
+
+# The build, with the manual pages and the HTML reference that `make docs` made, installed
+# under PREFIX (default /usr/local), below DESTDIR when that is given (a staging folder, as
+# packagers use): `make install PREFIX=$$HOME/.local` or `make install DESTDIR=/tmp/stage`.
+PREFIX ?= /usr/local
+install: docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian packages (libvendrel0.2, libvendrel-dev, vendrel) in build-package/packages/,
+# checked by lintian (no error) and by unpacking each and building the example host against
+# it (tools/check-packages.sh).
+PACKAGE_PACKAGES := lintian dpkg-dev
+package: deps
+	@$(call install-missing,$(DOC_PACKAGES) $(PACKAGE_PACKAGES))
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVENDREL_DEBIAN_PACKAGE=ON -DVENDREL_INSTALL_RUNPATH=OFF -DVENDREL_TESTS=OFF
+	cmake --build build-package -j $(JOBS)
+	LD_LIBRARY_PATH=$(CURDIR)/build-package tools/make-docs.sh build-package/docs build-package
+	rm -rf build-package/packages
+	cd build-package && cpack -G DEB
+	lintian --fail-on error build-package/packages/*.deb
+	tools/check-packages.sh deb build-package/packages/*.deb
 
 # Every build folder the targets make, the Windows one with its cross-built libraries
 # (`make windows-clean` keeps those).
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz build-docs \
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan build-memcheck build-bench build-fuzz build-docs build-package \
 	  $(WINDOWS_BUILD)
 
 # Cross-build for 32-bit Windows and the Wine smoke road.

@@ -3,12 +3,30 @@
 # checks against it (here the `vendrel` command line stands in for the host), inject
 # faults through the control interface, and see the host survive them.
 #
-#   examples/ci-with-simulator.sh [BUILD_DIR]      (default: build)
+#   examples/ci-with-simulator.sh [BUILD_DIR]
+#
+# With BUILD_DIR, the programs of that build tree; without it, `vendrel` and `vendrel-sim`
+# as installed (on PATH), else those of ./build. It works from any folder.
 set -eu
 
-build=${1:-build}
-sim="$build/tools/sim/vendrel-sim"
-host="$build/tools/cli/vendrel"
+if [ $# -gt 0 ]; then
+  build=$1
+  sim="$build/tools/sim/vendrel-sim"
+  host="$build/tools/cli/vendrel"
+  for program in "$sim" "$host"; do
+    [ -x "$program" ] || { echo "ci: $program not found: is $build a Vendrel build tree?" >&2; exit 2; }
+  done
+elif command -v vendrel-sim >/dev/null 2>&1 && command -v vendrel >/dev/null 2>&1; then
+  sim=$(command -v vendrel-sim)
+  host=$(command -v vendrel)
+elif [ -x build/tools/sim/vendrel-sim ] && [ -x build/tools/cli/vendrel ]; then
+  sim=build/tools/sim/vendrel-sim
+  host=build/tools/cli/vendrel
+else
+  echo "ci: neither vendrel and vendrel-sim on PATH nor a build tree in ./build;" >&2
+  echo "ci: install Vendrel (make install) or give the build tree: $0 BUILD_DIR" >&2
+  exit 2
+fi
 work=$(mktemp -d)
 settings="$work/sim.settings"
 ready="$work/sim.ready"
@@ -19,7 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --settings-file "$settings" --ready-file "$ready" --quiet &
+"$sim" --settings-file "$settings" --ready-file "$ready" --service-api original --quiet &
 sim_pid=$!
 # The ready file appears, whole, once every listener is up and the settings are written.
 for _ in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/documented_results.hpp"
+#include "support/export_table.hpp"
 #include "vendrel.h"
 
 namespace {
@@ -278,80 +278,86 @@ void ReadIngestEntries(FuzzedDataProvider& in, int count, Read read, const char*
     }
 }
 
-using Call = std::function<void(FuzzedDataProvider&)>;
+// One call of an export with its output checks; the exports of the table that talk to a
+// service and have none here are called through their row's first argument shape, with
+// only the result code checked.
+struct Call {
+    const char* name;
+    std::function<void(FuzzedDataProvider&)> run;
+};
 
 #define ONE_BUFFER(NAME, FORM, ...)                                        \
-    [](FuzzedDataProvider& in) {                                           \
+    {#NAME, [](FuzzedDataProvider& in) {                                   \
         Text out(Capacity(in));                                            \
         const int r = NAME(__VA_ARGS__, out.data(), &out.size);            \
         CheckResult(#NAME, r);                                             \
         CheckForm(FORM, r, out);                                           \
         CheckShortfall(FORM == Form::NeededOnShortfall ? r : 0, {&out});   \
-    }
+    }}
 
-const std::vector<Call>& Calls() {
+const std::vector<Call>& CheckedCalls() {
     static const std::vector<Call> calls = {
         // ---------------------------------------------------------------- Hitbox
-        [](FuzzedDataProvider&) {
+        {"GetHITBOXCheckAccessToken", [](FuzzedDataProvider&) {
             Text v(6);  // the verdict form's buffer has no capacity: it is 6 bytes
             const int r = GetHITBOXCheckAccessToken("tok", v.data(), v.signedSize());
             CheckResult("GetHITBOXCheckAccessToken", r);
             CheckForm(Form::Verdict, r, v);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetHITBOXCheckUserAccess", [](FuzzedDataProvider&) {
             Text v(6);  // the verdict form's buffer has no capacity: it is 6 bytes
             const int r = GetHITBOXCheckUserAccess("user", v.data(), v.signedSize());
             CheckResult("GetHITBOXCheckUserAccess", r);
             CheckForm(Form::Verdict, r, v);
-        },
+        }},
         ONE_BUFFER(GetHitBoxAccessTokenByAccount, Form::NeededOnShortfall, "login", "pass"),
         ONE_BUFFER(GetHitBoxAccessToken, Form::LengthOnSuccess, "request"),
         ONE_BUFFER(GetHitBoxUserName, Form::LengthOnSuccess, "auth"),
         ONE_BUFFER(GetHitBoxStreamKey, Form::LengthOnSuccess, "auth", "channel"),
-        [](FuzzedDataProvider& in) {
+        {"GetHITBOXIngestServerCount", [](FuzzedDataProvider& in) {
             int count = kUnwritten;
             const int r = GetHITBOXIngestServerCount(&count);
             CheckResult("GetHITBOXIngestServerCount", r);
             if (r == ResultOk || r == ResultFailed) {
                 ReadIngestEntries<int>(in, count, GetHITBOXIngestServer, "GetHITBOXIngestServer");
             }
-        },
+        }},
         // ---------------------------------------------------------------- Twitch
-        [](FuzzedDataProvider& in) {
+        {"GetTwitchIngestServerCount", [](FuzzedDataProvider& in) {
             int count = kUnwritten;
             const int r = GetTwitchIngestServerCount(&count);
             CheckResult("GetTwitchIngestServerCount", r);
             if (r == ResultOk || r == ResultFailed) {
                 ReadIngestEntries<unsigned>(in, count, GetTwitchIngestServer, "GetTwitchIngestServer");
             }
-        },
+        }},
         ONE_BUFFER(GetTwitchStreamKeybyImplicitGrant, Form::LengthOnSuccess, "tok"),
-        [](FuzzedDataProvider& in) {
+        {"GetTwitchChannelInfo", [](FuzzedDataProvider& in) {
             Text a(Capacity(in)), b(Capacity(in)), c(Capacity(in));
             const int r = GetTwitchChannelInfo("tok", a.data(), &a.size, b.data(), &b.size, c.data(), &c.size);
             CheckResult("GetTwitchChannelInfo", r);
             for (const Text* t : {&a, &b, &c}) CheckForm(Form::LengthOnSuccess, r, *t);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"SetTwitchChannelInfo", [](FuzzedDataProvider&) {
             CheckResult("SetTwitchChannelInfo", SetTwitchChannelInfo("tok", "chan", "status \"x\"", "game & more"));
-        },
+        }},
         ONE_BUFFER(GetJustinTVStreamKey, Form::NeededOnShortfall, "login", "p&ss"),
         // ---------------------------------------------------------------- UStream
         ONE_BUFFER(GetUStreamAccessToken, Form::NeededOnShortfall, "user", "pass"),
-        [](FuzzedDataProvider&) {
+        {"GetUStreamChannelCount", [](FuzzedDataProvider&) {
             int count = kUnwritten;
             CheckResult("GetUStreamChannelCount", GetUStreamChannelCount("tok", &count));
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetUStreamChannelInfo", [](FuzzedDataProvider& in) {
             Text title(Capacity(in)), key(Capacity(in));
             const int index = in.ConsumeIntegralInRange(0, 4);
             const int r = GetUStreamChannelInfo("tok", index, title.data(), &title.size, key.data(), &key.size);
             CheckResult("GetUStreamChannelInfo", r);
             CheckForm(Form::NeededOnShortfall, r, title);
             CheckForm(Form::NeededOnShortfall, r, key);
-        },
+        }},
         ONE_BUFFER(GetUStreamChannelUrl, Form::NeededOnShortfall, "tok", "key1"),
-        [](FuzzedDataProvider&) {
+        {"GetUStreamChannelList", [](FuzzedDataProvider&) {
             int count = kUnwritten;
             UStreamChannelEntry* list = nullptr;
             const int r = GetUStreamChannelList("tok", &count, &list);
@@ -366,21 +372,21 @@ const std::vector<Call>& Calls() {
             if (r == ResultOk) Check(list != nullptr);
             FreeUStreamChannelList(&list);
             Check(list == nullptr);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetUStreamChannelCountBy3rdParty", [](FuzzedDataProvider&) {
             int count = kUnwritten;
             const int r = GetUStreamChannelCountBy3rdParty("user", &count);
             CheckResult("GetUStreamChannelCountBy3rdParty", r);
             if (r == ResultOk) Check(count > 0);
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetUStreamChannelNameBy3rdParty", [](FuzzedDataProvider& in) {
             Text name(Capacity(in));
             const int r = GetUStreamChannelNameBy3rdParty("user", in.ConsumeIntegralInRange(-1, 3),
                                                           name.data(), &name.size);
             CheckResult("GetUStreamChannelNameBy3rdParty", r);
             CheckForm(Form::NeededOnShortfall, r, name);
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetUStreamUrlStreamBy3rdParty", [](FuzzedDataProvider& in) {
             Text url(Capacity(in)), token(Capacity(in));
             const int r = GetUStreamUrlStreamBy3rdParty("user", "pass", "chan", url.data(), url.signedSize(),
                                                         token.data(), token.signedSize());
@@ -388,8 +394,8 @@ const std::vector<Call>& Calls() {
             CheckForm(Form::BothOrNeither, r, url);
             CheckForm(Form::BothOrNeither, r, token);
             CheckShortfall(r, {&url, &token});
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetUStreamUrlStream", [](FuzzedDataProvider& in) {
             Text url(Capacity(in)), name(Capacity(in));
             const int r = GetUStreamUrlStream("tok", "My channel", "-x", url.data(), &url.size,
                                               name.data(), &name.size);
@@ -397,9 +403,9 @@ const std::vector<Call>& Calls() {
             CheckForm(Form::NeededOnShortfall, r, url);
             CheckForm(Form::NeededOnShortfall, r, name);
             CheckShortfall(r, {&url, &name});
-        },
+        }},
         // ---------------------------------------------------------------- NicoNico
-        [](FuzzedDataProvider& in) {
+        {"GetNicoNicoStreamURLandURL", [](FuzzedDataProvider& in) {
             Text url(Capacity(in)), stream(Capacity(in));
             int bitrate = -7;
             const int r = GetNicoNicoStreamURLandURL("m@x", "pass", url.data(), &url.size, stream.data(),
@@ -407,9 +413,9 @@ const std::vector<Call>& Calls() {
             CheckResult("GetNicoNicoStreamURLandURL", r);
             CheckForm(Form::LengthAlways, r, url);
             CheckForm(Form::LengthAlways, r, stream);
-        },
+        }},
         // ---------------------------------------------------------------- YouTube account
-        [](FuzzedDataProvider& in) {
+        {"SendYoutubeOauth2Request", [](FuzzedDataProvider& in) {
             YoutubeDeviceCode device{};
             const int r = in.ConsumeBool() ? SendYoutubeOauth2Request("id", &device)
                                            : SendYoutubeUploadOauth2Request("id", &device);
@@ -417,8 +423,8 @@ const std::vector<Call>& Calls() {
             CheckField(device.deviceCode);
             CheckField(device.userCode);
             CheckField(device.verificationUrl);
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetYoutubeAccessToken", [](FuzzedDataProvider& in) {
             YoutubeOauth2Client client = kClient;
             client.flowKind = in.ConsumeBool() ? 0 : 1;
             Text access(Capacity(in)), refresh(Capacity(in));
@@ -429,32 +435,32 @@ const std::vector<Call>& Calls() {
             CheckForm(Form::NeededOnShortfall, r, access);
             CheckForm(Form::NeededOnShortfall, r, refresh);
             CheckShortfall(r, {&access, &refresh});
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"RefreshYoutubeAccessToken", [](FuzzedDataProvider& in) {
             Text access(Capacity(in));
             int expiresIn = -7;
             const int r = RefreshYoutubeAccessToken(&kClient, "refresh", access.data(), &access.size, &expiresIn);
             CheckResult("RefreshYoutubeAccessToken", r);
             CheckForm(Form::NeededOnShortfall, r, access);
             CheckShortfall(r, {&access});
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"CheckYoutubeAccessTokenValid", [](FuzzedDataProvider&) {
             int valid = -7;
             const int r = CheckYoutubeAccessTokenValid(&kClient, "tok", &valid);
             CheckResult("CheckYoutubeAccessTokenValid", r);
             if (r == ResultOk) Check(valid == 0 || valid == 1);
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetYoutubeUserInfo", [](FuzzedDataProvider& in) {
             Text name(Capacity(in)), email(Capacity(in));
             const int r = GetYoutubeUserInfo("tok", name.data(), &name.size, email.data(), &email.size);
             CheckResult("GetYoutubeUserInfo", r);
             CheckForm(Form::BothOrNeither, r, name);
             CheckForm(Form::BothOrNeither, r, email);
             CheckShortfall(r, {&name, &email});
-        },
+        }},
         ONE_BUFFER(GetYoutubeUserName, Form::NeededOnShortfall, "tok"),
         // ---------------------------------------------------------------- YouTube live
-        [](FuzzedDataProvider&) {
+        {"GetYoutubeBroadcastList", [](FuzzedDataProvider&) {
             int count = kUnwritten;
             YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
             if (!list) return;
@@ -468,27 +474,27 @@ const std::vector<Call>& Calls() {
             YoutubeBroadcastInfo past;
             Check(GetYoutubeBroadcastInfo(list, static_cast<unsigned>(count), &past) == ResultTransportFailed);
             Check(FreeYoutubeBroadcastList(list) == ResultOk);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"SetYoutubeBroadcastInfo", [](FuzzedDataProvider&) {
             const YoutubeBroadcastInfo info = SampleBroadcast();
             CheckResult("SetYoutubeBroadcastInfo", SetYoutubeBroadcastInfo(&kClient, "tok", &info));
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetYoutubeStreamInfo", [](FuzzedDataProvider&) {
             YoutubeStreamInfo stream = SampleStream();
             CheckResult("GetYoutubeStreamInfo", GetYoutubeStreamInfo(&kClient, "tok", "s1", &stream));
             CheckStream(stream);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"SetYoutubeStreamInfo", [](FuzzedDataProvider&) {
             CheckResult("SetYoutubeStreamInfo", SetYoutubeStreamInfo(&kClient, "tok", "s1", "1080p"));
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetDefaultStreamEX", [](FuzzedDataProvider&) {
             YoutubeBroadcastInfo info = SampleBroadcast();
             YoutubeStreamInfo stream = SampleStream();
             CheckResult("GetDefaultStreamEX", GetDefaultStreamEX(&kClient, "tok", &info, &stream));
             CheckBroadcast(info);
             CheckStream(stream);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"CreateStreamNow", [](FuzzedDataProvider&) {
             YoutubeBroadcastInfo info = SampleBroadcast();
             YoutubeStreamInfo stream = SampleStream();
             const YoutubeVideoInfo video = SampleVideo();
@@ -499,30 +505,30 @@ const std::vector<Call>& Calls() {
             CheckBroadcast(info);
             CheckStream(stream);
             if (r == ResultOk) Check(std::memchr(channel.get(), 0, 1024) != nullptr);
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"SetYoutubeLiveStatus", [](FuzzedDataProvider& in) {
             CheckResult("SetYoutubeLiveStatus",
                         SetYoutubeLiveStatus(&kClient, "tok", "b1", in.ConsumeIntegralInRange(1, 3)));
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetYoutubeBroadcastEventStatus", [](FuzzedDataProvider&) {
             int broadcast = -7, stream = -7;
             const int r = GetYoutubeBroadcastEventStatus(&kClient, "tok", "b1", "s1", &broadcast, &stream);
             CheckResult("GetYoutubeBroadcastEventStatus", r);
             if (r == ResultOk) Check(broadcast >= 0 && broadcast <= 10 && stream >= 0 && stream <= 5);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"DeleteYoutubeBroadcastEvent", [](FuzzedDataProvider&) {
             CheckResult("DeleteYoutubeBroadcastEvent", DeleteYoutubeBroadcastEvent(&kClient, "tok", "b1", "s1"));
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetYoutubeBroadcastVideoInfo", [](FuzzedDataProvider&) {
             YoutubeVideoInfo video{};
             CheckResult("GetYoutubeBroadcastVideoInfo", GetYoutubeBroadcastVideoInfo(&kClient, "tok", "v1", &video));
             CheckVideo(video);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"SetYoutubeBroadcastVideoInfo", [](FuzzedDataProvider&) {
             const YoutubeVideoInfo video = SampleVideo();
             CheckResult("SetYoutubeBroadcastVideoInfo", SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v1", &video));
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"GetYoutubeCategoryList", [](FuzzedDataProvider&) {
             // No capacity is passed: the array must hold every category the answer can name.
             static std::vector<YoutubeCategory> categories(8192);
             int count = kUnwritten;
@@ -535,8 +541,8 @@ const std::vector<Call>& Calls() {
                     CheckField(categories[static_cast<std::size_t>(i)].title);
                 }
             }
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"GetYoutubeCategoryListEx", [](FuzzedDataProvider& in) {
             const int capacity = in.ConsumeIntegralInRange(0, 8);
             std::unique_ptr<YoutubeCategory[]> categories(capacity ? new YoutubeCategory[capacity] : nullptr);
             int count = kUnwritten;
@@ -550,8 +556,8 @@ const std::vector<Call>& Calls() {
                     CheckField(categories[i].title);
                 }
             }
-        },
-        [](FuzzedDataProvider& in) {
+        }},
+        {"CreateYoutubeBroadcastEvent", [](FuzzedDataProvider& in) {
             YoutubeBroadcastInfo info = SampleBroadcast();
             YoutubeStreamInfo stream = SampleStream();
             const YoutubeVideoInfo video = SampleVideo();
@@ -559,8 +565,8 @@ const std::vector<Call>& Calls() {
                         CreateYoutubeBroadcastEvent(&kClient, "tok", &info, &stream, &video, in.ConsumeBool()));
             CheckBroadcast(info);
             CheckStream(stream);
-        },
-        [](FuzzedDataProvider&) {
+        }},
+        {"CreateYoutubeBroadcastEventEx", [](FuzzedDataProvider&) {
             YoutubeBroadcastEvent event{};
             std::strcpy(event.title, "t");
             std::strcpy(event.privacyStatus, "private");
@@ -573,15 +579,37 @@ const std::vector<Call>& Calls() {
             CheckField(event.id);
             CheckField(event.boundStreamId);
             CheckStream(stream);
-        },
+        }},
     };
     return calls;
 }
 
+// The checked calls first (their places in the list are what the corpus picks), then a call
+// for every other export of the table that talks to a service.
+const std::vector<Call>& Calls() {
+    static const std::vector<Call> calls = [] {
+        std::vector<Call> all = CheckedCalls();
+        for (const vendrel::test::ExportRow& row : vendrel::test::ExportTable()) {
+            if (row.withoutHandle == vendrel::test::kMakesNoTransfer || row.shapes.empty()) continue;
+            bool checked = false;
+            for (const Call& call : CheckedCalls()) checked = checked || std::strcmp(call.name, row.name) == 0;
+            if (checked) continue;
+            all.push_back({row.name, [&row](FuzzedDataProvider& in) {
+                               const vendrel::test::Shape& shape = row.shapes.front();
+                               vendrel::test::Args args(vendrel::test::DefaultTexts(shape), -1, Capacity(in));
+                               const int r = shape.call(args);
+                               if (!shape.returnsPointer) CheckResult(row.name, r);
+                           }});
+        }
+        return all;
+    }();
+    return calls;
+}
+
 bool Start() {
-    for (const char* host : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost", "TwitchWebHost",
-                             "HitboxApiHost", "UStreamWebHost", "UStreamApiHost", "UStreamGatewayHost",
-                             "NicoSecureHost", "NicoLiveHost"}) {
+    for (const char* host : {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost", "TwitchApiHost",
+                             "TwitchWebHost", "TwitchIdHost", "TwitchIngestHost", "HitboxApiHost", "UStreamWebHost",
+                             "UStreamApiHost", "UStreamGatewayHost", "NicoSecureHost", "NicoLiveHost"}) {
         Check(SetVendrelSetting(host, "h.test") == ResultOk);
     }
     Check(SetTwitchClientId("client") == ResultOk);
@@ -596,7 +624,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     gInput = &in;
     const auto& calls = Calls();
-    calls[in.ConsumeIntegralInRange<std::size_t>(0, calls.size() - 1)](in);
+    calls[in.ConsumeIntegralInRange<std::size_t>(0, calls.size() - 1)].run(in);
     gInput = nullptr;
     return 0;
 }

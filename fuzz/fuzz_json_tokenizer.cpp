@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json_reference.hpp"
 #include "parse/json_extract.hpp"
 #include "parse/json_tokenizer.hpp"
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckBuffers(single);
         if (before == S::InString && (single.state == S::MemberColon || single.state == S::AfterValue)) {
             Check(single.text[length] == '\0');
-            completions.push_back({std::string(single.text, length), i});
+            // The walk hands over the text before the first zero byte.
+            completions.push_back({std::string(single.text, fuzz::TextLength(single.text, length)), i});
             JsonTokenizerClearText(single);
         }
     }

@@ -1,7 +1,8 @@
 // Straightforward reference versions of the JSON extraction operations for the fuzz
 // targets to compare against. They follow the reading rules word for word, including
 // clearing the whole text buffer after each comparison, where the library clears only the
-// part written since the last clearing.
+// part written since the last clearing. A string's text is what comes before its first zero
+// byte, in keys and values alike.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,12 @@
 namespace vendrel::fuzz {
 
 using S = JsonTokenizerState;
+
+// The length of the text before the first zero byte among the first `length` bytes.
+inline std::size_t TextLength(const char* text, std::size_t length) {
+    const void* zero = std::memchr(text, 0, length);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length;
+}
 
 // The key and the answer from one fuzz input: the first byte picks one of the keys the
 // services use or says how many of the following bytes form the key.
@@ -57,8 +64,11 @@ public:
     bool Completed() const {
         return before_ == S::InString && (t_.state == S::MemberColon || t_.state == S::AfterValue);
     }
+    // A string's text ends at its first zero byte (a \u0000 escape included): the bytes
+    // decoded after it take no part in the comparison.
     bool CompareAndClear(const std::string& key) {
-        const bool equal = length_ == key.size() && std::memcmp(t_.text, key.data(), length_) == 0;
+        const std::size_t length = TextLength(t_.text, length_);
+        const bool equal = length == key.size() && std::memcmp(t_.text, key.data(), length) == 0;
         std::memset(t_.text, 0, t_.textCapacity);
         return equal;
     }

@@ -12,18 +12,27 @@
  *
  * Besides the codes each function lists, any call that talks to a service may return
  * ResultOutOfMemory when the library runs out of memory, and ResultInvalidArgument for a
- * value that goes into a request header (a token, a client ID, a setting such as
- * UStreamClientCredential) and holds a carriage return or a line feed; nothing is sent
- * then. Every exchange has a stall guard: a transfer in which no byte moves for 60 seconds
- * is aborted and gives ResultTransportFailed, also for the requests that have no total
- * time-out of their own. TLS certificates and host names are always verified.
+ * value that goes into a request header (a token, a client ID) and holds a carriage return
+ * or a line feed; nothing is sent then. (The settings that go into requests refuse such
+ * values when they are set: see SetVendrelSetting.) TLS certificates and host names are
+ * always verified.
+ *
+ * @section vendrel_time_limits Time and size limits of a request
+ *
+ * A request has a time-out of 10 seconds unless its function says otherwise: some take 30
+ * seconds, and a few plain-HTTP requests have none of their own. A request with no time-out
+ * of its own is aborted when it has run for 5 minutes in all. Every request also has a stall
+ * guard: a transfer in which no byte moves for 60 seconds is aborted. No answer above 64 MiB
+ * is kept: receiving stops there. Each of these gives ResultTransportFailed, and a chain of
+ * requests stops at the step that failed.
  *
  * Two lookups by position use a code in a second sense, "the index is past the list":
  * ResultTransportFailed from GetYoutubeBroadcastInfo and GetCdnRecommendation (an index
  * not below the list's count), and ResultUnauthorized from UStream's by-position lookups
  * GetUStreamChannelInfo and GetUStreamChannelNameBy3rdParty (an index past the end of a
  * list that holds at least one channel). In those calls the code says nothing about the
- * network or about credentials. Hosts have always been handed these codes, so they stay.
+ * network or about credentials. Hosts have always been handed these codes, so they stay;
+ * VendrelResultText gives the common sense only.
  *
  * @section vendrel_buffers Caller buffers
  *
@@ -71,8 +80,10 @@
  * SetTwitchClientId) may be changed while requests run on other threads: a call reads it
  * as one snapshot, taken at its first use, and sees each value whole, the old one or the
  * new one. An ingest count call (GetTwitchIngestServerCount, GetHITBOXIngestServerCount)
- * empties its list and then fills it in one step, so a reader of the same list on another
- * thread sees it before the refresh, empty while it runs, or after it, never half-filled.
+ * keeps its list in place while its request runs and replaces it in one step once the answer
+ * is read (or empties it when the call fails), so a reader of the same list on another thread
+ * sees the list before the refresh or after it, whole, never half-filled and never empty
+ * while a refresh that succeeds is running.
  * Probes through one PingService handle take turns; a handle must not be closed while
  * another thread still uses it, and a list is not read on one thread while another frees
  * it. The call report (GetVendrelLastCallReport) is kept per thread.
@@ -411,9 +422,22 @@ typedef struct CdnRecommendationList {
  *        it failed; read with GetVendrelLastCallReport.
  *
  * Texts are zero-terminated and cut to fit their fields; a text that does not apply is
- * empty. The report never holds a token, password, code, key, client secret or ticket,
- * nor the path or query of a request (which carry them): values of the call that are
- * secret are masked as "***" wherever a service's text repeats them.
+ * empty; control characters (bytes below 0x20, and 0x7F) are written as blanks. The report
+ * never holds a token, password, code, key, client secret, ticket or the proxy's user and
+ * password, nor the path or query of a request (which carry them): values of the call that
+ * are secret are masked as "***" wherever a service's or libcurl's text repeats them, as
+ * they are, percent-encoded (either case of hex digits, "+" for a blank), JSON-escaped, with
+ * their bytes 0x80 to 0xFF blanked (as NicoNico's answers are read), and a value of hex
+ * digits (a digest) in either case. A secret of one to three characters is masked where it
+ * stands as a whole token: at the start or end of the text or next to a character that is
+ * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
+ *
+ * The exports that write a report are every export except GetVendrelLastCallReport,
+ * VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
+ * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * ClosePingService: a host can free a failed call's list first and read why it failed after.
+ * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
+ * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
  */
 typedef struct VendrelCallReport {
     char exportName[64];       /**< The export called, e.g. "CreateStreamNow". */
@@ -442,12 +466,21 @@ typedef struct VendrelCallReport {
  * @brief Sets the proxy for all later requests.
  * @ingroup vendrel_library
  *
- * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user:password@]host[:port], or
- *                   "" for none; at most 255 characters. Copied. An empty proxy also turns off
- *                   the proxies named in the environment: the library reads nothing there.
+ * The user and password are taken apart from the address when the proxy is set and handed
+ * to libcurl on their own, so that no error text of libcurl quotes them; they are
+ * percent-decoded as libcurl decodes a URL's user and password (%XX is a byte, "+" stays).
+ * The credentials run to the last "@" of the text, so a password typed with "@", "/" or "?"
+ * stays whole; the user ends at the first ":". They are masked in every call report.
+ *
+ * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user[:password]@]host[:port],
+ *                   or "" for none; at most 255 characters. Copied. An empty proxy also turns
+ *                   off the proxies named in the environment: the library reads nothing there.
  * @retval ResultOk              the proxy is stored.
- * @retval ResultInvalidArgument proxy is null or longer than 255 characters; the old value is
- *                               kept.
+ * @retval ResultInvalidArgument proxy is null, longer than 255 characters, holds a control
+ *                               character, names no host after its credentials, or has a
+ *                               user or password that decodes to a control character; the
+ *                               old value is kept, and the call report's serviceMessage says
+ *                               what a proxy text must be (quoting nothing of it).
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -456,6 +489,10 @@ VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy);
 /**
  * @brief Copies the proxy text that later requests use.
  * @ingroup vendrel_library
+ *
+ * The text is the one SetVendrelProxy stored, as the host gave it, credentials included: it
+ * is the host's own value (the library never puts it in a report). A host that shows it to
+ * its user masks the password itself.
  *
  * @param[out] proxy     Receives the proxy with its terminator ("" when none is set).
  * @param[in] proxySize  Fixed capacity: *proxySize must be at least 256. Never written.
@@ -489,11 +526,17 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   default. A port is decimal digits from 1 to 65535. A host value is a
  *                   DNS name or IPv4 literal (ASCII letters, digits, "-" and ".") or a
  *                   bracketed IPv6 literal, with an optional ":port" of 1 to 65535.
+ *                   UStreamClientCredential is 40 hexadecimal digits. UStreamClientId (at most
+ *                   947 characters), HitboxAppToken and HitboxAppHash (at most 992 each) hold
+ *                   no control character: they go into the sign-in bodies as they are.
+ *                   DeviceGrantType is an absolute URI (scheme ":" rest) without blanks,
+ *                   control characters, "&", "=" or "#".
  * @retval ResultOk              stored (or the default restored).
  * @retval ResultInvalidArgument name or value is null, the name is unknown, the value is over
- *                               1023 characters, a port value is not a number from 1 to
- *                               65535, or a host value is not of the form above; the old
- *                               value is kept.
+ *                               1023 characters or breaks its setting's rule above; the old
+ *                               value is kept, and the call report's serviceMessage says why
+ *                               ("unknown setting NAME (the closest is NAME)", or "NAME: "
+ *                               and the rule), never quoting the value.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -511,7 +554,9 @@ VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* val
  * @param[in,out] valueSize  Capacity of value. Buffer form: needed on shortfall (receives
  *                         n + 1, nothing copied).
  * @retval ResultOk              copied.
- * @retval ResultInvalidArgument a null pointer or an unknown name (the call report says so).
+ * @retval ResultInvalidArgument a null pointer or an unknown name (the call report's
+ *                               serviceMessage says "unknown setting NAME (the closest is
+ *                               NAME)").
  * @retval ResultBufferTooSmall  the value does not fit; *valueSize receives n + 1.
  */
 VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
@@ -533,9 +578,10 @@ VENDREL_API const char* VENDREL_CALL VendrelResultName(int result);
  *
  * @param[in] result  Any int a function of this header returned.
  * @return A static text, never null and never to be freed, or "unknown result code" for a
- *         value that is no ResultCode. For ResultTransportFailed and ResultUnauthorized the
- *         text also names their sense of "the index is past the list" (see
- *         @ref vendrel_common_results).
+ *         value that is no ResultCode. The text holds for every export that gives the code;
+ *         the second sense four by-position lookups give ResultTransportFailed and
+ *         ResultUnauthorized ("the index is past the list", see @ref vendrel_common_results)
+ *         is in those lookups' own docs, not in the text.
  */
 VENDREL_API const char* VENDREL_CALL VendrelResultText(int result);
 
@@ -556,9 +602,11 @@ VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, i
  * @brief Copies the report of the calling thread's last export call.
  * @ingroup vendrel_library
  *
- * Every export except this one, VendrelResultName, VendrelResultText and
- * GetVendrelVersion starts a new report for its thread, so the report always tells of the
- * thread's own last call; before any call it is all empty. Safe on any thread.
+ * Every export except this one, VendrelResultName, VendrelResultText, GetVendrelVersion
+ * and the releases (FreeUStreamChannelList, FreeYoutubeBroadcastList,
+ * FreeCdnRecommendationList, ClosePingService) starts a new report for its thread, so the
+ * report always tells of the thread's own last reporting call, also after the host freed
+ * what that call handed out; before any call it is all empty. Safe on any thread.
  *
  * @param[out] report  Receives the report.
  * @retval ResultOk              The report was copied.
@@ -571,12 +619,40 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report)
 /* ------------------------------------------------------------------------------------ */
 /**
  * @defgroup vendrel_twitch Twitch
- * Ingest servers, stream key, channel information and the TCP latency probe.
+ * Ingest servers, stream key, channel information, the device sign-in and the TCP latency
+ * probe.
+ *
+ * Twitch as it stands: the v3 API was shut down in September 2019 and v5 ("kraken") on
+ * 28 February 2022; every removed request (/kraken/ingests, /kraken/channel,
+ * /kraken/channels/NAME) is answered 410 Gone. The legacy stream-key page
+ * (GetJustinTVStreamKey) is gone since 2014. Today's API ("Helix") works by the numeric
+ * broadcaster ID with a user access token and the application's client ID.
+ *
+ * What each mode reads (the ServiceApi setting):
+ * - current (the default): TwitchApiHost for /helix/..., TwitchIngestHost for the ingest
+ *   list, TwitchIdHost for the device sign-in, the refresh and the token check. Every Helix
+ *   request carries "Authorization: Bearer <token>" and "Client-Id: <SetTwitchClientId>";
+ *   a Helix call made with no client ID set gives ResultInvalidArgument before any request,
+ *   the call report's step saying so. Tokens with only the old v5 scopes are refused (-5).
+ * - original: TwitchApiHost for /kraken/... with the v3 head, TwitchWebHost for the
+ *   stream-key page, every request exactly as first written.
+ * A host that points these settings at its own test server must point those of the mode
+ * it uses (current: TwitchIngestHost and TwitchIdHost too), or the calls reach Twitch.
+ *
+ * The device sign-in, the refresh and the token check speak to TwitchIdHost in both modes.
+ * Twitch's refusals fill the call report. Current (and the device sign-in, the refresh and
+ * the token check): serviceReason with its "message" (e.g. "Invalid OAuth token"),
+ * serviceMessage with its "error" (the status's name, e.g. "Unauthorized"). Original:
+ * serviceReason with its "error", serviceMessage with its "message".
  */
 
 /**
  * @brief Sets the client ID sent with every Twitch API request (the Client-ID header).
  * @ingroup vendrel_twitch
+ *
+ * In the current mode the Helix calls need it and refuse to run without it (-2); the
+ * ingest list and the device sign-in do not read it (the sign-in takes its client ID as an
+ * argument).
  *
  * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
  * @retval ResultOk              stored.
@@ -592,9 +668,14 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  *        number.
  * @ingroup vendrel_twitch
  *
- * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * The cache keeps its servers while the request runs and is replaced in one step once the
+ * answer is read; a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
  * entries with GetTwitchIngestServer.
+ *
+ * Current: GET https://TwitchIngestHost/ingests, no credentials (the client ID is not
+ * needed). Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone
+ * today, which gives ResultFailed).
  *
  * @param[out] count  Receives the number of cached servers (0 to 32).
  * @retval ResultOk                the cache is filled and *count written.
@@ -638,15 +719,22 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* nam
  * @brief The stream key of the channel the token belongs to.
  * @ingroup vendrel_twitch
  *
- * @param[in] accessToken        A token from Twitch's implicit grant.
+ * Current: GET /helix/users (the token's own user) for its ID, then
+ * GET /helix/streams/key?broadcaster_id=ID; the token needs the scope
+ * channel:read:stream_key. Original: GET /kraken/channel (the key after its second
+ * "stream_key").
+ *
+ * @param[in] accessToken        A user access token (the device sign-in's, or the implicit
+ *                               grant's).
  * @param[out] streamKey         Receives the key.
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultFailed            an HTTP status other than 200 and 401 (Twitch's reason in the
+ *                                 call report).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the channel answer carries no stream key.
+ * @retval ResultValueMissing      the answer carries no stream key (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
  * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -665,7 +753,11 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  * unless all three fit. A value the answer lacks counts as empty; when at least one is found,
  * a missing one is copied as "" with length 0.
  *
- * @param[in] accessToken          A token from Twitch's implicit grant.
+ * Current: GET /helix/users (the display name and the ID), then
+ * GET /helix/channels?broadcaster_id=ID ("title" as the status, "game_name" as the game);
+ * no scope is needed. Original: GET /kraken/channel.
+ *
+ * @param[in] accessToken          A user access token.
  * @param[out] displayName         Receives the channel's display name.
  * @param[in,out] displayNameSize  Capacity of displayName; receives its length on success.
  * @param[out] status              Receives the channel's title.
@@ -673,11 +765,12 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  * @param[out] game                Receives the game.
  * @param[in,out] gameSize         Capacity of game; receives its length on success.
  * @retval ResultOk                all three copied.
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultFailed            an HTTP status other than 200 and 401 (Twitch's reason in the
+ *                                 call report).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the answer carries none of the three.
+ * @retval ResultValueMissing      the answer carries none of the three (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
  * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -693,14 +786,28 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @brief Sets a channel's title (status) and game.
  * @ingroup vendrel_twitch
  *
- * @param[in] accessToken  A token from Twitch's implicit grant with the right to edit the
- *                         channel.
- * @param[in] channel      The channel's name.
- * @param[in] status       The new title.
- * @param[in] game         The new game.
- * @retval ResultOk                HTTP 200 (the answer is not read further).
- * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * Current: GET /helix/users?login=CHANNEL for the channel's ID, GET /helix/games?name=GAME
+ * for the game's ID, then PATCH /helix/channels?broadcaster_id=ID with the JSON body
+ * {"title":..., "game_id":...} (Content-Type: application/json); the token needs the
+ * scope channel:manage:broadcast. An empty game clears the channel's game (no lookup,
+ * "game_id":""); an empty status leaves the title as it is (Twitch refuses an empty
+ * title). The game's name must match Twitch's name for it exactly (Twitch's game lookup
+ * does not search). A game Twitch does not know changes nothing: no update is sent, the
+ * call gives ResultValueMissing and the report's step names the game. Twitch changes only the
+ * token's own channel: naming another channel is refused with 401 (ResultUnauthorized).
+ * Original: PUT /kraken/channels/CHANNEL with the v3 body.
+ *
+ * @param[in] accessToken  A user access token with the right to edit the channel.
+ * @param[in] channel      The channel's name (its login).
+ * @param[in] status       The new title ("" keeps it, current only).
+ * @param[in] game         The new game by its name ("" clears it).
+ * @retval ResultOk                HTTP 200 to the update, or current: 204 (the answer is not
+ *                                 read further).
+ * @retval ResultFailed            any other status than those (and 401), also to a lookup;
+ *                                 current: Twitch lists no user for the channel (the report's
+ *                                 step names it).
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
+ * @retval ResultValueMissing      current: Twitch knows no game of that name; nothing changed.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
@@ -716,9 +823,14 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * @brief The stream key from Twitch's legacy stream-key page, by login and password.
  * @ingroup vendrel_twitch
  *
+ * The page is gone since 2014; the call is kept as first written in both modes, for hosts
+ * and test servers that still serve it. Use GetTwitchStreamKeybyImplicitGrant instead.
+ *
  * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
- * query of the request, as the page takes them; the request has no total time-out (the stall
- * guard applies). The page's whole body is the key.
+ * query of the request, as the page takes them. The request has no time-out of its own: it
+ * is aborted when no byte moves for 60 seconds or when it has run for 5 minutes in all. The
+ * page's whole body is the key. Plain HTTP is not encrypted: anyone on the network path or
+ * at a proxy can read the login and the password and use them.
  *
  * @param[in] login              The account's login name.
  * @param[in] password           The account's password.
@@ -743,6 +855,10 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  *        user types in (Twitch's device code grant, at the TwitchIdHost setting).
  * @ingroup vendrel_twitch
  *
+ * POST https://TwitchIdHost/oauth2/device with the form client_id, scopes. Show the user
+ * code->userCode and code->verificationUri, then poll GetTwitchDeviceAccessToken. The record
+ * is written whole, or not at all.
+ *
  * @param[in] clientId  The host's Twitch client ID (a public client needs no secret).
  * @param[in] scopes    Space-separated scopes; "" asks for those the Twitch calls need
  *                      ("channel:read:stream_key channel:manage:broadcast").
@@ -755,7 +871,7 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  * @retval ResultFailed            an HTTP status other than 200 (an unknown client among the
  *                                 causes; Twitch's message in the call report).
  * @retval ResultValueMissing      the answer lacks a device code or user code.
- * @retval ResultBufferTooSmall    a value does not fit its field.
+ * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, const char* scopes,
@@ -766,7 +882,11 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  *        SendTwitchDeviceCodeRequest.
  * @ingroup vendrel_twitch
  *
- * Poll every code->interval seconds until it gives something other than ResultPending.
+ * Poll every code->interval seconds until it gives something other than ResultPending or
+ * ResultSlowDown. POST https://TwitchIdHost/oauth2/token with the form client_id, scopes,
+ * device_code and grant_type=urn:ietf:params:oauth:grant-type:device_code. Twitch answers
+ * a poll that it does not grant with 400 and a message ("authorization_pending", or why
+ * it refuses the code).
  *
  * @param[in] clientId            The client ID the device code was asked for with.
  * @param[in] scopes              The scopes it was asked for with ("" as there).
@@ -775,13 +895,17 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
  * @param[out] refreshToken       Receives the refresh token.
  * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
- * @param[out] expiresIn          Receives the access token's lifetime in seconds.
- * @retval ResultSlowDown          polled too often; wait longer between polls.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
+ *                                the answer names none).
+ * @retval ResultSlowDown          polled too often ("slow_down", or HTTP 429); wait longer
+ *                                 between polls.
  * @retval ResultPending           the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied (both or neither) and *expiresIn written.
- * @retval ResultValueMissing      Twitch refuses the device code (expired, denied, unknown):
- *                                 start the sign-in again; its message is in the call report.
- * @retval ResultFailed            another refusal.
+ * @retval ResultValueMissing      Twitch refuses the device code at 400 (expired, denied,
+ *                                 unknown): start the sign-in again; its message is in the
+ *                                 call report. Also: a 200 answer that lacks either token
+ *                                 (neither is copied).
+ * @retval ResultFailed            another refusal (another status).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
@@ -801,6 +925,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * Twitch may rotate the refresh token on every refresh: the old one can stop working once
  * this call succeeds, so the host must keep the new one. Both tokens are copied or neither;
  * capacities below VENDREL_TWITCH_TOKEN_CAPACITY are refused before any request.
+ * POST https://TwitchIdHost/oauth2/token with the form client_id, client_secret (only when
+ * one is given), grant_type=refresh_token and refresh_token.
  *
  * @param[in] clientId            The host's Twitch client ID.
  * @param[in] clientSecret        The client secret; null or "" for a public client.
@@ -811,7 +937,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @param[out] newRefreshToken    Receives the refresh token to use next time.
  * @param[in,out] newRefreshTokenSize Capacity of newRefreshToken, at least
  *                                VENDREL_TWITCH_TOKEN_CAPACITY.
- * @param[out] expiresIn          Receives the access token's lifetime in seconds.
+ * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
+ *                                the answer names none).
  * @retval ResultOk                both tokens copied and *expiresIn written.
  * @retval ResultInvalidArgument   a null pointer (but clientSecret) or an empty refresh token.
  * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
@@ -819,7 +946,7 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
  * @retval ResultFailed            another status.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      the answer lacks a token.
+ * @retval ResultValueMissing      the answer lacks a token; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, const char* clientSecret,
@@ -833,6 +960,10 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @brief Whether Twitch takes an access token, and whose it is (Twitch's token validation).
  * @ingroup vendrel_twitch
  *
+ * GET https://TwitchIdHost/oauth2/validate with "Authorization: OAuth <token>"; no client ID
+ * is needed. Twitch asks applications that keep a session to validate its token now and
+ * then. The three texts are copied all together or not at all.
+ *
  * @param[in] accessToken        The access token.
  * @param[out] login             Receives the user's login name.
  * @param[in,out] loginSize      Capacity of login; receives n + 1 when too small.
@@ -840,14 +971,17 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @param[in,out] userIdSize     Capacity of userId; receives n + 1 when too small.
  * @param[out] scopes            Receives the token's scopes, space-separated.
  * @param[in,out] scopesSize     Capacity of scopes; receives n + 1 when too small.
- * @param[out] expiresIn         Receives the seconds the token has left.
- * @retval ResultOk                valid; every value copied.
+ * @param[out] expiresIn         Receives the seconds the token has left (0: Twitch names no
+ *                               end).
+ * @retval ResultOk                valid; every value copied (the login "" when the answer
+ *                                 names none).
  * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
  * @retval ResultFailed            another status.
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      the answer lacks the user's ID.
- * @retval ResultBufferTooSmall    a value does not fit; none is copied.
+ * @retval ResultValueMissing      the answer lacks the user's ID (an app access token).
+ * @retval ResultBufferTooSmall    a value does not fit; none is copied and each size receives
+ *                                 its value's n + 1.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  */
 VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, char* login,
@@ -926,6 +1060,9 @@ VENDREL_API int VENDREL_CALL ClosePingService(PingService* service);
  * @brief Whether a Hitbox authentication token is still valid.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * @param[in] token         The authentication token.
  * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
  *                          bytes).
@@ -947,6 +1084,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
 /**
  * @brief Whether a Hitbox user is a broadcaster.
  * @ingroup vendrel_hitbox
+ *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
  *
  * @param[in] userName      The user's name.
  * @param[out] verdict      Receives "true" or "false". Buffer form: verdict (at least 6
@@ -997,6 +1137,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessTokenByAccount(const char* login,
  * @brief Exchanges a request token from Hitbox's authorization step for an access token.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * The application proves itself with the HitboxAppToken and HitboxAppHash settings.
  *
  * @param[in] requestToken         The request token.
@@ -1022,6 +1165,9 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @brief The user name an authentication token belongs to.
  * @ingroup vendrel_hitbox
  *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
  * @param[in] authToken         The authentication token.
  * @param[out] userName         Receives the user name.
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
@@ -1044,7 +1190,11 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
  *        number.
  * @ingroup vendrel_hitbox
  *
- * Every call first empties the cache, so a call that fails leaves it empty. The cache holds at
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
+ *
+ * The cache keeps its servers while the request runs and is replaced in one step once the
+ * answer is read; a call that fails leaves it empty. The cache holds at
  * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
  * entries with GetHITBOXIngestServer. The cache is the Hitbox one only: it has nothing to do
  * with the Twitch cache.
@@ -1090,6 +1240,9 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @brief The stream name to push to: the channel's name in lower case, "?key=" and its stream
  *        key.
  * @ingroup vendrel_hitbox
+ *
+ * One request, with a time-out of 10 seconds; an answer above 64 MiB is not kept
+ * (ResultTransportFailed).
  *
  * Only A to Z are made lower case. An empty key still gives a name (ending in "?key=").
  *
@@ -1272,8 +1425,9 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @brief The number of a UStream user's channels, by user name, without a token.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
- * (the stall guard applies).
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
  *
  * @param[in] userName  The user's name.
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
@@ -1294,8 +1448,9 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @brief The URL name of the channel at a position of a UStream user's list, without a token.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamApiHost), as the service offers it, with no total time-out
- * (the stall guard applies).
+ * Asked over plain HTTP (UStreamApiHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
  *
  * @param[in] userName                The user's name.
  * @param[in] index                   The channel's position, from 0.
@@ -1324,9 +1479,13 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
  * @brief The streaming server's RTMP address and the channel token, by user name and password.
  * @ingroup vendrel_ustream
  *
- * Asked over plain HTTP (UStreamGatewayHost), as the service offers it, with no total time-out
- * (the stall guard applies). The password itself is not sent: its SHA-1 digest in hexadecimal
- * goes into the request's path, together with the user and channel names. Buffer form: both or
+ * Asked over plain HTTP (UStreamGatewayHost), as the service offers it. The request has no
+ * time-out of its own: it is aborted (ResultTransportFailed) when no byte moves for 60
+ * seconds or when it has run for 5 minutes in all; an answer above 64 MiB is not kept.
+ * The password itself is not sent: its SHA-1 digest in hexadecimal
+ * goes into the request's path, together with the user and channel names. The digest is not
+ * salted, so it is as good as the password to this service: sent over plain HTTP, anyone on
+ * the network path or at a proxy can read it and replay it. Buffer form: both or
  * neither. The address arrives with its slashes escaped, and its needed size counts it as it
  * arrives, so it may ask for a few bytes more than the plain address takes.
  *
@@ -1411,7 +1570,10 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
  *
  * Two steps, stopping at the first that fails: the ticket login (HTTPS, NicoSecureHost and
  * NicoSecurePort) with the mail address and password, then the program's publish status (plain
- * HTTP, NicoLiveHost and NicoLivePort) with the ticket. The address carries the program's RTMP
+ * HTTP, NicoLiveHost and NicoLivePort) with the ticket. Each step has a time-out of 10
+ * seconds; an answer above 64 MiB is not kept (ResultTransportFailed). The ticket travels
+ * over plain HTTP: anyone on the network path or at a proxy can read it and replay it while
+ * it is valid. The address carries the program's RTMP
  * ticket after a "?" when the answer names one. Buffer form: length always, but a call that
  * fails (other than for a null argument) sets both sizes to 0, so no stale length is ever
  * read; a shortfall therefore cannot tell the needed size.
@@ -1448,6 +1610,23 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
 /**
  * @defgroup vendrel_youtube_account YouTube account
  * Google's OAuth 2.0 sign-in and the account's name.
+ *
+ * What changed at Google, and what the library speaks (the ServiceApi setting):
+ * - Google documents its device flow at https://oauth2.googleapis.com/device/code and
+ *   https://oauth2.googleapis.com/token, polled with the grant type
+ *   "urn:ietf:params:oauth:grant-type:device_code" and the code as device_code=
+ *   (https://developers.google.com/identity/protocols/oauth2/limited-input-device). In
+ *   `current` (the default) the device-code request, the poll and the refresh go there.
+ *   The accounts host's /o/oauth2/device/code and /o/oauth2/token with code= and the grant
+ *   type of DeviceGrantType are the legacy forms, no longer documented; `original` keeps them.
+ * - Google has blocked the authorization-code grant with the out-of-band redirect
+ *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
+ *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
+ *   report saying why; `original` still sends it.
+ * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
+ *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ *   DeviceGrantType. A host that points these at a test server must point those of the mode
+ *   it runs in, or the calls reach Google's production hosts.
  */
 
 /**
@@ -1504,9 +1683,14 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  *        refresh tokens.
  * @ingroup vendrel_youtube_account
  *
- * client->flowKind selects the grant: 0 or 4 the device grant (its grant type is the
- * DeviceGrantType setting), any other the authorization-code grant. The client ID and secret
- * are sent with the code. Buffer form: needed on shortfall, for each token; the access token
+ * client->flowKind selects the grant: 0 or 4 the device grant, any other the
+ * authorization-code grant with the out-of-band redirect. In `current` the device grant is
+ * sent as Google documents it (device_code= and the grant type
+ * "urn:ietf:params:oauth:grant-type:device_code", to GoogleOAuthHost's /token), and the
+ * out-of-band grant, which Google blocks, is refused before any request. In `original` the
+ * device grant sends code= with the DeviceGrantType setting to GoogleAccountsHost's
+ * /o/oauth2/token, and the out-of-band grant is sent. The client ID and secret are sent with
+ * the code. Buffer form: needed on shortfall, for each token; the access token
  * is copied before the refresh token is looked at. A missing token counts as empty:
  * ResultBufferTooSmall (needing 1) when its buffer has no room at all.
  *
@@ -1522,7 +1706,8 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * @retval ResultPending           device flow: the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied and *expiresIn written.
  * @retval ResultFailed            an HTTP status other than 200.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer; in `current`, the out-of-band code grant
+ *                                 (flowKind other than 0 and 4), with no request sent.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      the answer names another error (a denied or expired sign-in
@@ -1657,6 +1842,23 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @defgroup vendrel_youtube_live YouTube live broadcasting
  * Broadcasts, streams, video metadata and categories. In all of these, client is only tested
  * for null (GetDefaultStreamEX does not test it).
+ *
+ * What changed at YouTube, and what the library speaks (the ServiceApi setting):
+ * - YouTube stopped creating default broadcasts and default streams on 1 September 2020
+ *   (https://developers.google.com/youtube/v3/live/guides/migration-guide-default-broadcasts):
+ *   the default=true lookups find nothing. Clients insert a broadcast per event, reuse a
+ *   stream across events, bind the two and turn auto-start and auto-stop on themselves. In
+ *   `current` (the default) CreateStreamNow and GetDefaultStreamEX work that way: the
+ *   library keeps one reusable stream of its own per format, titled
+ *   "Quorvane RTMP Stream <format>", and one upcoming broadcast bound to it; no default=true
+ *   request is sent. `original` keeps the default lookups.
+ * - A stream's cdn.format is deprecated; in `current` the stream writes send cdn.resolution
+ *   and cdn.frameRate in its place, from the format word: "240p" to "2160p" name the
+ *   resolution at 30fps, the same with "_hfr" (for example "1080p_hfr") at 60fps, and any
+ *   other word sends "variable" for both.
+ * - Every body the library sends in `current` is RFC 8259 JSON (double quotes, every value
+ *   escaped); `original` sends the single-quoted bodies of the first recipes.
+ * - Settings read: GoogleApisHost in both modes.
  */
 
 /**
@@ -1664,8 +1866,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @ingroup vendrel_youtube_live
  *
  * Read page by page (50 a page), up to as many broadcasts as the first page announces; a later
- * page that fails ends the reading with the broadcasts gathered so far. Texts longer than
- * their fields are cut to fit. Release the list with FreeYoutubeBroadcastList.
+ * page that fails ends the reading with the broadcasts gathered so far. When the library runs
+ * out of memory on any page no list is returned (null, the call report's result
+ * ResultOutOfMemory), never a shorter one. Texts longer than their fields are cut to fit.
+ * Release the list with FreeYoutubeBroadcastList.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
@@ -1673,7 +1877,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * @return The new list, owned by the caller; a list with count 0 and no items when the account
  *         has no broadcast; null for a null argument, a failed first page (any exchange
  *         failure or an HTTP status other than 200), a first page without a total, or pages
- *         that yield no broadcast. This function returns no ResultCode.
+ *         that yield no broadcast, or when memory ran out. This function returns no
+ *         ResultCode; the call report's result says why a null came back (ResultInvalidArgument,
+ *         ResultOutOfMemory, else ResultFailed).
  */
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count);
@@ -1793,8 +1999,14 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* streamId, const char* format);
 
 /**
- * @brief Finds the account's default stream: its ID, ingest address and stream name.
+ * @brief Finds the stream to push to: its ID, ingest address and stream name.
  * @ingroup vendrel_youtube_live
+ *
+ * In `current`: reads the account's streams (up to 20 pages of 50) and takes the library's
+ * stream for streamInfo->format when it has one, else any of the library's streams, else the
+ * account's first reusable stream. It creates nothing; an account without such a stream gives
+ * ResultValueMissing (CreateStreamNow makes the library's stream). Only a stream with an
+ * ingest address and a stream name is taken. In `original`: the account's default stream.
  *
  * All or nothing: nothing is written unless the ID, the address and the name all came back and
  * each fits its field.
@@ -1808,7 +2020,8 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  *                                 403.
  * @retval ResultInvalidArgument   accessToken, info or streamInfo is null.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultValueMissing      a value is missing or does not fit its field.
+ * @retval ResultValueMissing      a value is missing or does not fit its field; in `current`,
+ *                                 the account has no stream to take.
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -1824,10 +2037,31 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
                                                 YoutubeStreamInfo* streamInfo);
 
 /**
- * @brief Readies the account's default broadcast and stream with the given settings.
+ * @brief Readies a broadcast and its stream to go live at once, with the given settings.
  * @ingroup vendrel_youtube_live
  *
- * A chain of steps: (1) the default broadcast: its ID and its channel ID, written to
+ * In `current` (YouTube without default broadcasts), a chain of steps, each named in the call
+ * report when it fails: (1) "library stream": the account's streams are read (one request a
+ * page of 50, at most 20 pages) for the library's stream for streamInfo->format; (2) "stream
+ * insert", when there is none: a reusable stream with the library's title, RTMP ingestion and
+ * the format's resolution and frame rate; its ingest address and stream name go into
+ * streamInfo either way; (3) "upcoming broadcast": the account's upcoming broadcasts are read
+ * (one request a page, at most 20 pages) for one not yet live (created or ready) bound to that
+ * stream; (4) "broadcast update", when there is one: the settings from info are written to it
+ * with its own schedule and auto-start and auto-stop on (a refusal by the service is not
+ * reported); or (4) "broadcast insert" and "bind", when there is none: a broadcast starting
+ * now with the title, description, privacy and flags from info and auto-start and auto-stop
+ * on, bound to the stream; (5) the broadcast's channel ID (from its snippet) into
+ * channelIdOut, its ID into info->id and the stream's into info->boundStreamId; (6) "video
+ * metadata": the video metadata from videoInfo (one read, one write), which gives the result.
+ * So a first call makes a stream and a broadcast (7 requests), the calls after it reuse both
+ * (5 requests) until the broadcast goes live or ends, and then a new broadcast is made on the
+ * same stream (6 requests); more pages add one request each. The library keeps nothing
+ * between calls: two calls at the same moment may each make a stream or a broadcast. When a
+ * step after an insert fails, what the call made stays on the service and the call report's
+ * leftBehind names it.
+ *
+ * In `original`, a chain of steps: (1) the default broadcast: its ID and its channel ID, written to
  * channelIdOut; (2) the default stream: its ingest address and stream name into streamInfo,
  * then the stream's ID into info->boundStreamId and the broadcast's into info->id; (3) the
  * broadcast's settings from info, written without a schedule; (4) the stream's format from
@@ -1850,7 +2084,8 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   an exchange of steps 1, 2 or 5 did not complete.
  * @retval ResultValueMissing      step 1 or 2: the broadcast ID, channel ID, stream ID,
- *                                 address or name is missing or does not fit.
+ *                                 address or name is missing or does not fit (in `current`,
+ *                                 an insert's answer or the broadcast lacks one of them).
  * @retval ResultUnauthorized      HTTP 401 in steps 1, 2 or 5.
  * @retval ResultForbidden         HTTP 403 in steps 1, 2 or 5.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -2100,9 +2335,9 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
  * @ingroup vendrel_youtube_live
  *
  * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
- * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * created; (2) a live stream with streamInfo->format is created (no time-out of its own: the 5-minute ceiling and the 60-second stall guard apply) and its
  * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
- * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * bound to the broadcast (the same limits); (4) once bound, the video metadata from
  * videoInfo is written (its result is not reported). The result is the first failing step's
  * code, else the bind's. What a step created before a failing one stays on the service; the
  * host deletes it with DeleteYoutubeBroadcastEvent.
@@ -2148,9 +2383,9 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
  * @ingroup vendrel_youtube_live
  *
  * A chain of steps, stopping at the first that fails and giving its code: (1) the broadcast is
- * created; (2) a live stream with streamInfo->format is created (no total time-out) and its
+ * created; (2) a live stream with streamInfo->format is created (no time-out of its own: the 5-minute ceiling and the 60-second stall guard apply) and its
  * ingest address, stream name and backup address are written to streamInfo; (3) the stream is
- * bound to the broadcast (no total time-out); (4) once bound, the video metadata from
+ * bound to the broadcast (the same limits); (4) once bound, the video metadata from
  * videoInfo is written (its result is not reported). The result is the first failing step's
  * code, else the bind's. What a step created before a failing one stays on the service; the
  * host deletes it with DeleteYoutubeBroadcastEvent. The monitor stream is always on.
@@ -2195,6 +2430,29 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
 /**
  * @defgroup vendrel_cdn Encoder recommendations
  * The built-in table of recommended encoder settings per service type and video format.
+ *
+ * No function of this group makes a request. The service types are the host's numbers for
+ * the streaming services it offers; the library knows them by number only. The formats each
+ * type has settings for (GetCdnSupportVideoFormat):
+ *   - cdnType 1 and 2: 205, the bits 1, 4, 8, 64 and 128 (one table for both types)
+ *   - cdnType 4: 86, the bits 2, 4, 16 and 64
+ *   - cdnType 8: 973, the bits 1, 4, 8, 64, 128, 256 and 512
+ *
+ * A video format is one bit; the frame size each bit stands for (the width and height items
+ * of its list):
+ *   - 1: 426 x 240
+ *   - 2: 480 x 270
+ *   - 4: 640 x 360
+ *   - 8: 854 x 480
+ *   - 16: 960 x 540
+ *   - 64: 1280 x 720
+ *   - 128: 1920 x 1080
+ *   - 256: 1280 x 720, with the frame-rate bit set 1024 instead of 128
+ *   - 512: 1920 x 1080, with the frame-rate bit set 1024 instead of 128
+ *
+ * The bit 32 is never used. The other bit sets in the lists (codec, profile and level,
+ * frame rate, audio mode, sample rate) are shared with the host; the library only returns
+ * the numbers.
  */
 
 /**

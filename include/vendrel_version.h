@@ -2,8 +2,9 @@
  * @file vendrel_version.h
  * @brief The version of the Vendrel interface this header describes.
  *
- * Written by the build from the project version (include/vendrel_version.h.in); kept in
- * the source tree so that hosts which compile against the header alone find it too.
+ * Made from the project version (include/vendrel_version.h.in) and kept in the source
+ * tree, so that hosts which compile against the header alone find it too; the build's test
+ * `version_header` fails when it no longer matches the project version.
  * GetVendrelVersion tells the version of the library actually loaded; compare the two to
  * find a host built against another version.
  */

@@ -4,6 +4,8 @@
 #   make windows          Vendrel.dll in $(WINDOWS_BUILD)/lib
 #   make windows-smoke    the export check and the host-like program under Wine
 #   make windows-test     the GoogleTest suite cross-built and run under Wine
+#   make windows-package  the zip for Windows hosts in $(WINDOWS_BUILD)/package, unpacked and
+#                         linked against (lld-link and MinGW) and run under Wine
 #
 # Libraries that Debian does not ship for MinGW (libcurl) are built once from Debian's own
 # source packages into $(WINDOWS_DEPS) and reused while their version stays the same.
@@ -19,7 +21,7 @@ WINDOWS_CMAKE_ARGS := -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
   -DVENDREL_WINDOWS_DEPS=$(abspath $(WINDOWS_DEPS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine
 
-.PHONY: windows windows-deps windows-smoke windows-test windows-clean
+.PHONY: windows windows-deps windows-smoke windows-test windows-package windows-clean
 
 windows-deps:
 	@SUDO="$(SUDO)" tools/windows/install-deps.sh
@@ -36,6 +38,8 @@ windows: windows-deps
 windows-smoke: deps windows
 	@mkdir -p $(WINDOWS_BUILD)
 	OBJDUMP=$(WINDOWS_OBJDUMP) tools/windows/check-exports.sh $(WINDOWS_DLL) include/vendrel.h
+	OBJDUMP=$(WINDOWS_OBJDUMP) tools/check-hardening.sh \
+	  --compile-commands $(WINDOWS_BUILD)/lib/compile_commands.json $(WINDOWS_DLL)
 	@mkdir -p $(WINDOWS_SMOKE)
 	tools/windows/gen-smoke-tables.sh include/vendrel.h $(WINDOWS_SMOKE)
 	$(WINDOWS_CC) -std=c99 -O1 -Wall -Wextra -Wpedantic -Werror -Iinclude -I$(WINDOWS_SMOKE) \
@@ -47,18 +51,23 @@ windows-smoke: deps windows
 	cp $(WINDOWS_DLL) $(WINDOWS_SMOKE)/
 	tools/windows/run-smoke.sh $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/native/tests/smoke_server
 
-# The suite: every test that builds for Windows, run by ctest through Wine. Under a heavily
-# loaded machine Wine's TLS now and then fails a handshake that passes on the next run (seen
-# in the keep-alive reuse tests, never on a quiet machine), so a failing program gets one more
-# run; a test that fails twice still fails the suite.
+# The suite: every test that builds for Windows, run by ctest through Wine, each program once.
 windows-test: windows-deps
 	@tools/windows/build-googletest.sh $(WINDOWS_DEPS) $(JOBS)
 	@tools/windows/build-openssl.sh $(WINDOWS_DEPS) $(JOBS)
 	cmake -S tests/windows -B $(WINDOWS_BUILD)/tests $(WINDOWS_CMAKE_ARGS)
 	cmake --build $(WINDOWS_BUILD)/tests -j $(JOBS)
-	cd $(WINDOWS_BUILD)/tests && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(WINDOWS_BUILD)/tests && ctest --output-on-failure -j $(JOBS)
+
+# Vendrel.dll stripped with its debug file, Vendrel.def, Vendrel.lib (llvm-dlltool), the
+# headers, README, CHANGELOG and LICENSE; then the zip is checked as a host developer uses it.
+WINDOWS_PACKAGE_PACKAGES := llvm lld clang zip unzip
+windows-package: windows
+	@$(call install-missing,$(WINDOWS_PACKAGE_PACKAGES))
+	tools/windows/make-package.sh $(WINDOWS_DLL) $(WINDOWS_BUILD)/package
+	OBJDUMP=$(WINDOWS_OBJDUMP) tools/check-packages.sh zip $(WINDOWS_BUILD)/package/vendrel-*-win32.zip
 
 # Keeps the cross-built libraries ($(WINDOWS_DEPS)).
 windows-clean:
 	rm -rf $(WINDOWS_BUILD)/lib $(WINDOWS_BUILD)/native $(WINDOWS_BUILD)/tests \
-	  $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/wine
+	  $(WINDOWS_SMOKE) $(WINDOWS_BUILD)/wine $(WINDOWS_BUILD)/package

@@ -13,7 +13,6 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/all_services.hpp"
 #include "support/failing_allocations.hpp"
-#include "support/service_test.hpp"
-#include "support/success_answers.hpp"
 
 namespace {
 
@@ -68,427 +66,28 @@ long Stride() {
 
 // ---------------------------------------------------------------- the calls
 
-// A call's result code and outputs as text.
-struct Outcome {
-    int code = 0;
-    std::string outputs;
-};
-
-struct Texts {
-    std::string text;
-    Texts& operator<<(const std::string& value) {
-        text += value;
-        text += '|';
-        return *this;
-    }
-    Texts& operator<<(const char* value) { return *this << std::string(value); }
-    Texts& operator<<(long value) { return *this << std::to_string(value); }
-};
-
-std::string Bytes(const void* data, std::size_t size) {
-    return std::string(static_cast<const char*>(data), size);
-}
-
-YoutubeOauth2Client Client() {
-    YoutubeOauth2Client client{};
-    std::snprintf(client.clientId, sizeof client.clientId, "%s", "google-client");
-    std::snprintf(client.clientSecret, sizeof client.clientSecret, "%s", "google-secret");
-    return client;
-}
-
-std::string Broadcast(const YoutubeBroadcastInfo& b) {
-    Texts t;
-    t << b.id << b.boundStreamId << b.title << b.description << b.privacyStatus << b.enableEmbed
-      << b.enableDvr << b.recordFromStart;
-    return t.text;
-}
-
-std::string Stream(const YoutubeStreamInfo& s) {
-    Texts t;
-    t << s.format << s.ingestionAddress << s.streamName << s.backupIngestionAddress;
-    return t.text;
-}
-
-YoutubeVideoInfo Video() {
-    YoutubeVideoInfo video{};
-    std::strcpy(video.title, "A title");
-    std::strcpy(video.tags, "one\ntwo");
-    std::strcpy(video.categoryId, "20");
-    return video;
-}
-
-std::uint16_t gPingPort = 0;
-
-// Runs one export call with the sweep's counting on (the sweep arms it paused).
-template <typename Body>
-auto Swept(Body&& body) {
-    allocations::Resume();
-    auto result = body();
-    allocations::Pause();
-    return result;
-}
-
+// The rows whose good call the sweep runs (the exports whose body is still to come wait).
 struct Call {
-    const char* name;
+    std::string name;
     std::function<Outcome()> run;
 };
 
-// Two-output form used by many exports.
-Outcome Two(int code, const char* a, unsigned aSize, const char* b, unsigned bSize) {
-    Texts t;
-    t << a << static_cast<long>(aSize) << b << static_cast<long>(bSize);
-    return {code, t.text};
-}
-Outcome One(int code, const char* a, long aSize) {
-    Texts t;
-    t << a << aSize;
-    return {code, t.text};
-}
-
 const std::vector<Call>& Calls() {
-    static const std::vector<Call> calls = {
-        // Twitch
-        {"GetTwitchIngestServerCount", [] {
-             int count = -1;
-             const int code = Swept([&] { return GetTwitchIngestServerCount(&count); });
-             Texts t;
-             t << static_cast<long>(count);
-             for (unsigned i = 0; code == 0 && i < static_cast<unsigned>(count); ++i) {
-                 char name[128] = "", url[128] = "";
-                 unsigned nameSize = sizeof name, urlSize = sizeof url;
-                 t << static_cast<long>(Swept([&] { return GetTwitchIngestServer(i, name, &nameSize, url, &urlSize); })) << name << url;
-             }
-             return Outcome{code, t.text};
-         }},
-        {"GetTwitchStreamKeybyImplicitGrant", [] {
-             char key[64] = "";
-             unsigned size = sizeof key;
-             return One(Swept([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
-         }},
-        {"GetTwitchChannelInfo", [] {
-             char name[64] = "", status[64] = "", game[64] = "";
-             unsigned nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
-             const int code = Swept([&] { return GetTwitchChannelInfo("tw-token", name, &nameSize, status, &statusSize, game, &gameSize); });
-             Texts t;
-             t << name << static_cast<long>(nameSize) << status << static_cast<long>(statusSize) << game
-               << static_cast<long>(gameSize);
-             return Outcome{code, t.text};
-         }},
-        {"SetTwitchChannelInfo", [] { return Outcome{Swept([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live now", "Chess"); }), ""}; }},
-        {"GetJustinTVStreamKey", [] {
-             char key[64] = "";
-             unsigned size = sizeof key;
-             return One(Swept([&] { return GetJustinTVStreamKey("login", "pass", key, &size); }), key, size);
-         }},
-        {"TwitchPing", [] {
-             int latency = -1;
-             const int code = Swept([&] { return TwitchPing("127.0.0.1", std::to_string(gPingPort).c_str(), &latency); });
-             return Outcome{code, latency >= 0 ? "measured" : "none"};
-         }},
-        {"PingService", [] {
-             PingService* probe = Swept([&] { return InitPingService("127.0.0.1", std::to_string(gPingPort).c_str()); });
-             if (!probe) return Outcome{ResultOutOfMemory, ""};  // the documented null
-             int last = -1, average = -1;
-             const int code = Swept([&] { return DoTwitchPing(probe, &last, &average, nullptr); });
-             const int closed = Swept([&] { return ClosePingService(probe); });
-             return Outcome{code ? code : closed, last >= 0 && average >= 0 ? "measured" : "none"};
-         }},
-        // Hitbox
-        {"GetHITBOXCheckAccessToken", [] {
-             char verdict[8] = "";
-             int size = 0;
-             return One(Swept([&] { return GetHITBOXCheckAccessToken("hb-token", verdict, &size); }), verdict, size);
-         }},
-        {"GetHITBOXCheckUserAccess", [] {
-             char verdict[8] = "";
-             int size = 0;
-             return One(Swept([&] { return GetHITBOXCheckUserAccess("caster", verdict, &size); }), verdict, size);
-         }},
-        {"GetHitBoxAccessTokenByAccount", [] {
-             char token[64] = "";
-             unsigned size = sizeof token;
-             return One(Swept([&] { return GetHitBoxAccessTokenByAccount("caster", "pass", token, &size); }), token, size);
-         }},
-        {"GetHitBoxAccessToken", [] {
-             char token[64] = "";
-             unsigned size = sizeof token;
-             return One(Swept([&] { return GetHitBoxAccessToken("request-token", token, &size); }), token, size);
-         }},
-        {"GetHitBoxUserName", [] {
-             char name[64] = "";
-             unsigned size = sizeof name;
-             return One(Swept([&] { return GetHitBoxUserName("hb-auth", name, &size); }), name, size);
-         }},
-        {"GetHITBOXIngestServerCount", [] {
-             int count = -1;
-             const int code = Swept([&] { return GetHITBOXIngestServerCount(&count); });
-             Texts t;
-             t << static_cast<long>(count);
-             for (int i = 0; code == 0 && i < count; ++i) {
-                 char name[128] = "", url[128] = "";
-                 unsigned nameSize = sizeof name, urlSize = sizeof url;
-                 t << static_cast<long>(Swept([&] { return GetHITBOXIngestServer(i, name, &nameSize, url, &urlSize); })) << name << url;
-             }
-             return Outcome{code, t.text};
-         }},
-        {"GetHitBoxStreamKey", [] {
-             char key[64] = "";
-             unsigned size = sizeof key;
-             return One(Swept([&] { return GetHitBoxStreamKey("hb-auth", "Caster", key, &size); }), key, size);
-         }},
-        // UStream
-        {"GetUStreamAccessToken", [] {
-             char token[64] = "";
-             unsigned size = sizeof token;
-             return One(Swept([&] { return GetUStreamAccessToken("user", "pass", token, &size); }), token, size);
-         }},
-        {"GetUStreamChannelCount", [] {
-             int count = -1;
-             return Outcome{Swept([&] { return GetUStreamChannelCount("us-token", &count); }), std::to_string(count)};
-         }},
-        {"GetUStreamChannelInfo", [] {
-             char title[64] = "", key[32] = "";
-             unsigned titleSize = sizeof title, keySize = sizeof key;
-             return Two(Swept([&] { return GetUStreamChannelInfo("us-token", 2, title, &titleSize, key, &keySize); }), title, titleSize,
-                        key, keySize);
-         }},
-        {"GetUStreamChannelUrl", [] {
-             char url[64] = "";
-             unsigned size = sizeof url;
-             return One(Swept([&] { return GetUStreamChannelUrl("us-token", "k3", url, &size); }), url, size);
-         }},
-        {"GetUStreamChannelList", [] {
-             int count = -1;
-             UStreamChannelEntry* list = nullptr;
-             const int code = Swept([&] { return GetUStreamChannelList("us-token", &count, &list); });
-             Texts t;
-             t << static_cast<long>(count);
-             for (int i = 0; list && i < count; ++i) t << list[i].title << list[i].key;
-             Swept([&] { return FreeUStreamChannelList(&list); });
-             return Outcome{code, t.text};
-         }},
-        {"GetUStreamUrlStream", [] {
-             char url[128] = "", name[64] = "";
-             unsigned urlSize = sizeof url, nameSize = sizeof name;
-             return Two(Swept([&] { return GetUStreamUrlStream("us-token", "Third", "_1", url, &urlSize, name, &nameSize); }), url,
-                        urlSize, name, nameSize);
-         }},
-        {"GetUStreamChannelCountBy3rdParty", [] {
-             int count = -1;
-             return Outcome{Swept([&] { return GetUStreamChannelCountBy3rdParty("user", &count); }), std::to_string(count)};
-         }},
-        {"GetUStreamChannelNameBy3rdParty", [] {
-             char name[64] = "";
-             unsigned size = sizeof name;
-             return One(Swept([&] { return GetUStreamChannelNameBy3rdParty("user", 2, name, &size); }), name, size);
-         }},
-        {"GetUStreamUrlStreamBy3rdParty", [] {
-             char rtmp[64] = "", token[64] = "";
-             int rtmpSize = sizeof rtmp, tokenSize = sizeof token;
-             const int code =
-                 Swept([&] { return GetUStreamUrlStreamBy3rdParty("user", "pass", "third-show", rtmp, &rtmpSize, token, &tokenSize); });
-             return Two(code, rtmp, static_cast<unsigned>(rtmpSize), token, static_cast<unsigned>(tokenSize));
-         }},
-        // NicoNico
-        {"GetNicoNicoStreamURLandURL", [] {
-             char url[64] = "", stream[16] = "";
-             unsigned urlSize = sizeof url, streamSize = sizeof stream;
-             int bitrate = 0;
-             const int code = Swept([&] { return GetNicoNicoStreamURLandURL("mail", "pass", url, &urlSize, stream, &streamSize, &bitrate); });
-             Texts t;
-             t << url << static_cast<long>(urlSize) << stream << static_cast<long>(streamSize)
-               << static_cast<long>(bitrate);
-             return Outcome{code, t.text};
-         }},
-        // YouTube account
-        {"SendYoutubeOauth2Request", [] {
-             YoutubeDeviceCode device{};
-             const int code = Swept([&] { return SendYoutubeOauth2Request("google-client", &device); });
-             return Outcome{code, Bytes(&device, sizeof device)};
-         }},
-        {"SendYoutubeUploadOauth2Request", [] {
-             YoutubeDeviceCode device{};
-             const int code = Swept([&] { return SendYoutubeUploadOauth2Request("google-client", &device); });
-             return Outcome{code, Bytes(&device, sizeof device)};
-         }},
-        {"GetYoutubeAccessToken", [] {
-             const YoutubeOauth2Client client = Client();
-             char access[64] = "", refresh[64] = "";
-             unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
-             int expiresIn = 0;
-             const int code = Swept([&] { return GetYoutubeAccessToken(&client, "dc-1", access, &accessSize, &expiresIn, refresh,
-                                                    &refreshSize); });
-             Texts t;
-             t << access << static_cast<long>(accessSize) << refresh << static_cast<long>(refreshSize)
-               << static_cast<long>(expiresIn);
-             return Outcome{code, t.text};
-         }},
-        {"RefreshYoutubeAccessToken", [] {
-             const YoutubeOauth2Client client = Client();
-             char access[64] = "";
-             unsigned accessSize = sizeof access;
-             int expiresIn = 0;
-             const int code = Swept([&] { return RefreshYoutubeAccessToken(&client, "1//refresh", access, &accessSize, &expiresIn); });
-             Texts t;
-             t << access << static_cast<long>(accessSize) << static_cast<long>(expiresIn);
-             return Outcome{code, t.text};
-         }},
-        {"CheckYoutubeAccessTokenValid", [] {
-             const YoutubeOauth2Client client = Client();
-             int valid = -1;
-             return Outcome{Swept([&] { return CheckYoutubeAccessTokenValid(&client, "ya29.token", &valid); }), std::to_string(valid)};
-         }},
-        {"GetYoutubeUserInfo", [] {
-             char name[64] = "", email[64] = "";
-             unsigned nameSize = sizeof name, emailSize = sizeof email;
-             return Two(Swept([&] { return GetYoutubeUserInfo("ya29.token", name, &nameSize, email, &emailSize); }), name, nameSize,
-                        email, emailSize);
-         }},
-        {"GetYoutubeUserName", [] {
-             char name[64] = "";
-             unsigned size = sizeof name;
-             return One(Swept([&] { return GetYoutubeUserName("ya29.token", name, &size); }), name, size);
-         }},
-        // YouTube live
-        {"GetYoutubeBroadcastList", [] {
-             const YoutubeOauth2Client client = Client();
-             int count = -1;
-             YoutubeBroadcastList* list = Swept([&] { return GetYoutubeBroadcastList(&client, "ya29.token", &count); });
-             Texts t;
-             t << static_cast<long>(count);
-             for (int i = 0; list && i < list->count; ++i) {
-                 YoutubeBroadcastInfo info{};
-                 t << static_cast<long>(Swept([&] { return GetYoutubeBroadcastInfo(list, static_cast<unsigned>(i), &info); }))
-                   << Broadcast(info);
-             }
-             Swept([&] { return FreeYoutubeBroadcastList(list); });
-             // The list export gives null for every failure.
-             return Outcome{list ? ResultOk : ResultOutOfMemory, t.text};
-         }},
-        {"SetYoutubeBroadcastInfo", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeBroadcastInfo info{};
-             std::strcpy(info.id, "b1");
-             std::strcpy(info.title, "Title");
-             std::strcpy(info.description, "Description");
-             std::strcpy(info.privacyStatus, "public");
-             info.enableEmbed = 1;
-             return Outcome{Swept([&] { return SetYoutubeBroadcastInfo(&client, "ya29.token", &info); }), ""};
-         }},
-        {"GetYoutubeStreamInfo", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeStreamInfo stream{};
-             std::strcpy(stream.format, "old");
-             const int code = Swept([&] { return GetYoutubeStreamInfo(&client, "ya29.token", "s1", &stream); });
-             return Outcome{code, Stream(stream)};
-         }},
-        {"SetYoutubeStreamInfo", [] {
-             const YoutubeOauth2Client client = Client();
-             return Outcome{Swept([&] { return SetYoutubeStreamInfo(&client, "ya29.token", "s1", "720p"); }), ""};
-         }},
-        {"GetDefaultStreamEX", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeBroadcastInfo info{};
-             YoutubeStreamInfo stream{};
-             const int code = Swept([&] { return GetDefaultStreamEX(&client, "ya29.token", &info, &stream); });
-             return Outcome{code, Broadcast(info) + Stream(stream)};
-         }},
-        {"CreateStreamNow", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeBroadcastInfo info{};
-             std::strcpy(info.title, "Now");
-             std::strcpy(info.privacyStatus, "public");
-             YoutubeStreamInfo stream{};
-             std::strcpy(stream.format, "720p");
-             const YoutubeVideoInfo video = Video();
-             char channel[1024] = "";
-             const int code = Swept([&] { return CreateStreamNow(&client, "ya29.token", &info, &stream, &video, channel); });
-             return Outcome{code, Broadcast(info) + Stream(stream) + channel};
-         }},
-        {"SetYoutubeLiveStatus", [] {
-             const YoutubeOauth2Client client = Client();
-             return Outcome{Swept([&] { return SetYoutubeLiveStatus(&client, "ya29.token", "b1", 1); }), ""};
-         }},
-        {"GetYoutubeBroadcastEventStatus", [] {
-             const YoutubeOauth2Client client = Client();
-             int broadcast = -100, stream = -100;
-             const int code = Swept([&] { return GetYoutubeBroadcastEventStatus(&client, "ya29.token", "b1", "s1", &broadcast, &stream); });
-             Texts t;
-             t << static_cast<long>(broadcast) << static_cast<long>(stream);
-             return Outcome{code, t.text};
-         }},
-        {"DeleteYoutubeBroadcastEvent", [] {
-             const YoutubeOauth2Client client = Client();
-             return Outcome{Swept([&] { return DeleteYoutubeBroadcastEvent(&client, "ya29.token", "b1", "s1"); }), ""};
-         }},
-        {"GetYoutubeBroadcastVideoInfo", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeVideoInfo video{};
-             const int code = Swept([&] { return GetYoutubeBroadcastVideoInfo(&client, "ya29.token", "v1", &video); });
-             return Outcome{code, Bytes(&video, sizeof video)};
-         }},
-        {"SetYoutubeBroadcastVideoInfo", [] {
-             const YoutubeOauth2Client client = Client();
-             const YoutubeVideoInfo video = Video();
-             return Outcome{Swept([&] { return SetYoutubeBroadcastVideoInfo(&client, "ya29.token", "v1", &video); }), ""};
-         }},
-        {"GetYoutubeCategoryList", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeCategory categories[64] = {};
-             int count = -1;
-             const int code = Swept([&] { return GetYoutubeCategoryList(&client, "ya29.token", "US", "en", categories, &count); });
-             return Outcome{code, std::to_string(count) + Bytes(categories, sizeof categories)};
-         }},
-        {"GetYoutubeCategoryListEx", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeCategory categories[4] = {};
-             int count = -1;
-             const int code = Swept([&] { return GetYoutubeCategoryListEx(&client, "ya29.token", "US", "en", categories, 4, &count); });
-             return Outcome{code, std::to_string(count) + Bytes(categories, sizeof categories)};
-         }},
-        {"CreateYoutubeBroadcastEvent", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeBroadcastInfo info{};
-             std::strcpy(info.title, "Event");
-             std::strcpy(info.privacyStatus, "public");
-             YoutubeStreamInfo stream{};
-             std::strcpy(stream.format, "720p");
-             const YoutubeVideoInfo video = Video();
-             const int code = Swept([&] { return CreateYoutubeBroadcastEvent(&client, "ya29.token", &info, &stream, &video, 1); });
-             return Outcome{code, Broadcast(info) + Stream(stream)};
-         }},
-        {"CreateYoutubeBroadcastEventEx", [] {
-             const YoutubeOauth2Client client = Client();
-             YoutubeBroadcastEvent event{};
-             std::strcpy(event.title, "Event");
-             std::strcpy(event.privacyStatus, "public");
-             std::strcpy(event.scheduledStartTime, "2030-01-01T10:00:00.000Z");
-             std::strcpy(event.scheduledEndTime, "2030-01-01T12:00:00.000Z");
-             YoutubeStreamInfo stream{};
-             std::strcpy(stream.format, "720p");
-             const YoutubeVideoInfo video = Video();
-             const int code = Swept([&] { return CreateYoutubeBroadcastEventEx(&client, "ya29.token", &event, &stream, &video); });
-             return Outcome{code, Bytes(event.id, sizeof event.id) + Bytes(event.boundStreamId, sizeof event.boundStreamId) +
-                                      Stream(stream)};
-         }},
-        // CDN
-        {"GetCdnRecommendationList", [] {
-             CdnRecommendationList* list = nullptr;
-             int count = -1;
-             const int code = Swept([&] { return GetCdnRecommendationList(1, 1, &list, &count); });
-             Texts t;
-             t << static_cast<long>(count);
-             for (int i = 0; list && i < count; ++i) {
-                 CdnRecommendationItem item{};
-                 t << static_cast<long>(Swept([&] { return GetCdnRecommendation(list, static_cast<unsigned>(i), &item); })) << item.name
-                   << static_cast<long>(item.value);
-             }
-             Swept([&] { return FreeCdnRecommendationList(list); });
-             return Outcome{code, t.text};
-         }},
-    };
+    static const std::vector<Call> calls = [] {
+        std::vector<Call> list;
+        for (const ExportRow& row : ExportTable()) {
+            if (row.pending) continue;
+            if (row.good) list.push_back({row.name, row.good});
+            if (row.goodToday) list.push_back({row.name + std::string("_current"), row.goodToday});
+        }
+        return list;
+    }();
     return calls;
 }
+
+// The sweep counts the library's allocations only inside the export calls.
+void Resume() { allocations::Resume(); }
+void Pause() { allocations::Pause(); }
 
 // ---------------------------------------------------------------- the sweep
 
@@ -504,34 +103,17 @@ void PrintTo(const Param& p, std::ostream* os) {
     *os << Calls()[p.call].name << (p.handles == Handles::New ? " with new handles" : " with reused handles");
 }
 
-class AllocationSweep : public ServiceTest, public ::testing::WithParamInterface<Param> {
+class AllocationSweep : public AllServicesTest, public ::testing::WithParamInterface<Param> {
 protected:
     void SetUp() override {
-        // A call that fails drops its connection while a fake server may still write.
-#ifdef SIGPIPE
-        std::signal(SIGPIPE, SIG_IGN);
-#endif
-        ServiceTest::SetUp();
+        AllServicesTest::SetUp();
         ASSERT_TRUE(kCurlAllocatorsInstalled);
-        for (FakeServer* s : {&tlsServer, &plainServer}) s->SetHandler(SuccessAnswer);
-        for (const char* host : {"TwitchApiHost", "HitboxApiHost", "UStreamWebHost", "UStreamApiHost",
-                                 "GoogleAccountsHost", "GoogleApisHost"}) {
-            PointAt(host, tlsServer);
-        }
-        for (const char* host : {"TwitchWebHost", "UStreamGatewayHost"}) PointAt(host, plainServer);
-        ASSERT_EQ(SetVendrelSetting("NicoSecureHost", "localhost"), 0);
-        ASSERT_EQ(SetVendrelSetting("NicoSecurePort", std::to_string(tlsServer.port()).c_str()), 0);
-        ASSERT_EQ(SetVendrelSetting("NicoLiveHost", "localhost"), 0);
-        ASSERT_EQ(SetVendrelSetting("NicoLivePort", std::to_string(plainServer.port()).c_str()), 0);
-        ASSERT_EQ(SetTwitchClientId("twitch-client"), 0);
-        gPingPort = plainServer.port();
-        const std::string name = Calls()[GetParam().call].name;
-        // The third-party calls read the XML API over plain HTTP.
-        if (name.find("By3rdParty") != std::string::npos) PointAt("UStreamApiHost", plainServer);
+        SetAroundEachCall(Resume, Pause);
+        if (ReadsThirdPartyApi(Calls()[GetParam().call].name)) PointEveryService(true);
     }
     void TearDown() override {
-        SetTwitchClientId("");
-        ServiceTest::TearDown();
+        SetAroundEachCall(nullptr, nullptr);
+        AllServicesTest::TearDown();
     }
 
     // "METHOD target" of every request the servers received since the last call, so that a
@@ -553,9 +135,6 @@ protected:
 
     // A new settings generation: the pool's idle handles are not used again.
     void NewHandles() { ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0); }
-
-    FakeServer tlsServer;
-    FakeServer plainServer{FakeServer::Tls::None};
 };
 
 TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWrongSuccess) {
@@ -623,7 +202,7 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     std::string seen;
     for (const auto& [code, n] : codes) seen += " " + std::to_string(code) + "x" + std::to_string(n);
     std::printf("[ sweep    ] %-34s %-6s %6ld allocations, %6ld failure points (stride %ld), codes:%s\n",
-                call.name, fresh ? "new" : "reused", allocationsClean, points, stride, seen.c_str());
+                call.name.c_str(), fresh ? "new" : "reused", allocationsClean, points, stride, seen.c_str());
     EXPECT_EQ(wrongSuccesses, 0) << call.name << " gave 0 with other outputs than without failures; first at "
                                  << firstWrong << "\nexpected " << clean.outputs << "\n" << cleanRoad;
     // Besides -11, the codes of the steps that can fail for memory without saying so: no

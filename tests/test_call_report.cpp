@@ -69,6 +69,63 @@ TEST(CallReport, SecretsAreMaskedWhereverAndWhenever) {
     EXPECT_STREQ(r.host, "web.example");
 }
 
+// Services echo what they were sent in their own encodings; the report masks a secret in
+// each of them, and blanks control characters so that no field breaks a host's log line.
+TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
+    const std::string password = "pw SECRET@2/&";
+    const std::string digest = "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
+    const struct {
+        const char* label;
+        std::string secret;
+        std::string echoed;
+        std::string shown;
+    } cases[] = {
+        {"raw", password, "got pw SECRET@2/& here", "got *** here"},
+        {"percent-encoded", password, "got pw%20SECRET%402%2F%26 here", "got *** here"},
+        {"lower-case hex", password, "got pw%20SECRET%402%2f%26 here", "got *** here"},
+        {"form-encoded", password, "password=pw+SECRET%402%2F%26&x=1", "password=***&x=1"},
+        {"partly encoded", password, "[pw%20SECRET@2%2f&]", "[***]"},
+        {"JSON-escaped", "a\"b\\c/SECRET", R"({"m":"a\"b\\c\/SECRET"})", R"({"m":"***"})"},
+        {"JSON unicode escapes", "a@b&c-SECRET", R"(a\u0040b\u0026c-SECRET)", "***"},
+        {"percent sign in the secret", "50%off-SECRET", "sent 50%25off-SECRET and 50%off-SECRET",
+         "sent *** and ***"},
+        {"high bytes blanked", "p\xC3\xA4ss-SECRET", "login p  ss-SECRET failed", "login *** failed"},
+        {"high bytes encoded", "p\xC3\xA4ss-SECRET", "login p%C3%A4ss-SECRET failed", "login *** failed"},
+        {"digest in lower case", digest, "sha1Password=abcdef0123456789abcdef0123456789abcdef01",
+         "sha1Password=***"},
+        {"short, a whole token", "ab", "password ab was wrong", "password *** was wrong"},
+        {"short, at the edges", "ab", "ab=ab", "***=***"},
+        {"short, encoded", "a&", "user a%26 refused", "user *** refused"},
+        {"short, inside words", "ab", "about a tab, ab.c, ab-x, x_ab", "about a tab, ab.c, ab-x, x_ab"},
+        {"one character", "7", "code 7, 17, 7a, (7)", "code ***, 17, 7a, (***)"},
+        {"control characters", "unused-secret", "line1\r\nline2\tend\x1b[0m\x7f", "line1  line2 end [0m "},
+    };
+    for (const auto& c : cases) {
+        ReportedCall("GetUStreamAccessToken", [&] {
+            report::Secret(c.secret);
+            report::ServiceError(c.echoed, c.echoed);
+            return ResultFailed;
+        });
+        const VendrelCallReport r = Read();
+        EXPECT_EQ(std::string(r.serviceMessage), c.shown) << c.label;
+        EXPECT_EQ(std::string(r.serviceReason), c.shown) << c.label;
+    }
+}
+
+// A secret that the field's end cuts through is masked before the cut, so no piece of it
+// shows.
+TEST(CallReport, ASecretAtTheEndOfAFieldLeavesNoPiece) {
+    const std::string secret = "tok-SECRET-9";
+    ReportedCall("GetHitBoxUserName", [&] {
+        report::Secret(secret);
+        report::ServiceError("", std::string(sizeof(VendrelCallReport{}.serviceMessage) - 3, 'm') + secret);
+        return ResultFailed;
+    });
+    const std::string shown = Read().serviceMessage;
+    EXPECT_EQ(shown.substr(shown.size() - 2), "**");
+    EXPECT_EQ(shown.find("tok"), std::string::npos);
+}
+
 TEST(CallReport, UrlHostKeepsNothingOfPathQueryOrCredentials) {
     const struct {
         const char* url;

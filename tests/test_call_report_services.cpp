@@ -4,14 +4,18 @@
 // service echoes the request; and each thread's own call.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/text.hpp"
 #include "parse/sha1.hpp"
+#include "support/export_table.hpp"
 #include "support/service_test.hpp"
+#include "support/success_answers.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -33,8 +37,9 @@ std::string AllTexts(const VendrelCallReport& r) {
            r.serviceMessage + "|" + r.leftBehind;
 }
 
-const char kHttpsHosts[][24] = {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
-                                "HitboxApiHost",      "UStreamWebHost", "UStreamApiHost"};
+const char kHttpsHosts[][24] = {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost", "TwitchApiHost",
+                                "TwitchIdHost",       "TwitchIngestHost", "HitboxApiHost", "UStreamWebHost",
+                                "UStreamApiHost"};
 const char kPlainHosts[][24] = {"TwitchWebHost", "UStreamGatewayHost"};
 
 // Every HTTPS service on `server`, every plain HTTP one (the UStream user API, the gateway,
@@ -453,80 +458,97 @@ FakeServer::Handler Echoing(int status) {
     };
 }
 
-// Every export that is handed a secret or reads one from an answer.
-std::vector<std::pair<const char*, std::function<int(Out&, const YoutubeOauth2Client&)>>> SecretCalls() {
-    using C = const YoutubeOauth2Client&;
-    return {
-        {"GetTwitchStreamKeybyImplicitGrant", [](Out& o, C) { return GetTwitchStreamKeybyImplicitGrant(kToken, o.a, &o.ua); }},
-        {"GetTwitchChannelInfo", [](Out& o, C) { return GetTwitchChannelInfo(kToken, o.a, &o.ua, o.b, &o.ub, o.c, &o.uc); }},
-        {"SetTwitchChannelInfo", [](Out&, C) { return SetTwitchChannelInfo(kToken, "chan", "s", "g"); }},
-        {"GetJustinTVStreamKey", [](Out& o, C) { return GetJustinTVStreamKey("login", kPassword, o.a, &o.ua); }},
-        {"GetHITBOXCheckAccessToken", [](Out& o, C) { return GetHITBOXCheckAccessToken(kToken, o.a, reinterpret_cast<int*>(&o.ua)); }},
-        {"GetHitBoxAccessTokenByAccount", [](Out& o, C) { return GetHitBoxAccessTokenByAccount("caster", kPassword, o.a, &o.ua); }},
-        {"GetHitBoxAccessToken", [](Out& o, C) { return GetHitBoxAccessToken(kRequestToken, o.a, &o.ua); }},
-        {"GetHitBoxUserName", [](Out& o, C) { return GetHitBoxUserName(kToken, o.a, &o.ua); }},
-        {"GetHitBoxStreamKey", [](Out& o, C) { return GetHitBoxStreamKey(kToken, "caster", o.a, &o.ua); }},
-        {"GetUStreamAccessToken", [](Out& o, C) { return GetUStreamAccessToken("user", kPassword, o.a, &o.ua); }},
-        {"GetUStreamChannelCount", [](Out& o, C) { return GetUStreamChannelCount(kToken, &o.n); }},
-        {"GetUStreamChannelInfo", [](Out& o, C) { return GetUStreamChannelInfo(kToken, 0, o.a, &o.ua, o.b, &o.ub); }},
-        {"GetUStreamChannelUrl", [](Out& o, C) { return GetUStreamChannelUrl(kToken, "ans-SECRET-ck", o.a, &o.ua); }},
-        {"GetUStreamChannelList", [](Out& o, C) { return GetUStreamChannelList(kToken, &o.n, &o.channels); }},
-        {"GetUStreamUrlStream", [](Out& o, C) { return GetUStreamUrlStream(kToken, "Show", "", o.a, &o.ua, o.b, &o.ub); }},
-        {"GetUStreamUrlStreamBy3rdParty", [](Out& o, C) { return GetUStreamUrlStreamBy3rdParty("user", kPassword, "chan", o.a, &o.ia, o.b, &o.ib); }},
-        {"GetNicoNicoStreamURLandURL", [](Out& o, C) { return GetNicoNicoStreamURLandURL("m@example.com", kPassword, o.a, &o.ua, o.b, &o.ub, &o.n); }},
-        {"SendYoutubeOauth2Request", [](Out&, C c) { YoutubeDeviceCode d{}; return SendYoutubeOauth2Request(c.clientId, &d); }},
-        {"SendYoutubeUploadOauth2Request", [](Out&, C c) { YoutubeDeviceCode d{}; return SendYoutubeUploadOauth2Request(c.clientId, &d); }},
-        {"GetYoutubeAccessToken", [](Out& o, C c) { return GetYoutubeAccessToken(&c, kCode, o.a, &o.ua, &o.n, o.b, &o.ub); }},
-        {"RefreshYoutubeAccessToken", [](Out& o, C c) { return RefreshYoutubeAccessToken(&c, kRefresh, o.a, &o.ua, &o.n); }},
-        {"CheckYoutubeAccessTokenValid", [](Out& o, C c) { return CheckYoutubeAccessTokenValid(&c, kToken, &o.n); }},
-        {"GetYoutubeUserInfo", [](Out& o, C) { return GetYoutubeUserInfo(kToken, o.a, &o.ua, o.b, &o.ub); }},
-        {"GetYoutubeUserName", [](Out& o, C) { return GetYoutubeUserName(kToken, o.a, &o.ua); }},
-        {"GetYoutubeBroadcastList", [](Out& o, C c) {
-             o.broadcasts = GetYoutubeBroadcastList(&c, kToken, &o.n);
-             return o.broadcasts ? 0 : -1;
-         }},
-        {"SetYoutubeBroadcastInfo", [](Out&, C c) { YoutubeBroadcastInfo i{}; return SetYoutubeBroadcastInfo(&c, kToken, &i); }},
-        {"GetYoutubeStreamInfo", [](Out&, C c) { YoutubeStreamInfo s{}; return GetYoutubeStreamInfo(&c, kToken, "st", &s); }},
-        {"SetYoutubeStreamInfo", [](Out&, C c) { return SetYoutubeStreamInfo(&c, kToken, "st", "720p"); }},
-        {"GetDefaultStreamEX", [](Out&, C c) { YoutubeBroadcastInfo i{}; YoutubeStreamInfo s{}; return GetDefaultStreamEX(&c, kToken, &i, &s); }},
-        {"CreateStreamNow", [](Out& o, C c) {
-             YoutubeBroadcastInfo i{}; YoutubeStreamInfo s{}; const YoutubeVideoInfo v{};
-             return CreateStreamNow(&c, kToken, &i, &s, &v, o.a);
-         }},
-        {"SetYoutubeLiveStatus", [](Out&, C c) { return SetYoutubeLiveStatus(&c, kToken, "bc", 2); }},
-        {"GetYoutubeBroadcastEventStatus", [](Out& o, C c) { return GetYoutubeBroadcastEventStatus(&c, kToken, "bc", "st", &o.n, &o.m); }},
-        {"DeleteYoutubeBroadcastEvent", [](Out&, C c) { return DeleteYoutubeBroadcastEvent(&c, kToken, "bc", "st"); }},
-        {"GetYoutubeBroadcastVideoInfo", [](Out&, C c) { YoutubeVideoInfo v{}; return GetYoutubeBroadcastVideoInfo(&c, kToken, "bc", &v); }},
-        {"SetYoutubeBroadcastVideoInfo", [](Out&, C c) { const YoutubeVideoInfo v{}; return SetYoutubeBroadcastVideoInfo(&c, kToken, "bc", &v); }},
-        {"GetYoutubeCategoryListEx", [](Out& o, C c) { YoutubeCategory k[4]; return GetYoutubeCategoryListEx(&c, kToken, "US", "en", k, 4, &o.n); }},
-        {"CreateYoutubeBroadcastEvent", Create},
-        {"CreateYoutubeBroadcastEventEx", CreateEx},
-    };
+// The report of the first export call a shape runs (those that free what they were handed
+// run the free after it).
+VendrelCallReport gFirstReport;
+bool gFirstTaken = false;
+void TakeFirstReport() {
+    if (!gFirstTaken) gFirstTaken = GetVendrelLastCallReport(&gFirstReport) == ResultOk;
+}
+
+// The value each text argument of an export's shape gets here: a secret for every secret,
+// and the names the careless answer below knows for the rest.
+std::string SecretTextFor(const std::string& name, const std::string& fallback) {
+    if (name == "accessToken" || name == "token" || name == "authToken") return kToken;
+    if (name == "password") return kPassword;
+    if (name == "code") return kCode;
+    if (name == "refreshToken") return kRefresh;
+    if (name == "requestToken") return kRequestToken;
+    if (name == "clientSecret") return "cs-SECRET-4";
+    if (name == "channelKey") return "ans-SECRET-ck";
+    if (name == "channelTitle") return "Show";
+    return fallback;
 }
 
 TEST_F(ReportOfServices, NoSecretOfACallReachesItsReport) {
     Fill(client.clientSecret, "cs-SECRET-4");
     ASSERT_EQ(SetVendrelSetting("HitboxAppToken", "app-SECRET-7"), 0);
     ASSERT_EQ(SetVendrelSetting("HitboxAppHash", "hash-SECRET-8"), 0);
-    ASSERT_EQ(SetVendrelSetting("UStreamClientCredential", "cred-SECRET-9"), 0);
+    const char kCredential[] = "5ec2e7c0ffee5ec2e7c0ffee5ec2e7c0ffee5ec9";
+    ASSERT_EQ(SetVendrelSetting("UStreamClientCredential", kCredential), 0);
     const std::string digest = Sha1HexDigest(kPassword);
+    int calls = 0;
     for (const int status : {200, 400, 401, 403}) {
         Answer(Echoing(status));
-        for (const auto& [name, call] : SecretCalls()) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(status));
+        // Every export that talks to a service: each is handed a secret or reads one from
+        // an answer.
+        for (const ExportRow& row : ExportTable()) {
+            if (row.withoutHandle == kMakesNoTransfer || row.pending || row.shapes.empty()) continue;
+            const Shape& shape = row.shapes.front();
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(status));
+            const bool thirdParty = std::string(row.name).find("By3rdParty") != std::string::npos;
+            if (thirdParty) PointAt("UStreamApiHost", plain);
             server.ClearRequests();
             plain.ClearRequests();
-            Out out;
-            call(out, client);
-            const VendrelCallReport r = Read();
-            EXPECT_STREQ(r.exportName, name);
+            std::vector<std::string> texts = DefaultTexts(shape);
+            for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = SecretTextFor(shape.texts[i].name, texts[i]);
+            Args args(texts, -1, 4096);
+            args.clientSecret = "cs-SECRET-4";
+            gFirstTaken = false;
+            SetAroundEachCall(nullptr, TakeFirstReport);
+            shape.call(args);
+            SetAroundEachCall(nullptr, nullptr);
+            const VendrelCallReport r = gFirstTaken ? gFirstReport : Read();
+            EXPECT_STREQ(r.exportName, row.name);
             const std::string all = AllTexts(r);
             EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
             EXPECT_EQ(all.find(digest), std::string::npos) << all;
+            EXPECT_EQ(all.find(kCredential), std::string::npos) << all;
             EXPECT_GT(server.RequestCount() + plain.RequestCount(), 0u);
-            FreeUStreamChannelList(&out.channels);
-            FreeYoutubeBroadcastList(out.broadcasts);
+            if (thirdParty) PointAt("UStreamApiHost", server);
+            ++calls;
         }
+    }
+    std::printf("[ secrets  ] %d calls\n", calls);
+    // NicoNico's answers are read with their bytes 0x80-0xFF blanked; a password with such
+    // bytes is masked in that form too, and the UStream gateway's digest in either case.
+    const char kHighPassword[] = "pw-\xC3\xA4-SECRET-h";
+    const std::string lowerDigest = [] {
+        std::string d = Sha1HexDigest(kPassword);
+        for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return d;
+    }();
+    for (const int status : {200, 400}) {
+        // A login that repeats the form it was sent, decoded, in its refusal.
+        Answer([status](const ReceivedRequest& request) {
+            return ScriptedAnswer::Status(
+                status, "<nicovideo_user_response status=\"fail\"><error><code>1</code><description>" +
+                            UrlUnescaped(request.body) + "</description></error></nicovideo_user_response>");
+        });
+        Out out;
+        EXPECT_NE(GetNicoNicoStreamURLandURL("m@example.com", kHighPassword, out.a, &out.ua, out.b, &out.ub, &out.n), 0);
+        std::string all = AllTexts(Read());
+        EXPECT_NE(all.find("password=***"), std::string::npos) << "no echo reached the report: " << all;
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+        Answer(Echoing(status));
+        GetNicoNicoStreamURLandURL("m@example.com", kHighPassword, out.a, &out.ua, out.b, &out.ub, &out.n);
+        all = AllTexts(Read());
+        EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+        GetUStreamUrlStreamBy3rdParty("user", kPassword, "chan", out.a, &out.ia, out.b, &out.ib);
+        all = AllTexts(Read());
+        EXPECT_EQ(all.find(lowerDigest), std::string::npos) << all;
+        for (char& c : all) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(all.find(lowerDigest), std::string::npos) << all;
     }
     // The echo did reach the report, so the silence above means something.
     Answer(Echoing(400));
@@ -564,6 +586,116 @@ TEST_F(ReportOfServices, TwoThreadsAtOnceEachReadTheirOwnCall) {
     std::thread second(run, false);
     first.join();
     second.join();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the proxy's credentials
+
+namespace {
+
+// One call of every family, over HTTPS and over plain HTTP.
+const std::pair<const char*, std::function<int(Out&, const YoutubeOauth2Client&)>> kFamilyCalls[] = {
+    {"Twitch", [](Out& o, const YoutubeOauth2Client&) { return GetTwitchIngestServerCount(&o.n); }},
+    {"Twitch page", [](Out& o, const YoutubeOauth2Client&) { return GetJustinTVStreamKey("l", "p", o.a, &o.ua); }},
+    {"Hitbox", HitboxName},
+    {"UStream", UStreamSignIn},
+    {"UStream user API", UStreamUserCount},
+    {"UStream gateway", UStreamGateway},
+    {"NicoNico", Nico},
+    {"YouTube", YoutubeName},
+};
+
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// Proxy texts that carry a password, in forms libcurl takes (and then cannot reach) and in
+// forms it refuses, where it used to quote the whole text in its error: no field of any
+// family's report holds the password in any spelling, nor a control character.
+TEST_F(ReportOfServices, NoProxyPasswordReachesAnyReport) {
+    const std::string closed = std::to_string(ClosedPort());
+    const struct {
+        const char* label;
+        std::string proxy;
+        std::vector<std::string> spellings;
+    } cases[] = {
+        {"nothing listening", "http://user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"no scheme", "user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"SOCKS", "socks5h://user:PROXY-PW-1@127.0.0.1:" + closed, {"PROXY-PW"}},
+        {"port out of range", "http://user:PROXY-PW-1@127.0.0.1:99999", {"PROXY-PW"}},
+        {"unsupported scheme", "ftp://user:PROXY-PW-1@127.0.0.1:3128", {"PROXY-PW"}},
+        {"typo in the address", "http://user:PROXY-PW-1@127.0.0.1::3128", {"PROXY-PW"}},
+        {"blank in the host", "http://user:PROXY-PW-1@local host:3128", {"PROXY-PW"}},
+        {"percent-encoded", "http://user:PROXY%2DPW%401@127.0.0.1:99999", {"PROXY%2DPW", "PROXY-PW"}},
+        {"typed with @ and /", "http://user:PROXY/PW@1@127.0.0.1:99999", {"PROXY/PW", "PW@1"}},
+    };
+    Answer(SuccessAnswer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
+        for (const auto& [family, call] : kFamilyCalls) {
+            SCOPED_TRACE(family);
+            Out out;
+            EXPECT_NE(call(out, client), ResultOk);
+            const VendrelCallReport r = Read();
+            const std::string all = AllTexts(r);
+            for (const std::string& spelling : c.spellings) {
+                EXPECT_EQ(all.find(spelling), std::string::npos) << all;
+            }
+            EXPECT_FALSE(HasControlCharacter(all)) << all;
+        }
+    }
+    SetVendrelProxy("");
+    EXPECT_EQ(server.RequestCount() + plain.RequestCount(), 0u);
+}
+
+// ------------------------------------------------------------------ releases and queries
+
+// A host frees what a failed call handed out before it reads why the call failed: the
+// releases, like the name, text and version queries, leave that call's report as it was.
+TEST_F(ReportOfServices, ReleasesAndQueriesLeaveTheFailedCallsReport) {
+    Answer(SuccessAnswer);
+    Out lists;
+    ASSERT_EQ(GetUStreamChannelList("a-token-1", &lists.n, &lists.channels), ResultOk);
+    lists.broadcasts = GetYoutubeBroadcastList(&client, "a-token-1", &lists.m);
+    ASSERT_NE(lists.broadcasts, nullptr);
+    CdnRecommendationList* recommendations = nullptr;
+    int count = 0;
+    ASSERT_EQ(GetCdnRecommendationList(1, 1, &recommendations, &count), ResultOk);
+    PingService* probe = InitPingService("127.0.0.1", "1");
+    ASSERT_NE(probe, nullptr);
+
+    Answer([](const ReceivedRequest&) {
+        return ScriptedAnswer::Status(401, R"({"error":"Unauthorized","message":"token expired"})");
+    });
+    Out out;
+    ASSERT_EQ(TwitchChannel(out, client), ResultUnauthorized);
+    const VendrelCallReport failed = Read();
+    ASSERT_STREQ(failed.serviceMessage, "token expired");
+
+    const std::pair<const char*, std::function<void()>> after[] = {
+        {"FreeUStreamChannelList", [&] { FreeUStreamChannelList(&lists.channels); }},
+        {"FreeUStreamChannelList(null)", [] { FreeUStreamChannelList(nullptr); }},
+        {"FreeYoutubeBroadcastList", [&] { FreeYoutubeBroadcastList(lists.broadcasts); }},
+        {"FreeYoutubeBroadcastList(null)", [] { FreeYoutubeBroadcastList(nullptr); }},
+        {"FreeCdnRecommendationList", [&] { FreeCdnRecommendationList(recommendations); }},
+        {"ClosePingService", [&] { ClosePingService(probe); }},
+        {"ClosePingService(null)", [] { ClosePingService(nullptr); }},
+        {"VendrelResultName", [] { VendrelResultName(ResultUnauthorized); }},
+        {"VendrelResultText", [] { VendrelResultText(ResultUnauthorized); }},
+        {"GetVendrelVersion", [] { GetVendrelVersion(nullptr, nullptr, nullptr); }},
+    };
+    for (const auto& [label, call] : after) {
+        call();
+        const VendrelCallReport r = Read();
+        EXPECT_EQ(AllTexts(r), AllTexts(failed)) << label;
+        EXPECT_EQ(r.result, ResultUnauthorized) << label;
+        EXPECT_EQ(r.httpStatus, 401) << label;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_server/fake_server.hpp"
+#include "exit_codes.hpp"
 #include "failure_text.hpp"
 #include "vendrel.h"
 
@@ -161,7 +164,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"twitch", "ingests", "--client-id="}, "--client-id must not be empty"},
         {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
         {{"twitch", "stream-key", "--client-id", "c", "--token", "t"}, "unknown option --token"},
-        {{"cdn", "formats", "8", "--proxy", "http://p"}, "unknown option --proxy here: global options go before the command"},
+        {{"cdn", "formats", "8", "--proxy-credentials-file", "/x"}, "--proxy-credentials-file needs --proxy"},
         {{"cdn", "list", "8"}, "missing operand: expected TYPE FORMAT"},
         {{"cdn", "list", "8", "64", "1"}, "unexpected operand '1'"},
         {{"cdn", "formats", "eight"}, "TYPE must be a number, not 'eight'"},
@@ -186,11 +189,12 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
           std::string(256, 't')},
          "--title is longer than 255 characters"},
         {{"youtube", "status", "--token-file", "-", "--broadcast", "b"}, "missing option --stream ID"},
-        {{"ustream", "third-party"}, "unknown ustream command 'third-party'"},
+        {{"ustream", "third-party"}, "missing ustream third-party command: one of channels, stream-url"},
+        {{"ustream", "third-party", "list"}, "unknown ustream third-party command 'list': one of channels"},
         {{"ustream", "third-party", "stream-url", "--user", "demo"}, "missing option --channel NAME"},
         {{"--setting", "TwitchApiHost", "hello"}, "--setting: expected Name=Value"},
         {{"--setting", "NicoLivePort=70000", "hello"},
-         "--setting: the library refused the setting NicoLivePort (a bad value)"},
+         "--setting: the library refused the setting NicoLivePort (NicoLivePort: a port from 1 to 65535)"},
         {{"--setting", "HitboxAppHash=s3cr3t", "hello"},
          "--setting: HitboxAppHash is a credential and would show in the process list"},
         {{"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"},
@@ -198,11 +202,15 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"--proxy-credentials-file", "/nonexistent/p", "proxy", "show"},
          "--proxy-credentials-file needs --proxy"},
         {{"youtube", "create", "--token-file", "-", "--title", "t", "--format", "4k"},
-         "--format must be a format such as 720p"},
+         "--format must be one of 240p, 360p"},
         {{"youtube", "set-format", "--token-file", "-", "--stream", "s", "--format", "720p'"},
-         "--format must be a format such as 720p"},
+         "--format must be one of 240p, 360p"},
         {{"help", "twitch", "nonsense"}, "unknown twitch command 'nonsense'"},
-        {{"completion", "zsh"}, "no completion for 'zsh': only bash"},
+        {{"completion", "tcsh"}, "no completion for 'tcsh': bash, zsh or fish"},
+        {{"help", "nosuch"}, "no help for 'nosuch'"},
+        {{"cdn", "list", "999", "64"}, "TYPE 999 is not a CDN type the library knows: 1, 2, 4 or 8"},
+        {{"-v"}, "unknown global option -v; did you mean '--version'?"},
+        {{"cdn", "formats", "4", "-V"}, "unknown option -V; did you mean '--version'?"},
         {{"--settings-file"}, "--settings-file needs a value"},
         {{"--verbose", "hello"}, "unknown global option --verbose"},
     };
@@ -217,6 +225,7 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
     // a global option.
     EXPECT_TRUE(Contains(RunCli({"twitch", "ping", "x", "1"}).err, "Try 'vendrel twitch ping --help'."));
     EXPECT_TRUE(Contains(RunCli({"--setting", "X=1", "hello"}).err, "Try 'vendrel --help'."));
+    EXPECT_TRUE(Contains(RunCli({"help", "nosuch"}).err, "Try 'vendrel --help'."));
 }
 
 TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
@@ -233,12 +242,14 @@ TEST(Cli, HelpForTheProgramEveryFamilyAndEveryCommand) {
         {"hello"}, {"proxy", "show"}, {"cdn", "formats"}, {"cdn", "list"},
         {"twitch", "ingests"}, {"twitch", "stream-key"}, {"twitch", "channel"},
         {"twitch", "set-channel"}, {"twitch", "legacy-key"}, {"twitch", "ping"},
+        {"twitch", "login"}, {"twitch", "refresh"}, {"twitch", "check"},
+        {"settings", "show"}, {"services", "check"},
         {"hitbox", "check-token"}, {"hitbox", "check-user"}, {"hitbox", "login"},
         {"hitbox", "exchange"}, {"hitbox", "user"}, {"hitbox", "ingests"}, {"hitbox", "stream-key"},
         {"nico", "stream"},
-        {"youtube", "device-code"}, {"youtube", "login"}, {"youtube", "refresh"},
+        {"youtube", "device-code"}, {"youtube", "poll"}, {"youtube", "login"}, {"youtube", "refresh"},
         {"youtube", "check"}, {"youtube", "user"}, {"youtube", "broadcasts"}, {"youtube", "create"},
-        {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
+        {"youtube", "stream-now"}, {"youtube", "status"}, {"youtube", "go"}, {"youtube", "delete"}, {"youtube", "categories"},
         {"youtube", "stream"}, {"youtube", "set-format"}, {"youtube", "default-stream"},
         {"youtube", "video"}, {"youtube", "set-video"},
         {"ustream", "login"}, {"ustream", "channels"}, {"ustream", "stream-url"},
@@ -342,11 +353,11 @@ TEST(Cli, CdnTablesAndALibraryFailure) {
               "16   960x540\n"
               "64   1280x720\n");
 
+    // A type the library does not know is a mistake of the command line.
     o = RunCli({"cdn", "list", "3", "1"});
-    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.status, 2) << o;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Contains(o.err, "GetCdnRecommendationList failed: ")) << o;
-    EXPECT_TRUE(Contains(o.err, " (-2 ResultInvalidArgument)\n")) << o;
+    EXPECT_TRUE(Contains(o.err, "TYPE 3 is not a CDN type the library knows")) << o;
 }
 
 // The fake server trusted through a settings file, as the simulator writes one.
@@ -358,7 +369,8 @@ protected:
     // Several hosts on the one server, and further Name=Value lines.
     std::string SettingsFor(const std::vector<std::string>& hostSettings, const FakeServer& target,
                          const std::string& extraLines = "") {
-        std::string text = "CaBundle=" + TrustedCaFile() + "\n" + extraLines;
+        // The fake server plays the services as the recipes know them.
+        std::string text = "ServiceApi=original\nCaBundle=" + TrustedCaFile() + "\n" + extraLines;
         for (const auto& name : hostSettings) text += name + "=" + target.hostPort() + "\n";
         settings_.emplace_back(text);
         return settings_.back().path();
@@ -369,7 +381,7 @@ protected:
 };
 
 TEST_F(CliService, TwitchIngestsTableAndAnUnauthorizedAnswer) {
-    const std::string settings = Settings("TwitchApiHost", server);
+    const std::string settings = SettingsFor({"TwitchApiHost"}, server, "ServiceApi=original\n");
     server.Enqueue(ScriptedAnswer::Ok(
         R"({"ingests":[{"name":"EU: Amsterdam","url_template":"rtmp://ams.example/app/{stream_key}"},)"
         R"({"name":"US West: San Jose","url_template":"rtmp://sjc.example/app/{stream_key}"},)"
@@ -459,14 +471,15 @@ TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
     o = RunCli({"--settings-file", settings, "hitbox", "login", "--login", "simcaster",
                 "--token-out", untouched.path()},
                "wrong\n");
-    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_EQ(o.status, 4) << o;
     EXPECT_TRUE(Contains(o.err, "GetHitBoxAccessTokenByAccount failed: ")) << o;
     EXPECT_TRUE(Contains(o.err, " (-4 ResultValueMissing)")) << o;
     EXPECT_EQ(untouched.Mode(), 0u);
 }
 
 TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) {
-    const std::string settings = SettingsFor({"GoogleAccountsHost", "GoogleApisHost"}, server);
+    const std::string settings =
+        SettingsFor({"GoogleAccountsHost", "GoogleOAuthHost", "GoogleApisHost"}, server);
     const TempFile secret("yt-Client-Secret\n");
     const OutPath access;
     const OutPath refresh;
@@ -481,11 +494,15 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
                               "--token-out", access.path(), "--refresh-token-out", refresh.path()});
     ASSERT_EQ(o.status, 0) << o;
     const auto lines = Lines(o.out);
-    ASSERT_EQ(lines.size(), 4u) << o;
+    ASSERT_EQ(lines.size(), 5u) << o;
     EXPECT_EQ(lines[0], "Open https://example.com/device and enter the code ABCD-EFGH");
-    EXPECT_EQ(lines[1], "poll 1: waiting for approval");
-    EXPECT_EQ(lines[2], "Approved; access token (valid 3599 s) written to " + access.path());
-    EXPECT_EQ(lines[3], "Refresh token written to " + refresh.path());
+    // What the program waits for, not a slow service.
+    for (int check = 1; check <= 2; ++check) {
+        EXPECT_EQ(lines[check], "waiting for approval at https://example.com/device, code "
+                                "ABCD-EFGH, next check in 1 s");
+    }
+    EXPECT_EQ(lines[3], "Approved; access token (valid 3599 s) written to " + access.path());
+    EXPECT_EQ(lines[4], "Refresh token written to " + refresh.path());
     EXPECT_EQ(FileContent(access.path()), "ya29.Access-Tok\n");
     EXPECT_EQ(FileContent(refresh.path()), "1/Refresh-Tok\n");
     EXPECT_EQ(access.Mode(), 0600u);
@@ -508,7 +525,7 @@ TEST_F(CliService, YoutubeLoginPollsUntilApprovedAndKeepsTheTokensOffTheScreen) 
                                     "cli.apps.example.com", "--client-secret-file", secret.path(),
                                     "--token-out", never.path()});
     EXPECT_EQ(expired.status, 1) << expired;
-    EXPECT_EQ(expired.err, "the user code expired before it was approved\n");
+    EXPECT_EQ(expired.err, "the code U expired before it was approved; sign in again\n");
     EXPECT_EQ(never.Mode(), 0u);
     EXPECT_EQ(server.Requests().size(), 2u);
 }
@@ -541,7 +558,7 @@ TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
 
 TEST_F(CliService, UStreamSignInThenTheChannelTable) {
     const std::string settings = SettingsFor({"UStreamWebHost", "UStreamApiHost"}, server,
-                                          "UStreamClientId=cli-client\nUStreamClientCredential=cli-cred\n");
+                                          "UStreamClientId=cli-client\nUStreamClientCredential=c11c4ed0c11c4ed0c11c4ed0c11c4ed0c11c4ed0\n");
     const OutPath tokenOut;
     server.Enqueue(ScriptedAnswer::Ok(R"({"access_token":"us-Access-77","token_type":"bearer"})"));
     Outcome o = RunCli({"--settings-file", settings, "ustream", "login", "--user", "demo",
@@ -689,8 +706,10 @@ TEST(CliFailureText, AChainNamesItsStepAndWhatItLeftBehind) {
 TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
     const TempFile settings("");
     std::remove(settings.path().c_str());
+    // The simulator plays the services as the recipes knew them: the default broadcast is
+    // among them.
     std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings.path(), "--quiet",
-                                   "--for", "120"};
+                                   "--service-api", "original", "--for", "120"};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -709,8 +728,8 @@ TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
         {{"youtube", "go", "--token-file", token.path(), "--broadcast", "simPersist1", "--to", "live"},
          1, "SetYoutubeLiveStatus failed: HTTP 403 invalidTransition: Invalid transition (-8 ResultForbidden)"},
         {{"hitbox", "login", "--login", "simcaster", "--password-file", wrong.path(), "--token-out",
-          "/nonexistent/t"},
-         1, "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed (-4 ResultValueMissing)"},
+          settings.path() + ".token"},
+         4, "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed (-4 ResultValueMissing)"},
         {{"nico", "stream", "--mail", "demo@example.com", "--password-file", wrong.path()}, 4,
          "GetNicoNicoStreamURLandURL failed at step login: error 1: Mailaddress or password are "
          "incorrect. (-9 ResultLoginTicketMissing)"},
@@ -760,7 +779,8 @@ protected:
     std::string AllServices(bool unreachable = false) {
         const std::string host = unreachable ? "127.0.0.1:" + std::to_string(ClosedPort())
                                              : server.hostPort();
-        std::string text = "CaBundle=" + TrustedCaFile() + "\n";
+        // The answers below are the recipes' answers.
+        std::string text = "CaBundle=" + TrustedCaFile() + "\nServiceApi=original\n";
         for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "TwitchApiHost",
                                  "TwitchWebHost", "HitboxApiHost", "UStreamWebHost",
                                  "UStreamApiHost", "UStreamGatewayHost"}) {
@@ -826,7 +846,8 @@ TEST_F(CliJson, AResultAndAFailureOfEveryFamilyAreOneObjectEach) {
         {"hello usage", {"hello", "extra"}, {}, "", 2, "", "/error", "unexpected operand 'extra'"},
         {"proxy", {"proxy", "show"}, {}, "", 0, "ResultOk", "/data/proxy", ""},
         {"cdn", {"cdn", "formats", "4"}, {}, "", 0, "ResultOk", "/data/formats/0/frameSize", "480x270"},
-        {"cdn failure", {"cdn", "list", "3", "1"}, {}, "", 1, "ResultInvalidArgument", "/result", -2},
+        {"cdn usage", {"cdn", "list", "3", "1"}, {}, "", 2, "", "/error",
+         "TYPE 3 is not a CDN type the library knows: 1, 2, 4 or 8"},
         {"twitch",
          {"twitch", "ingests", "--client-id", "c"},
          {ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})")},
@@ -854,8 +875,8 @@ TEST_F(CliJson, AResultAndAFailureOfEveryFamilyAreOneObjectEach) {
          {ScriptedAnswer::Ok("<?xml version=\"1.0\"?>\n<xml><channels><array key=\"k1\"><id>1</id>"
                              "<title>First</title><url>http://u/1</url></array></channels></xml>")},
          "", 0, "ResultOk", "/data/channels/0/title", "First"},
-        {"ustream failure", {"ustream", "login", "--user", "demo", "--token-out", "/nonexistent/t"},
-         {ScriptedAnswer::Status(401, R"({"error":"invalid_grant"})")}, "us-Pass\n", 1,
+        {"ustream failure", {"ustream", "login", "--user", "demo", "--token-out", token.path() + ".out"},
+         {ScriptedAnswer::Status(401, R"({"error":"invalid_grant"})")}, "us-Pass\n", 4,
          "ResultValueMissing", "/function", "GetUStreamAccessToken"},
     };
     live.SetDefault(ScriptedAnswer::Ok(
@@ -908,7 +929,7 @@ TEST_F(CliJson, TypingMistakesGetTheNearestName) {
         {{"twitch", "pong"}, "ping"},
         {{"youtub", "user"}, "youtube"},
         {{"--jsno", "hello"}, "--json"},
-        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "lvie"}, ""},
+        {{"youtube", "go", "--token-file", "-", "--broadcast", "b", "--to", "lvie"}, "live"},
         {{"youtube", "create", "--token-file", "-", "--title", "t", "--privacy", "pubilc"}, "public"},
         {{"twitch", "ingests", "--clientid", "c"}, "--client-id"},
         {{"frobnicate"}, ""},
@@ -1011,6 +1032,12 @@ TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
         {"vendrel hello --h", "--help"},
         {"vendrel help yout", "youtube"},
         {"vendrel youtube create --for", "--format"},
+        {"vendrel --setting TwitchI", "TwitchIngestHost= TwitchIdHost="},
+        {"vendrel youtube go --to l", "live"},
+        {"vendrel youtube create --privacy p", "private public"},
+        {"vendrel youtube set-format --format 1080p_", "1080p_hfr"},
+        {"vendrel help exit", "exit-codes"},
+        {"vendrel completion f", "fish"},
     };
     for (const auto& c : cases) {
         const TempFile probe("source " + script.path() +
@@ -1027,4 +1054,686 @@ TEST(CliCompletion, TheBashScriptCompletesFromTheCommandTable) {
     }
 }
 
+std::string ShellOutput(const std::string& command) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "(no pipe)";
+    std::string got;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    if (pclose(pipe) != 0) got += "(failed)";
+    return got;
+}
+
+// zsh takes the bash script through its own layer; fish has its own.
+TEST(CliCompletion, ZshAndFishCompleteTheSameWords) {
+    const std::string cli = VENDREL_CLI_PATH;
+    if (system("command -v zsh >/dev/null 2>&1") == 0) {
+        const TempFile script(RunCli({"completion", "zsh"}).out);
+        // Arrays from 0 as bash counts them, as zsh's bash layer sets it for the function.
+        const TempFile probe("source " + script.path() +
+                             "\nsetopt ksharrays\nCOMP_WORDS=(vendrel youtube go --to l)\nCOMP_CWORD=4\n_vendrel\n"
+                             "echo \"${COMPREPLY[*]}\"\n");
+        // zsh's own completion keeps those that start with the word typed.
+        EXPECT_EQ(ShellOutput("zsh -f " + probe.path() + " 2>&1"), "complete live testing\n");
+    } else {
+        std::printf("zsh is not installed: its script is not tried\n");
+    }
+    if (system("command -v fish >/dev/null 2>&1") == 0) {
+        const TempFile script(RunCli({"completion", "fish"}).out);
+        auto complete = [&](const std::string& line) {
+            std::string words;
+            for (const auto& each : Lines(ShellOutput("fish --no-config -c 'source " + script.path() +
+                                                      "; complete -C \"" + line + "\"' 2>&1"))) {
+                words += (words.empty() ? "" : " ") + each.substr(0, each.find('\t'));
+            }
+            return words;
+        };
+        EXPECT_EQ(complete("vendrel twi"), "twitch");
+        EXPECT_EQ(complete("vendrel ustream third-party "), "channels stream-url");
+        EXPECT_EQ(complete("vendrel youtube go --to "), "complete live testing");
+        EXPECT_EQ(complete("vendrel twitch ingests --cl"), "--client-id");
+        EXPECT_TRUE(Contains(complete("vendrel --setting Twitch"), "TwitchIdHost="));
+    } else {
+        std::printf("fish is not installed: its script is not tried\n");
+    }
+}
+
 }  // namespace
+
+// ---- Exit statuses over every command ---------------------------------------------------------
+
+namespace exits {
+
+// A folder in the temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vendrel-cli-dir-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : "";
+        EXPECT_FALSE(path_.empty());
+    }
+    ~TempDir() { rmdir(path_.c_str()); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct ExitCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<ScriptedAnswer> answers;  // in order; the last answers any further request
+    int exitCode;
+    std::string message;  // on standard error for a failure, on standard output for a success
+    std::string input = "";
+};
+
+// Every service on two fake servers, one with TLS and one without for the plain-HTTP hosts,
+// or every host on a closed port.
+class CliExits : public ::testing::Test {
+protected:
+    std::string Settings(bool unreachable) {
+        const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+        const std::string secure = unreachable ? closed : tls.hostPort();
+        const std::string plainHost = unreachable ? closed : plain.hostPort();
+        // The answers below are the recipes' answers.
+        std::string text = "CaBundle=" + TrustedCaFile() + "\nServiceApi=original\n";
+        for (const char* name : {"GoogleAccountsHost", "GoogleApisHost", "GoogleOAuthHost",
+                                 "TwitchApiHost", "TwitchIngestHost", "TwitchIdHost",
+                                 "HitboxApiHost", "UStreamWebHost", "UStreamApiHost"}) {
+            text += std::string(name) + "=" + secure + "\n";
+        }
+        for (const char* name : {"TwitchWebHost", "UStreamGatewayHost"}) {
+            text += std::string(name) + "=" + plainHost + "\n";
+        }
+        const std::string securePort = secure.substr(secure.rfind(':') + 1);
+        const std::string plainPort = plainHost.substr(plainHost.rfind(':') + 1);
+        text += "NicoSecureHost=localhost\nNicoSecurePort=" + securePort + "\n";
+        text += "NicoLiveHost=localhost\nNicoLivePort=" + plainPort + "\n";
+        files_.emplace_back(text);
+        return files_.back().path();
+    }
+
+    Outcome Run(const ExitCase& c, const std::string& settings) {
+        auto answers = std::make_shared<std::vector<ScriptedAnswer>>(c.answers);
+        auto served = std::make_shared<std::size_t>(0);
+        const auto handler = [answers, served](const ReceivedRequest&) {
+            if (answers->empty()) return ScriptedAnswer::Status(500);
+            const std::size_t at = std::min(*served, answers->size() - 1);
+            ++*served;
+            return (*answers)[at];
+        };
+        tls.SetHandler(handler);
+        plain.SetHandler(handler);
+        std::vector<std::string> args = {"--settings-file", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        return RunCli(args, c.input);
+    }
+
+    void Check(const ExitCase& c, const std::string& settings) {
+        const Outcome o = Run(c, settings);
+        EXPECT_EQ(o.status, c.exitCode) << c.name << "\n" << o;
+        EXPECT_TRUE(Contains(c.exitCode == 0 ? o.out : o.err, c.message))
+            << c.name << ": " << c.message << "\n" << o;
+    }
+
+    FakeServer tls;
+    FakeServer plain{FakeServer::Tls::None};
+    std::deque<TempFile> files_;
+};
+
+ScriptedAnswer Json(int status, const std::string& body) { return ScriptedAnswer::Status(status, body); }
+
+TEST_F(CliExits, EveryCommandExitsAsTheTableSays) {
+    const std::string settings = Settings(false);
+    const TempFile token("tok-Exit-2\n");
+    const TempFile secret("cs-Exit-3\n");
+    const TempDir folder;
+    const std::string out = folder.path() + "/out.token";
+    const std::string missingFolder = folder.path() + "/no/such/folder/t";
+    const std::vector<std::string> T = {"--token-file", token.path()};
+    const std::string google = "c.apps.example.com";
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const ScriptedAnswer unauthorized =
+        Json(401, R"({"error":{"errors":[{"reason":"authError"}],"code":401,"message":"Invalid Credentials"}})");
+    const ScriptedAnswer deviceCode = ScriptedAnswer::Ok(
+        R"({"device_code":"dev-X","user_code":"UC-1","verification_url":"https:\/\/example.com\/device",)"
+        R"("expires_in":60,"interval":1})");
+    const std::vector<ExitCase> cases = {
+        // The library's own commands.
+        {"hello", {"hello"}, {}, 0, "Hello World"},
+        {"hello usage", {"hello", "x"}, {}, 2, "unexpected operand 'x'"},
+        {"proxy show", {"proxy", "show"}, {}, 0, "no proxy"},
+        {"cdn formats usage", {"cdn", "formats", "16"}, {}, 2, "TYPE 16 is not a CDN type"},
+        {"settings show", {"settings", "show", "NicoSecureHost"}, {}, 0, "NicoSecureHost  localhost"},
+        {"settings show usage", {"settings", "show", "NicoSecureHots"}, {}, 2,
+         "unknown setting NicoSecureHots; did you mean 'NicoSecureHost'?"},
+        {"help usage", {"help", "twich"}, {}, 2, "no help for 'twich'; did you mean 'twitch'?"},
+        {"completion usage", {"completion"}, {}, 2, "missing operand: expected SHELL"},
+
+        // Twitch.
+        {"twitch ingests", {"twitch", "ingests", "--client-id", "c"},
+         {ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})")},
+         0, "rtmp://e/app/"},
+        {"twitch ingests refused", {"twitch", "ingests", "--client-id", "c"}, {Json(401, "")}, 4,
+         "(-5 ResultUnauthorized)"},
+        {"twitch ingests usage", {"twitch", "ingests"}, {}, 2, "missing option --client-id ID"},
+        {"twitch stream-key refused", with({"twitch", "stream-key", "--client-id", "c"}, T),
+         {Json(401, "")}, 4, "GetTwitchStreamKeybyImplicitGrant failed"},
+        {"twitch stream-key local", {"twitch", "stream-key", "--client-id", "c", "--token-file", folder.path()},
+         {}, 2, "--token-file: " + folder.path() + " is a directory"},
+        {"twitch channel refused", with({"twitch", "channel", "--client-id", "c"}, T), {Json(401, "")}, 4,
+         "GetTwitchChannelInfo failed"},
+        {"twitch set-channel refused",
+         with({"twitch", "set-channel", "--client-id", "c", "--channel", "x", "--status", "s", "--game", "g"}, T),
+         {Json(401, "")}, 4, "SetTwitchChannelInfo failed"},
+        {"twitch legacy-key refused", {"twitch", "legacy-key", "--login", "demo", "--password-file", secret.path()},
+         {Json(404, "")}, 4, "GetJustinTVStreamKey failed: HTTP 404"},
+        {"twitch ping usage", {"twitch", "ping", "127.0.0.1"}, {}, 2, "missing operand: expected ADDRESS PORT"},
+        {"twitch login local", {"twitch", "login", "--client-id", "c", "--token-out", missingFolder,
+                                "--refresh-token-out", out},
+         {}, 2, "--token-out: cannot write " + missingFolder},
+        {"twitch refresh local", {"twitch", "refresh", "--client-id", "c", "--refresh-token-file", folder.path(),
+                                  "--token-out", out, "--refresh-token-out", out + "2"},
+         {}, 2, "--refresh-token-file: " + folder.path() + " is a directory"},
+        {"twitch check usage", {"twitch", "check"}, {}, 2, "missing option --token-file"},
+
+        // Hitbox.
+        {"hitbox login refused", {"hitbox", "login", "--login", "simcaster", "--password-file", secret.path(),
+                                  "--token-out", out},
+         {Json(400, R"({"success":false,"error_msg":"auth_failed"})")}, 4,
+         "GetHitBoxAccessTokenByAccount failed: HTTP 400 auth_failed"},
+        {"hitbox login local", {"hitbox", "login", "--login", "simcaster", "--password-file", secret.path(),
+                                "--token-out", folder.path()},
+         {}, 2, "--token-out: " + folder.path() + " is a directory"},
+        {"hitbox exchange refused", {"hitbox", "exchange", "--request-token-file", token.path(), "--token-out", out},
+         {Json(400, R"({"error_msg":"invalid_request_token"})")}, 4, "GetHitBoxAccessToken failed"},
+        {"hitbox user refused", with({"hitbox", "user"}, T), {Json(401, R"({"error_msg":"invalid_token"})")}, 4,
+         "GetHitBoxUserName failed"},
+        {"hitbox stream-key refused", with({"hitbox", "stream-key", "--channel", "c"}, T),
+         {Json(401, R"({"error_msg":"auth_failed"})")}, 4, "GetHitBoxStreamKey failed"},
+        {"hitbox check-user usage", {"hitbox", "check-user"}, {}, 2, "missing operand: expected NAME"},
+        {"hitbox check-token local", {"hitbox", "check-token", "--token-file", "/nonexistent/t"}, {}, 2,
+         "--token-file: cannot read /nonexistent/t"},
+
+        // NicoNico.
+        {"nico stream refused", {"nico", "stream", "--mail", "m@example.com", "--password-file", secret.path()},
+         {ScriptedAnswer::Ok("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nicovideo_user_response status=\"fail\">"
+                             "<error><code>1</code><description>Mailaddress or password are incorrect."
+                             "</description></error></nicovideo_user_response>")},
+         4, "GetNicoNicoStreamURLandURL failed"},
+
+        // YouTube.
+        {"youtube device-code refused", {"youtube", "device-code", "--client-id", google},
+         {Json(401, R"({"error":"invalid_client","error_description":"The OAuth client was not found."})")}, 4,
+         "SendYoutubeOauth2Request failed"},
+        {"youtube login denied", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                                  "--token-out", out},
+         {deviceCode, Json(403, R"({"error":"access_denied","error_description":"Forbidden"})")}, 4,
+         "GetYoutubeAccessToken failed"},
+        {"youtube login local", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                                 "--token-out", out, "--refresh-token-out", missingFolder},
+         {}, 2, "--refresh-token-out: cannot write " + missingFolder},
+        {"youtube refresh refused", {"youtube", "refresh", "--client-id", google, "--client-secret-file", secret.path(),
+                                     "--refresh-token-file", token.path(), "--token-out", out},
+         {Json(400, R"({"error":"invalid_grant","error_description":"Bad Request"})")}, 4,
+         "RefreshYoutubeAccessToken failed"},
+        {"youtube check refused", with({"youtube", "check"}, T), {unauthorized}, 0, "token valid: false"},
+        {"youtube user refused", with({"youtube", "user"}, T), {unauthorized}, 4, "GetYoutubeUserInfo failed"},
+        {"youtube broadcasts refused", with({"youtube", "broadcasts"}, T), {unauthorized}, 4,
+         "GetYoutubeBroadcastList failed"},
+        {"youtube create refused", with({"youtube", "create", "--title", "t"}, T), {unauthorized}, 4,
+         "CreateYoutubeBroadcastEvent failed"},
+        {"youtube status refused", with({"youtube", "status", "--broadcast", "b", "--stream", "s"}, T),
+         {unauthorized}, 4, "GetYoutubeBroadcastEventStatus failed"},
+        {"youtube go refused", with({"youtube", "go", "--broadcast", "b", "--to", "live"}, T), {unauthorized}, 4,
+         "SetYoutubeLiveStatus failed"},
+        {"youtube delete refused", with({"youtube", "delete", "--broadcast", "b", "--stream", "s"}, T),
+         {unauthorized}, 4, "DeleteYoutubeBroadcastEvent failed"},
+        {"youtube categories refused", with({"youtube", "categories", "--region", "US"}, T), {unauthorized}, 4,
+         "GetYoutubeCategoryListEx failed"},
+        {"youtube stream refused", with({"youtube", "stream", "--stream", "s"}, T), {unauthorized}, 4,
+         "GetYoutubeStreamInfo failed"},
+        {"youtube set-format refused", with({"youtube", "set-format", "--stream", "s", "--format", "720p"}, T),
+         {unauthorized}, 4, "SetYoutubeStreamInfo failed"},
+        {"youtube default-stream refused", with({"youtube", "default-stream"}, T), {unauthorized}, 4,
+         "GetDefaultStreamEX failed"},
+        {"youtube video missing", with({"youtube", "video", "--video", "nosuch"}, T),
+         {ScriptedAnswer::Ok(R"({"kind":"youtube#videoListResponse","items":[]})")}, 1,
+         "no video with ID 'nosuch'"},
+        {"youtube set-video refused", with({"youtube", "set-video", "--video", "v", "--title", "t"}, T),
+         {unauthorized}, 4, "SetYoutubeBroadcastVideoInfo failed"},
+        {"youtube go usage", with({"youtube", "go", "--broadcast", "b", "--to", "lvie"}, T), {}, 2,
+         "--to must be testing, live or complete, not 'lvie'; did you mean 'live'?"},
+
+        // UStream.
+        {"ustream login refused", {"ustream", "login", "--user", "demo", "--password-file", secret.path(),
+                                   "--token-out", out},
+         {Json(400, R"({"error":"invalid_grant"})")}, 4, "GetUStreamAccessToken failed"},
+        {"ustream channels refused", with({"ustream", "channels"}, T), {Json(401, R"({"error":"invalid_token"})")}, 4,
+         "GetUStreamChannelList failed"},
+        {"ustream stream-url missing", with({"ustream", "stream-url", "--title", "No such"}, T),
+         {ScriptedAnswer::Ok("<?xml version=\"1.0\"?>\n<xml><channels><array key=\"k1\"><id>1</id>"
+                             "<title>First</title><url>http://u/1</url></array></channels></xml>")},
+         1, "no channel titled 'No such'"},
+        {"ustream third-party stream-url refused",
+         {"ustream", "third-party", "stream-url", "--user", "demo", "--channel", "c", "--password-file", secret.path()},
+         {ScriptedAnswer::Ok(R"({"results":null,"msg":"Invalid login","error":"invalid_login"})")}, 4,
+         "GetUStreamUrlStreamBy3rdParty failed"},
+        {"ustream third-party usage", {"ustream", "third-party"}, {}, 2,
+         "missing ustream third-party command: one of channels, stream-url"},
+    };
+    for (const auto& c : cases) Check(c, settings);
+
+    // No service within reach: exit 3 from every family, the reason named.
+    const std::string away = Settings(true);
+    const std::vector<ExitCase> unreachable = {
+        {"twitch", {"twitch", "ingests", "--client-id", "c"}, {}, 3, "could not connect"},
+        {"twitch legacy-key", {"twitch", "legacy-key", "--login", "d", "--password-file", secret.path()}, {}, 3,
+         "could not connect"},
+        {"hitbox", {"hitbox", "ingests"}, {}, 3, "could not connect"},
+        {"nico", {"nico", "stream", "--mail", "m@example.com", "--password-file", secret.path()}, {}, 3,
+         "could not connect"},
+        {"youtube", with({"youtube", "broadcasts"}, T), {}, 3, "could not connect"},
+        {"youtube login", {"youtube", "login", "--client-id", google, "--client-secret-file", secret.path(),
+                           "--token-out", out},
+         {}, 3, "could not connect"},
+        {"ustream", with({"ustream", "channels"}, T), {}, 3, "could not connect"},
+        {"ustream third-party", {"ustream", "third-party", "channels", "--user", "demo"}, {}, 3, "could not connect"},
+    };
+    for (const auto& c : unreachable) Check(c, away);
+}
+
+}  // namespace exits
+
+namespace exits {
+
+TEST_F(CliExits, FilesAreCheckedForWhatTheyAreBeforeAnyRequest) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const TempFile twoLines("tok-Line-1\ntok-Line-2\n");
+    const TempFile binary("HitboxApiHost=localhost\n\x01\x02\x7f binary\n");
+    const TempFile onlyComments("# nothing but a comment\n\n");
+    const TempFile token("tok-Files-1\n");
+    const std::string missingFolder = folder.path() + "/no/such/t";
+    const std::vector<ExitCase> cases = {
+        {"settings file a directory", {"--settings-file", folder.path(), "hello"}, {}, 2,
+         "--settings-file: " + folder.path() + " is a directory"},
+        {"settings file with a binary line", {"--settings-file", binary.path(), "hello"}, {}, 2,
+         "settings file " + binary.path() + ", line 2: cannot be read"},
+        {"settings file without a setting", {"--settings-file", onlyComments.path(), "hello"}, {}, 2,
+         onlyComments.path() + " holds no setting"},
+        {"CA bundle that is not there", {"--setting", "CaBundle=/nonexistent.pem", "hello"}, {}, 2,
+         "--setting: CaBundle: cannot read /nonexistent.pem"},
+        {"CA bundle a directory", {"--setting", "CaBundle=" + folder.path(), "hello"}, {}, 2,
+         "is a directory, not a PEM file"},
+        {"token file of two lines", {"hitbox", "user", "--token-file", twoLines.path()}, {}, 2,
+         "--token-file: " + twoLines.path() + " has more than one line"},
+        {"token file a directory", {"hitbox", "user", "--token-file", folder.path()}, {}, 2,
+         "--token-file: " + folder.path() + " is a directory"},
+        {"standard input asked twice",
+         {"--proxy", "http://127.0.0.1:9", "--proxy-credentials-file", "-", "hitbox", "user", "--token-file", "-"},
+         {}, 2, "standard input can feed only one of --proxy-credentials-file and --token-file",
+         "u:p\n"},
+        {"output in a missing folder",
+         {"hitbox", "exchange", "--request-token-file", token.path(), "--token-out", missingFolder}, {}, 2,
+         "--token-out: cannot write " + missingFolder + ": No such file or directory"},
+        {"output a directory",
+         {"ustream", "login", "--user", "demo", "--password-file", token.path(), "--token-out", folder.path()},
+         {}, 2, "--token-out: " + folder.path() + " is a directory"},
+    };
+    for (const auto& c : cases) {
+        tls.ClearRequests();
+        Check(c, settings);
+        EXPECT_EQ(tls.RequestCount(), 0u) << c.name << ": asked a service before the check";
+    }
+
+    // A settings file's values reach the library: read back, the credentials masked.
+    const TempFile credentials("HitboxAppToken=app-Secret-1\nNicoLivePort=8080\n");
+    Outcome o = RunCli({"--settings-file", credentials.path(), "--json", "settings", "show",
+                        "HitboxAppToken", "NicoLivePort", "HitboxAppHash"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["settings"],
+              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***"},
+                                        {"name":"NicoLivePort","value":"8080"},
+                                        {"name":"HitboxAppHash","value":""}])"));
+    EXPECT_FALSE(Contains(o.out + o.err, "app-Secret")) << o;
+}
+
+// The answer that cannot be written is a failure, not an empty success.
+TEST(CliOutput, AFullDeviceIsAFailure) {
+    const std::string command = std::string(VENDREL_CLI_PATH) + " cdn formats 4 > /dev/full 2>&1; echo $?";
+    std::FILE* pipe = popen(("sh -c '" + command + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string got;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    pclose(pipe);
+    EXPECT_EQ(got, "1\n");
+    const std::string withMessage =
+        std::string(VENDREL_CLI_PATH) + " cdn formats 4 2>&1 >/dev/full";
+    pipe = popen(withMessage.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    got.clear();
+    while (std::fgets(chunk, sizeof chunk, pipe)) got += chunk;
+    EXPECT_NE(pclose(pipe), 0);
+    EXPECT_EQ(got, "vendrel: cannot write standard output\n");
+}
+
+TEST_F(CliExits, GlobalOptionsAfterTheCommandAndAProxyOutOfReach) {
+    const std::string settings = Settings(false);
+    tls.SetDefault(ScriptedAnswer::Ok(
+        R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})"));
+    // As gh and kubectl take them: --json and --settings-file after the command's words.
+    Outcome o = RunCli({"twitch", "ingests", "--client-id", "c", "--json", "--settings-file", settings});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["ingests"][0]["url"], "rtmp://e/app/");
+
+    // Connecting fails at the proxy, not at the service behind it.
+    const std::string proxy = "127.0.0.1:" + std::to_string(ClosedPort());
+    const TempFile credentials("proxyuser:px-Secret-7\n");
+    o = RunCli({"--settings-file", settings, "twitch", "ingests", "--client-id", "c", "--proxy",
+                "http://" + proxy, "--proxy-credentials-file", credentials.path()});
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_TRUE(Contains(o.err, "GetTwitchIngestServerCount failed: cannot reach proxy " + proxy)) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "px-Secret")) << o;
+}
+
+TEST(CliFailureText, AProxyOutOfReachIsNamedAsTheProxy) {
+    using vendrel::cli::FailureText;
+    VendrelCallReport viaDetail = MakeReport(0, "", "", 7, "Failed to connect via proxy 10.0.0.5:3128");
+    EXPECT_EQ(FailureText(viaDetail), "cannot reach proxy 10.0.0.5:3128");
+    const VendrelCallReport refused =
+        MakeReport(0, "", "", 7, "Failed to connect to 127.0.0.1 port 9 after 0 ms: Connection refused");
+    EXPECT_EQ(FailureText(refused, "http://bob@proxy.example:8080"), "cannot reach proxy proxy.example:8080");
+    EXPECT_EQ(FailureText(MakeReport(0, "", "", 5, "Could not resolve proxy: nowhere"), "socks5://nowhere"),
+              "cannot reach proxy nowhere:1080");
+    // Past the proxy, a failure is the service's as before.
+    EXPECT_EQ(FailureText(MakeReport(0, "", "", 28, "Operation timed out"), "http://p:1"),
+              "timed out (127.0.0.1:38159): Operation timed out");
+}
+
+TEST(CliExitTable, OneTableInTheHelpAndForEveryRefusal) {
+    const Outcome table = RunCli({"help", "exit-codes"});
+    ASSERT_EQ(table.status, 0) << table;
+    const Outcome help = RunCli({"--help"});
+    // The program's help shows the same table, word for word.
+    const std::string body = table.out.substr(table.out.find('\n') + 1);
+    EXPECT_TRUE(Contains(help.out, body)) << table.out;
+    for (const auto& entry : vendrel::cli::kExitCodes) {
+        EXPECT_TRUE(Contains(table.out, "  " + std::to_string(entry.status) + "  ")) << entry.status;
+    }
+    // Refusals as the services give them, and failures that are not refusals.
+    using vendrel::cli::ExitStatusForFailure;
+    const struct {
+        const char* function;
+        int code;
+        VendrelCallReport report;
+        int status;
+    } cases[] = {
+        {"GetYoutubeAccessToken", -1, MakeReport(403, "access_denied", "Forbidden"), 4},
+        {"RefreshYoutubeAccessToken", -1, MakeReport(400, "invalid_grant", ""), 4},
+        {"GetYoutubeBroadcastList", -1, MakeReport(401, "", ""), 4},
+        {"GetHitBoxAccessTokenByAccount", -4, MakeReport(400, "auth_failed", ""), 4},
+        {"GetJustinTVStreamKey", -4, MakeReport(404, "", ""), 4},
+        {"GetTwitchDeviceAccessToken", -4, MakeReport(400, "", "invalid device code"), 4},
+        {"GetNicoNicoStreamURLandURL", -9, MakeReport(200, "1", ""), 4},
+        {"GetYoutubeBroadcastVideoInfo", -4, MakeReport(200, "", ""), 1},
+        {"SetYoutubeLiveStatus", -8, MakeReport(403, "invalidTransition", ""), 1},
+        {"GetYoutubeBroadcastList", -1, MakeReport(0, "", "", 7, "Couldn't connect"), 3},
+        {"GetTwitchIngestServerCount", -3, MakeReport(401, "", "", 0), 3},
+        {"GetHitBoxUserName", -1, MakeReport(500, "", ""), 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExitStatusForFailure(c.function, c.code, c.report), c.status)
+            << c.function << " " << c.code;
+    }
+}
+
+TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"twitch", "legacy-key"}, {"ustream", "third-party", "stream-url"},
+          {"nico", "stream"}}) {
+        std::vector<std::string> args = command;
+        args.push_back("--help");
+        const Outcome o = RunCli(args);
+        EXPECT_TRUE(Contains(o.out, "plain HTTP")) << o;
+        EXPECT_TRUE(Contains(o.out, "anyone on the path or at a proxy")) << o;
+    }
+    // Options that never changed anything are shown nowhere, and still taken.
+    const Outcome go = RunCli({"youtube", "go", "--help"});
+    EXPECT_FALSE(Contains(go.out, "--stream")) << go;
+    EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
+    const Outcome offline = RunCli({"--help"});
+    EXPECT_TRUE(Contains(offline.out, "--ready-file /tmp/sim.ready &\n  while [ ! -e /tmp/sim.ready ]"))
+        << offline;
+}
+
+}  // namespace exits
+
+namespace exits {
+
+// Twitch's device sign-in, its token check and its refresh, against answers shaped as
+// Twitch's authentication reference gives them:
+// https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow
+// https://dev.twitch.tv/docs/authentication/validate-tokens/
+// https://dev.twitch.tv/docs/authentication/refresh-tokens/
+// These need the library's Twitch device sign-in; a build without it skips them.
+TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string access = folder.path() + "/tw.token";
+    const std::string refresh = folder.path() + "/tw.refresh";
+    const ExitCase login = {
+        "login",
+        {"twitch", "login", "--client-id", "cli-client", "--token-out", access, "--refresh-token-out", refresh},
+        {ScriptedAnswer::Ok(R"({"device_code":"dev-Tw-Code-1","expires_in":1800,"interval":1,)"
+                            R"("user_code":"ABCDEFGH","verification_uri":)"
+                            R"("https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH"})"),
+         Json(400, R"({"status":400,"message":"authorization_pending"})"),
+         ScriptedAnswer::Ok(R"({"access_token":"tw-Access-1","expires_in":14124,"refresh_token":)"
+                            R"("tw-Refresh-1","scope":["channel:manage:broadcast","channel:read:stream_key"],)"
+                            R"("token_type":"bearer"})")},
+        0, "Approved; access token (valid 14124 s) written to " + access};
+    Outcome o = Run(login, settings);
+    if (o.status != 0 && tls.RequestCount() == 0) {
+        unlink(access.c_str());
+        GTEST_SKIP() << "the library of this build has no Twitch device sign-in yet";
+    }
+    ASSERT_EQ(o.status, 0) << o;
+    const auto lines = Lines(o.out);
+    ASSERT_GE(lines.size(), 3u) << o;
+    EXPECT_EQ(lines[0], "Open https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH and enter "
+                        "the code ABCDEFGH");
+    EXPECT_EQ(lines[1], "waiting for approval at https://www.twitch.tv/activate?public=true&device-code="
+                        "ABCDEFGH, code ABCDEFGH, next check in 1 s");
+    EXPECT_EQ(FileContent(access), "tw-Access-1\n");
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-1\n");
+    struct stat info {};
+    ASSERT_EQ(stat(refresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const char* hidden : {"tw-Access", "tw-Refresh", "dev-Tw-Code"}) {
+        EXPECT_FALSE(Contains(o.out + o.err, hidden)) << hidden << "\n" << o;
+    }
+
+    const std::vector<ExitCase> cases = {
+        {"check valid", {"twitch", "check", "--token-file", access},
+         {ScriptedAnswer::Ok(R"({"client_id":"cli-client","login":"twitchdev","scopes":)"
+                             R"(["channel:read:stream_key"],"user_id":"141981764","expires_in":5520838})")},
+         0, "Login       twitchdev\nUser ID     141981764\nScopes      channel:read:stream_key\n"
+            "Expires in  5520838 s\n"},
+        {"check refused", {"twitch", "check", "--token-file", access},
+         {Json(401, R"({"status":401,"message":"invalid access token"})")}, 0, "token valid: false"},
+        // The refresh token may be the file it replaces: Twitch's refresh tokens rotate.
+        {"refresh", {"twitch", "refresh", "--client-id", "cli-client", "--refresh-token-file", refresh,
+                     "--token-out", access, "--refresh-token-out", refresh},
+         {ScriptedAnswer::Ok(R"({"access_token":"tw-Access-2","expires_in":14124,"refresh_token":)"
+                             R"("tw-Refresh-2","scope":["channel:read:stream_key"],"token_type":"bearer"})")},
+         0, "New access token (valid 14124 s) written to " + access},
+        {"refresh refused", {"twitch", "refresh", "--client-id", "cli-client", "--refresh-token-file", refresh,
+                             "--token-out", access, "--refresh-token-out", refresh},
+         {Json(400, R"({"status":400,"message":"Invalid refresh token"})")}, 4, "RefreshTwitchAccessToken failed"},
+        {"login with a refused code",
+         {"twitch", "login", "--client-id", "cli-client", "--token-out", folder.path() + "/x",
+          "--refresh-token-out", folder.path() + "/y"},
+         {login.answers[0], Json(400, R"({"status":400,"message":"invalid device code"})")}, 4,
+         "GetTwitchDeviceAccessToken failed"},
+    };
+    for (const auto& c : cases) Check(c, settings);
+    EXPECT_EQ(FileContent(access), "tw-Access-2\n");
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-2\n");
+    unlink(access.c_str());
+    unlink(refresh.c_str());
+}
+
+// Whether a vendrel-sim plays today's services as well as the recipes'.
+bool SimulatorHasBothFaces() {
+#ifdef VENDREL_SIM_PATH
+    return Contains(ShellOutput(std::string(VENDREL_SIM_PATH) + " --help 2>&1"), "--service-api");
+#else
+    return false;
+#endif
+}
+
+#ifdef VENDREL_SIM_PATH
+// The services check against the simulator in both faces: every service answers as the
+// library expects when the library speaks the face the simulator plays.
+TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
+    if (!SimulatorHasBothFaces()) GTEST_SKIP() << "this vendrel-sim plays the recipes' face only";
+    for (const std::string mode : {"current", "original"}) {
+        const TempDir folder;
+        const std::string settings = folder.path() + "/sim.settings";
+        const std::string ready = folder.path() + "/sim.ready";
+        std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                       "--service-api", mode, "--quiet", "--for", "120"};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t sim = 0;
+        ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
+        for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
+        ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+        const Outcome o = RunCli({"--settings-file", settings, "--setting", "ServiceApi=" + mode, "--json",
+                                  "services", "check", "--only", "google,youtube,twitch,hitbox,ustream"});
+        EXPECT_EQ(o.status, 0) << mode << "\n" << o;
+        const nlohmann::json answer = ParseAnswer(o);
+        ASSERT_TRUE(answer.contains("data")) << o;
+        EXPECT_EQ(answer["data"].value("allExpected", false), true) << mode << "\n" << o;
+        for (const auto& service : answer["data"]["services"]) {
+            EXPECT_EQ(service.value("verdict", ""), "expected") << mode << ": " << service.dump();
+        }
+        kill(sim, SIGTERM);
+        int status = 0;
+        waitpid(sim, &status, 0);
+        unlink(settings.c_str());
+        unlink(ready.c_str());
+        unlink((settings + ".lock").c_str());
+    }
+}
+#endif
+
+// Gone, different and unreachable services told apart; the closed ones decide only when
+// named.
+TEST_F(CliExits, ServicesCheckTellsGoneFromDifferentFromUnreachable) {
+    const std::string settings = Settings(false);
+    const auto route = [](const ReceivedRequest& request) {
+        const std::string& target = request.target;
+        if (Contains(target, "device/code")) {
+            return Json(401, R"({"error":"invalid_client","error_description":"The OAuth client was not found."})");
+        }
+        if (Contains(target, "videoCategories")) {
+            return Json(401, R"({"error":{"errors":[{"reason":"authError"}],"code":401,"message":"Invalid Credentials"}})");
+        }
+        if (Contains(target, "ingest")) {
+            return ScriptedAnswer::Ok(R"({"ingests":[{"name":"EU","url_template":"rtmp://e/app/{stream_key}"}]})");
+        }
+        if (Contains(target, "validate")) return Json(401, R"({"status":401,"message":"invalid access token"})");
+        if (Contains(target, "/kraken/") || Contains(target, "/helix/")) {
+            return Json(401, R"({"error":"Unauthorized","status":401,"message":"Invalid OAuth token"})");
+        }
+        if (Contains(target, "channels")) return Json(401, R"({"error":"invalid_token"})");
+        return Json(500, "{}");
+    };
+    tls.SetHandler(route);
+    Outcome o = RunCli({"--settings-file", settings, "--json", "services", "check"});
+    const nlohmann::json all = ParseAnswer(o);
+    // The stub of a library without the Twitch sign-in answers for it without asking.
+    bool signInAnswered = false;
+    for (const auto& request : tls.Requests()) signInAnswered = signInAnswered || Contains(request.target, "validate");
+    if (!signInAnswered) GTEST_SKIP() << "the library of this build has no Twitch token check yet";
+    EXPECT_EQ(o.status, 0) << o;
+    // Hitbox's ingest list closed.
+    tls.SetHandler([route](const ReceivedRequest& request) {
+        if (Contains(request.target, "/ingests/default_list")) {
+            return Json(410, R"({"message":"this service has closed"})");
+        }
+        return route(request);
+    });
+    o = RunCli({"--settings-file", settings, "services", "check"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(Contains(o.out, "gone")) << o;
+    o = RunCli({"--settings-file", settings, "services", "check", "--only", "hitbox"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.out, "HTTP 410 this service has closed")) << o;
+    // A Twitch API that answers 200 to a made-up token does not answer as expected.
+    tls.SetHandler([route](const ReceivedRequest& request) {
+        if (Contains(request.target, "/kraken/channel") || Contains(request.target, "/helix/")) {
+            return ScriptedAnswer::Ok(R"({"surprise":true})");
+        }
+        return route(request);
+    });
+    o = RunCli({"--settings-file", settings, "services", "check", "--only", "twitch"});
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_TRUE(Contains(o.out, "answers differently")) << o;
+    // Nothing within reach: 3.
+    o = RunCli({"--settings-file", Settings(true), "services", "check", "--only", "google,youtube"});
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_TRUE(Contains(o.out, "cannot be reached")) << o;
+}
+
+}  // namespace exits
+
+namespace exits {
+
+// A script can start a Google sign-in and wait for it in two steps; the device code goes
+// from one to the other in a private file, never through the screen.
+TEST_F(CliExits, YoutubeSignInInTwoSteps) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string code = folder.path() + "/device.code";
+    const std::string token = folder.path() + "/yt.token";
+    const TempFile secret("yt-Secret-9\n");
+    Outcome o = Run({"device-code", {"youtube", "device-code", "--client-id", "c.apps.example.com",
+                                     "--device-code-out", code},
+                     {ScriptedAnswer::Ok(R"({"device_code":"dev-Two-Step","user_code":"WXYZ-1234",)"
+                                         R"("verification_url":"https:\/\/example.com\/device","expires_in":60,"interval":1})")},
+                     0, ""},
+                    settings);
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(Contains(o.out, "WXYZ-1234")) << o;
+    EXPECT_FALSE(Contains(o.out + o.err, "dev-Two-Step")) << o;
+    EXPECT_EQ(FileContent(code), "dev-Two-Step\n");
+    tls.ClearRequests();
+    o = Run({"poll", {"youtube", "poll", "--client-id", "c.apps.example.com", "--client-secret-file", secret.path(),
+                      "--device-code-file", code, "--token-out", token, "--interval", "1"},
+             {Json(428, R"({"error":"authorization_pending"})"),
+              ScriptedAnswer::Ok(R"({"access_token":"ya29.Two-Step","expires_in":3599,"refresh_token":"1\/Two-Step-Refresh"})")},
+             0, ""},
+            settings);
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(Lines(o.out)[0], "waiting for approval, next check in 1 s") << o;
+    EXPECT_EQ(FileContent(token), "ya29.Two-Step\n");
+    const auto requests = tls.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(Contains(requests.back().body, "dev-Two-Step")) << requests.back().body;
+    unlink(code.c_str());
+    unlink(token.c_str());
+}
+
+}  // namespace exits

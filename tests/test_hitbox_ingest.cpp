@@ -1,6 +1,6 @@
 // The Hitbox ingest list and stream key against the fake server: the text scan of the
-// ingest answer's quoted pieces, the first/last swap, the cache's limits and emptying, the
-// two-value copy, and the stream name built from the channel and its key.
+// ingest answer's quoted pieces and the stream name built from the channel and its key (the
+// cache the list fills is tested with Twitch's in test_ingest_cache.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,10 +32,6 @@ std::string Answer(int servers) {
         body += Server("L" + std::to_string(i), "rtmp:\\/\\/s" + std::to_string(i) + ".example\\/push");
     }
     return body + "]}";
-}
-
-std::pair<std::string, std::string> Listed(int i) {
-    return {"L" + std::to_string(i), "rtmp://s" + std::to_string(i) + ".example/push"};
 }
 
 class HitboxIngest : public ServiceTest {
@@ -74,25 +70,6 @@ TEST_F(HitboxIngest, RequestLine) {
     EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
 }
 
-TEST_F(HitboxIngest, FirstAndLastEntrySwap) {
-    struct Case {
-        int servers;
-        std::vector<int> order;
-    } cases[] = {
-        {1, {0}},
-        {2, {1, 0}},
-        {3, {2, 1, 0}},
-        {4, {3, 1, 2, 0}},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(c.servers))), 0);
-        EXPECT_EQ(count, c.servers);
-        Entries expected;
-        for (int i : c.order) expected.push_back(Listed(i));
-        EXPECT_EQ(Cached(), expected) << c.servers << " servers";
-    }
-}
-
 TEST_F(HitboxIngest, TheScanFollowsTheQuotedPieces) {
     struct Case {
         const char* what;
@@ -125,101 +102,14 @@ TEST_F(HitboxIngest, TheScanFollowsTheQuotedPieces) {
     }
 }
 
-TEST_F(HitboxIngest, CacheLimits) {
-    // Forty servers make an answer far longer than 2 KB: it is read whole, up to 32 servers.
-    const std::string longName(200, 'n');
-    const std::string longUrl = "rtmp:\\/\\/" + std::string(190, 'u');  // 127 after unescaping and cutting
-    std::string body = "{\"list\":[" + Server(longName, longUrl);
-    for (int i = 1; i < 40; ++i) body += "," + Server("L" + std::to_string(i), "u" + std::to_string(i));
-    body += "]}";
-    ASSERT_GT(body.size(), 2048u);
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(body)), 0);
-    EXPECT_EQ(count, 32) << "the servers past 32 are not stored";
-    const Entries entries = Cached();
-    ASSERT_EQ(entries.size(), 32u);
-    EXPECT_EQ(entries[0], std::make_pair(std::string("L31"), std::string("u31")));
-    EXPECT_EQ(entries[30], std::make_pair(std::string("L30"), std::string("u30")));
-    // Cut to the fields' 127 characters; the long entry was first and is now last.
-    EXPECT_EQ(entries[31].first, std::string(127, 'n'));
-    EXPECT_EQ(entries[31].second, "rtmp://" + std::string(120, 'u'));
-}
-
-TEST_F(HitboxIngest, FailuresLeaveTheListEmpty) {
-    struct Case {
-        ScriptedAnswer answer;
-        int result;
-        int countAfter;
-    } cases[] = {
-        {ScriptedAnswer::Status(401, Answer(2)), ResultUnauthorized, -77},
-        {ScriptedAnswer::Status(403, Answer(2)), ResultFailed, -77},
-        {ScriptedAnswer::Status(500, Answer(2)), ResultFailed, -77},
-        {ScriptedAnswer::Status(302, Answer(2)), ResultFailed, -77},
-        {ScriptedAnswer::Ok(""), ResultFailed, 0},  // an empty answer cannot be scanned
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-        ASSERT_EQ(Cached().size(), 3u);
-        EXPECT_EQ(Count(c.answer), c.result) << c.answer.status;
-        EXPECT_EQ(count, c.countAfter) << c.answer.status;
-        EXPECT_TRUE(Cached().empty()) << c.answer.status;
-    }
-
-    // A null count and a failed transfer empty the list too.
+// The cache's own rules are in test_ingest_cache.cpp; an answer with nothing to scan is
+// Hitbox's own failure.
+TEST_F(HitboxIngest, AnEmptyAnswerEmptiesTheList) {
     ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-    server.ClearRequests();
-    EXPECT_EQ(GetHITBOXIngestServerCount(nullptr), ResultInvalidArgument);
-    EXPECT_EQ(server.RequestCount(), 0u);
+    ASSERT_EQ(Cached().size(), 3u);
+    EXPECT_EQ(Count(ScriptedAnswer::Ok("")), ResultFailed);
+    EXPECT_EQ(count, 0);
     EXPECT_TRUE(Cached().empty());
-
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-    ASSERT_EQ(SetVendrelSetting("HitboxApiHost", ("localhost:" + std::to_string(ClosedPort())).c_str()), 0);
-    count = -77;
-    EXPECT_EQ(GetHITBOXIngestServerCount(&count), ResultTransportFailed);
-    EXPECT_EQ(count, -77);
-    EXPECT_TRUE(Cached().empty());
-}
-
-TEST_F(HitboxIngest, EntryCopyBothOrNeither) {
-    ASSERT_EQ(Count(ScriptedAnswer::Ok("[" + Server("EU-West: Amsterdam", "rtmp:\\/\\/live.ams\\/push") + "]")), 0);
-    const unsigned nameNeeds = 19, urlNeeds = 21;  // "EU-West: Amsterdam", "rtmp://live.ams/push"
-    struct Case {
-        int index;
-        unsigned nameCapacity, urlCapacity;
-        int result;
-        unsigned nameSize, urlSize;  // after the call
-        bool copied;
-    } cases[] = {
-        {0, nameNeeds, urlNeeds, 0, nameNeeds, urlNeeds, true},
-        {0, 1000, 1000, 0, 1000, 1000, true},
-        {0, nameNeeds - 1, 1000, -6, nameNeeds, urlNeeds, false},  // no room for the zero
-        {0, 1000, urlNeeds - 1, -6, nameNeeds, urlNeeds, false},
-        {0, 0, 0, -6, nameNeeds, urlNeeds, false},
-        {1, 1000, 1000, -2, 1000, 1000, false},
-        {-1, 1000, 1000, -2, 1000, 1000, false},
-    };
-    for (const auto& c : cases) {
-        char name[64], url[64];
-        std::memset(name, 'x', sizeof name);
-        std::memset(url, 'x', sizeof url);
-        unsigned nameSize = c.nameCapacity, urlSize = c.urlCapacity;
-        EXPECT_EQ(GetHITBOXIngestServer(c.index, name, &nameSize, url, &urlSize), c.result)
-            << c.index << " " << c.nameCapacity << " " << c.urlCapacity;
-        EXPECT_EQ(nameSize, c.nameSize);
-        EXPECT_EQ(urlSize, c.urlSize);
-        if (c.copied) {
-            EXPECT_STREQ(name, "EU-West: Amsterdam");
-            EXPECT_STREQ(url, "rtmp://live.ams/push");
-        } else {
-            EXPECT_EQ(name[0], 'x');
-            EXPECT_EQ(url[0], 'x');
-        }
-    }
-    char buffer[8];
-    unsigned size = sizeof buffer;
-    EXPECT_EQ(GetHITBOXIngestServer(0, nullptr, &size, buffer, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetHITBOXIngestServer(0, buffer, nullptr, buffer, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetHITBOXIngestServer(0, buffer, &size, nullptr, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetHITBOXIngestServer(0, buffer, &size, buffer, nullptr), ResultInvalidArgument);
 }
 
 TEST_F(HitboxIngest, StreamKeyRequestCarriesTheValuesEscaped) {

@@ -100,6 +100,88 @@ TEST(Settings, ChangesValidatesAndRestoresDefaults) {
     ResetSettings();
 }
 
+// The settings that go into requests as they are checked when they are set: a refused value
+// gives -2 and the one before stays.
+TEST(Settings, RequestValuesAreCheckedWhenSet) {
+    ResetSettings();
+    const std::string hex40 = "0123456789abcdef0123456789ABCDEF01234567";
+    const struct {
+        const char* name;
+        std::vector<std::string> accepted;
+        std::vector<std::string> refused;
+    } rules[] = {
+        {"UStreamClientCredential", {hex40, std::string(40, 'f')},
+         {hex40.substr(1), hex40 + "0", std::string(39, 'a') + "g", "cred-secret",
+          std::string(39, 'a') + "\n"}},
+        {"UStreamClientId", {"cli-client", hex40, std::string(947, 'i')},
+         {std::string(948, 'i'), "id\r\nX: y", "id\tx", std::string("id\x7f")}},
+        {"HitboxAppToken", {"sim-app-token", std::string(992, 't')},
+         {std::string(993, 't'), "tok\n", std::string("tok\x01")}},
+        {"HitboxAppHash", {"a+b/c==", std::string(992, 'h')}, {std::string(993, 'h'), "h\r"}},
+        {"DeviceGrantType",
+         {"urn:ietf:params:oauth:grant-type:device_code", "http://oauth.net/grant_type/device/1.0",
+          "x-vendor.v2+a:b"},
+         {"device_code", ":no-scheme", "1urn:x", "urn:", "urn:a&scope=all", "urn:a=b", "urn:a b",
+          "urn:a\r\nX: y", "urn:a#frag", "urn:\xc3\xa9"}},
+    };
+    for (const auto& rule : rules) {
+        for (const std::string& value : rule.accepted) {
+            EXPECT_EQ(SetVendrelSetting(rule.name, value.c_str()), 0) << rule.name << " " << value;
+        }
+        const std::string kept = rule.accepted.front();
+        ASSERT_EQ(SetVendrelSetting(rule.name, kept.c_str()), 0);
+        for (const std::string& value : rule.refused) {
+            EXPECT_EQ(SetVendrelSetting(rule.name, value.c_str()), ResultInvalidArgument)
+                << rule.name << " " << value;
+            EXPECT_EQ(GetSetting(SettingNamed(rule.name)), kept) << rule.name << " " << value;
+        }
+    }
+    ResetSettings();
+}
+
+VendrelCallReport LastReport() {
+    VendrelCallReport r;
+    EXPECT_EQ(GetVendrelLastCallReport(&r), 0);
+    return r;
+}
+
+// A refused setting says why in the report: the closest name for an unknown one, the rule for
+// a value it broke, and never the value itself (it may be a credential).
+TEST(Settings, ARefusalSaysWhyInTheReport) {
+    ResetSettings();
+    const struct {
+        const char* name;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"TwitchApiHots", "x", "unknown setting TwitchApiHots (the closest is TwitchApiHost)"},
+        {"cabundle", "x", "unknown setting cabundle (the closest is CaBundle)"},
+        {"TwitchApiHost", "https://api.example", "TwitchApiHost: host[:port], no scheme"},
+        {"NicoLivePort", "0", "NicoLivePort: a port from 1 to 65535"},
+        {"UStreamClientCredential", "hunter2-not-hex", "UStreamClientCredential: 40 hexadecimal digits"},
+        {"HitboxAppToken", "tok\r\nX: 1", "HitboxAppToken: no control characters"},
+        {"ServiceApi", "newest", "ServiceApi: current or original"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetVendrelSetting(c.name, c.value), ResultInvalidArgument) << c.name;
+        const VendrelCallReport r = LastReport();
+        EXPECT_STREQ(r.exportName, "SetVendrelSetting");
+        EXPECT_EQ(r.result, ResultInvalidArgument);
+        EXPECT_STREQ(r.serviceMessage, c.message);
+    }
+    char value[64];
+    unsigned size = sizeof value;
+    EXPECT_EQ(GetVendrelSetting("GoogleApiHost", value, &size), ResultInvalidArgument);
+    EXPECT_STREQ(LastReport().serviceMessage, "unknown setting GoogleApiHost (the closest is GoogleApisHost)");
+    EXPECT_STREQ(LastReport().exportName, "GetVendrelSetting");
+
+    // A success leaves no reason behind.
+    EXPECT_EQ(SetVendrelSetting("TwitchApiHost", "api.example"), 0);
+    EXPECT_STREQ(LastReport().serviceMessage, "");
+    EXPECT_EQ(LastReport().result, 0);
+    ResetSettings();
+}
+
 // A host value goes between "https://" and the path; only a plain host with an optional
 // port may stand there, and a refused one keeps the host that worked before.
 TEST(Settings, HostValuesAcceptedAndRefused) {

@@ -3,20 +3,26 @@
 // library at it; then every service it fakes, with the demo credentials and without.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -82,8 +88,17 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class Simulated : public ::testing::Test {
+// The simulator in-process, playing the services in the mode given, with the library pointed
+// at it by its settings file.
+class SimulatedAs : public ::testing::Test {
 protected:
+    explicit SimulatedAs(sim::ServiceApi api)
+        : simulator{[this](const std::string& line) {
+                        std::lock_guard<std::mutex> lock(logMutex);
+                        log.push_back(line);
+                    },
+                    0, api} {}
+
     void SetUp() override {
         ResetSettings();
         ASSERT_EQ(SetVendrelProxy(""), 0);
@@ -104,6 +119,10 @@ protected:
             ASSERT_NE(equals, std::string::npos) << line;
             EXPECT_EQ(SetVendrelSetting(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str()), 0)
                 << line;
+        }
+        // A simulator whose settings name no face of the services answers as the recipes expect.
+        if (simulator.SettingsText().find("ServiceApi=") == std::string::npos) {
+            ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
         }
     }
     void TearDown() override {
@@ -136,8 +155,9 @@ protected:
         nlohmann::json body;
     };
     ControlAnswer Control(Method method, const std::string& path, std::optional<std::string> body = {}) {
-        const Answer answer = Exchange(Request::Custom(
-            method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body)));
+        const Answer answer = Exchange(
+            Request::Custom(method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body))
+                .Header("Content-Type: application/json"));
         EXPECT_TRUE(answer) << path;
         return {answer.status(), nlohmann::json::parse(answer.body(), nullptr, false)};
     }
@@ -149,10 +169,19 @@ protected:
     std::string settingsPath;
     std::mutex logMutex;
     std::vector<std::string> log;
-    Simulator simulator{[this](const std::string& line) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        log.push_back(line);
-    }};
+    Simulator simulator;
+};
+
+// As the library's recipes expect the services.
+class Simulated : public SimulatedAs {
+protected:
+    Simulated() : SimulatedAs(sim::ServiceApi::Original) {}
+};
+
+// As the services answer today.
+class SimulatedToday : public SimulatedAs {
+protected:
+    SimulatedToday() : SimulatedAs(sim::ServiceApi::Current) {}
 };
 
 TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
@@ -168,11 +197,14 @@ TEST_F(Simulated, SettingsFileIsWrittenWholeAndNamesEveryService) {
         names.push_back(line.substr(0, line.find('=')));
         if (names.back() == "CaBundle") caBundle = line.substr(9);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"TwitchApiHost", "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
-                                               "NicoSecureHost", "NicoSecurePort", "NicoLiveHost",
-                                               "NicoLivePort", "GoogleAccountsHost", "GoogleApisHost",
+    // Every host setting of both modes, so that neither reaches a production host.
+    EXPECT_EQ(names, (std::vector<std::string>{"ServiceApi", "TwitchApiHost", "TwitchIngestHost", "TwitchIdHost",
+                                               "TwitchWebHost", "HitboxApiHost", "HitboxAppToken", "HitboxAppHash",
+                                               "NicoSecureHost", "NicoSecurePort", "NicoLiveHost", "NicoLivePort",
+                                               "GoogleAccountsHost", "GoogleOAuthHost", "GoogleApisHost",
                                                "UStreamWebHost", "UStreamApiHost", "UStreamGatewayHost",
                                                "UStreamClientId", "UStreamClientCredential", "CaBundle"}));
+    EXPECT_NE(text.find("\nServiceApi=original\n"), std::string::npos);
     ASSERT_FALSE(caBundle.empty());
     EXPECT_EQ(caBundle[0], '/');
     EXPECT_TRUE(Exists(caBundle));
@@ -563,17 +595,12 @@ TEST_F(Simulated, UStreamTokenChannelsAndStreamAddress) {
     EXPECT_EQ(GetUStreamUrlStream(token, "No Such Channel", "", url, &urlSize, name, &nameSize), ResultValueMissing);
 }
 
+// The XML user API is plain HTTP on the channels API's host, which speaks HTTPS: the one
+// UStreamApiHost of the settings file serves both.
 TEST_F(Simulated, UStreamPasswordRoadThroughTheXmlApiAndTheGateway) {
-    // The XML user API speaks plain HTTP on a port of its own, named in a comment.
-    std::string xmlHost;
-    for (const std::string& line : Lines(ReadFile(settingsPath))) {
-        const std::size_t at = line.find("UStreamApiHost=");
-        if (line.rfind("# ", 0) == 0 && at != std::string::npos) xmlHost = line.substr(at + 15);
-    }
-    ASSERT_FALSE(xmlHost.empty());
-    ASSERT_EQ(SetVendrelSetting("UStreamApiHost", xmlHost.c_str()), 0);
-
     int count = 0;
+    ASSERT_EQ(GetUStreamChannelCount("sim-ustream-token", &count), 0);
+    EXPECT_EQ(count, 2);
     ASSERT_EQ(GetUStreamChannelCountBy3rdParty("demo", &count), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(GetUStreamChannelCountBy3rdParty("nobody", &count), ResultValueMissing);
@@ -782,15 +809,28 @@ TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
     char token[128];
     unsigned tokenSize = sizeof token;
     ASSERT_EQ(GetHitBoxAccessTokenByAccount("simcaster", "demo-password", token, &tokenSize), 0);
+    // A value that says what was asked for stays; a token beside it does not.
+    const YoutubeOauth2Client client = GoogleClient(0);
+    ASSERT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, kDefaultBroadcast, 1), 0);
+    size = sizeof buffer;
+    ASSERT_EQ(GetHitBoxStreamKey("sim-hitbox-token", "simcaster", buffer, &size), 0);
 
-    const nlohmann::json entries = Journal();
+    nlohmann::json entries = Journal();
+    ASSERT_EQ(entries.size(), 7u) << entries.dump(1);
+    const std::string transition = entries[5]["path"], mediaKey = entries[6]["path"];
+    EXPECT_EQ(transition.rfind("/youtube/v3/liveBroadcasts/transition?", 0), 0u) << transition;
+    EXPECT_NE(transition.find("broadcastStatus=testing"), std::string::npos) << transition;
+    EXPECT_NE(transition.find("id=simPersist1"), std::string::npos) << transition;
+    EXPECT_NE(mediaKey.find("authToken=*"), std::string::npos) << mediaKey;
+    const std::string whole = entries.dump();
+    entries.erase(entries.begin() + 5, entries.end());
     const struct {
         const char* service;
         const char* method;
         const char* path;
     } expected[] = {
         {"Twitch API", "GET", "/kraken/channel"},
-        {"Twitch stream-key page", "GET", "/live/stream_key?login=*&password=*"},
+        {"Twitch stream-key page", "GET", "/live/stream_key?login=demo&password=*"},
         {"Hitbox API", "GET", "/auth/valid/desktop?token=*"},
         {"Hitbox API", "GET", "/userfromtoken/..."},
         {"Hitbox API", "POST", "/auth/token"},
@@ -807,8 +847,7 @@ TEST_F(Simulated, JournalRecordsARoadWithSecretsMasked) {
         EXPECT_EQ(e["time"].get<std::string>().size(), 24u) << e["time"];  // 2024-05-01T12:00:00.123Z
         EXPECT_EQ(e["sequence"], i + 1);
     }
-    const std::string whole = entries.dump();
-    for (const char* secret : {"demo-password", kTwitchToken, "sim-hitbox-token", "demo\"", "OAuth"}) {
+    for (const char* secret : {"demo-password", kTwitchToken, "sim-hitbox-token", kGoogleToken, "demo\"", "OAuth"}) {
         EXPECT_EQ(whole.find(secret), std::string::npos) << secret;
     }
 }
@@ -1034,8 +1073,11 @@ TEST(SimPorts, PortBasePlansEveryListener) {
     EXPECT_EQ(simulator.controlPort(), base);
     EXPECT_EQ(simulator.pingPort(), base + 1);
     const std::vector<sim::SettingLine> settings = simulator.Settings();
-    EXPECT_EQ(settings.front().name, "TwitchApiHost");
-    EXPECT_EQ(settings.front().value, "localhost:" + std::to_string(base + 2));
+    ASSERT_GE(settings.size(), 2u);
+    EXPECT_EQ(settings[0].name, "ServiceApi");
+    EXPECT_EQ(settings[0].value, "current");
+    EXPECT_EQ(settings[1].name, "TwitchApiHost");
+    EXPECT_EQ(settings[1].value, "localhost:" + std::to_string(base + 2));
     EXPECT_NE(simulator.SettingsText().find("# ControlPort=" + std::to_string(base) + "\n"), std::string::npos);
     // A second simulator on the same plan cannot start.
     EXPECT_THROW(Simulator({}, base), std::runtime_error);
@@ -1054,3 +1096,696 @@ TEST(SimPorts, PatternsMatchPaths) {
     };
     for (const auto& c : cases) EXPECT_EQ(sim::PatternMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
 }
+
+// ------------------------------------------------------------------ today's services
+
+namespace {
+
+// One request as a client of today's services sends it, whatever the method (the library's
+// exchange has no PATCH); the CA is the simulator's.
+struct Reply {
+    long status = 0;
+    std::string body;
+    nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+Reply Send(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
+           const std::optional<std::string>& body = std::nullopt, const std::string& ca = fake::TrustedCaFile()) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    if (!curl) return reply;
+    curl_slist* list = nullptr;
+    for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+std::string Https(Setting host, const std::string& path) { return "https://" + GetSetting(host) + path; }
+
+const std::vector<std::string> kHelix = {"Client-Id: sim-test-client", std::string("Authorization: Bearer ") + kTwitchToken};
+std::vector<std::string> HelixJson() {
+    std::vector<std::string> headers = kHelix;
+    headers.push_back("Content-Type: application/json");
+    return headers;
+}
+const std::vector<std::string> kForm = {"Content-Type: application/x-www-form-urlencoded"};
+
+}  // namespace
+
+TEST_F(SimulatedToday, TwitchKrakenIsGoneAndHelixChecksItsClient) {
+    const Reply gone = Send("GET", Https(Setting::TwitchApiHost, "/kraken/ingests"), {"Client-ID: x"});
+    EXPECT_EQ(gone.status, 410);
+    EXPECT_EQ(gone.json()["error"], "Gone");
+    EXPECT_EQ(gone.json()["status"], 410);
+    EXPECT_TRUE(gone.json()["message"].is_string());
+    EXPECT_EQ(Send("PUT", Https(Setting::TwitchApiHost, "/kraken/channels/simchannel"), {}, "{}").status, 410);
+
+    const std::string users = Https(Setting::TwitchApiHost, "/helix/users");
+    const struct {
+        std::vector<std::string> headers;
+        long status;
+    } clients[] = {
+        {kHelix, 200},
+        {{std::string("Authorization: Bearer ") + kTwitchToken}, 401},       // no Client-Id
+        {{"Client-Id: c"}, 401},                                              // no token
+        {{"Client-Id: c", std::string("Authorization: OAuth ") + kTwitchToken}, 401},  // v5's scheme
+        {{"Client-Id: c", "Authorization: Bearer someone-elses"}, 401},
+    };
+    for (const auto& c : clients) {
+        const Reply reply = Send("GET", users, c.headers);
+        EXPECT_EQ(reply.status, c.status) << (c.headers.empty() ? "" : c.headers.back());
+        if (c.status == 401) {
+            EXPECT_EQ(reply.json()["error"], "Unauthorized");
+            EXPECT_TRUE(reply.json()["message"].is_string());
+        }
+    }
+    // The refused sign-in reaches today's API and the token check too.
+    Scenario(R"({"name": "twitch-signin-refused"})");
+    EXPECT_EQ(Send("GET", users, kHelix).status, 401);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchIdHost, "/oauth2/validate"),
+                   {std::string("Authorization: OAuth ") + kTwitchToken})
+                  .status,
+              401);
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-users, #get-stream-key, #get-channel-information,
+// #get-games, #modify-channel-information
+TEST_F(SimulatedToday, TwitchHelixUsersKeyChannelAndGames) {
+    const auto get = [](const std::string& path) { return Send("GET", Https(Setting::TwitchApiHost, path), kHelix); };
+    const nlohmann::json own = get("/helix/users").json()["data"];
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]["id"], "123456");
+    EXPECT_EQ(own[0]["login"], "simchannel");
+    EXPECT_EQ(own[0]["display_name"], "Sim Channel");
+    EXPECT_EQ(get("/helix/users?login=otherchannel").json()["data"][0]["id"], "654321");
+    EXPECT_TRUE(get("/helix/users?login=nobody").json()["data"].empty());
+
+    EXPECT_EQ(get("/helix/streams/key?broadcaster_id=123456").json()["data"][0]["stream_key"], kStreamKey);
+    EXPECT_EQ(get("/helix/streams/key?broadcaster_id=654321").status, 401);
+    EXPECT_EQ(get("/helix/streams/key").status, 400);
+
+    const nlohmann::json channel = get("/helix/channels?broadcaster_id=123456").json()["data"][0];
+    EXPECT_EQ(channel["broadcaster_name"], "Sim Channel");
+    EXPECT_EQ(channel["title"], "Playing in the simulator");
+    EXPECT_EQ(channel["game_name"], "Simulated Game");
+    EXPECT_EQ(channel["game_id"], "1001");
+    EXPECT_TRUE(get("/helix/channels?broadcaster_id=999").json()["data"].empty());
+
+    EXPECT_EQ(get("/helix/games?name=Simulated%20Game%202").json()["data"][0]["id"], "1002");
+    EXPECT_TRUE(get("/helix/games?name=No%20Such%20Game").json()["data"].empty());
+    EXPECT_EQ(get("/helix/games").status, 400);
+    EXPECT_EQ(get("/helix/nothing").status, 404);
+}
+
+TEST_F(SimulatedToday, TwitchHelixChannelUpdate) {
+    const std::string own = Https(Setting::TwitchApiHost, "/helix/channels?broadcaster_id=123456");
+    const auto read = [&] { return Send("GET", own, kHelix).json()["data"][0]; };
+    const std::string title = "Live: \"road\" \\ 100% & more\ttabbed\nsecond line \xC3\xBC \xE9\x85\x8D";
+    const nlohmann::json body = {{"title", title}, {"game_id", "1002"}};
+    const Reply changed = Send("PATCH", own, HelixJson(), body.dump());
+    EXPECT_EQ(changed.status, 204);
+    EXPECT_TRUE(changed.body.empty());
+    EXPECT_EQ(read()["title"], title);
+    EXPECT_EQ(read()["game_name"], "Simulated Game 2");
+
+    const struct {
+        std::string target;
+        std::vector<std::string> headers;
+        std::string body;
+        long status;
+    } refused[] = {
+        {"?broadcaster_id=654321", HelixJson(), R"({"title": "x"})", 401},  // not the token's user
+        {"?broadcaster_id=123456", HelixJson(), R"({"title": ""})", 400},
+        {"?broadcaster_id=123456", HelixJson(), R"({"game_id": "31337"})", 400},
+        {"?broadcaster_id=123456", HelixJson(), R"({'title': 'single quotes'})", 400},
+        {"?broadcaster_id=123456", kHelix, R"({"title": "no type"})", 400},
+        {"?broadcaster_id=123456", {"Client-Id: c"}, R"({"title": "no token"})", 401},
+        {"", HelixJson(), R"({"title": "x"})", 400},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Send("PATCH", Https(Setting::TwitchApiHost, "/helix/channels" + c.target), c.headers, c.body).status,
+                  c.status)
+            << c.target << " " << c.body;
+    }
+    EXPECT_EQ(read()["title"], title);
+
+    // An empty game clears it, and the title stays when it is left out.
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"game_id": ""})").status, 204);
+    EXPECT_EQ(read()["game_name"], "");
+    EXPECT_EQ(read()["game_id"], "");
+    EXPECT_EQ(read()["title"], title);
+}
+
+// https://dev.twitch.tv/docs/video-broadcast/reference/#get-ingest-servers
+TEST_F(SimulatedToday, TwitchIngestHostListsServersWithoutCredentials) {
+    const Reply reply = Send("GET", Https(Setting::TwitchIngestHost, "/ingests"));
+    ASSERT_EQ(reply.status, 200);
+    const nlohmann::json ingests = reply.json()["ingests"];
+    ASSERT_EQ(ingests.size(), 4u);
+    for (const nlohmann::json& ingest : ingests) {
+        const std::string plain = ingest["url_template"], secure = ingest["url_template_secure"];
+        EXPECT_EQ(plain.rfind("rtmp://", 0), 0u) << plain;
+        EXPECT_EQ(secure.rfind("rtmps://", 0), 0u) << secure;
+        EXPECT_NE(plain.find("/app/{stream_key}"), std::string::npos) << plain;
+        EXPECT_TRUE(ingest["priority"].is_number_integer());
+        EXPECT_TRUE(ingest["_id"].is_number_integer());
+    }
+    EXPECT_EQ(ingests[0]["name"], "US West: San Jose, CA");
+    EXPECT_EQ(ingests[0]["default"], true);
+}
+
+// https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
+// /docs/authentication/refresh-tokens/, /docs/authentication/validate-tokens/
+TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
+    const std::string device = Https(Setting::TwitchIdHost, "/oauth2/device");
+    const std::string token = Https(Setting::TwitchIdHost, "/oauth2/token");
+    const Reply code = Send("POST", device, kForm, "client_id=public-client&scopes=channel%3Aread%3Astream_key");
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(code.json()["interval"], 1);
+    EXPECT_EQ(code.json()["user_code"], "SIMTWTCH");
+    const std::string deviceCode = code.json()["device_code"];
+    EXPECT_EQ(Send("POST", device, kForm, "scopes=x").status, 400);
+
+    const std::string poll = "client_id=public-client&scopes=channel%3Aread%3Astream_key&device_code=" + deviceCode +
+                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const auto message = [&](const std::string& form) { return Send("POST", token, kForm, form).json()["message"]; };
+    EXPECT_EQ(message(poll), "authorization_pending");
+    EXPECT_EQ(message(poll), "slow_down");  // at once: too soon
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(message(poll), "authorization_pending");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Reply granted = Send("POST", token, kForm, poll);
+    ASSERT_EQ(granted.status, 200) << granted.body;
+    EXPECT_EQ(granted.json()["access_token"], kTwitchToken);
+    EXPECT_EQ(granted.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
+    EXPECT_EQ(granted.json()["token_type"], "bearer");
+    EXPECT_EQ(message("client_id=public-client&device_code=made-up&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-"
+                      "type%3Adevice_code"),
+              "invalid device code");
+    EXPECT_EQ(message("client_id=another-client&device_code=" + deviceCode +
+                      "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"),
+              "invalid device code");
+
+    // Scenarios: the user said no, or the code ran out.
+    for (const auto& [scenario, said] : {std::pair{"twitch-device-denied", "authorization_denied"},
+                                         std::pair{"twitch-device-expired", "invalid device code"}}) {
+        Scenario(std::string(R"({"name": ")") + scenario + "\"}");
+        EXPECT_EQ(message(poll), said);
+        Control(Method::Delete, "/faults");
+    }
+
+    // The check names the token's user, application and scopes.
+    const std::string validate = Https(Setting::TwitchIdHost, "/oauth2/validate");
+    const Reply valid = Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken});
+    ASSERT_EQ(valid.status, 200);
+    EXPECT_EQ(valid.json()["login"], "simchannel");
+    EXPECT_EQ(valid.json()["user_id"], "123456");
+    EXPECT_EQ(valid.json()["client_id"], "public-client");
+    EXPECT_EQ(valid.json()["scopes"], nlohmann::json::array({"channel:read:stream_key"}));
+    EXPECT_GT(valid.json()["expires_in"].get<int>(), 0);
+    const Reply invalid = Send("GET", validate, {"Authorization: OAuth stale"});
+    EXPECT_EQ(invalid.status, 401);
+    EXPECT_EQ(invalid.json()["message"], "invalid access token");
+
+    // Each refresh token is good once, with a secret or without (a public client).
+    std::string refresh = granted.json()["refresh_token"];
+    for (const char* secret : {"", "&client_secret=sim-secret"}) {
+        const std::string form = "grant_type=refresh_token&client_id=public-client" + std::string(secret) +
+                                 "&refresh_token=" + refresh;
+        const Reply renewed = Send("POST", token, kForm, form);
+        ASSERT_EQ(renewed.status, 200) << renewed.body;
+        EXPECT_EQ(renewed.json()["access_token"], kTwitchToken);
+        EXPECT_NE(renewed.json()["refresh_token"], refresh);
+        const Reply replayed = Send("POST", token, kForm, form);
+        EXPECT_EQ(replayed.status, 400);
+        EXPECT_EQ(replayed.json()["message"], "Invalid refresh token");
+        refresh = renewed.json()["refresh_token"];
+    }
+}
+
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device
+TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
+    const std::string grant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const std::string client = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
+    const Reply code = Send("POST", Https(Setting::GoogleOAuthHost, "/device/code"), kForm,
+                            std::string("client_id=") + kGoogleClientId + "&scope=youtube");
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(code.json()["device_code"], "sim-device-code");
+    const std::string token = Https(Setting::GoogleOAuthHost, "/token");
+    const struct {
+        std::string form;
+        long status;
+        const char* error;
+    } polls[] = {
+        {client + "&device_code=sim-device-code" + grant, 428, "authorization_pending"},
+        {client + "&device_code=sim-device-code" + grant, 403, "slow_down"},
+        {client + "&code=sim-device-code" + grant, 400, "invalid_grant"},  // the legacy parameter
+        {client + "&device_code=sim-device-code&grant_type=http%3A%2F%2Foauth.net%2Fgrant_type%2Fdevice%2F1.0", 400,
+         "unsupported_grant_type"},
+        {client + "&device_code=sim-device-code" + grant, 200, nullptr},
+    };
+    for (const auto& poll : polls) {
+        const Reply reply = Send("POST", token, kForm, poll.form);
+        EXPECT_EQ(reply.status, poll.status) << poll.form;
+        if (poll.error) {
+            EXPECT_EQ(reply.json()["error"], poll.error) << poll.form;
+        } else {
+            EXPECT_EQ(reply.json()["access_token"], kGoogleToken);
+        }
+    }
+    // The legacy paths keep answering at the accounts host.
+    EXPECT_EQ(Send("POST", Https(Setting::GoogleAccountsHost, "/o/oauth2/device/code"), kForm,
+                   std::string("client_id=") + kGoogleClientId + "&scope=youtube")
+                  .status,
+              200);
+}
+
+// https://developers.google.com/youtube/v3/live/guides/migration-guide-default-broadcasts,
+// https://developers.google.com/youtube/v3/live/docs/liveStreams/insert
+TEST_F(SimulatedToday, YoutubeHasNoDefaultsAndTakesJsonBodies) {
+    const std::vector<std::string> auth = {std::string("Authorization: Bearer ") + kGoogleToken,
+                                           "Content-Type: application/json"};
+    const auto api = [](const std::string& path) { return Https(Setting::GoogleApisHost, "/youtube/v3/" + path); };
+    for (const char* lookup : {"liveBroadcasts?part=id,snippet,contentDetails&default=true",
+                               "liveStreams?part=id,snippet,cdn&default=true", "liveStreams?part=id&mine=true",
+                               "liveBroadcasts?part=id&broadcastStatus=upcoming"}) {
+        const Reply reply = Send("GET", api(lookup), auth);
+        EXPECT_EQ(reply.status, 200) << lookup;
+        EXPECT_TRUE(reply.json()["items"].empty()) << lookup;
+    }
+
+    // Streams by resolution and frame rate, reusable; single quotes are not JSON.
+    std::vector<std::string> streams;
+    for (int i = 0; i < 6; ++i) {
+        const nlohmann::json body = {{"snippet", {{"title", "Vendrel 720p " + std::to_string(i)}}},
+                                     {"cdn", {{"ingestionType", "rtmp"}, {"resolution", "720p"}, {"frameRate", "60fps"}}},
+                                     {"contentDetails", {{"isReusable", true}}}};
+        const Reply inserted = Send("POST", api("liveStreams?part=id,snippet,cdn,contentDetails"), auth, body.dump());
+        ASSERT_EQ(inserted.status, 200) << inserted.body;
+        EXPECT_EQ(inserted.json()["cdn"]["resolution"], "720p");
+        EXPECT_EQ(inserted.json()["cdn"]["frameRate"], "60fps");
+        EXPECT_EQ(inserted.json()["contentDetails"]["isReusable"], true);
+        streams.push_back(inserted.json()["id"]);
+    }
+    EXPECT_EQ(Send("POST", api("liveStreams?part=id,snippet,cdn"), auth,
+                   "{'snippet': {'title': 'quoted'}, 'cdn': {'ingestionType': 'rtmp', 'resolution': '720p', "
+                   "'frameRate': '30fps'}}")
+                  .status,
+              400);
+    const Reply first = Send("GET", api("liveStreams?part=id,snippet&mine=true"), auth);
+    EXPECT_EQ(first.json()["items"].size(), 5u);
+    const std::string next = first.json()["nextPageToken"];
+    const Reply second = Send("GET", api("liveStreams?part=id,snippet&mine=true&pageToken=" + next), auth);
+    EXPECT_EQ(second.json()["items"].size(), 1u);
+    EXPECT_FALSE(second.json().contains("nextPageToken"));
+
+    // A broadcast that starts now, with auto-start and auto-stop, bound: upcoming until live.
+    const nlohmann::json broadcast = {
+        {"snippet", {{"title", "Now \"live\""}, {"scheduledStartTime", "2030-01-01T00:00:00Z"}}},
+        {"status", {{"privacyStatus", "unlisted"}}},
+        {"contentDetails", {{"enableAutoStart", true}, {"enableAutoStop", true}}}};
+    const Reply inserted = Send("POST", api("liveBroadcasts?part=id,snippet,status,contentDetails"), auth, broadcast.dump());
+    ASSERT_EQ(inserted.status, 200) << inserted.body;
+    EXPECT_EQ(inserted.json()["contentDetails"]["enableAutoStart"], true);
+    const std::string id = inserted.json()["id"];
+    ASSERT_EQ(Send("POST", api("liveBroadcasts/bind?part=id,contentDetails&id=" + id + "&streamId=" + streams[0]), auth)
+                  .status,
+              200);
+    const nlohmann::json upcoming =
+        Send("GET", api("liveBroadcasts?part=id,snippet,contentDetails,status&broadcastStatus=upcoming"), auth)
+            .json()["items"];
+    ASSERT_EQ(upcoming.size(), 1u);
+    EXPECT_EQ(upcoming[0]["contentDetails"]["boundStreamId"], streams[0]);
+    EXPECT_EQ(upcoming[0]["status"]["lifeCycleStatus"], "ready");
+    EXPECT_EQ(upcoming[0]["snippet"]["title"], "Now \"live\"");
+}
+
+// ------------------------------------------------------------------ what the listeners refuse
+
+namespace {
+
+int ConnectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return fd;
+}
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t n = ::send(fd, data + at, size - at, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string ReadToEnd(int fd) {
+    std::string answer;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(n));
+    return answer;
+}
+
+// Sends `head`, reads the answer the server gives before taking more, then tries to send
+// `more` bytes after it: how many went out before the server's end was gone.
+struct Oversized {
+    std::string answer;
+    std::size_t sentAfter = 0;
+};
+Oversized SendOversized(std::uint16_t port, const std::string& head, std::size_t more) {
+    Oversized outcome;
+    const int fd = ConnectTo(port);
+    if (fd < 0) return outcome;
+    if (SendAll(fd, head.data(), head.size())) outcome.answer = ReadToEnd(fd);
+    const std::string piece(1 << 20, 'a');
+    while (outcome.sentAfter < more && SendAll(fd, piece.data(), piece.size())) outcome.sentAfter += piece.size();
+    ::close(fd);
+    return outcome;
+}
+
+}  // namespace
+
+TEST_F(Simulated, ControlTakesOnlyLoopbackHostsAndJsonWrites) {
+    const std::string port = std::to_string(simulator.controlPort());
+    const struct {
+        const char* method;
+        std::string host;
+        const char* type;  // null: none
+        long status;
+    } cases[] = {
+        {"GET", "127.0.0.1:" + port, nullptr, 200},
+        {"GET", "localhost:" + port, nullptr, 200},
+        {"GET", "LOCALHOST", nullptr, 200},
+        {"GET", "[::1]:" + port, nullptr, 200},
+        {"GET", "attacker.example:" + port, nullptr, 403},  // a name rebound to 127.0.0.1
+        {"GET", "127.0.0.1.attacker.example", nullptr, 403},
+        {"GET", "localhost:" + port + "@evil", nullptr, 403},
+        {"GET", "", nullptr, 403},
+        {"POST", "127.0.0.1:" + port, "application/json", 200},
+        {"POST", "127.0.0.1:" + port, "application/json; charset=utf-8", 200},
+        {"POST", "127.0.0.1:" + port, "text/plain", 415},  // what a page's form may send unasked
+        {"POST", "127.0.0.1:" + port, "application/x-www-form-urlencoded", 415},
+        {"POST", "127.0.0.1:" + port, nullptr, 415},
+        {"DELETE", "127.0.0.1:" + port, nullptr, 415},
+        {"DELETE", "127.0.0.1:" + port, "application/json", 200},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectTo(simulator.controlPort());
+        ASSERT_GE(fd, 0);
+        const std::string path = "/faults";
+        const std::string body = std::string(c.method) == "POST" ? R"({"service": "hitbox", "kind": "hangup"})" : "";
+        std::string request = std::string(c.method) + " " + path + " HTTP/1.1\r\n";
+        if (!c.host.empty()) request += "Host: " + c.host + "\r\n";
+        if (c.type) request += std::string("Content-Type: ") + c.type + "\r\n";
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        ASSERT_TRUE(SendAll(fd, request.data(), request.size()));
+        const std::string answer = ReadToEnd(fd);
+        ::close(fd);
+        EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 " + std::to_string(c.status)), 0)
+            << c.method << " Host: " << c.host << " type " << (c.type ? c.type : "none") << "\n" << answer;
+    }
+    // Only the two JSON writes were taken: one fault added, then every fault cleared.
+    EXPECT_TRUE(Control(Method::Get, "/faults").body["faults"].empty());
+}
+
+// The control port and every service's listener read at most 64 KiB of head and 1 MiB of
+// body: a 128 MiB header line and a 256 MiB body are refused after the head, the server's
+// end closed long before the client is through.
+TEST_F(Simulated, OversizedRequestsAreRefusedBeforeTheyAreRead) {
+    const std::string page = GetSetting(Setting::TwitchWebHost);
+    const auto plainPage = static_cast<std::uint16_t>(std::stoi(page.substr(page.find(':') + 1)));
+    for (const std::uint16_t port : {simulator.controlPort(), plainPage}) {
+        const std::string name = "port " + std::to_string(port);
+        // The head's limit and the end of a head, but no end: the server reads all of it.
+        std::string head = "GET /journal HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ";
+        head.resize(64 * 1024 + 4, 'a');
+        const Oversized longLine = SendOversized(port, head, std::size_t(128) << 20);
+        EXPECT_EQ(longLine.answer.compare(0, 12, "HTTP/1.1 431"), 0) << name << "\n" << longLine.answer;
+        EXPECT_LT(longLine.sentAfter, std::size_t(128) << 20) << name;
+
+        const Oversized body = SendOversized(
+            port,
+            "POST /faults HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: 268435456\r\n\r\n",
+            std::size_t(256) << 20);
+        EXPECT_EQ(body.answer.compare(0, 12, "HTTP/1.1 413"), 0) << name << "\n" << body.answer;
+        EXPECT_LT(body.sentAfter, std::size_t(256) << 20) << name;
+    }
+    // A body at the limit is still read whole.
+    const std::string json = R"({"service": "hitbox", "kind": "status", "body": ")" + std::string(1000 * 1000, 'x') + "\"}";
+    EXPECT_EQ(Control(Method::Post, "/faults", json).status, 200);
+    EXPECT_EQ(Control(Method::Get, "/faults").body["faults"].size(), 1u);
+}
+
+TEST(SimSettingsFile, WrittenPrivateAndAPlantedLinkIsNotFollowed) {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/vendrel-sim-file.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/sim.settings", target = folder + "/victim";
+    {
+        std::ofstream victim(target);
+        victim << "precious\n";
+    }
+    // Links at the names a writer might take, the old temporary name among them.
+    ASSERT_EQ(::symlink(target.c_str(), (path + ".tmp").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(sim::WriteSettingsFile(path, "ServiceApi=current\n", error)) << error;
+    EXPECT_EQ(ReadFile(path), "ServiceApi=current\n");
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat((path + ".tmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A link at the file itself is replaced, not followed.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(sim::WriteSettingsFile(path, "ServiceApi=original\n", error)) << error;
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+
+    // Nothing else is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sim.settings", "sim.settings.tmp", "victim"}));
+    std::filesystem::remove_all(folder);
+}
+
+// ------------------------------------------------------------------ the program
+
+#ifdef VENDREL_SIM_PATH
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadPipe(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+
+// Runs vendrel-sim with `args` to its end.
+Ran RunSim(const std::vector<std::string>& args) {
+    Ran run;
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]), ::close(err[0]), ::close(out[1]), ::close(err[1]);
+        std::vector<char*> argv{const_cast<char*>(VENDREL_SIM_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VENDREL_SIM_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]), ::close(err[1]);
+    run.out = ReadPipe(out[0]);
+    run.err = ReadPipe(err[0]);
+    ::close(out[0]), ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// A simulator running in the background, writing its settings file to `settings`.
+class Background {
+public:
+    Background(const std::string& settings, const std::string& ready) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file",
+                    ready.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Background() { Stop(); }
+    int Stop(int signal = SIGTERM) {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+class SimProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        folder = std::string(base && *base ? base : "/tmp") + "/vendrel-sim-program.XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        settings = folder + "/sim.settings";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    Ran Ctl(std::vector<std::string> args) {
+        args.insert(args.begin(), {"ctl", "--settings-file", settings});
+        return RunSim(args);
+    }
+    std::string folder, settings;
+};
+
+}  // namespace
+
+TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
+    Background first(settings, folder + "/first.ready");
+    ASSERT_TRUE(Exists(settings));
+    const std::string written = ReadFile(settings);
+    EXPECT_TRUE(Exists(settings + ".lock"));
+
+    const Ran second = RunSim({"--settings-file", settings, "--quiet", "--for", "5"});
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_NE(second.err.find("belongs to a running simulator"), std::string::npos) << second.err;
+    EXPECT_EQ(ReadFile(settings), written);
+    EXPECT_EQ(Ctl({"journal"}).status, 0);  // the first one still answers at the file's port
+
+    // Once the first one has stopped, the file is free again.
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_FALSE(Exists(settings));
+    EXPECT_FALSE(Exists(settings + ".lock"));
+    const Ran third = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_FALSE(Exists(settings + ".lock"));
+
+    // A simulator that was killed leaves its files, but no claim: the next one takes them.
+    Background killed(settings, folder + "/killed.ready");
+    EXPECT_EQ(killed.Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(Exists(settings + ".lock"));
+    const Ran after = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    EXPECT_EQ(after.status, 0) << after.err;
+}
+
+TEST_F(SimProgram, CtlVerifyPassesAndFails) {
+    Background simulator(settings, folder + "/sim.ready");
+    ASSERT_TRUE(Exists(settings));
+    std::string api, ca;
+    for (const std::string& line : Lines(ReadFile(settings))) {
+        if (line.rfind("TwitchApiHost=", 0) == 0) api = line.substr(14);
+        if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
+    }
+    for (const char* login : {"simchannel", "otherchannel"}) {
+        ASSERT_EQ(Send("GET", "https://" + api + "/helix/users?login=" + login, kHelix, std::nullopt, ca).status, 200);
+    }
+    ASSERT_EQ(Send("GET", "https://" + api + "/kraken/channel", kHelix, std::nullopt, ca).status, 410);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"GET", "/helix/users"}, 0, "holds 2 request(s) GET /helix/users"},
+        {{"get", "/helix/*", "--count", "2"}, 0, "holds 2"},
+        {{"*", "/*", "--count", "3"}, 0, "holds 3"},
+        {{"GET", "/helix/users?login=otherchannel", "--count", "1"}, 0, "holds 1"},  // plain values stay
+        {{"GET", "/helix/users", "--count", "1"}, 1, "1 request(s) GET /helix/users expected, the journal holds 2"},
+        {{"POST", "/helix/users"}, 1, "the closest it holds: GET /helix/users"},
+        {{"GET", "/helix/user"}, 1, "the closest it holds: GET /helix/users"},
+        {{"GET", "/kraken/channel", "--count", "0"}, 1, "holds 1"},
+        {{"GET", "/nothing", "--count", "0"}, 0, "holds 0"},
+        {{"GET"}, 2, "wrong arguments"},
+        {{"GET", "/x", "--cuont", "1"}, 2, "did you mean \"--count\""},
+        {{"GET", "/x", "--count", "many"}, 2, "takes a count"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"verify"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran run = Ctl(args);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << "\n" << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.says << "\n" << run.out << run.err;
+    }
+}
+
+TEST_F(SimProgram, TyposGetTheClosestName) {
+    Background simulator(settings, folder + "/sim.ready");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--qiet"}, 2, "did you mean \"--quiet\""},
+        {{"--servce-api", "original"}, 2, "did you mean \"--service-api\""},
+        {{"--service-api", "today"}, 2, "current or original"},
+        {{"ctl", "--setings-file", "x", "journal"}, 2, "did you mean \"--settings-file\""},
+        {{"ctl", "--settings-file", settings, "scenaro", "device-approved"}, 2, "did you mean \"scenario\""},
+        {{"ctl", "--settings-file", settings, "jurnal"}, 2, "did you mean \"journal\""},
+        {{"ctl", "--settings-file", settings, "scenario", "device-aproved"}, 1, "did you mean \"device-approved\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "twich", "kind": "hangup"})"}, 1,
+         "did you mean \"twitch\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "path": "/auth/tokn", "kind": "hangup"})"},
+         1, "did you mean \"/auth/token\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "kind": "hangp"})"}, 1,
+         "did you mean \"hangup\""},
+        {{"ctl", "--settings-file", settings, "fault", R"({"service": "hitbox", "kind": "hangup", "time": 2})"}, 1,
+         "did you mean \"times\""},
+    };
+    for (const auto& c : cases) {
+        const Ran run = RunSim(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.says << "\n" << run.err;
+    }
+    // None of the refused faults was kept.
+    const Ran faults = Ctl({"faults"});
+    EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
+}
+#endif

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -19,8 +18,7 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "support/service_test.hpp"
-#include "support/success_answers.hpp"
+#include "support/all_services.hpp"
 #include "twitch/ping_ring.hpp"
 
 namespace {
@@ -42,61 +40,35 @@ const std::string kClientId = Pattern("twitch-client-", 255);
 const std::string kHitboxAppToken = Pattern("hitbox-app-token-", 300);
 const std::string kHitboxAppHash = Pattern("hitbox-app-hash-", 300);
 const std::string kUStreamClientId = Pattern("ustream-client-", 300);
-const std::string kUStreamCredential = Pattern("ustream-credential-", 300);
+// The credential is 40 hexadecimal digits, as its setting takes it.
+const std::string kUStreamCredential = "0123456789abcdef0123456789ABCDEF01234567";
 const std::string kGrantType = Pattern("urn:grant:device:", 300);
 
-// Every service's answers, by path. A value that the library takes from the settings and
-// sends is checked; a wrong one gets a status that changes the call's result.
+// The success answers, once every value that the library takes from the settings and sends
+// is checked; a wrong one gets a status that changes the call's result.
 ScriptedAnswer Answer(const ReceivedRequest& request) {
     // Plain HTTP through the proxy arrives with the absolute form of the target.
     std::string t = request.target;
     if (t.rfind("http://", 0) == 0) t.erase(0, t.find('/', 7));
     const auto starts = [&](const char* prefix) { return t.rfind(prefix, 0) == 0; };
     const auto refused = ScriptedAnswer::Status(400, "{\"error\":\"wrong setting\"}");
-    if (starts("/kraken/")) {
-        if (request.Header("Client-ID") != kClientId) return refused;
-        if (starts("/kraken/ingests")) return ScriptedAnswer::Ok(TwitchIngests());
-        return ScriptedAnswer::Ok(
-            "{\"_id\":1,\"display_name\":\"Streamer\",\"status\":\"Live now\",\"game\":\"Chess\"}");
+    if (starts("/kraken/") && request.Header("Client-ID") != kClientId) return refused;
+    if (starts("/oauth/exchange") &&
+        request.body.find("&app_token=" + UrlEscaped(kHitboxAppToken) + "&hash=" + UrlEscaped(kHitboxAppHash)) ==
+            std::string::npos) {
+        return refused;
     }
-    if (starts("/live/stream_key")) return ScriptedAnswer::Ok("live_123_key");
-    if (starts("/auth/valid/desktop")) return ScriptedAnswer::Ok("{\"success\":true,\"error\":false,}");
-    if (starts("/ingests/default_list")) return ScriptedAnswer::Ok(HitboxIngests());
-    if (starts("/oauth/exchange")) {
-        if (request.body.find("&app_token=" + UrlEscaped(kHitboxAppToken) +
-                              "&hash=" + UrlEscaped(kHitboxAppHash)) == std::string::npos) {
-            return refused;
-        }
-        return ScriptedAnswer::Ok("{\"access_token\":\"hitbox-access\"}");
+    if (starts("/oauth2/token") &&
+        (request.Header("Authorization") != "Basic " + kUStreamCredential ||
+         request.body.find("client_id=" + UrlEscaped(kUStreamClientId) + "&") == std::string::npos)) {
+        return refused;
     }
-    if (starts("/oauth2/token")) {
-        if (request.Header("Authorization") != "Basic " + kUStreamCredential ||
-            request.body.find("client_id=" + UrlEscaped(kUStreamClientId) + "&") == std::string::npos) {
-            return refused;
-        }
-        return ScriptedAnswer::Ok("{\"access_token\":\"ustream-access\"}");
+    // The device-flow poll sends the grant type of the settings (a refresh sends its own).
+    if (starts("/o/oauth2/token") && request.body.find("grant_type=refresh_token") == std::string::npos &&
+        request.body.find("&grant_type=" + kGrantType) == std::string::npos) {
+        return refused;
     }
-    if (starts("/xml/user/")) {
-        return ScriptedAnswer::Ok(
-            "<?xml version=\"1.0\"?><xml><results>"
-            "<array><id>7</id><urlTitleName>first-show</urlTitleName></array>"
-            "<array><id>8</id><urlTitleName>second-show</urlTitleName></array></results></xml>");
-    }
-    if (starts("/secure/login")) return ScriptedAnswer::Ok("<r><ticket>nico-ticket</ticket></r>");
-    if (starts("/api/getpublishstatus")) {
-        return ScriptedAnswer::Ok(
-            "<r><rtmp><url>rtmp://nico.example/live</url><stream>lv1</stream>"
-            "<bitrate>900</bitrate></rtmp></r>");
-    }
-    if (starts("/o/oauth2/token")) {
-        if (request.body.find("&grant_type=" + kGrantType) == std::string::npos) return refused;
-        return ScriptedAnswer::Ok(
-            "{\"access_token\":\"ya29.token\",\"refresh_token\":\"1//refresh\",\"expires_in\":3599}");
-    }
-    if (starts("/oauth2/v2/userinfo")) {
-        return ScriptedAnswer::Ok("{\"name\":\"Some Name\",\"email\":\"some@example.com\"}");
-    }
-    return ScriptedAnswer::Status(404);
+    return SuccessAnswer(request);
 }
 
 // One call as a host makes it, with its result code and outputs written out as text.
@@ -115,11 +87,7 @@ std::string Result(int code, const std::string& a, const std::string& b) {
 class Stress : public ServiceTest {
 protected:
     void SetUp() override {
-        // A call that goes wrong may close its connection while a fake server still writes;
-        // that must show as a difference, not end the whole run.
-#ifdef SIGPIPE
-        std::signal(SIGPIPE, SIG_IGN);
-#endif
+        IgnoreBrokenPipes();
         ServiceTest::SetUp();
         for (FakeServer* s : {&twitchApi, &twitchWeb, &hitbox, &ustreamWeb, &ustreamApi,
                               &nicoSecure, &nicoLive, &googleAccounts, &googleApis}) {
@@ -193,18 +161,6 @@ protected:
                 return Result(GetTwitchIngestServer(i, name, &nameSize, url, &urlSize), name, url);
             }, true);
         }
-        add("GetTwitchChannelInfo", [] {
-            char name[64] = "", status[64] = "", game[64] = "";
-            unsigned nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
-            const int code = GetTwitchChannelInfo("tw-token", name, &nameSize, status, &statusSize,
-                                                  game, &gameSize);
-            return Result(code, name, std::string(status) + "|" + game);
-        });
-        add("GetJustinTVStreamKey", [] {
-            char key[64] = "";
-            unsigned size = sizeof key;
-            return Result(GetJustinTVStreamKey("login", "pass", key, &size), key);
-        });
         add("DoTwitchPing (shared handle)", [this] {
             return Result(DoTwitchPing(probe, nullptr, nullptr, nullptr));
         });
@@ -220,71 +176,14 @@ protected:
                 return Result(GetHITBOXIngestServer(i, name, &nameSize, url, &urlSize), name, url);
             }, true);
         }
-        add("GetHITBOXCheckAccessToken", [] {
-            char verdict[8] = "";
-            int size = 0;
-            return Result(GetHITBOXCheckAccessToken("hb-token", verdict, &size), verdict);
-        });
-        add("GetHitBoxAccessToken", [] {
-            char token[64] = "";
-            unsigned size = sizeof token;
-            return Result(GetHitBoxAccessToken("request-token", token, &size), token);
-        });
-        add("GetUStreamAccessToken", [] {
-            char token[64] = "";
-            unsigned size = sizeof token;
-            return Result(GetUStreamAccessToken("user", "pass", token, &size), token);
-        });
-        add("GetUStreamChannelNameBy3rdParty", [] {
-            char name[64] = "";
-            unsigned size = sizeof name;
-            return Result(GetUStreamChannelNameBy3rdParty("user", 1, name, &size), name);
-        });
-        add("GetNicoNicoStreamURLandURL", [] {
-            char url[64] = "", stream[16] = "";
-            unsigned urlSize = sizeof url, streamSize = sizeof stream;
-            int bitrate = 0;
-            const int code = GetNicoNicoStreamURLandURL("mail", "pass", url, &urlSize, stream,
-                                                        &streamSize, &bitrate);
-            return Result(code, url, std::string(stream) + "|" + std::to_string(bitrate));
-        });
-        add("GetYoutubeAccessToken", [] {
-            YoutubeOauth2Client client{};
-            std::snprintf(client.clientId, sizeof client.clientId, "%s", "google-client");
-            std::snprintf(client.clientSecret, sizeof client.clientSecret, "%s", "google-secret");
-            char access[64] = "", refresh[64] = "";
-            unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
-            int expiresIn = 0;
-            const int code = GetYoutubeAccessToken(&client, "device-code", access, &accessSize,
-                                                   &expiresIn, refresh, &refreshSize);
-            return Result(code, access, std::string(refresh) + "|" + std::to_string(expiresIn));
-        });
-        add("GetYoutubeUserInfo", [] {
-            char name[64] = "", email[64] = "";
-            unsigned nameSize = sizeof name, emailSize = sizeof email;
-            return Result(GetYoutubeUserInfo("ya29.token", name, &nameSize, email, &emailSize),
-                          name, email);
-        });
-        add("GetCdnRecommendationList", [] {
-            int formats = 0;
-            if (GetCdnSupportVideoFormat(1, &formats) != 0) return std::string("no formats");
-            CdnRecommendationList* list = nullptr;
-            int count = 0;
-            const int code = GetCdnRecommendationList(1, formats & -formats, &list, &count);
-            std::string items;
-            for (int i = 0; i < count; ++i) {
-                CdnRecommendationItem item{};
-                GetCdnRecommendation(list, static_cast<unsigned>(i), &item);
-                items += std::string(item.name) + "=" + std::to_string(item.value) + ",";
-            }
-            FreeCdnRecommendationList(list);
-            return Result(code, std::to_string(count), items);
-        });
-        add("GetVendrelProxy", [] {
-            char proxy[256] = "";
-            int size = sizeof proxy;
-            return Result(GetVendrelProxy(proxy, &size), proxy);
-        });
+        // The exports the table runs here, each with its good call.
+        for (const ExportRow& row : ExportTable()) {
+            if (!row.underStress || row.pending) continue;
+            add(row.name, [&row] {
+                const Outcome got = row.good();
+                return Result(got.code, got.outputs);
+            });
+        }
         return calls;
     }
 

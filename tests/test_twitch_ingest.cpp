@@ -1,5 +1,6 @@
-// The Twitch client ID and ingest list against the fake server: the request, the walk over
-// the answer's strings, the first/last swap, the cache's limits and the two-value copy.
+// The Twitch client ID and ingest list against the fake server: the request and the walk
+// over the answer's strings (the cache the list fills is tested with Hitbox's in
+// test_ingest_cache.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,25 +79,6 @@ TEST_F(TwitchIngest, RequestLineAndHeaders) {
     EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
 }
 
-TEST_F(TwitchIngest, FirstAndLastEntrySwap) {
-    struct Case {
-        int servers;
-        std::vector<int> order;
-    } cases[] = {
-        {1, {0}},
-        {2, {1, 0}},
-        {3, {2, 1, 0}},
-        {4, {3, 1, 2, 0}},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(c.servers))), 0);
-        EXPECT_EQ(count, c.servers);
-        Entries expected;
-        for (int i : c.order) expected.push_back(Server(i));
-        EXPECT_EQ(Cached(), expected) << c.servers << " servers";
-    }
-}
-
 TEST_F(TwitchIngest, EntriesFollowTheSequenceOfStrings) {
     struct Case {
         const char* what;
@@ -132,97 +114,6 @@ TEST_F(TwitchIngest, EntriesFollowTheSequenceOfStrings) {
         EXPECT_EQ(count, static_cast<int>(c.entries.size())) << c.what;
         EXPECT_EQ(Cached(), c.entries) << c.what;
     }
-}
-
-TEST_F(TwitchIngest, CacheLimits) {
-    const std::string longName(200, 'n');
-    const std::string longUrl = "rtmp://" + std::string(193, 'u') + "/{k}";
-    std::string body = "[" + Object(longName, longUrl);
-    for (int i = 1; i < 40; ++i) body += "," + Object("S" + std::to_string(i), "rtmp://x/{k}");
-    body += "]";
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(body)), 0);
-    EXPECT_EQ(count, 32) << "the objects past 32 are not stored";
-    const Entries entries = Cached();
-    ASSERT_EQ(entries.size(), 32u);
-    // Cut to the fields' 127 characters; the long entry was first and is now last.
-    EXPECT_EQ(entries[0].first, "S31");
-    EXPECT_EQ(entries[31].first, std::string(127, 'n'));
-    EXPECT_EQ(entries[31].second, longUrl.substr(0, 127));
-}
-
-TEST_F(TwitchIngest, FailuresLeaveTheListEmpty) {
-    struct Case {
-        ScriptedAnswer answer;
-        int result;
-    } cases[] = {
-        {ScriptedAnswer::Status(401, Answer(2)), ResultUnauthorized},
-        {ScriptedAnswer::Status(403, Answer(2)), ResultFailed},
-        {ScriptedAnswer::Status(500, Answer(2)), ResultFailed},
-        {ScriptedAnswer::Status(302, Answer(2)), ResultFailed},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-        ASSERT_EQ(Cached().size(), 3u);
-        EXPECT_EQ(Count(c.answer), c.result) << c.answer.status;
-        EXPECT_EQ(count, -77) << "count not written";
-        EXPECT_TRUE(Cached().empty()) << c.answer.status;
-    }
-
-    // A null count and a failed transfer empty the list too.
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-    server.ClearRequests();
-    EXPECT_EQ(GetTwitchIngestServerCount(nullptr), ResultInvalidArgument);
-    EXPECT_EQ(server.RequestCount(), 0u);
-    EXPECT_TRUE(Cached().empty());
-
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(3))), 0);
-    ASSERT_EQ(SetVendrelSetting("TwitchApiHost", ("localhost:" + std::to_string(ClosedPort())).c_str()), 0);
-    count = -77;
-    EXPECT_EQ(GetTwitchIngestServerCount(&count), ResultTransportFailed);
-    EXPECT_EQ(count, -77);
-    EXPECT_TRUE(Cached().empty());
-}
-
-TEST_F(TwitchIngest, EntryCopyBothOrNeither) {
-    ASSERT_EQ(Count(ScriptedAnswer::Ok("[" + Object("Paris", "rtmp://par.example/app/{k}") + "]")), 0);
-    const unsigned nameNeeds = 6, urlNeeds = 24;  // "Paris", "rtmp://par.example/app/"
-    struct Case {
-        unsigned index, nameCapacity, urlCapacity;
-        int result;
-        unsigned nameSize, urlSize;  // after the call
-        bool copied;
-    } cases[] = {
-        {0, nameNeeds, urlNeeds, 0, nameNeeds, urlNeeds, true},
-        {0, 1000, 1000, 0, 1000, 1000, true},
-        {0, nameNeeds - 1, 1000, -6, nameNeeds, urlNeeds, false},  // no room for the zero
-        {0, 1000, urlNeeds - 1, -6, nameNeeds, urlNeeds, false},
-        {0, 0, 0, -6, nameNeeds, urlNeeds, false},
-        {1, 1000, 1000, -2, 1000, 1000, false},
-        {4294967295u, 1000, 1000, -2, 1000, 1000, false},
-    };
-    for (const auto& c : cases) {
-        char name[64], url[64];
-        std::memset(name, 'x', sizeof name);
-        std::memset(url, 'x', sizeof url);
-        unsigned nameSize = c.nameCapacity, urlSize = c.urlCapacity;
-        EXPECT_EQ(GetTwitchIngestServer(c.index, name, &nameSize, url, &urlSize), c.result)
-            << c.index << " " << c.nameCapacity << " " << c.urlCapacity;
-        EXPECT_EQ(nameSize, c.nameSize);
-        EXPECT_EQ(urlSize, c.urlSize);
-        if (c.copied) {
-            EXPECT_STREQ(name, "Paris");
-            EXPECT_STREQ(url, "rtmp://par.example/app/");
-        } else {
-            EXPECT_EQ(name[0], 'x');
-            EXPECT_EQ(url[0], 'x');
-        }
-    }
-    char buffer[8];
-    unsigned size = sizeof buffer;
-    EXPECT_EQ(GetTwitchIngestServer(0, nullptr, &size, buffer, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetTwitchIngestServer(0, buffer, nullptr, buffer, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetTwitchIngestServer(0, buffer, &size, nullptr, &size), ResultInvalidArgument);
-    EXPECT_EQ(GetTwitchIngestServer(0, buffer, &size, buffer, nullptr), ResultInvalidArgument);
 }
 
 TEST_F(TwitchIngest, ClientIdIsKeptAndSent) {

@@ -410,8 +410,8 @@ TEST_F(UStreamOAuth, RefusedArgumentsSendNothing) {
     // A token or credential with a line break never reaches a header.
     EXPECT_EQ(GetUStreamChannelCount("t\r\nX-Injected: 1", &count), ResultInvalidArgument);
     EXPECT_EQ(GetUStreamChannelList("t\nX: 1", &count, &list), ResultInvalidArgument);
-    ASSERT_EQ(SetVendrelSetting("UStreamClientCredential", "abc\r\nX-Injected: 1"), 0);
-    EXPECT_EQ(GetUStreamAccessToken("u", "p", buffer, &size), ResultInvalidArgument);
+    // The credential setting refuses a line break when it is set.
+    EXPECT_EQ(SetVendrelSetting("UStreamClientCredential", "abc\r\nX-Injected: 1"), ResultInvalidArgument);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(count, -77);
     EXPECT_EQ(list, nullptr);

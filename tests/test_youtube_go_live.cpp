@@ -264,6 +264,7 @@ TEST(GoLiveConnections, CreateStreamNowUsesOneConnection) {
         "{\"items\":[{\"id\":\"db1\",\"snippet\":{\"channelId\":\"UCchan\",\"title\":\"t\","
         "\"categoryId\":\"20\",\"tags\":[\"x\"]},\"cdn\":{\"format\":\"1080p\",\"ingestionInfo\":"
         "{\"streamName\":\"key-1\",\"ingestionAddress\":\"rtmp:\\/\\/a\\/live2\"}}}]}");
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);  // the default broadcast's chain
     ASSERT_EQ(SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()), 0);
     ASSERT_EQ(SetVendrelSetting("GoogleApisHost", youtube.hostPort().c_str()), 0);
     YoutubeBroadcastInfo info = SampleBroadcast();

@@ -1,39 +1,167 @@
 #include "core/call_report.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/record_fields.hpp"
+#include "core/settings.hpp"
 
 namespace vendrel::report {
 namespace {
 
-// Shorter values are not masked: a three-letter "key" would mask half of every message.
-constexpr std::size_t kShortestSecret = 4;
 constexpr char kMask[] = "***";
+constexpr std::size_t kMaskLength = sizeof kMask - 1;
+
+// A secret shorter than this is masked only where it stands as a whole token: a two-letter
+// password would otherwise mask half of every message.
+constexpr std::size_t kShortestAnywhere = 4;
+
+// Releasing what an earlier call handed out leaves that call's report in place: a host frees
+// the list first and reads why the call failed after.
+constexpr std::string_view kReleases[] = {
+    "FreeUStreamChannelList",
+    "FreeYoutubeBroadcastList",
+    "FreeCdnRecommendationList",
+    "ClosePingService",
+};
+
+struct SecretForm {
+    std::string value;
+    bool anyCase;  // hexadecimal digits only (a digest): either case is the same secret
+};
 
 struct ThreadReport {
     VendrelCallReport record{};
-    std::vector<std::string> secrets;
+    std::vector<SecretForm> secrets;
+    std::size_t longestSecret = 0;
+    bool quiet = false;  // a release: the report stays as the last reporting call left it
 };
 
 thread_local ThreadReport gReport;
 
-std::string Masked(std::string_view text) {
-    std::string out(text);
-    for (const std::string& secret : gReport.secrets) {
-        for (std::size_t at = out.find(secret); at != std::string::npos;
-             at = out.find(secret, at + sizeof kMask - 1)) {
-            out.replace(at, secret.size(), kMask);
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_' || c == '.';
+}
+
+// The widths of the forms in which the text spells `wanted` at `at`: as it is,
+// percent-encoded (either hex case), '+' for a blank as in a form body, or a JSON escape.
+// `widths` receives each (at most three); returns how many.
+std::size_t Spellings(std::string_view text, std::size_t at, char wanted, bool anyCase,
+                      std::size_t (&widths)[3]) {
+    const auto same = [&](char c) { return c == wanted || (anyCase && Lower(c) == Lower(wanted)); };
+    std::size_t n = 0;
+    const char c = text[at];
+    const std::size_t left = text.size() - at;
+    if (same(c) || (c == '+' && wanted == ' ')) widths[n++] = 1;
+    if (c == '%' && left >= 3) {
+        const int high = HexValue(text[at + 1]);
+        const int low = HexValue(text[at + 2]);
+        if (high >= 0 && low >= 0 && same(static_cast<char>(high * 16 + low))) widths[n++] = 3;
+    }
+    if (c == '\\' && left >= 2) {
+        const char e = text[at + 1];
+        bool escaped = false;
+        switch (e) {
+            case '"': case '\\': case '/': case '\'': escaped = same(e); break;
+            case 'n': escaped = wanted == '\n'; break;
+            case 'r': escaped = wanted == '\r'; break;
+            case 't': escaped = wanted == '\t'; break;
+            case 'b': escaped = wanted == '\b'; break;
+            case 'f': escaped = wanted == '\f'; break;
+            case 'u':
+                if (left >= 6 && text[at + 2] == '0' && text[at + 3] == '0') {
+                    const int high = HexValue(text[at + 4]);
+                    const int low = HexValue(text[at + 5]);
+                    if (high >= 0 && high < 8 && low >= 0 && same(static_cast<char>(high * 16 + low))) {
+                        widths[n++] = 6;
+                    }
+                }
+                break;
+            default: break;
         }
+        if (escaped) widths[n++] = 2;
+    }
+    return n;
+}
+
+// The length of the longest occurrence of the secret that starts at `at`, in any mix of the
+// forms above, or 0 when none starts there. A form can be read more than one way ("%25" is
+// a percent sign, or the three characters), so every reading is followed.
+std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
+    std::size_t first[3];
+    if (Spellings(text, at, secret.value[0], secret.anyCase, first) == 0) return 0;
+    std::vector<std::size_t> ends{at};
+    std::vector<std::size_t> next;
+    for (const char wanted : secret.value) {
+        next.clear();
+        for (const std::size_t end : ends) {
+            if (end >= text.size()) continue;
+            std::size_t widths[3];
+            const std::size_t n = Spellings(text, end, wanted, secret.anyCase, widths);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::find(next.begin(), next.end(), end + widths[i]) == next.end()) {
+                    next.push_back(end + widths[i]);
+                }
+            }
+        }
+        if (next.empty()) return 0;
+        ends.swap(next);
+    }
+    std::size_t longest = 0;
+    for (const std::size_t end : ends) {
+        if (secret.value.size() < kShortestAnywhere) {
+            const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
+            const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
+            if (!startsToken || !endsToken) continue;
+        }
+        longest = std::max(longest, end - at);
+    }
+    return longest;
+}
+
+// The text with every registered secret masked and every control character blanked, as far
+// as a field of `room` bytes can show it.
+std::string Cleaned(std::string_view text, std::size_t room) {
+    // An occurrence that begins inside the field ends at most this far beyond it (a byte
+    // is written in six characters at the most, as \u00XX).
+    const std::size_t window = room + 6 * gReport.longestSecret;
+    std::string out(text.substr(0, std::min(text.size(), window)));
+    for (const SecretForm& secret : gReport.secrets) {
+        std::string masked;
+        masked.reserve(out.size());
+        for (std::size_t at = 0; at < out.size();) {
+            const std::size_t length = OccurrenceAt(out, at, secret);
+            if (length) {
+                masked += kMask;
+                at += length;
+            } else {
+                masked += out[at++];
+            }
+        }
+        out.swap(masked);
+    }
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
     return out;
 }
 
 template <std::size_t N>
 void Put(char (&field)[N], std::string_view text) {
-    CopyCut(field, Masked(text));
+    CopyCut(field, Cleaned(text, N));
 }
 
 // Masks a field again after a secret was registered late.
@@ -43,19 +171,53 @@ void Remask(char (&field)[N]) {
     if (!text.empty()) Put(field, text);
 }
 
+void Remember(std::string value) {
+    if (value.empty() || value.find_first_not_of('*') == std::string::npos) return;
+    const bool known = std::any_of(gReport.secrets.begin(), gReport.secrets.end(),
+                                   [&](const SecretForm& s) { return s.value == value; });
+    if (known) return;
+    const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
+    gReport.longestSecret = std::max(gReport.longestSecret, value.size());
+    gReport.secrets.push_back({std::move(value), hex});
+}
+
+// The proxy's credentials go with every exchange, and libcurl may quote the proxy's text.
+void RememberProxyCredentials() {
+    const ProxyRoute route = GetProxyRoute();
+    Remember(route.user);
+    Remember(route.password);
+    Remember(route.userAsGiven);
+    Remember(route.passwordAsGiven);
+}
+
 }  // namespace
 
 void Begin(const char* exportName) {
+    const std::string_view name = exportName ? exportName : "";
+    gReport.quiet = std::find(std::begin(kReleases), std::end(kReleases), name) != std::end(kReleases);
+    if (gReport.quiet) return;
     gReport.record = VendrelCallReport{};
     gReport.secrets.clear();
-    CopyCut(gReport.record.exportName, exportName ? exportName : "");
+    gReport.longestSecret = 0;
+    CopyCut(gReport.record.exportName, name);
 }
 
-void Step(const char* step) { CopyCut(gReport.record.step, step ? step : ""); }
+void Step(const char* step) {
+    if (gReport.quiet) return;
+    CopyCut(gReport.record.step, step ? step : "");
+}
 
 void Secret(std::string_view value) {
-    if (value.size() < kShortestSecret) return;
-    gReport.secrets.emplace_back(value);
+    if (gReport.quiet || value.empty()) return;
+    Remember(std::string(value));
+    // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
+    // bytes is echoed in that form too.
+    std::string blanked(value);
+    bool high = false;
+    for (char& c : blanked) {
+        if (static_cast<unsigned char>(c) & 0x80) c = ' ', high = true;
+    }
+    if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
     VendrelCallReport& r = gReport.record;
     Remask(r.host);
     Remask(r.transportDetail);
@@ -66,6 +228,8 @@ void Secret(std::string_view value) {
 
 void Exchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
+    if (gReport.quiet) return;
+    RememberProxyCredentials();
     VendrelCallReport& r = gReport.record;
     CopyCut(r.method, method ? method : "");
     Put(r.host, UrlHost(url));
@@ -78,13 +242,23 @@ void Exchange(const char* method, std::string_view url, long status, int transpo
 }
 
 void ServiceError(std::string_view reason, std::string_view message) {
+    if (gReport.quiet) return;
     Put(gReport.record.serviceReason, reason);
     Put(gReport.record.serviceMessage, message);
 }
 
-void LeftBehind(std::string_view what) { Put(gReport.record.leftBehind, what); }
+void Refusal(std::string_view why) { ServiceError("", why); }
+
+void LeftBehind(std::string_view what) {
+    if (gReport.quiet) return;
+    Put(gReport.record.leftBehind, what);
+}
 
 int Finish(int result) {
+    if (gReport.quiet) {
+        gReport.quiet = false;
+        return result;
+    }
     VendrelCallReport& r = gReport.record;
     r.result = result;
     if (result == ResultOk) {
@@ -94,6 +268,7 @@ int Finish(int result) {
         CopyCut(r.leftBehind, "");
     }
     gReport.secrets.clear();
+    gReport.longestSecret = 0;
     return result;
 }
 

@@ -4,7 +4,10 @@
 // own reason and message, what a failed chain left behind, and the result. Exports start a
 // report, the exchange and the services add to it, and the host reads it through
 // GetVendrelLastCallReport. Nothing secret is written into it: the exchange notes only the
-// host of a URL, and every text is cleared of the secrets the call registered.
+// host of a URL, and every text is cleared of the secrets the call registered (and of the
+// proxy's credentials) in the forms services echo them, and of control characters. The
+// releases (FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList,
+// ClosePingService) leave the report of the call before them in place.
 #include <string_view>
 
 #include "vendrel.h"
@@ -18,7 +21,10 @@ void Begin(const char* exportName);
 void Step(const char* step);
 
 // A value of the call that must never appear in the report (a token, a password, a code,
-// a key, a secret, a ticket). Any occurrence in a text noted later, or earlier, is masked.
+// a key, a secret, a ticket). Any occurrence in a text noted later, or earlier, is masked:
+// as it is, percent-encoded, JSON-escaped or with its bytes 0x80-0xFF blanked, a value of
+// hexadecimal digits in either case; a value of one to three characters only where it
+// stands as a whole token (not next to a letter, digit, "-", "_" or ".").
 void Secret(std::string_view value);
 
 // The last exchange: its method, the host[:port] of its URL (never the path or query), the
@@ -30,6 +36,10 @@ void Exchange(const char* method, std::string_view url, long status, int transpo
 // The service's own reason and message, read from the last exchange's answer when it says
 // why the service refused.
 void ServiceError(std::string_view reason, std::string_view message);
+
+// Why the library refused the call before any request (a setting's rule), in the place of
+// the service's message.
+void Refusal(std::string_view why);
 
 // What a failed chain made and did not remove (for example a new broadcast's ID).
 void LeftBehind(std::string_view what);

@@ -392,7 +392,7 @@ void RegisterSecrets(const Request& request) {
 
 // The options a handle keeps from one request to the next: set once, when the handle is
 // made, from the settings it carries (the proxy, the CA setting, the revocation rule).
-CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried) {
+CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route) {
     CurlOptions o(h);
     o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_NOSIGNAL, 1L)
@@ -401,7 +401,7 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         .Set(CURLOPT_PROTOCOLS_STR, "http,https")
         // An empty proxy text also turns off the proxies named in the environment: the
         // library reads nothing from there.
-        .Set(CURLOPT_PROXY, carried.proxy.c_str())
+        .Set(CURLOPT_PROXY, route.address.c_str())
         .Set(CURLOPT_SSL_VERIFYPEER, 1L)
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
@@ -410,6 +410,10 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         // connection) must not hang the host.
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
         .Set(CURLOPT_NOPROGRESS, 0L);
+    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+    if (route.HasCredentials()) {
+        o.Set(CURLOPT_PROXYUSERNAME, route.user.c_str()).Set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+    }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
     if (kSharedCaStore) {
@@ -520,7 +524,7 @@ CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOpti
         o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
         p.Set(CURLOPT_POSTFIELDS, "");
     }
-    if (request.method == Method::Put || request.method == Method::Delete) {
+    if (request.method != Method::Get && request.method != Method::Post) {
         p.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
     }
     return o.failed();
@@ -534,6 +538,7 @@ const char* MethodName(Method method) {
         case Method::Post: return "POST";
         case Method::Put: return "PUT";
         case Method::Delete: return "DELETE";
+        case Method::Patch: return "PATCH";
     }
     return "GET";
 }
@@ -611,10 +616,12 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.code_ = ResultInvalidArgument;
         return answer;
     }
-    // The settings this request needs, read once from one snapshot.
+    // The settings this request needs, read from one snapshot (the call's, or one taken here).
+    const SettingsPin pin;
     SettingsSnapshot unpinned;
     const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
     const CarriedSettings carried = CarriedBy(settings);
+    const ProxyRoute route = GetProxyRoute();
 
     const Transfer transfer = TakeTransfer(settings.Generation(), carried);
     if (!transfer) {
@@ -623,7 +630,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     }
     CURL* h = transfer.handle();
     if (transfer.fresh()) {
-        const CURLcode set = SetHandleOptions(h, transfer.share(), carried);
+        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route);
         if (set != CURLE_OK) {
             transfer.Discard();
             answer.code_ = FailureCode(set);
@@ -647,7 +654,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     CaStoreRequest ca{carried.caBundle, {}};
     // libcurl is handed the request line's target where it could lose the URL's query.
     const std::string target = curl_quirks::kQueryCanBeLost
-                                   ? curl_quirks::RequestTarget(request.url, carried.proxy)
+                                   ? curl_quirks::RequestTarget(request.url, route.address)
                                    : std::string();
     // Declared after the header list and the rest they point at, so that they are cleared
     // first.
@@ -672,7 +679,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         if (!ca.unreadable.empty()) {
             std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
         }
-        if (ProxyUnreachable(performed, carried.proxy)) NameTheProxy(errorDetail, carried.proxy);
+        if (ProxyUnreachable(performed, route.address)) NameTheProxy(errorDetail, route.address);
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory

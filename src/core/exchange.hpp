@@ -68,7 +68,7 @@ enum class Recipe {
     Plain,     // no user agent, no header list, no total timeout (plain HTTP)
 };
 
-enum class Method { Get, Post, Put, Delete };
+enum class Method { Get, Post, Put, Delete, Patch };
 
 // The method's name as it goes on the request line.
 const char* MethodName(Method method);

@@ -42,18 +42,33 @@ struct IngestCache {
     }
 };
 
-// The library-wide list of one service, shared by the threads: a count call empties it and,
-// once it has read the answer, puts the new list in place in one step; an entry call reads
-// it in one step. So a reader sees the old list, the empty one while a refresh runs, or the
-// new one, never a list half-filled.
+// The library-wide list of one service, shared by the threads: a count call keeps the list
+// in place while its request runs and replaces it in one step once the answer is read (or
+// empties it when the refresh fails); an entry call reads it in one step. So a reader sees
+// the old list or the new one, whole, never a list half-filled nor one emptied by a refresh
+// that then succeeds.
 class SharedIngestList {
 public:
-    void Clear() { Publish(IngestCache{}); }
+    // One count call's refresh: Publish puts the new list in place; a refresh that ends
+    // without one (a failed request, a null argument) empties the list.
+    class Refresh {
+    public:
+        explicit Refresh(SharedIngestList& shared) : shared_(shared) {}
+        ~Refresh() {
+            if (!published_) shared_.Replace(IngestCache{});
+        }
+        Refresh(const Refresh&) = delete;
+        Refresh& operator=(const Refresh&) = delete;
 
-    void Publish(const IngestCache& list) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        list_ = list;
-    }
+        void Publish(const IngestCache& list) {
+            shared_.Replace(list);
+            published_ = true;
+        }
+
+    private:
+        SharedIngestList& shared_;
+        bool published_ = false;
+    };
 
     // As IngestCache::Read, on the list in place.
     int Read(unsigned index, char* name, unsigned* nameSize, char* url, unsigned* urlSize) const {
@@ -62,6 +77,11 @@ public:
     }
 
 private:
+    void Replace(const IngestCache& list) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        list_ = list;
+    }
+
     mutable std::mutex mutex_;
     IngestCache list_;
 };

@@ -5,13 +5,12 @@
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
+#include "core/call_report.hpp"
 #include "core/settings.hpp"
 #include "core/transfer_pool.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
-
-extern "C" {
 
 VENDREL_API int VENDREL_CALL HelloWorld(void) {
     return ReportedCall("HelloWorld", [&]() -> int {
@@ -21,10 +20,31 @@ VENDREL_API int VENDREL_CALL HelloWorld(void) {
     });
 }
 
+namespace {
+
+// The report's words for a name that is no setting; the value is never quoted, as it may be a
+// credential.
+int UnknownSetting(const char* name) {
+    report::Refusal(std::string("unknown setting ") + name + " (the closest is " +
+                    ClosestSettingName(name) + ")");
+    return ResultInvalidArgument;
+}
+
+}  // namespace
+
+extern "C" {
+
 VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* value) {
     return ReportedCall("SetVendrelSetting", [&]() -> int {
-        const int result = ChangeSetting(name, value);
+        const char* why = nullptr;
+        const int result = ChangeSetting(name, value, &why);
         if (result == ResultOk) CloseHandlesOfChangedSettings();
+        if (result == ResultInvalidArgument && name && value && SettingNamed(name) == Setting::Count) {
+            return UnknownSetting(name);
+        }
+        if (result != ResultOk && why) {
+            report::Refusal(name ? std::string(name) + ": " + why : std::string(why));
+        }
         return result;
     });
 }
@@ -34,7 +54,7 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
     return ReportedCall("GetVendrelSetting", [&]() -> int {
         if (!name || !value || !valueSize) return ResultInvalidArgument;
         const Setting setting = SettingNamed(name);
-        if (setting == Setting::Count) return ResultInvalidArgument;
+        if (setting == Setting::Count) return UnknownSetting(name);
         std::string shown = GetSetting(setting);
         if (IsCredentialSetting(setting) && !shown.empty()) shown = "***";
         return WriteNeededOnShortfall(shown, value, valueSize);
@@ -45,6 +65,11 @@ VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
     return ReportedCall("SetVendrelProxy", [&]() -> int {
         const int result = ChangeProxy(proxy);
         if (result == ResultOk) CloseHandlesOfChangedSettings();
+        if (result == ResultInvalidArgument) {
+            report::Refusal(proxy ? "a proxy is [scheme://][user[:password]@]host[:port], at most "
+                                    "255 characters, without control characters"
+                                  : "a null proxy");
+        }
         return result;
     });
 }

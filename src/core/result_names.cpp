@@ -1,5 +1,6 @@
 // The names and plain-language texts of the result codes, for hosts that show their user
-// why a call failed. A switch over ResultCode, so that a new code without a name does not
+// why a call failed. A text holds for every export that gives its code; the second sense a
+// few by-position lookups give a code ("the index is past the list") is in their own docs. A switch over ResultCode, so that a new code without a name does not
 // compile quietly.
 #include "vendrel.h"
 
@@ -21,7 +22,9 @@ ResultWords WordsFor(int result) {
         case ResultOk:
             return {"ResultOk", "success"};
         case ResultFailed:
-            return {"ResultFailed", "the service answered with an unexpected status or without a verdict"};
+            return {"ResultFailed",
+                    "the call failed: the service answered with an unexpected status or without "
+                    "a verdict, or a local step failed"};
         case ResultInvalidArgument:
             return {"ResultInvalidArgument",
                     "invalid argument: a null pointer, a bad index, an unknown name or a value "
@@ -29,15 +32,16 @@ ResultWords WordsFor(int result) {
         case ResultTransportFailed:
             return {"ResultTransportFailed",
                     "the exchange did not complete (name lookup, connection, TLS, time-out or "
-                    "an answer too large); for by-position lookups: the index is past the list"};
+                    "an answer too large)"};
         case ResultValueMissing:
-            return {"ResultValueMissing", "the answer lacks the expected value"};
+            return {"ResultValueMissing",
+                    "the answer did not hold the expected value, or came with an unexpected status"};
         case ResultUnauthorized:
             return {"ResultUnauthorized",
-                    "the credentials or the token were refused; for UStream's by-position "
-                    "lookups: the index is past the list"};
+                    "the credentials or the token were refused"};
         case ResultBufferTooSmall:
-            return {"ResultBufferTooSmall", "a buffer is too small for the value"};
+            return {"ResultBufferTooSmall",
+                    "a buffer is too small for the value, or the answer is larger than the call takes"};
         case ResultForbidden:
             return {"ResultForbidden", "the service forbids the request"};
         case ResultLoginTicketMissing:

@@ -2,6 +2,7 @@
 // two are in core/library.cpp, the client ID's in twitch/api.cpp.
 #include "core/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -9,15 +10,19 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/record_fields.hpp"
+#include "core/text.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
 namespace {
 
 // What a setting's value must be; each rule names itself for the refusal.
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text };
+// Text takes any value; Credential one without control characters (it goes into a request
+// body or header as it is), within the room its setting's request leaves (kRoom below).
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
 
 struct SettingInfo {
     const char* name;
@@ -44,11 +49,11 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     {"GoogleOAuthHost", VENDREL_DEFAULT_GoogleOAuthHost, Rule::Host, false},
     {"NicoSecurePort", VENDREL_DEFAULT_NicoSecurePort, Rule::Port, false},
     {"NicoLivePort", VENDREL_DEFAULT_NicoLivePort, Rule::Port, false},
-    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::Text, false},
-    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Text, true},
-    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::Text, true},
-    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Text, true},
-    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Text, true},
+    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::AbsoluteUri, false},
+    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Credential, true},
+    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::HexKey, true},
+    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Credential, true},
+    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Credential, true},
     {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
     {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
     {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
@@ -69,6 +74,65 @@ static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting en
 
 constexpr std::size_t kMaxValueLength = 1023;
 constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::Count);
+
+// The credentials that go into a request body as they are may not take more of it than the
+// body was ever given (1024 bytes with its terminator) with every other value empty: the
+// UStream sign-in "grant_type=password&client_id=&username=&password=&scope=broadcaster+offline"
+// (76 characters) and the Hitbox exchange "request_token=&app_token=&hash=" (31).
+struct Room {
+    Setting setting;
+    std::size_t longest;
+    const char* refusal;
+};
+constexpr Room kRoom[] = {
+    {Setting::UStreamClientId, 947, "at most 947 characters, no control characters"},
+    {Setting::HitboxAppToken, 992, "at most 992 characters, no control characters"},
+    {Setting::HitboxAppHash, 992, "at most 992 characters, no control characters"},
+};
+
+// The refusal when a value is longer than its setting's room, else null.
+const char* RoomRefusal(Setting setting, std::size_t length) {
+    for (const Room& room : kRoom) {
+        if (room.setting == setting && length > room.longest) return room.refusal;
+    }
+    return nullptr;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool HasControl(const char* value) {
+    for (const char* p = value; *p; ++p) {
+        if (IsControl(*p)) return true;
+    }
+    return false;
+}
+
+// The device grant's URI goes into the token request's form body as written: an absolute
+// URI (a scheme, ":" and more) of visible characters, without the "&" and "=" that would
+// add parameters to the form, and without a fragment.
+bool IsGrantUri(const char* value) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const char* p = value;
+    if (!isLetter(*p)) return false;
+    while (isLetter(*p) || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (*p != ':' || p[1] == '\0') return false;
+    for (++p; *p; ++p) {
+        if (IsControl(*p) || *p == ' ' || *p == '&' || *p == '=' || *p == '#' ||
+            static_cast<unsigned char>(*p) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsHexKey(const char* value) {
+    std::size_t n = 0;
+    for (const char* p = value; *p; ++p, ++n) {
+        const bool hex = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F');
+        if (!hex) return false;
+    }
+    return n == 40;
+}
 
 bool IsPort(const char* value) {
     if (*value == '\0') return false;
@@ -130,6 +194,12 @@ const char* Refusal(Rule rule, const char* value) {
                        : "best-effort or strict";
         case Rule::Text:
             return nullptr;
+        case Rule::Credential:
+            return HasControl(value) ? "no control characters" : nullptr;
+        case Rule::HexKey:
+            return IsHexKey(value) ? nullptr : "40 hexadecimal digits";
+        case Rule::AbsoluteUri:
+            return IsGrantUri(value) ? nullptr : "an absolute URI without blanks, \"&\", \"=\" or \"#\"";
     }
     return nullptr;
 }
@@ -139,7 +209,8 @@ const char* Refusal(Rule rule, const char* value) {
 // One published set of values; never changed once published.
 struct SettingsValues {
     std::array<std::string, kSettingCount> values;  // each the override or the default
-    std::string proxy;
+    std::string proxy;  // as the host set it
+    ProxyRoute proxyRoute;
     std::string twitchClientId;
     unsigned generation = 0;  // 0 is the unchanged defaults
 };
@@ -247,6 +318,35 @@ Setting SettingNamed(const char* name) {
     return Setting::Count;
 }
 
+const char* ClosestSettingName(const char* name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // Names are short; a long text is compared by its start.
+    const std::string_view given = std::string_view(name ? name : "").substr(0, 64);
+    const char* closest = kSettings[0].name;
+    std::size_t best = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> row(given.size() + 1);
+    for (const SettingInfo& info : kSettings) {
+        // Edit distance, one row at a time.
+        const std::string_view candidate = info.name;
+        for (std::size_t j = 0; j <= given.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= candidate.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= given.size(); ++j) {
+                const std::size_t above = row[j];
+                const std::size_t change = lower(candidate[i - 1]) == lower(given[j - 1]) ? 0 : 1;
+                row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + change});
+                diagonal = above;
+            }
+        }
+        if (row[given.size()] < best) {
+            best = row[given.size()];
+            closest = info.name;
+        }
+    }
+    return closest;
+}
+
 const char* SettingName(Setting setting) {
     return setting < Setting::Count ? kSettings[static_cast<std::size_t>(setting)].name : "";
 }
@@ -283,6 +383,7 @@ int ChangeSetting(const char* name, const char* value, const char** why) {
         return Publish([&](SettingsValues& values) { values.values[i] = kSettings[i].defaultValue; });
     }
     if ((reason = Refusal(kSettings[i].rule, value)) != nullptr) return ResultInvalidArgument;
+    if ((reason = RoomRefusal(setting, length)) != nullptr) return ResultInvalidArgument;
     return Publish([&](SettingsValues& values) { values.values[i] = value; });
 }
 
@@ -297,8 +398,73 @@ std::string GetProxy() {
     return std::string(ReadingSnapshot(unpinned).Proxy());
 }
 
+ProxyRoute GetProxyRoute() {
+    SettingsSnapshot unpinned;
+    const SettingsSnapshot& snapshot = ReadingSnapshot(unpinned);
+    return snapshot.values_ ? snapshot.values_->proxyRoute : ProxyRoute{};
+}
+
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+// A URL scheme: a letter, then letters, digits, "+", "-" or ".".
+bool IsScheme(std::string_view text) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !isLetter(text[0])) return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// The proxy text [scheme://][user[:password]@]host[:port][/...] taken apart. The credentials
+// run to the last "@", so that a password typed with "@", "/" or "?" in it stays whole; the
+// user ends at the first ":", as libcurl reads it. False when the text holds a control
+// character, names no host after its credentials, or spells a control character in them.
+bool SplitProxy(std::string_view text, ProxyRoute& route) {
+    route = ProxyRoute{};
+    if (HasControlCharacter(text)) return false;
+    const std::size_t mark = text.find("://");
+    const std::size_t authority =
+        mark != std::string_view::npos && IsScheme(text.substr(0, mark)) ? mark + 3 : 0;
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at < authority) {
+        route.address = std::string(text);
+        return true;
+    }
+    const std::string_view host = text.substr(at + 1);
+    if (host.empty() || host.front() == ':' || host.front() == '/') return false;
+    const std::string_view login = text.substr(authority, at - authority);
+    const std::size_t colon = login.find(':');
+    route.userAsGiven = std::string(login.substr(0, colon));
+    route.passwordAsGiven =
+        colon == std::string_view::npos ? std::string() : std::string(login.substr(colon + 1));
+    route.user = PercentDecoded(route.userAsGiven);
+    route.password = PercentDecoded(route.passwordAsGiven);
+    if (HasControlCharacter(route.user) || HasControlCharacter(route.password)) return false;
+    route.address = std::string(text.substr(0, authority));
+    route.address.append(host);
+    return true;
+}
+
+}  // namespace
+
 int ChangeProxy(const char* proxy) {
-    return ReplaceText(&SettingsValues::proxy, proxy, kProxyCapacity);
+    if (!proxy || !Fits(proxy, kProxyCapacity)) return ResultInvalidArgument;
+    try {
+        ProxyRoute route;
+        if (!SplitProxy(proxy, route)) return ResultInvalidArgument;
+        return Publish([&](SettingsValues& values) {
+            values.proxy = proxy;
+            values.proxyRoute = route;
+        });
+    } catch (const std::bad_alloc&) {
+        return ResultOutOfMemory;
+    }
 }
 
 std::string GetTwitchClientId() {

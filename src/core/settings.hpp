@@ -52,6 +52,8 @@ inline constexpr std::size_t kProxyCapacity = 256;
 inline constexpr std::size_t kClientIdCapacity = 256;
 
 struct SettingsValues;
+struct ProxyRoute;
+ProxyRoute GetProxyRoute();
 
 // The library-wide values at one moment. Cheap to copy; what it shows never changes, and it
 // stays valid however the settings change after it was taken.
@@ -64,6 +66,7 @@ public:
 
 private:
     friend SettingsSnapshot CurrentSettings();
+    friend ProxyRoute GetProxyRoute();
     std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
 };
 
@@ -112,6 +115,9 @@ int ChangeSetting(const char* name, const char* value, const char** why = nullpt
 
 // The setting named `name`, or Setting::Count when there is none.
 Setting SettingNamed(const char* name);
+// The setting name nearest to `name` (fewest letters to change, ignoring case), for telling
+// a host which one it may have meant.
+const char* ClosestSettingName(const char* name);
 // The name of a setting as SetVendrelSetting takes it.
 const char* SettingName(Setting setting);
 // Whether a setting holds a credential, which is never read back.
@@ -121,11 +127,27 @@ bool IsCredentialSetting(Setting setting);
 // the client ID keep their values.
 void ResetSettings();
 
-// The proxy the requests go through; empty when none.
+// The proxy text as the host set it (credentials included); empty when none.
 std::string GetProxy();
 
-// 0, or ResultInvalidArgument (the old value kept) for a null text or one of 256 characters
-// or more. An empty text means no proxy.
+// The proxy as the requests use it: its address without credentials, for libcurl's proxy
+// option, and the user and password apart from it, percent-decoded as libcurl would decode
+// them from the text, for its proxy user and password options (which take them as they are).
+// So libcurl never holds the credentials in a text it may quote in an error.
+struct ProxyRoute {
+    std::string address;          // [scheme://]host[:port][/...]; empty: no proxy
+    std::string user;             // decoded
+    std::string password;         // decoded
+    std::string userAsGiven;      // as the text spelt them, for masking
+    std::string passwordAsGiven;
+    bool HasCredentials() const { return !user.empty() || !password.empty(); }
+};
+ProxyRoute GetProxyRoute();
+
+// 0, or ResultInvalidArgument (the old value kept) for a null text, one of 256 characters
+// or more, one with a control character, or one whose credentials cannot be split off (no
+// host after them, or a user or password that decodes to a control character). An empty
+// text means no proxy.
 int ChangeProxy(const char* proxy);
 
 // The client ID sent with every Twitch request (empty until the host sets one).

@@ -81,7 +81,8 @@ int HexValue(char c) {
 }
 }  // namespace
 
-std::string UrlUnescaped(std::string_view value) {
+namespace {
+std::string Decoded(std::string_view value, bool plusIsBlank) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -92,11 +93,16 @@ std::string UrlUnescaped(std::string_view value) {
             out += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
-            out += c == '+' ? ' ' : c;
+            out += plusIsBlank && c == '+' ? ' ' : c;
         }
     }
     return out;
 }
+}  // namespace
+
+std::string UrlUnescaped(std::string_view value) { return Decoded(value, true); }
+
+std::string PercentDecoded(std::string_view value) { return Decoded(value, false); }
 
 std::string JsonEscaped(std::string_view value, char quote) {
     static const char kHex[] = "0123456789abcdef";

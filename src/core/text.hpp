@@ -23,6 +23,10 @@ std::string UrlEscaped(std::string_view value);
 // blank; a '%' not followed by two hex digits stays as it is.
 std::string UrlUnescaped(std::string_view value);
 
+// %XX as its byte and every other character as it is, as libcurl decodes the user and the
+// password of a URL ('+' stays a '+').
+std::string PercentDecoded(std::string_view value);
+
 // JSON string escaping for a body quoted with `quote` (' or "): backslash, the quote,
 // LF, CR, TAB as two-character escapes, other control bytes as \u00XX; in a single-quoted
 // body a single quote becomes \u0027.

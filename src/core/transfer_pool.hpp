@@ -26,7 +26,7 @@ struct HandleMemo {
 // The settings a handle and its connections carry; a request takes only a handle that
 // carries the values it read.
 struct CarriedSettings {
-    std::string proxy;
+    std::string proxy;  // the proxy text as the host set it, its credentials too
     std::string caBundle;
     std::string tlsRevocation;
 

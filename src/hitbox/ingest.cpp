@@ -97,8 +97,8 @@ extern "C" {
 
 VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
     return ReportedCall("GetHITBOXIngestServerCount", [&]() -> int {
-        // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-        gIngestList.Clear();
+        // The list stays in place until the answer is read; a call that fails leaves it empty.
+        SharedIngestList::Refresh refresh(gIngestList);
         if (!count) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
             const Answer answer =
@@ -114,7 +114,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServerCount(int* count) {
                 return ResultFailed;
             }
             const IngestCache list = ScanIngestAnswer(text);
-            gIngestList.Publish(list);
+            refresh.Publish(list);
             *count = static_cast<int>(list.count);
             return ResultOk;
         });

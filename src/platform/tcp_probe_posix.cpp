@@ -1,20 +1,17 @@
 // BSD sockets and the wall clock for the latency probe.
 #if !defined(_WIN32)
-#include <arpa/inet.h>
 #include <cerrno>
 #include <ctime>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/socket_system.hpp"
 #include "platform/tcp_probe.hpp"
 
 namespace vendrel::platform {
 
 namespace {
-constexpr std::intptr_t kNoSocket = -1;
-
 // Seconds from 1601-01-01 (the FILETIME origin) to 1970-01-01 (the Unix epoch).
 constexpr std::uint64_t kFileTimeEpochSeconds = 11644473600ULL;
 constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
@@ -38,32 +35,19 @@ bool FinishInterruptedConnect(int fd) {
 SocketLibrary::SocketLibrary() : started_(true) {}
 SocketLibrary::~SocketLibrary() = default;
 
-TcpSocket::TcpSocket() : handle_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {}
+namespace os {
 
-TcpSocket::~TcpSocket() { Close(); }
+std::intptr_t OpenTcpSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
 
-bool TcpSocket::valid() const { return handle_ != kNoSocket; }
-
-bool TcpSocket::Connect(const char* address, std::uint16_t port) {
-    if (!valid()) return false;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    // inet_addr answers INADDR_NONE for a text that is not dotted IPv4; that address is the
-    // limited broadcast, which no TCP connection reaches anyway.
-    const in_addr_t converted = ::inet_addr(address);
-    if (converted == INADDR_NONE) return false;
-    target.sin_addr.s_addr = converted;
-    const int fd = static_cast<int>(handle_);
+bool ConnectSocket(std::intptr_t socket, const sockaddr_in& target) {
+    const int fd = static_cast<int>(socket);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return true;
     return errno == EINTR && FinishInterruptedConnect(fd);
 }
 
-void TcpSocket::Close() {
-    if (handle_ == kNoSocket) return;
-    ::close(static_cast<int>(handle_));
-    handle_ = kNoSocket;
-}
+void CloseSocket(std::intptr_t socket) { ::close(static_cast<int>(socket)); }
+
+}  // namespace os
 
 std::uint64_t LocalTimeTicks() {
     timespec now{};

@@ -28,9 +28,37 @@ int ApiStatusResult(const Answer& answer) {
 
 int NoteRefusal(const Answer& answer, int result) {
     if (result == ResultOk || !answer) return result;
-    const JsonErrorText error = JsonErrorMembers(answer.body(), "error", "message");
+    // Today's Twitch names its refusal in a sentence ("Invalid OAuth token") beside the
+    // status's word ("Unauthorized"): the sentence is the reason a host shows, the word the
+    // message. The original API's answers keep the reading they always had.
+    const JsonErrorText error = SpeaksCurrentApi() ? JsonErrorMembers(answer.body(), "message", "error")
+                                                   : JsonErrorMembers(answer.body(), "error", "message");
     report::ServiceError(error.reason, error.message);
     return result;
+}
+
+std::string HelixUrl(std::string_view pathAndQuery) {
+    std::string path = "/helix";
+    path += pathAndQuery;
+    return HttpsUrl(Setting::TwitchApiHost, path);
+}
+
+Request WithHelixHead(Request request, const char* accessToken) {
+    request.Header(std::string("Authorization: Bearer ") + accessToken);
+    request.Header("Client-Id: " + CurrentClientId());
+    return request;
+}
+
+int RequireClientId() {
+    if (!CurrentClientId().empty()) return ResultOk;
+    report::Step("client ID (none set: SetTwitchClientId)");
+    return ResultInvalidArgument;
+}
+
+int HelixStatusResult(const Answer& answer, bool noContentIsSuccess) {
+    const int noContent = noContentIsSuccess ? ResultOk : ResultFailed;
+    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}, {204, noContent}, {401, ResultUnauthorized}},
+                                         ResultFailed));
 }
 
 }  // namespace vendrel::twitch

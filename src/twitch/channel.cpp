@@ -1,10 +1,13 @@
-// A Twitch channel's stream key, title (status) and game through the v3 API with an access
-// token from Twitch's implicit grant, and the stream key from the legacy stream-key page.
+// A Twitch channel's stream key, title (status) and game with a user access token: through
+// today's API (Helix, by the broadcaster's numeric ID), or through the v3 API as the calls
+// were first written; and the stream key from the legacy stream-key page.
 #include <string>
+#include <utility>
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/json_writer.hpp"
 #include "core/record_fields.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
@@ -25,6 +28,115 @@ bool Found(const Answer& answer, const char* key, std::string& text) {
     return JsonStringAfterKey(answer.body(), key, text) == JsonResult::Found;
 }
 
+// Today's API --------------------------------------------------------------------------
+
+// The Helix GET of one path and query with the token; its status read as the lookups do.
+struct HelixAnswer {
+    Answer answer;
+    int result;
+};
+HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken) {
+    Answer answer = Exchange(twitch::WithHelixHead(Request::Get(twitch::HelixUrl(pathAndQuery)), accessToken));
+    const int result = twitch::HelixStatusResult(answer);
+    return {std::move(answer), result};
+}
+
+// The user a users lookup names first: the token's own user without a query, the user of a
+// login with "?login=". `id` is empty when the answer lists nobody.
+struct HelixUser {
+    int result = ResultOk;
+    std::string id;
+    std::string displayName;
+    bool displayNameFound = false;
+};
+HelixUser LookUpUser(const char* accessToken, const std::string& query = {}) {
+    report::Step("user");
+    HelixAnswer users = HelixGet("/users" + query, accessToken);
+    HelixUser user;
+    user.result = users.result;
+    if (user.result != ResultOk) return user;
+    Found(users.answer, "id", user.id);
+    user.displayNameFound = Found(users.answer, "display_name", user.displayName);
+    return user;
+}
+
+int CurrentStreamKey(const char* accessToken, char* streamKey, unsigned int* streamKeySize) {
+    if (const int refused = twitch::RequireClientId()) return refused;
+    const HelixUser user = LookUpUser(accessToken);
+    if (user.result != ResultOk) return user.result;
+    if (user.id.empty()) return MissingOrTooSmall("", *streamKeySize);
+    report::Step("stream key");
+    const HelixAnswer keys = HelixGet("/streams/key?broadcaster_id=" + UrlEscaped(user.id), accessToken);
+    if (keys.result != ResultOk) return keys.result;
+    std::string key;
+    if (!Found(keys.answer, "stream_key", key)) return MissingOrTooSmall("", *streamKeySize);
+    report::Secret(key);
+    return WriteLengthOnSuccess(key, streamKey, streamKeySize);
+}
+
+int CurrentChannelInfo(const char* accessToken, char* displayName, unsigned int* displayNameSize,
+                       char* status, unsigned int* statusSize, char* game, unsigned int* gameSize) {
+    if (const int refused = twitch::RequireClientId()) return refused;
+    const HelixUser user = LookUpUser(accessToken);
+    if (user.result != ResultOk) return user.result;
+    if (user.id.empty()) return ResultValueMissing;
+    report::Step("channel");
+    const HelixAnswer channel = HelixGet("/channels?broadcaster_id=" + UrlEscaped(user.id), accessToken);
+    if (channel.result != ResultOk) return channel.result;
+    std::string titleText, gameText;
+    const bool titleFound = Found(channel.answer, "title", titleText);
+    const bool gameFound = Found(channel.answer, "game_name", gameText);
+    const OutValue<unsigned int> values[] = {
+        {user.displayName, user.displayNameFound, displayName, displayNameSize},
+        {gameText, gameFound, game, gameSize},
+        {titleText, titleFound, status, statusSize},
+    };
+    if (!AllFit(values)) return ResultBufferTooSmall;
+    if (!AnyFound(values)) return ResultValueMissing;
+    return CopyAll(values, true);
+}
+
+// Names, as the failing step, the user or game that a lookup found nothing for. (The
+// report masks the values of a request's query, so the name is kept here.)
+void NoteUnknown(const char* what, const char* name) {
+    report::Step(Format("%s \"%s\" unknown to Twitch", what, name).c_str());
+}
+
+// The update names the game by Twitch's ID for it; an empty game clears it.
+int CurrentSetChannelInfo(const char* accessToken, const char* channel, const char* status,
+                          const char* game) {
+    if (const int refused = twitch::RequireClientId()) return refused;
+    const HelixUser user = LookUpUser(accessToken, "?login=" + UrlEscaped(channel));
+    if (user.result != ResultOk) return user.result;
+    if (user.id.empty()) {
+        NoteUnknown("user", channel);
+        return ResultFailed;
+    }
+    std::string gameId;
+    if (*game) {
+        report::Step("game");
+        const HelixAnswer games = HelixGet("/games?name=" + UrlEscaped(game), accessToken);
+        if (games.result != ResultOk) return games.result;
+        if (!Found(games.answer, "id", gameId)) {
+            // Nothing is changed: a title without its game would be half the update asked for.
+            NoteUnknown("game", game);
+            return ResultValueMissing;
+        }
+    }
+    // Twitch refuses an empty title, so an empty status leaves the title as it is.
+    JsonObject body;
+    if (*status) body.Add("title", status);
+    body.Add("game_id", gameId);
+    report::Step("channel update");
+    const Answer answer = Exchange(
+        twitch::WithHelixHead(Request::Custom(Method::Patch,
+                                              twitch::HelixUrl("/channels?broadcaster_id=" + UrlEscaped(user.id)),
+                                              body.Text()),
+                              accessToken)
+            .Header("Content-Type: application/json"));
+    return twitch::HelixStatusResult(answer, true);
+}
+
 }  // namespace
 
 extern "C" {
@@ -35,6 +147,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
     return ReportedCall("GetTwitchStreamKeybyImplicitGrant", [&]() -> int {
         if (!accessToken || !streamKey || !streamKeySize) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
+            if (SpeaksCurrentApi()) return CurrentStreamKey(accessToken, streamKey, streamKeySize);
             const Answer answer = GetOwnChannel(accessToken);
             if (const int failed = twitch::ApiStatusResult(answer)) return failed;
             // The channel answer names "stream_key" once before the key itself.
@@ -58,6 +171,10 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
             return ResultInvalidArgument;
         }
         return GuardedCall([&]() -> int {
+            if (SpeaksCurrentApi()) {
+                return CurrentChannelInfo(accessToken, displayName, displayNameSize, status,
+                                          statusSize, game, gameSize);
+            }
             const Answer answer = GetOwnChannel(accessToken);
             if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
@@ -83,6 +200,7 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
     return ReportedCall("SetTwitchChannelInfo", [&]() -> int {
         if (!accessToken || !channel || !status || !game) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
+            if (SpeaksCurrentApi()) return CurrentSetChannelInfo(accessToken, channel, status, game);
             const std::string url =
                 HttpsUrl(Setting::TwitchApiHost, "/kraken/channels/" + UrlEscaped(channel));
             const std::string body =

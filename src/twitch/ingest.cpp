@@ -52,18 +52,24 @@ private:
     bool expectUrl_ = false;
 };
 
+// Today the list lives on its own host and needs no credentials; its objects carry more
+// members (url_template_secure, priority) that the reader passes over.
+Answer FetchIngestList() {
+    if (SpeaksCurrentApi()) return Exchange(Request::Get(HttpsUrl(Setting::TwitchIngestHost, "/ingests")));
+    return Exchange(twitch::WithApiHead(Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
+}
+
 }  // namespace
 
 extern "C" {
 
 VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
     return ReportedCall("GetTwitchIngestServerCount", [&]() -> int {
-        // Every call, also one that then fails, leaves the list empty unless it fills it anew.
-        gIngestList.Clear();
+        // The list stays in place until the answer is read; a call that fails leaves it empty.
+        SharedIngestList::Refresh refresh(gIngestList);
         if (!count) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
-            const Answer answer = Exchange(twitch::WithApiHead(
-                Request::Get(HttpsUrl(Setting::TwitchApiHost, "/kraken/ingests"))));
+            const Answer answer = FetchIngestList();
             if (const int failed = twitch::ApiStatusResult(answer)) return failed;
 
             IngestCache working;
@@ -71,7 +77,7 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServerCount(int* count) {
             const JsonResult walk = JsonWalkStrings(
                 answer.body(), [&](std::string_view text, std::size_t) { reader.OnString(text); });
             working.SwapFirstAndLast();
-            gIngestList.Publish(working);
+            refresh.Publish(working);
             *count = static_cast<int>(working.count);
             // Entries completed before a rejected byte stay listed; the document may end early.
             return walk == JsonResult::Accepted ? ResultOk : ResultFailed;

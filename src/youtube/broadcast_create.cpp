@@ -5,6 +5,7 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -17,11 +18,17 @@ using namespace vendrel::youtube;
 
 namespace {
 
-// Inserts the broadcast the event describes and leaves the new ID in event.id (empty when
-// the answer names none). The event's title and description are escaped on their way into
-// the body only.
-int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int monitorStream) {
-    const std::string body = Format(
+// The insert's body: JSON for today's service, the single-quoted form for the original
+// face. The event's title and description are escaped on their way into the body only.
+std::string InsertBody(const YoutubeBroadcastEvent& event, int monitorStream) {
+    if (SpeaksCurrentApi()) {
+        BroadcastWrite write = HostSettingsOf(event);
+        write.scheduledStartTime = FieldText(event.scheduledStartTime);
+        write.scheduledEndTime = FieldText(event.scheduledEndTime);
+        write.monitorStream = monitorStream != 0;
+        return BroadcastJson(write);
+    }
+    return Format(
         "{'snippet': {'scheduledEndTime': '%s','scheduledStartTime': '%s','title': '%s',"
         "'description': '%s'},'status': {'privacyStatus': '%s'}, 'contentDetails': { "
         "'enableLowLatency': true, 'enableContentEncryption': false, 'enableDvr': %s, "
@@ -33,6 +40,12 @@ int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int m
         QuotedLineText(FieldText(event.description), sizeof event.description).c_str(),
         Quoted(FieldText(event.privacyStatus)).c_str(), Flag(event.enableDvr),
         Flag(event.enableEmbed), Flag(event.recordFromStart), Flag(monitorStream));
+}
+
+// Inserts the broadcast the event describes and leaves the new ID in event.id (empty when
+// the answer names none).
+int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int monitorStream) {
+    const std::string body = InsertBody(event, monitorStream);
     const Answer answer = Exchange(WithWriteHead(
         Request::Post(ApiUrl("/youtube/v3/liveBroadcasts?part=snippet%2Cstatus%2CcontentDetails"),
                       body),

@@ -53,16 +53,15 @@ struct PageCount {
     std::size_t kept = 0;
 };
 
-// One page, in a single pass over its strings: a key names the field that the next string
+// One page, in a single pass over its strings (the walk's result; `page` counts what it held): a key names the field that the next string
 // fills; "recordFromStart" closes a broadcast, which is kept unless its life cycle was
 // "complete" (then the next broadcast overwrites the same record).
-PageCount WalkPage(std::string_view body, Records& records) {
+JsonResult WalkPage(std::string_view body, Records& records, PageCount& page) {
     enum class Next { Nothing, Id, BoundStreamId, Title, Description, LifeCycle, Privacy };
     Next next = Next::Nothing;
     bool finished = false;
-    PageCount page;
 
-    JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
+    return JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
         if (records.Full()) return;
         YoutubeBroadcastInfo& record = records.Current();
         if (next != Next::Nothing) {
@@ -95,7 +94,6 @@ PageCount WalkPage(std::string_view body, Records& records) {
             }
         }
     });
-    return page;
 }
 
 YoutubeBroadcastList* NewList(Records& records) {
@@ -109,18 +107,26 @@ YoutubeBroadcastList* NewList(Records& records) {
     return list.release();
 }
 
-YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
-    const Answer first = GetPage(accessToken, {});
-    if (ApiStatusResult(first) != ResultOk) return nullptr;
+// Reads the list into `list`: 0, or why there is none. A step that runs out of memory gives
+// -11 and no list, never a list shorter than the answers (which the host could not tell from
+// a complete one); any other failure gives -1.
+int ReadBroadcastList(const char* accessToken, int* count, YoutubeBroadcastList*& list) {
+    // One page is held at a time, in the answer it came in: it is let go before the next
+    // one is asked for, so the call holds little more than its largest page.
+    Answer page = GetPage(accessToken, {});
+    if (page.code() == ResultOutOfMemory) return ResultOutOfMemory;
+    if (ApiStatusResult(page) != ResultOk) return ResultFailed;
     std::string totalText;
-    if (JsonIntegerAfterKey(first.body(), "totalResults", totalText) != JsonResult::Found) return nullptr;
+    const JsonResult totalFound = JsonIntegerAfterKey(page.body(), "totalResults", totalText);
+    if (totalFound == JsonResult::OutOfMemory) return ResultOutOfMemory;
+    if (totalFound != JsonResult::Found) return ResultFailed;
     const int total = LeadingInteger(totalText.c_str());
 
     Records records;
     if (total <= 0) {
-        YoutubeBroadcastList* empty = NewList(records);
+        list = NewList(records);
         *count = 0;
-        return empty;
+        return ResultOk;
     }
     records.room = std::min(static_cast<std::size_t>(total), kMaxRecords);
 
@@ -131,26 +137,30 @@ YoutubeBroadcastList* ReadBroadcastList(const char* accessToken, int* count) {
     // forever can neither hold the host nor grow it. Later pages are read as they come: a
     // failed or refused one holds no broadcast, which ends the paging with the records
     // gathered so far.
-    std::string body(first.body());
     std::size_t seen = 0;
     for (int pages = 1;; ++pages) {
-        const PageCount page = WalkPage(body, records);
-        seen += page.seen;
-        if (page.seen == 0 || seen >= static_cast<std::size_t>(total) || records.Full() ||
+        PageCount counted;
+        const JsonResult walked = WalkPage(page.body(), records, counted);
+        if (walked == JsonResult::OutOfMemory || walked == JsonResult::NoTokenizer) {
+            return ResultOutOfMemory;
+        }
+        seen += counted.seen;
+        if (counted.seen == 0 || seen >= static_cast<std::size_t>(total) || records.Full() ||
             pages >= kMaxPages) {
             break;
         }
         std::string pageToken;
-        if (JsonStringAfterKey(body, "nextPageToken", pageToken) != JsonResult::Found ||
-            pageToken.empty()) {
-            break;
-        }
-        body = std::string(GetPage(accessToken, pageToken).body());
+        const JsonResult next = JsonStringAfterKey(page.body(), "nextPageToken", pageToken);
+        if (next == JsonResult::OutOfMemory) return ResultOutOfMemory;
+        if (next != JsonResult::Found || pageToken.empty()) break;
+        page = Answer{};
+        page = GetPage(accessToken, pageToken);
+        if (page.code() == ResultOutOfMemory) return ResultOutOfMemory;
     }
-    if (records.kept == 0) return nullptr;
-    YoutubeBroadcastList* list = NewList(records);
+    if (records.kept == 0) return ResultFailed;
+    list = NewList(records);
     *count = list->count;
-    return list;
+    return ResultOk;
 }
 
 }  // namespace
@@ -159,13 +169,12 @@ extern "C" {
 
 VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     const YoutubeOauth2Client* client, const char* accessToken, int* count) {
-    // The report's result tells why a null came back: -2 for a null argument, else the
-    // failing step's code as the status map gave it, or -1.
+    // The report's result tells why a null came back: -2 for a null argument, -11 when the
+    // library ran out of memory, else -1.
     YoutubeBroadcastList* list = nullptr;
     ReportedCall("GetYoutubeBroadcastList", [&]() -> int {
         if (!client || !accessToken || !count) return ResultInvalidArgument;
-        list = ReadBroadcastList(accessToken, count);
-        return list ? ResultOk : ResultFailed;
+        return ReadBroadcastList(accessToken, count, list);
     });
     return list;
 }

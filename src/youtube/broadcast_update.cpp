@@ -4,6 +4,7 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "vendrel.h"
 #include "youtube/broadcast_update.hpp"
@@ -21,6 +22,13 @@ constexpr const char* kUpdatePath =
 const Schedule kFallbackSchedule{"2034-01-30T00:00:00.000Z", "2034-01-30T01:00:00.000Z"};
 
 std::string ScheduledBody(const YoutubeBroadcastInfo& info, const Schedule& schedule) {
+    if (SpeaksCurrentApi()) {
+        BroadcastWrite write = HostSettingsOf(info);
+        write.id = FieldText(info.id);
+        write.scheduledStartTime = schedule.start;
+        write.scheduledEndTime = schedule.end;
+        return BroadcastJson(write);
+    }
     return Format(
         "{'id': '%s','snippet': {'scheduledEndTime': '%s','scheduledStartTime': '%s',"
         "'title': '%s','description': '%s'},'status': {'privacyStatus': '%s'}, "
@@ -61,7 +69,10 @@ bool AsksForAnotherStart(const Answer& answer) {
 namespace vendrel::youtube {
 
 int PlainBroadcastUpdate(const char* accessToken, const YoutubeBroadcastInfo& info) {
-    const std::string body = PlainBody(info);
+    return PutBroadcastSettings(accessToken, PlainBody(info));
+}
+
+int PutBroadcastSettings(const char* accessToken, const std::string& body) {
     Answer answer = PutBroadcast(accessToken, body);
     if (AsksForAnotherStart(answer)) answer = PutBroadcast(accessToken, body);
     return ApiStatusResult(answer);

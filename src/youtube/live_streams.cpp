@@ -4,6 +4,8 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/json_writer.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -15,20 +17,54 @@ using namespace vendrel::youtube;
 
 namespace {
 
-constexpr const char* kStreamDescription = "Quorvane RTMP Generic Stream";
+// The stream's cdn settings as today's service takes them: its resolution and frame rate
+// (cdn.format is deprecated there) with RTMP ingestion.
+JsonObject CdnSettings(std::string_view format) {
+    const CdnResolution cdn = CdnResolutionOf(format);
+    return JsonObject()
+        .Add("ingestionType", "rtmp")
+        .Add("resolution", cdn.resolution)
+        .Add("frameRate", cdn.frameRate);
+}
 
-std::string StreamTitle(std::string_view format) {
-    return "Quorvane RTMP Stream " + std::string(format);
+// A stream write with the library's own title and description for the format.
+std::string CurrentStreamBody(std::string_view id, std::string_view format, bool withSnippet,
+                              bool reusable) {
+    JsonObject body;
+    if (!id.empty()) body.Add("id", id);
+    body.Add("cdn", CdnSettings(format));
+    if (withSnippet) {
+        body.Add("snippet",
+                 JsonObject().Add("title", StreamTitle(format)).Add("description", kStreamDescription));
+    }
+    if (reusable) body.Add("contentDetails", JsonObject().AddBool("isReusable", true));
+    return body.Text();
 }
 
 }  // namespace
 
 namespace vendrel::youtube {
 
+std::string StreamTitle(std::string_view format) { return kStreamTitlePrefix + std::string(format); }
+
+CdnResolution CdnResolutionOf(std::string_view format) {
+    // The format words name a resolution, "_hfr" a high frame rate; the service knows
+    // these resolutions, and "variable" for everything else.
+    constexpr std::string_view kHighFrameRate = "_hfr";
+    const bool high = format.size() > kHighFrameRate.size() &&
+                      format.substr(format.size() - kHighFrameRate.size()) == kHighFrameRate;
+    const std::string_view resolution =
+        high ? format.substr(0, format.size() - kHighFrameRate.size()) : format;
+    for (const char* known : {"240p", "360p", "480p", "720p", "1080p", "1440p", "2160p"}) {
+        if (resolution == known) return {known, high ? "60fps" : "30fps"};
+    }
+    return {"variable", "variable"};
+}
+
 int StreamFormatUpdate(const char* accessToken, const char* streamId, const char* format) {
     if (!accessToken || !streamId || !format) return ResultInvalidArgument;
     const std::string body =
-        Format("{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'}}",
+        SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, false, false) : Format("{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'}}",
                Quoted(streamId).c_str(), Quoted(format).c_str());
     return ApiStatusResult(Exchange(WithWriteHead(
         Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn"), body),
@@ -37,13 +73,18 @@ int StreamFormatUpdate(const char* accessToken, const char* streamId, const char
 
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id) {
     const std::string_view format = FieldText(stream.format);
-    const std::string body = Format(
+    // Today's service keeps a stream for many broadcasts, so the stream is made reusable.
+    const bool current = SpeaksCurrentApi();
+    const std::string body = current ? CurrentStreamBody("", format, true, true) : Format(
         "{'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': {'title': '%s',"
         "'description': '%s'}}",
         Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(), kStreamDescription);
     // The insert runs without a total timeout of its own (the stall guard still applies).
     const Answer answer = Exchange(WithWriteHead(
-        Request::Post(ApiUrl("/youtube/v3/liveStreams?part=cdn%2Csnippet"), body).Timeout(0),
+        Request::Post(ApiUrl(current ? "/youtube/v3/liveStreams?part=cdn%2Csnippet%2CcontentDetails"
+                                     : "/youtube/v3/liveStreams?part=cdn%2Csnippet"),
+                      body)
+            .Timeout(0),
         accessToken));
     if (const int failed = ApiStatusResult(answer)) return failed;
 
@@ -118,7 +159,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
     return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
         return GuardedCall([&]() -> int {
-            const std::string body = Format(
+            const std::string body = SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, true, false) : Format(
                 "{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': "
                 "{'title': '%s','description': '%s'}}",
                 Quoted(streamId).c_str(), Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(),

@@ -3,9 +3,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
+#include "core/json_writer.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
@@ -36,20 +39,43 @@ int ReadDescription(const char* accessToken, const char* videoId, std::string& d
     return description.empty() ? ResultValueMissing : ResultOk;
 }
 
-// The tags, one per line in the record, as the body lists them: 'a','b','c' (empty
-// without tags). Each tag is escaped for the single-quoted body.
-std::string TagListText(std::string_view all) {
-    if (all.empty()) return {};
-    std::string list = "'";
-    std::size_t start = 0;
-    for (;;) {
+// The tags of the record, one per line (none when it is empty; a line feed at the end gives
+// an empty last tag).
+std::vector<std::string_view> TagsOf(std::string_view all) {
+    std::vector<std::string_view> tags;
+    for (std::size_t start = 0; !all.empty();) {
         const std::size_t end = all.find('\n', start);
-        list += Quoted(all.substr(start, end == std::string_view::npos ? end : end - start));
+        tags.push_back(all.substr(start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos) break;
-        list += "','";
         start = end + 1;
     }
-    return list + "'";
+    return tags;
+}
+
+// The tags as the single-quoted body lists them: 'a','b','c' (empty without tags), each
+// escaped for that body.
+std::string TagListText(std::string_view all) {
+    std::string list;
+    for (const std::string_view tag : TagsOf(all)) {
+        list += list.empty() ? "'" : "','";
+        list += Quoted(tag);
+    }
+    return list.empty() ? list : list + "'";
+}
+
+// The metadata write as today's service takes it: JSON, the tags one string each.
+std::string CurrentVideoBody(std::string_view videoId, const YoutubeVideoInfo& video,
+                             std::string_view description) {
+    JsonArray tags;
+    for (const std::string_view tag : TagsOf(FieldText(video.tags))) tags.Add(tag);
+    return JsonObject()
+        .Add("id", videoId)
+        .Add("snippet", JsonObject()
+                            .Add("categoryId", FieldText(video.categoryId))
+                            .Add("title", FieldText(video.title))
+                            .Add("tags", tags)
+                            .Add("description", description))
+        .Text();
 }
 
 // The joined tags up to the last whole tag that leaves room for the terminator in
@@ -112,7 +138,7 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
     if (FailedOnOurSide(read) || read == ResultTransportFailed) return read;
     if (read != ResultOk) description.clear();
 
-    const std::string body = Format(
+    const std::string body = SpeaksCurrentApi() ? CurrentVideoBody(videoId, video, description) : Format(
         "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
         "'description': '%s' }}",
         Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),

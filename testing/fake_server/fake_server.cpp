@@ -229,6 +229,12 @@ bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
     return false;
 }
 
+// A TLS connection opens with a handshake record (content type 22); the byte stays unread.
+bool OpensTlsHandshake(int fd) {
+    unsigned char first = 0;
+    return ::recv(fd, reinterpret_cast<char*>(&first), 1, MSG_PEEK) == 1 && first == 0x16;
+}
+
 // A connection that is either plain or TLS.
 class Stream {
 public:
@@ -289,8 +295,13 @@ const char* Reason(int status) {
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 410: return "Gone";
+        case 413: return "Content Too Large";
+        case 415: return "Unsupported Media Type";
+        case 421: return "Misdirected Request";
         case 428: return "Precondition Required";
         case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 502: return "Bad Gateway";
         case 503: return "Service Unavailable";
@@ -298,23 +309,37 @@ const char* Reason(int status) {
     }
 }
 
-// Reads one request head and its Content-Length body. False when the peer went away.
-bool ReadRequest(Stream& stream, ReceivedRequest& request) {
+enum class ReadOutcome { Request, Closed, Refused };
+
+// Reads one request head and its Content-Length body. A head that grows past its limit, or
+// a body whose declared length is past its limit, is refused before another byte is read
+// (`refusal` then holds the answer): a client must not make the server hold what it sends.
+ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, ReceivedRequest& request,
+                        ScriptedAnswer& refusal) {
+    const auto refuse = [&refusal](int status, const char* why) {
+        refusal = ScriptedAnswer::Status(status, why);
+        refusal.headers.push_back("Content-Type: text/plain; charset=utf-8");
+        return ReadOutcome::Refused;
+    };
     std::string data;
     char chunk[4096];
     std::size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        long n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0) return false;
+        if (data.size() > limits.head) return refuse(431, "the request head is too large\n");
+        // Never more than the limit and the end of the head in one read.
+        const std::size_t room = std::min(sizeof chunk, limits.head + 4 - std::min(data.size(), limits.head));
+        long n = stream.Read(chunk, room);
+        if (n <= 0) return ReadOutcome::Closed;
         data.append(chunk, static_cast<std::size_t>(n));
     }
+    if (headEnd > limits.head) return refuse(431, "the request head is too large\n");
     std::string head = data.substr(0, headEnd);
     std::string rest = data.substr(headEnd + 4);
     std::size_t lineEnd = head.find("\r\n");
     std::string requestLine = head.substr(0, lineEnd);
     std::size_t sp1 = requestLine.find(' ');
     std::size_t sp2 = requestLine.rfind(' ');
-    if (sp1 == std::string::npos || sp2 == sp1) return false;
+    if (sp1 == std::string::npos || sp2 == sp1) return refuse(400, "not an HTTP request\n");
     request.method = requestLine.substr(0, sp1);
     request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
     std::size_t contentLength = 0;
@@ -325,17 +350,23 @@ bool ReadRequest(Stream& stream, ReceivedRequest& request) {
         std::string line = head.substr(pos, next - pos);
         request.headerLines.push_back(line);
         if (Lower(line).rfind("content-length:", 0) == 0) {
-            contentLength = std::strtoul(line.c_str() + 15, nullptr, 10);
+            const std::size_t digits = line.find_first_not_of(' ', 15);
+            if (digits == std::string::npos || line.find_first_not_of("0123456789", digits) != std::string::npos ||
+                line.size() - digits > 18) {
+                return refuse(400, "the Content-Length is not a number\n");
+            }
+            contentLength = std::strtoull(line.c_str() + digits, nullptr, 10);
+            if (contentLength > limits.body) return refuse(413, "the request body is too large\n");
         }
         pos = next + 2;
     }
     while (rest.size() < contentLength) {
-        long n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0) return false;
+        long n = stream.Read(chunk, std::min(sizeof chunk, contentLength - rest.size()));
+        if (n <= 0) return ReadOutcome::Closed;
         rest.append(chunk, static_cast<std::size_t>(n));
     }
     request.body = rest.substr(0, contentLength);
-    return true;
+    return ReadOutcome::Request;
 }
 
 // Sleeps in small steps so that a server being torn down does not wait out a pause.
@@ -424,9 +455,9 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
     if (tls_ != Tls::None) {
         Certificates& certs = Certs();
-        const KeyAndCert& leaf = tls_ == Tls::Trusted     ? certs.trustedLeaf
-                                 : tls_ == Tls::WrongName ? certs.wrongNameLeaf
-                                                          : certs.untrustedLeaf;
+        const KeyAndCert& leaf = tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certs.trustedLeaf
+                                 : tls_ == Tls::WrongName                          ? certs.wrongNameLeaf
+                                                                                   : certs.untrustedLeaf;
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx, leaf.cert);
         SSL_CTX_use_PrivateKey(ctx, leaf.key);
@@ -473,6 +504,11 @@ void FakeServer::SetHandler(Handler handler) {
 void FakeServer::SetObserver(Observer observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = std::move(observer);
+}
+
+void FakeServer::SetRequestLimits(RequestLimits limits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limits_ = limits;
 }
 
 void FakeServer::KeepRequests(bool keep) {
@@ -552,18 +588,28 @@ void FakeServer::HandleConnection(int fd) {
             CloseSocket(fd);
             return;
         }
-        ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
-            SSL_free(ssl);
-            ERR_clear_error();
-            CloseSocket(fd);
-            return;
+        if (tls_ != Tls::TrustedOrNone || OpensTlsHandshake(fd)) {
+            ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
+            SSL_set_fd(ssl, fd);
+            if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
+                SSL_free(ssl);
+                ERR_clear_error();
+                CloseSocket(fd);
+                return;
+            }
         }
     }
     Stream stream(fd, ssl, stopping_);
     ReceivedRequest request;
-    if (!ReadRequest(stream, request)) return;
+    ScriptedAnswer refusal;
+    RequestLimits limits;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        limits = limits_;
+    }
+    const ReadOutcome read = ReadRequest(stream, limits, request, refusal);
+    if (read == ReadOutcome::Refused) WriteAnswer(stream, refusal, stopping_);
+    if (read != ReadOutcome::Request) return;
     const auto start = std::chrono::steady_clock::now();
     const ScriptedAnswer answer = Decide(request);
     WriteAnswer(stream, answer, stopping_);

@@ -62,6 +62,16 @@ struct ScriptedAnswer {
     }
 };
 
+// The most a server reads of one request: a head (request line and header lines) longer than
+// `head` is answered 431, a body declared longer than `body` 413, before more is read. The
+// defaults leave room for the tests' longest values; the simulator's listeners take the
+// tighter `Listener()` limits.
+struct RequestLimits {
+    std::size_t head = 1024 * 1024;
+    std::size_t body = 16 * 1024 * 1024;
+    static RequestLimits Listener() { return {64 * 1024, 1024 * 1024}; }
+};
+
 // Paths of the throwaway CA: `TrustedCaFile` signed the certificates of every TLS server
 // made with Tls::Trusted; servers made with Tls::Untrusted use a CA that no bundle holds.
 const std::string& TrustedCaFile();
@@ -69,7 +79,9 @@ const std::string& TrustedCaFile();
 class FakeServer {
 public:
     // WrongName: a certificate from the trusted CA, but for another host name.
-    enum class Tls { None, Trusted, Untrusted, WrongName };
+    // TrustedOrNone: each connection TLS as Trusted, or plain HTTP when its first byte does
+    // not open a TLS handshake (one port for a host name that the client reaches both ways).
+    enum class Tls { None, Trusted, Untrusted, WrongName, TrustedOrNone };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
     // Told once an exchange is over (the answer written, or the connection closed as the
     // answer asked), with the time from the whole request read to that moment.
@@ -96,6 +108,7 @@ public:
     // A handler replaces the queue: it decides every answer.
     void SetHandler(Handler handler);
     void SetObserver(Observer observer);
+    void SetRequestLimits(RequestLimits limits);
     // Off: the server keeps no record of requests (a long-running server does not grow).
     void KeepRequests(bool keep);
 
@@ -125,6 +138,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     bool keepRequests_ = true;
+    RequestLimits limits_;
     std::vector<ScriptedAnswer> queue_;
     ScriptedAnswer default_ = ScriptedAnswer::Status(404);
     Handler handler_;

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <direct.h>
+#include <process.h>
 #define MSG_NOSIGNAL 0
 namespace {
 struct WinsockStart { WinsockStart() { WSADATA d; WSAStartup(MAKEWORD(2, 2), &d); } } winsockStart;
@@ -92,9 +93,12 @@ struct Identity {
         if (!key) throw std::runtime_error("key generation failed");
         ca = NewCert(key, "Vendrel Keep-Alive Test CA", nullptr, key, 1);
         leaf = NewCert(key, "localhost", ca, key, 2);
+        // One file per test program: programs that run side by side (ctest -j) each make a CA
+        // of their own, and each removes its file when it ends.
 #if defined(_WIN32)
         const char* base = std::getenv("TEMP");
-        caFile = std::string(base && *base ? base : ".") + "\\vendrel-keep-alive-ca.pem";
+        caFile = std::string(base && *base ? base : ".") + "\\vendrel-keep-alive-ca-" +
+                 std::to_string(::_getpid()) + ".pem";
 #else
         const char* base = std::getenv("TMPDIR");
         caFile = std::string(base && *base ? base : "/tmp") + "/vendrel-keep-alive-ca-" +

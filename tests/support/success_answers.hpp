@@ -1,7 +1,9 @@
 #pragma once
 // A success answer for every request of every service, by method and path, for tests that
 // run every export against one HTTPS and one plain fake server (the third-party UStream XML
-// and the gateway over plain HTTP, like NicoNico's live host and Twitch's web host).
+// and the gateway over plain HTTP, like NicoNico's live host and Twitch's web host). Twitch's
+// identity service answers as dev.twitch.tv/docs/authentication/getting-tokens-oauth/ (the
+// device code grant flow) and dev.twitch.tv/docs/authentication/validate-tokens/ show.
 #include <string>
 
 #include "fake_server/fake_server.hpp"
@@ -78,6 +80,31 @@ inline fake::ScriptedAnswer SuccessAnswer(const fake::ReceivedRequest& request) 
     }
     if (starts("/kraken/channels/")) return fake::ScriptedAnswer::Ok("{\"status\":\"s\",\"game\":\"g\"}");
     if (starts("/live/stream_key")) return fake::ScriptedAnswer::Ok("live_123_key");
+    // Twitch as it answers today: the ingest host, Helix, and the identity service (whose
+    // token endpoint shares its path with UStream's; Twitch's forms name their grant)
+    if (key == "GET /ingests") return fake::ScriptedAnswer::Ok(TwitchIngests());
+    if (key == "GET /helix/users") {
+        return fake::ScriptedAnswer::Ok("{\"data\":[{\"id\":\"141981764\",\"login\":\"streamer\",\"display_name\":\"Streamer\"}]}");
+    }
+    if (key == "GET /helix/streams/key") return fake::ScriptedAnswer::Ok("{\"data\":[{\"stream_key\":\"live_1_key\"}]}");
+    if (key == "GET /helix/channels") {
+        return fake::ScriptedAnswer::Ok("{\"data\":[{\"broadcaster_id\":\"141981764\",\"game_name\":\"Chess\",\"title\":\"Live now\"}]}");
+    }
+    if (key == "GET /helix/games") return fake::ScriptedAnswer::Ok("{\"data\":[{\"id\":\"743\",\"name\":\"Chess\"}]}");
+    if (key == "PATCH /helix/channels") return fake::ScriptedAnswer::Status(204);
+    if (key == "POST /oauth2/device") {
+        return fake::ScriptedAnswer::Ok("{\"device_code\":\"tw-device\",\"expires_in\":1800,\"interval\":5,\"user_code\":\"ABCDEFGH\","
+                                        "\"verification_uri\":\"https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH\"}");
+    }
+    if (key == "POST /oauth2/token" && (request.body.find("grant_type=urn") != std::string::npos ||
+                                        request.body.find("grant_type=refresh_token") != std::string::npos)) {
+        return fake::ScriptedAnswer::Ok("{\"access_token\":\"tw-access\",\"expires_in\":14124,\"refresh_token\":\"tw-refresh\","
+                                        "\"scope\":[\"channel:read:stream_key\"],\"token_type\":\"bearer\"}");
+    }
+    if (key == "GET /oauth2/validate") {
+        return fake::ScriptedAnswer::Ok("{\"client_id\":\"c\",\"login\":\"streamer\",\"scopes\":[\"channel:read:stream_key\","
+                                        "\"channel:manage:broadcast\"],\"user_id\":\"141981764\",\"expires_in\":5520838}");
+    }
     // Hitbox
     if (starts("/auth/valid/desktop")) return fake::ScriptedAnswer::Ok("{\"success\":true,\"error\":false,}");
     if (starts("/user/")) return fake::ScriptedAnswer::Ok("{\"user_is_broadcaster\":true}");

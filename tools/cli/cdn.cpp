@@ -41,17 +41,20 @@ unsigned int ParseType(const Arguments& arguments) {
     return static_cast<unsigned int>(ParseInteger(arguments.Operand(0), "TYPE", 0, UINT_MAX));
 }
 
-int Unsupported(const char* function, int result) {
-    const int status = ReportFailure(function, result);
-    if (!JsonMode()) std::fprintf(stderr, "(the library knows the CDN types 1, 2, 4 and 8)\n");
-    return status;
+// The library refuses only a type it does not know: the command line was wrong.
+int Unsupported(const char* function, int result, unsigned int type) {
+    if (result == ResultInvalidArgument) {
+        throw UsageError("TYPE " + std::to_string(type) +
+                         " is not a CDN type the library knows: 1, 2, 4 or 8");
+    }
+    return ReportFailure(function, result);
 }
 
 int Formats(const Arguments& arguments) {
     const unsigned int type = ParseType(arguments);
     int formats = 0;
     const int result = GetCdnSupportVideoFormat(type, &formats);
-    if (result != ResultOk) return Unsupported("GetCdnSupportVideoFormat", result);
+    if (result != ResultOk) return Unsupported("GetCdnSupportVideoFormat", result, type);
     Data()["type"] = type;
     Data()["formatBits"] = formats;
     Say("CDN type " + std::to_string(type) + " has settings for the formats " +
@@ -91,7 +94,7 @@ int List(const Arguments& arguments) {
     int count = 0;
     const int result = GetCdnRecommendationList(type, format, &raw, &count);
     std::unique_ptr<CdnRecommendationList, ListRelease> list(result == ResultOk ? raw : nullptr);
-    if (result != ResultOk) return Unsupported("GetCdnRecommendationList", result);
+    if (result != ResultOk) return Unsupported("GetCdnRecommendationList", result, type);
 
     // A format that is not one bit the type supports yields the general settings alone.
     int formats = 0;

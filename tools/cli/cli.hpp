@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -14,20 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exit_codes.hpp"
 #include "vendrel.h"
 
 namespace vendrel::cli {
-
-// Exit statuses of the program, the same for every family (ExitStatusFor maps the result
-// codes onto them).
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;       // the library or the service reported a failure
-constexpr int kExitUsage = 2;        // the program was called the wrong way
-constexpr int kExitUnreachable = 3;  // the service could not be reached (transport, no client)
-constexpr int kExitRefused = 4;      // the service refused the credentials
-
-// The exit status for a result code of a failed call.
-int ExitStatusFor(int resultCode);
 
 // A mistake in how the program was called. main() prints it with a pointer to --help (and
 // the nearest name, when a name was mistyped) and exits with kExitUsage.
@@ -56,6 +47,11 @@ struct Option {
     std::string valueName;  // "ID"; empty for a flag
     std::string help;
     bool required = false;
+    // The values it takes, when they are few: checked by the parser, offered by completion.
+    std::vector<std::string> choices = {};
+    // Still accepted, for the scripts that gave it, but shown nowhere: it never changed
+    // what the command does.
+    bool hidden = false;
 };
 
 class Arguments;
@@ -93,6 +89,8 @@ const Family& HitboxFamily();
 const Family& NicoFamily();
 const Family& YoutubeFamily();
 const Family& UStreamFamily();
+const Family& SettingsFamily();
+const Family& ServicesFamily();
 
 // What the parser hands a command: its operands and the options given.
 class Arguments {
@@ -225,6 +223,26 @@ using PasswordSignIn = int(VENDREL_CALL*)(const char* login, const char* passwor
 int SignInToTokenFile(const Arguments& arguments, const std::string& login,
                       PasswordSignIn signIn, const char* function, const std::string& tokenName);
 
+// The proxy the requests go through (the --proxy address, without credentials), so that a
+// failure to connect names the proxy rather than the service behind it.
+void SetProxyInUse(const std::string& address);
+const std::string& ProxyInUse();
+
+// A device sign-in in progress: where the user goes, the code to enter there, and the
+// service's interval and lifetime in seconds (0 when it names none).
+struct DeviceSignIn {
+    std::string url;
+    std::string userCode;
+    int interval = 0;
+    int expiresIn = 0;
+};
+
+// Shows the address and the code, then calls `poll` at the interval until it gives
+// something other than ResultPending or ResultSlowDown, or the code expires: kExitOk once
+// approved, else the failure reported (under `function`) and its exit status.
+int WaitForApproval(const DeviceSignIn& signIn, const char* function,
+                    const std::function<int()>& poll);
+
 // Shows a proxy address with the password of its user part masked.
 std::string MaskProxyPassword(const std::string& proxy);
 
@@ -236,6 +254,10 @@ const std::vector<std::string>& SettingNames();
 // Where a setting comes from: a credential setting is refused from the command line, where
 // the process list would show it.
 enum class SettingSource { File, CommandLine };
+
+// What the library's report says of the value its last call refused (the rule it broke),
+// or "" when it says nothing.
+std::string LibraryRefusalWords();
 
 // Applies one "Name=Value" text with SetVendrelSetting; `where` says where it came from in
 // messages ("--setting", "settings file x, line 3"). A malformed text or a setting the
@@ -251,6 +273,11 @@ void ApplySettingsFile(const std::string& path);
 // A bash completion script for every family, command and option of the command table, and
 // the given global options.
 std::string BashCompletion(const std::vector<std::string>& globalValueOptions,
+                           const std::vector<std::string>& globalFlags);
+// The same for zsh (through its bash completion layer) and for fish.
+std::string ZshCompletion(const std::vector<std::string>& globalValueOptions,
+                          const std::vector<std::string>& globalFlags);
+std::string FishCompletion(const std::vector<std::string>& globalValueOptions,
                            const std::vector<std::string>& globalFlags);
 
 // ---- Numbers -----------------------------------------------------------------------------

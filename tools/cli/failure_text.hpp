@@ -51,12 +51,54 @@ inline std::string ReasonWords(const std::string& reason) {
     return number ? "error " + reason : reason;
 }
 
+// "HOST:PORT" of a proxy address "[scheme://][user[:password]@]host[:port]", without the
+// credentials; libcurl's own default port when none is given.
+inline std::string ProxyHostPort(const std::string& proxy) {
+    const std::size_t schemeEnd = proxy.find("://");
+    std::string rest = schemeEnd == std::string::npos ? proxy : proxy.substr(schemeEnd + 3);
+    const std::size_t at = rest.rfind('@');
+    if (at != std::string::npos) rest = rest.substr(at + 1);
+    rest = rest.substr(0, rest.find('/'));
+    const std::size_t bracket = rest.rfind(']');
+    const std::size_t colon = rest.rfind(':');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    return hasPort ? rest : rest + ":1080";
+}
+
+// The proxy that a transport failure is about, or "": the library's detail names it ("via
+// proxy HOST:PORT"), or a proxy is in use and the failure is one of reaching it.
+inline std::string UnreachedProxy(const VendrelCallReport& report, const std::string& proxy) {
+    const std::string detail = ReportField(report.transportDetail);
+    const std::size_t via = detail.find("via proxy ");
+    if (via != std::string::npos) {
+        const std::size_t start = via + 10;
+        std::size_t end = start;
+        while (end < detail.size() && detail[end] != ' ' && detail[end] != ')' &&
+               detail[end] != ',' && detail[end] != ';') {
+            ++end;
+        }
+        if (end > start && (report.transportCode == 5 || report.transportCode == 7 ||
+                            report.transportCode == 97)) {
+            return detail.substr(start, end - start);
+        }
+    }
+    // With a proxy in use, libcurl connects to the proxy only: a lookup or a connection
+    // that fails is the proxy's.
+    if (!proxy.empty() &&
+        (report.transportCode == 5 || report.transportCode == 7 || report.transportCode == 97)) {
+        return ProxyHostPort(proxy);
+    }
+    return "";
+}
+
 }  // namespace detail
 
 // What the report says about the failure, or "" when it holds nothing beyond the result
-// code (then the code's own text is all there is to say).
-inline std::string FailureText(const VendrelCallReport& report) {
+// code (then the code's own text is all there is to say). `proxy` is the proxy in use, or "".
+inline std::string FailureText(const VendrelCallReport& report, const std::string& proxy = "") {
     const std::string host = ReportField(report.host);
+    const std::string unreached = detail::UnreachedProxy(report, proxy);
+    if (!unreached.empty()) return "cannot reach proxy " + unreached;
     if (report.transportCode != 0) {
         const std::string detail = ReportField(report.transportDetail);
         const std::string phrase = detail::TransportPhrase(
@@ -87,9 +129,10 @@ inline std::string FailureText(const VendrelCallReport& report) {
 // behind: <what>]". `name` and `meaning` are the result code's name and text; the meaning
 // stands in for the why when the report has nothing of its own.
 inline std::string FailureLine(const std::string& function, int code, const std::string& name,
-                               const std::string& meaning, const VendrelCallReport& report) {
+                               const std::string& meaning, const VendrelCallReport& report,
+                               const std::string& proxy = "") {
     const std::string step = ReportField(report.step);
-    std::string why = FailureText(report);
+    std::string why = FailureText(report, proxy);
     if (why.empty()) why = meaning;
     std::string line = function + " failed";
     if (!step.empty()) line += " at step " + step;

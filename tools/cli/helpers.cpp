@@ -24,6 +24,7 @@
 #endif
 
 #include "cli.hpp"
+#include "failure_text.hpp"
 #include "vendrel.h"
 
 namespace vendrel::cli {
@@ -33,6 +34,15 @@ namespace {
 // A token or password file is a few hundred bytes at most; anything far larger is the wrong
 // file, and is refused before it is read into memory.
 constexpr std::size_t kMaxSecretBytes = 64 * 1024;
+
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\";
+#ifndef W_OK
+#define W_OK 2
+#endif
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 // The first buffer of a sign-in; the sign-ins write the size they need when a token is
 // longer.
@@ -155,26 +165,62 @@ void Secret::Wipe() noexcept {
     text_.clear();
 }
 
+namespace {
+
+// Standard input can be read once: the option that took it, for the message when a second
+// one asks for it.
+std::string gStdinTakenBy;
+
+void TakeStdin(const std::string& what) {
+    if (!gStdinTakenBy.empty() && gStdinTakenBy != what) {
+        throw UsageError("standard input can feed only one of " + gStdinTakenBy + " and " + what +
+                         ": give the other a file");
+    }
+    gStdinTakenBy = what;
+}
+
+// A file to read must be one: a directory opens as if it were empty on some systems.
+void RequireReadableFile(const std::string& path, const std::string& what) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        throw UsageError(what + ": cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) throw UsageError(what + ": " + path + " is a directory");
+}
+
+}  // namespace
+
 Secret ReadSecretFile(const std::string& pathOrDash, const std::string& what,
                       const std::string& prompt) {
     const bool fromStdin = pathOrDash == "-";
+    if (fromStdin) TakeStdin(what);
     // Typed at a terminal, the secret would be echoed: ask for it without echo instead.
     if (fromStdin && StdinIsTerminal()) return PromptWithoutEcho(prompt, what);
+    if (!fromStdin) RequireReadableFile(pathOrDash, what);
     std::FILE* file = fromStdin ? stdin : std::fopen(pathOrDash.c_str(), "rb");
     if (!file) {
         throw UsageError(what + ": cannot read " + pathOrDash + ": " + std::strerror(errno));
     }
     std::string text;
     const bool withinLimit = ReadLimited(file, text);
+    const bool readFailed = std::ferror(file) != 0;
+    const int readError = errno;
     if (!fromStdin) std::fclose(file);
     StripLineBreaks(text);
     Secret secret(std::move(text));  // wiped on every path from here
     const std::string source = fromStdin ? "standard input" : pathOrDash;
+    if (readFailed) {
+        throw UsageError(what + ": cannot read " + source + ": " + std::strerror(readError));
+    }
     if (!withinLimit) {
         throw UsageError(what + ": " + source + " holds more than " +
                          std::to_string(kMaxSecretBytes) + " bytes");
     }
     if (secret.empty()) throw UsageError(what + ": " + source + " is empty");
+    // A secret is one line; a second one would go to the service as part of it.
+    if (std::strpbrk(secret.c_str(), "\r\n") != nullptr) {
+        throw UsageError(what + ": " + source + " has more than one line");
+    }
     return secret;
 }
 
@@ -191,6 +237,39 @@ Secret ReadPassword(const Arguments& arguments, const std::string& prompt) {
 void RequireSecretFile(const std::string& path, const std::string& what) {
     if (path == "-" || path.empty()) {
         throw UsageError(what + " needs a file: the token is not printed");
+    }
+    // Checked before anything is asked of a service, so that a sign-in is not thrown away
+    // for want of a place to keep its token.
+    struct stat info {};
+#if defined(_WIN32)
+    const bool exists = stat(path.c_str(), &info) == 0;
+#else
+    const bool exists = lstat(path.c_str(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        throw UsageError(what + ": " + path + " is a symbolic link; give the file itself");
+    }
+#endif
+    if (exists && S_ISDIR(info.st_mode)) throw UsageError(what + ": " + path + " is a directory");
+    if (exists) {
+        if (access(path.c_str(), W_OK) != 0) {
+            throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
+        }
+        return;
+    }
+    if (errno != ENOENT) {
+        throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
+    }
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat folderInfo {};
+    if (stat(folder.c_str(), &folderInfo) != 0) {
+        throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(folderInfo.st_mode)) {
+        throw UsageError(what + ": cannot write " + path + ": " + folder + " is not a directory");
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
     }
 }
 
@@ -268,11 +347,12 @@ std::string MaskProxyPassword(const std::string& proxy) {
 
 const std::vector<std::string>& SettingNames() {
     static const std::vector<std::string> names = {
-        "GoogleAccountsHost", "GoogleApisHost",     "TwitchApiHost",      "TwitchWebHost",
+        "ServiceApi",         "GoogleAccountsHost", "GoogleOAuthHost",    "GoogleApisHost",
+        "TwitchApiHost",      "TwitchIngestHost",   "TwitchIdHost",       "TwitchWebHost",
         "HitboxApiHost",      "UStreamWebHost",     "UStreamApiHost",     "UStreamGatewayHost",
         "NicoSecureHost",     "NicoLiveHost",       "NicoSecurePort",     "NicoLivePort",
         "DeviceGrantType",    "UStreamClientId",    "UStreamClientCredential",
-        "HitboxAppToken",     "HitboxAppHash",      "CaBundle",
+        "HitboxAppToken",     "HitboxAppHash",      "CaBundle",           "TlsRevocation",
     };
     return names;
 }
@@ -292,7 +372,38 @@ bool IsKnownSetting(const std::string& name) {
     return false;
 }
 
+std::string RefusalWords() {
+    VendrelCallReport report{};
+    if (GetVendrelLastCallReport(&report) != ResultOk) return "";
+    for (const std::string& words : {ReportField(report.serviceMessage),
+                                      ReportField(report.serviceReason),
+                                      ReportField(report.transportDetail)}) {
+        if (!words.empty()) return words;
+    }
+    return "";
+}
+
+// A CA bundle that cannot be read would make every request fail as if the service could
+// not be reached: it is checked where it is named.
+void CheckCaBundle(const std::string& path, const std::string& where) {
+    if (path.empty()) return;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        throw UsageError(where + ": CaBundle: cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw UsageError(where + ": CaBundle: " + path + " is a directory, not a PEM file");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        throw UsageError(where + ": CaBundle: cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::fclose(file);
+}
+
 }  // namespace
+
+std::string LibraryRefusalWords() { return RefusalWords(); }
 
 void ApplySetting(const std::string& nameValue, const std::string& where, SettingSource source) {
     const std::size_t equals = nameValue.find('=');
@@ -311,18 +422,25 @@ void ApplySetting(const std::string& nameValue, const std::string& where, Settin
                          "list; put it in a --settings-file");
     }
     const std::string value = trim(nameValue.substr(equals + 1));
+    if (name == "CaBundle") CheckCaBundle(value, where);
     const int result = SetVendrelSetting(name.c_str(), value.c_str());
     if (result != ResultOk) {
-        const std::string message =
-            where + ": the library refused the setting " + name +
-            (IsKnownSetting(name) ? " (a bad value)" : " (an unknown name or a bad value)") +
-            ": SetVendrelSetting returned " + DescribeResult(result);
+        // The library's words name the rule; the value itself is not echoed (it may be a
+        // credential), though the library may quote a host it refused.
+        const std::string words = IsCredentialSetting(name) ? "" : RefusalWords();
+        const std::string why =
+            !words.empty() ? words
+                           : (IsKnownSetting(name) ? "a bad value" : "an unknown name or a bad value");
+        const std::string message = where + ": the library refused the setting " + name + " (" +
+                                    Printable(why) + "): SetVendrelSetting returned " +
+                                    DescribeResult(result);
         if (IsKnownSetting(name)) throw UsageError(message);
         throw UnknownName(message, name, SettingNames());
     }
 }
 
 void ApplySettingsFile(const std::string& path) {
+    RequireReadableFile(path, "--settings-file");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         throw UsageError("--settings-file: cannot read " + path + ": " + std::strerror(errno));
@@ -335,12 +453,32 @@ void ApplySettingsFile(const std::string& path) {
             lines.back().push_back(static_cast<char>(c));
         }
     }
+    const bool readFailed = std::ferror(file) != 0;
+    const int readError = errno;
     std::fclose(file);
+    if (readFailed) {
+        throw UsageError("--settings-file: cannot read " + path + ": " + std::strerror(readError));
+    }
+    std::size_t applied = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
+        const std::string where = "settings file " + path + ", line " + std::to_string(i + 1);
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
-        ApplySetting(line, "settings file " + path + ", line " + std::to_string(i + 1));
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F) {
+                throw UsageError(where + ": cannot be read (a control character; is this a "
+                                 "settings file?)");
+            }
+        }
+        ApplySetting(line, where);
+        ++applied;
+    }
+    // An empty file would leave every request going to the production services.
+    if (applied == 0) {
+        throw UsageError("--settings-file: " + path + " holds no setting (is the simulator that "
+                         "writes it still starting?)");
     }
 }
 

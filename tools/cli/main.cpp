@@ -2,6 +2,7 @@
 // This file holds the global options, the command parser and dispatcher, and the help texts
 // built from the commands' own descriptions. Each family of commands lives in a file of its
 // own.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -52,6 +53,7 @@ std::string UsageLine(const Family& family, const Command& command) {
     std::string line = Path(family, command);
     if (!command.operands.empty()) line += " " + command.operands;
     for (const auto& option : command.options) {
+        if (option.hidden) continue;
         std::string word = option.name;
         if (!option.valueName.empty()) word += " " + option.valueName;
         line += option.required ? " " + word : " [" + word + "]";
@@ -60,13 +62,40 @@ std::string UsageLine(const Family& family, const Command& command) {
 }
 
 const char kJsonEnvelope[] =
-    "With --json (before the command) the answer is one JSON object on standard output,\n"
-    "for a success and for a failure alike: command, ok, exitCode; result, resultName and\n"
-    "resultText (the library's result code, its name and meaning); report (the library's\n"
-    "call report: exportName, step, method, host, httpStatus, transportCode, transportText,\n"
-    "transportDetail, serviceReason, serviceMessage, leftBehind, result); on a failure\n"
-    "error (the message) and function (the export that failed), or error and suggestion\n"
-    "for a usage mistake; and data, the command's own fields.\n";
+    "With --json (before the command or after it) the answer is one JSON object on\n"
+    "standard output, for a success and for a failure alike: command, ok, exitCode;\n"
+    "result, resultName and resultText (the library's result code, its name and meaning);\n"
+    "report (the library's call report: exportName, step, method, host, httpStatus,\n"
+    "transportCode, transportText, transportDetail, serviceReason, serviceMessage,\n"
+    "leftBehind, result); on a failure error (the message) and function (the export that\n"
+    "failed), or error and suggestion for a usage mistake; and data, the command's own\n"
+    "fields.\n";
+
+// The exit-code table, each meaning wrapped to the width of a terminal.
+void PrintExitCodes(const char* indent) {
+    constexpr std::size_t kWidth = 88;
+    for (const auto& entry : kExitCodes) {
+        std::string line = std::string(indent) + std::to_string(entry.status) + "  ";
+        const std::size_t hang = line.size();
+        std::string word;
+        std::string words = entry.meaning;
+        std::size_t at = 0;
+        bool first = true;
+        while (at < words.size()) {
+            const std::size_t blank = std::min(words.find(' ', at), words.size());
+            word = words.substr(at, blank - at);
+            at = blank + 1;
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                std::printf("%s\n", line.c_str());
+                line.assign(hang, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
 
 void PrintCommandHelp(const Family& family, const Command& command) {
     TextOnly();
@@ -79,6 +108,7 @@ void PrintCommandHelp(const Family& family, const Command& command) {
     std::printf("\nOptions:\n");
     Table options;
     for (const auto& option : command.options) {
+        if (option.hidden) continue;
         std::string word = option.name;
         if (!option.valueName.empty()) word += " " + option.valueName;
         options.Add({"  " + word, option.help + (option.required ? "" : " (optional)")});
@@ -88,7 +118,7 @@ void PrintCommandHelp(const Family& family, const Command& command) {
     std::printf("\nJSON fields (data, with --json): %s\n",
                 command.fields.empty() ? "none" : command.fields.c_str());
     std::printf("\nGlobal options (--settings-file, --setting, --proxy, --proxy-credentials-file,\n"
-                "--json) go before the command; see 'vendrel --help'.\n");
+                "--json) go before the command or after it; see 'vendrel --help'.\n");
 }
 
 void PrintFamilyHelp(const Family& family) {
@@ -112,7 +142,7 @@ void PrintGlobalHelp() {
         "Calls the functions of the Vendrel library the way a streaming encoder does: one\n"
         "command per feature, the answers as readable text or as JSON.\n"
         "\n"
-        "Global options (they go before the command, and apply in the order given):\n"
+        "Global options (before the command or after it; they apply in the order given):\n"
         "  --settings-file PATH  apply every Name=Value line of PATH as a library setting\n"
         "                        ('#' starts a comment line; blank lines are skipped)\n"
         "  --setting NAME=VALUE  apply one library setting; may be repeated (not for the\n"
@@ -138,7 +168,7 @@ void PrintGlobalHelp() {
     std::printf(
         "\n"
         "Run 'vendrel help COMMAND' or 'vendrel COMMAND --help' for a command's options and\n"
-        "JSON fields; 'vendrel completion bash' prints a bash completion script.\n"
+        "JSON fields; 'vendrel completion bash|zsh|fish' prints a completion script.\n"
         "\n"
         "Settings: %s.\n"
         "Hosts are host[:port]; CaBundle is a PEM file of trusted CA certificates. An empty\n"
@@ -150,25 +180,28 @@ void PrintGlobalHelp() {
         "that does not echo when standard input is a terminal, else from standard input.\n"
         "Client secrets, request and refresh tokens come from their own -file options; the\n"
         "proxy's password from --proxy-credentials-file; the credential settings\n"
-        "(UStreamClientCredential, HitboxAppToken, HitboxAppHash) from --settings-file only.\n"
-        "Tokens a command receives are written to its --token-out file (mode 600), never\n"
-        "printed. Printed are what an encoder is given to stream with: stream keys, stream\n"
-        "names and RTMP addresses (which may hold a key), and the user code of a sign-in.\n"
+        "(UStreamClientCredential, HitboxAppToken, HitboxAppHash) from --settings-file only.\n"        "A secret file holds one line; standard input can feed one of them only.\n"
+        "Tokens a command receives are written to its --token-out file (mode 600, checked\n"
+        "before the first request), never printed. Printed are what an encoder is given to\n"
+        "stream with: stream keys, stream names and RTMP addresses (which may hold a key),\n"
+        "and the user code of a sign-in.\n"
         "\n"
         "%s"
+        "\n",
+        settings.c_str(), kJsonEnvelope);
+    std::printf(
+        "Exit status, the same for every command ('vendrel help exit-codes'):\n");
+    PrintExitCodes("  ");
+    std::printf(
         "\n"
-        "Exit status, the same for every command:\n"
-        "  0  the command succeeded (a check's verdict, true or false, is a success)\n"
-        "  1  the library or the service reported a failure; the reason is printed\n"
-        "  2  the command line was wrong\n"
-        "  3  the service could not be reached (name lookup, connection, TLS, time-out)\n"
-        "  4  the service refused the credentials\n"
-        "\n"
-        "Trying it offline with the simulator:\n"
-        "  vendrel-sim --settings-file /tmp/sim.settings &\n"
+        "Trying it offline with the simulator (it writes the settings file, then the ready\n"
+        "file once it serves):\n"
+        "  vendrel-sim --settings-file /tmp/sim.settings --ready-file /tmp/sim.ready &\n"
+        "  while [ ! -e /tmp/sim.ready ]; do sleep 0.1; done\n"
         "  vendrel --settings-file /tmp/sim.settings twitch ingests --client-id demo\n"
         "vendrel-sim accepts these demo credentials:\n"
-        "  Twitch      any non-empty client ID; token sim-twitch-token; channel simchannel\n"
+        "  Twitch      any non-empty client ID; token sim-twitch-token; channel simchannel;\n"
+        "              the device sign-in ('twitch login') is approved at its third check\n"
         "  legacy key  login demo, password demo-password\n"
         "  Hitbox      token sim-hitbox-token; user simcaster is a broadcaster; login\n"
         "              simcaster, password demo-password; request token sim-request-token\n"
@@ -176,8 +209,7 @@ void PrintGlobalHelp() {
         "              sim-client-secret; token sim-youtube-token\n"
         "  UStream     user demo, password demo-password; token sim-ustream-token\n"
         "  NicoNico    mail demo@example.com, password demo-password\n"
-        "  ping        127.0.0.1 and the port on the '# PingPort=' line of the settings file\n",
-        settings.c_str(), kJsonEnvelope);
+        "  ping        127.0.0.1 and the port on the '# PingPort=' line of the settings file\n");
 }
 
 // The words of a command line after the program's name, as the parser reads them.
@@ -240,6 +272,20 @@ const Command& CommandOrThrow(const Family& family, Cursor& cursor) {
     }
     if (!command) command = FindCommand(family, cursor.word());
     if (!command) {
+        // The first word of a two-word command ("third-party"): what may follow it.
+        std::string seconds;
+        for (const auto& each : family.commands) {
+            if (each.name.rfind(cursor.word() + " ", 0) == 0) {
+                seconds += (seconds.empty() ? "" : ", ") + each.name.substr(cursor.word().size() + 1);
+            }
+        }
+        if (!seconds.empty()) {
+            const bool given = cursor.at + 1 < cursor.tokens.size();
+            throw UsageError((given ? "unknown " : "missing ") + family.name + " " +
+                             cursor.word() + " command" +
+                             (given ? " '" + cursor.tokens[cursor.at + 1] + "'" : "") +
+                             ": one of " + seconds);
+        }
         std::vector<std::string> names;
         for (const auto& each : family.commands) names.push_back(each.name);
         throw UnknownName("unknown " + family.name + " command '" + cursor.word() + "': one of " +
@@ -260,9 +306,61 @@ std::string OptionName(const std::string& token, std::string& value, bool& inlin
 
 bool LooksLikeOption(const std::string& token) { return token.size() > 1 && token[0] == '-'; }
 
-// Reads a command's operands and options from tokens[start...].
+// A global option waiting to be applied once the command line has been read whole.
+struct GlobalSetting {
+    std::string option;
+    std::string value;
+};
+
+// The global options as the command line gives them, before or after the command.
+struct Globals {
+    std::vector<GlobalSetting> settings;
+    std::string credentialsFile;
+    bool showVersion = false;
+};
+
+std::vector<std::string> GlobalNames() {
+    std::vector<std::string> names = kGlobalValueOptions;
+    names.insert(names.end(), kGlobalFlags.begin(), kGlobalFlags.end());
+    return names;
+}
+
+// Reads the global option at tokens[i] (not --help), moving i past its value.
+void TakeGlobal(const std::vector<std::string>& tokens, std::size_t& i, Globals& globals) {
+    std::string value;
+    bool inlineValue = false;
+    const std::string name = OptionName(tokens[i], value, inlineValue);
+    if (name == "--json" || name == "--version") {
+        if (inlineValue) throw UsageError(name + " takes no value");
+        if (name == "--json") SetJsonMode(true);
+        globals.showVersion = globals.showVersion || name == "--version";
+        return;
+    }
+    if (!IsGlobalOption(name)) {
+        // -v is what many programs take for their version.
+        if (name == "-v" || name == "-V") {
+            throw UsageError("unknown global option " + name + "; did you mean '--version'?",
+                             "--version");
+        }
+        throw UnknownName("unknown global option " + name, name, GlobalNames());
+    }
+    if (!inlineValue) {
+        if (i + 1 >= tokens.size()) throw UsageError(name + " needs a value");
+        value = tokens[++i];
+    }
+    if (name == "--proxy-credentials-file") {
+        if (!globals.credentialsFile.empty()) throw UsageError(name + " is given twice");
+        globals.credentialsFile = value;
+    } else {
+        globals.settings.push_back({name, value});
+    }
+}
+
+// Reads a command's operands and options from tokens[start...]; the global options among
+// them go to `globals`.
 Arguments ParseCommand(const Family& family, const Command& command,
-                       const std::vector<std::string>& tokens, std::size_t start) {
+                       const std::vector<std::string>& tokens, std::size_t start,
+                       Globals& globals) {
     std::vector<std::string> operands;
     std::map<std::string, std::string> options;
     bool onlyOperands = false;
@@ -283,13 +381,18 @@ Arguments ParseCommand(const Family& family, const Command& command,
         std::vector<std::string> names;
         for (const auto& option : command.options) {
             if (option.name == name) spec = &option;
-            names.push_back(option.name);
+            if (!option.hidden) names.push_back(option.name);
         }
         if (!spec) {
             if (IsGlobalOption(name)) {
-                throw UsageError("unknown option " + name +
-                                 " here: global options go before the command");
+                TakeGlobal(tokens, i, globals);
+                continue;
             }
+            if (name == "-v" || name == "-V") {
+                throw UsageError("unknown option " + name + "; did you mean '--version'?",
+                                 "--version");
+            }
+            for (const auto& global : GlobalNames()) names.push_back(global);
             throw UnknownName("unknown option " + name, name, names);
         }
         if (options.count(name)) throw UsageError(name + " is given twice");
@@ -298,6 +401,20 @@ Arguments ParseCommand(const Family& family, const Command& command,
         } else if (!inlineValue) {
             if (i + 1 >= tokens.size()) throw UsageError(name + " needs a value " + spec->valueName);
             value = tokens[++i];
+        }
+        if (!spec->choices.empty()) {
+            bool known = false;
+            for (const auto& choice : spec->choices) known = known || choice == value;
+            if (!known) {
+                std::string list;
+                for (std::size_t c = 0; c < spec->choices.size(); ++c) {
+                    list += (c == 0 ? "" : c + 1 == spec->choices.size() ? " or " : ", ") +
+                            spec->choices[c];
+                }
+                if (spec->choices.size() > 4) list = "one of " + list;
+                throw UnknownName(name + " must be " + list + ", not '" + value + "'", value,
+                                  spec->choices);
+            }
         }
         options[name] = value;
     }
@@ -315,12 +432,6 @@ Arguments ParseCommand(const Family& family, const Command& command,
     }
     return Arguments(Path(family, command), std::move(operands), std::move(options));
 }
-
-// A global option waiting to be applied once the command line has been read whole.
-struct GlobalSetting {
-    std::string option;
-    std::string value;
-};
 
 // "user:password@" for a proxy address, each part percent-encoded as URLs want it.
 std::string ProxyUserPart(const std::string& credentials) {
@@ -378,11 +489,15 @@ void ApplyGlobal(const GlobalSetting& global, const std::string& credentialsFile
     } else if (global.option == "--proxy") {
         const Secret proxy = ProxyAddress(global.value, credentialsFile);
         const int result = SetVendrelProxy(proxy.c_str());
+        if (result == ResultOk) SetProxyInUse(global.value);
         if (result != ResultOk) {
-            // The address is not echoed: it may hold a password.
-            throw UsageError("--proxy: the library refused the proxy address (over 255 "
-                             "characters?): SetVendrelProxy returned " +
-                             DescribeResult(result));
+            // The address is not echoed: it may hold a password. The library's words name
+            // the rule and quote nothing of it.
+            const std::string words = LibraryRefusalWords();
+            throw UsageError("--proxy: the library refused the proxy address (" +
+                             (words.empty() ? std::string("over 255 characters?")
+                                            : Printable(words)) +
+                             "): SetVendrelProxy returned " + DescribeResult(result));
         }
     }
 }
@@ -406,6 +521,18 @@ void PrintHelpFor(const std::vector<std::string>& words) {
         PrintGlobalHelp();
         return;
     }
+    if (words[0] == "exit-codes") {
+        if (words.size() > 1) throw UsageError("unexpected word '" + words[1] + "'");
+        TextOnly();
+        std::printf("Exit status of vendrel, the same for every command:\n");
+        PrintExitCodes("  ");
+        return;
+    }
+    std::vector<std::string> topics = FamilyNames();
+    topics.push_back("exit-codes");
+    if (!FindFamily(words[0])) {
+        throw UnknownName("no help for '" + words[0] + "'", words[0], topics);
+    }
     const Family& family = FamilyOrThrow(words[0]);
     Cursor cursor{words, 1};
     if (cursor.done() && !IsSingle(family)) {
@@ -424,11 +551,17 @@ int Help(const Arguments& arguments) {
 
 int Completion(const Arguments& arguments) {
     const std::string& shell = arguments.Operand(0);
-    if (shell != "bash") {
-        throw UnknownName("no completion for '" + shell + "': only bash", shell, {"bash"});
-    }
     TextOnly();
-    std::fputs(BashCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    if (shell == "bash") {
+        std::fputs(BashCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else if (shell == "zsh") {
+        std::fputs(ZshCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else if (shell == "fish") {
+        std::fputs(FishCompletion(kGlobalValueOptions, kGlobalFlags).c_str(), stdout);
+    } else {
+        throw UnknownName("no completion for '" + shell + "': bash, zsh or fish", shell,
+                          {"bash", "zsh", "fish"});
+    }
     return kExitOk;
 }
 
@@ -437,7 +570,8 @@ const Family& HelpFamily() {
         "help",
         "Show the help of the program, a family or a command",
         {{"", "[COMMAND...]", 0, 3, {}, "show the help of the program or a command",
-          "'vendrel help twitch ingests' is 'vendrel twitch ingests --help'.\n", "", Help}},
+          "'vendrel help twitch ingests' is 'vendrel twitch ingests --help'; 'vendrel help\n"
+          "exit-codes' shows what each exit status means.\n", "", Help}},
     };
     return family;
 }
@@ -446,62 +580,38 @@ const Family& CompletionFamily() {
     static const Family family{
         "completion",
         "Print a shell completion script",
-        {{"", "SHELL", 1, 1, {}, "print a shell completion script (bash)",
-          "Prints a completion script made from this program's own command table. Load it\n"
-          "with:  source <(vendrel completion bash)\n",
+        {{"", "SHELL", 1, 1, {}, "print a shell completion script (bash, zsh or fish)",
+          "Prints a completion script made from this program's own command table: the\n"
+          "commands, their options, file names where a file goes, the setting names after\n"
+          "--setting and the values of options that take a few words. Load it with:\n"
+          "  bash:  source <(vendrel completion bash)\n"
+          "  zsh:   source <(vendrel completion zsh)\n"
+          "  fish:  vendrel completion fish | source\n",
           "", Completion}},
     };
     return family;
 }
 
 int Run(const std::vector<std::string>& tokens, std::string& helpPath, std::string& commandName) {
-    std::vector<GlobalSetting> globals;
-    std::string credentialsFile;
+    Globals globals;
     Cursor cursor{tokens};
-    bool showVersion = false;
     for (; !cursor.done() && LooksLikeOption(cursor.word()); ++cursor.at) {
         if (IsHelp(cursor.word())) {
             PrintGlobalHelp();
             return kExitOk;
         }
-        std::string value;
-        bool inlineValue = false;
-        const std::string name = OptionName(cursor.word(), value, inlineValue);
-        if (name == "--json" || name == "--version") {
-            if (inlineValue) throw UsageError(name + " takes no value");
-            if (name == "--json") SetJsonMode(true);
-            showVersion = showVersion || name == "--version";
-            continue;
-        }
-        if (!IsGlobalOption(name)) {
-            std::vector<std::string> names = kGlobalValueOptions;
-            names.insert(names.end(), kGlobalFlags.begin(), kGlobalFlags.end());
-            throw UnknownName("unknown global option " + name, name, names);
-        }
-        if (!inlineValue) {
-            if (cursor.at + 1 >= tokens.size()) throw UsageError(name + " needs a value");
-            value = tokens[++cursor.at];
-        }
-        if (name == "--proxy-credentials-file") {
-            credentialsFile = value;
-        } else {
-            globals.push_back({name, value});
-        }
+        TakeGlobal(tokens, cursor.at, globals);
     }
-    if (showVersion) {
+    if (globals.showVersion) {
         commandName = "--version";
         PrintVersion();
         return kExitOk;
     }
-    if (!credentialsFile.empty()) {
-        bool proxyGiven = false;
-        for (const auto& global : globals) proxyGiven = proxyGiven || global.option == "--proxy";
-        if (!proxyGiven) throw UsageError("--proxy-credentials-file needs --proxy");
-    }
     if (cursor.done()) throw UsageError("missing command");
 
     const Family& family = FamilyOrThrow(cursor.word());
-    helpPath = "vendrel " + family.name;
+    // A mistake in what `help` is asked about is one for the program's own help.
+    helpPath = family.name == "help" ? "vendrel" : "vendrel " + family.name;
     commandName = family.name;
     ++cursor.at;
     if (!IsSingle(family) && !cursor.done() && IsHelp(cursor.word())) {
@@ -509,18 +619,30 @@ int Run(const std::vector<std::string>& tokens, std::string& helpPath, std::stri
         return kExitOk;
     }
     const Command& command = CommandOrThrow(family, cursor);
-    if (!command.name.empty()) helpPath += " " + command.name;
-    commandName = helpPath.substr(8);
+    if (family.name != "help" && !command.name.empty()) helpPath += " " + command.name;
+    commandName = family.name + (command.name.empty() ? "" : " " + command.name);
     for (std::size_t j = cursor.at; j < tokens.size() && tokens[j] != "--"; ++j) {
         if (IsHelp(tokens[j])) {
             PrintCommandHelp(family, command);
             return kExitOk;
         }
     }
-    const Arguments arguments = ParseCommand(family, command, tokens, cursor.at);
+    const Arguments arguments = ParseCommand(family, command, tokens, cursor.at, globals);
+    if (globals.showVersion) {
+        commandName = "--version";
+        PrintVersion();
+        return kExitOk;
+    }
+    if (!globals.credentialsFile.empty()) {
+        bool proxyGiven = false;
+        for (const auto& global : globals.settings) {
+            proxyGiven = proxyGiven || global.option == "--proxy";
+        }
+        if (!proxyGiven) throw UsageError("--proxy-credentials-file needs --proxy");
+    }
     const std::string commandHelp = helpPath;
     helpPath = "vendrel";  // a global option is wrong: the program's help tells of them
-    for (const auto& global : globals) ApplyGlobal(global, credentialsFile);
+    for (const auto& global : globals.settings) ApplyGlobal(global, globals.credentialsFile);
     helpPath = commandHelp;
     const WaitIndicator waiting;
     return command.run(arguments);
@@ -532,7 +654,7 @@ const std::vector<const Family*>& AllFamilies() {
     static const std::vector<const Family*> families = {
         &HelloFamily(),   &ProxyFamily(), &CdnFamily(),     &TwitchFamily(),
         &HitboxFamily(),  &NicoFamily(),  &YoutubeFamily(), &UStreamFamily(),
-        &HelpFamily(),    &CompletionFamily(),
+        &SettingsFamily(), &ServicesFamily(), &HelpFamily(),    &CompletionFamily(),
     };
     return families;
 }
@@ -567,6 +689,10 @@ int main(int argc, char** argv) {
         }
     }
     if (JsonMode()) EmitJsonAnswer(commandName, status, error, suggestion);
-    std::fflush(stdout);
+    // An answer that could not be written (a full disk, a closed pipe) is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vendrel: cannot write standard output\n");
+        if (status == kExitOk) status = kExitFailed;
+    }
     return status;
 }

@@ -48,7 +48,10 @@ const Family& NicoFamily() {
              "Logs in with mail address and password and reads the publish status of the\n"
              "current program (GetNicoNicoStreamURLandURL). Without --password-file the\n"
              "password is read from a prompt that does not echo when standard input is a\n"
-             "terminal, else from standard input.\n",
+             "terminal, else from standard input.\n"
+             "Warning: the login goes over HTTPS, but the ticket it gives is sent over\n"
+             "plain HTTP to ask for the publish status: anyone on the path or at a proxy can\n"
+             "read the ticket and replay it for the account.\n",
              "rtmpAddress, stream, bitrateKbps (null when not given)", Stream},
         },
     };

@@ -132,21 +132,6 @@ constexpr auto kQuietStart = std::chrono::seconds(1);
 
 }  // namespace
 
-int ExitStatusFor(int resultCode) {
-    switch (resultCode) {
-        case ResultOk:
-            return kExitOk;
-        case ResultTransportFailed:
-        case ResultClientUnavailable:
-            return kExitUnreachable;
-        case ResultUnauthorized:
-        case ResultLoginTicketMissing:
-            return kExitRefused;
-        default:
-            return kExitFailed;
-    }
-}
-
 std::string Nearest(const std::string& word, const std::vector<std::string>& candidates) {
     const auto bare = [](const std::string& name) {
         return name.substr(std::min(name.find_first_not_of('-'), name.size()));
@@ -180,8 +165,8 @@ std::string DescribeResult(int code) {
 
 int ReportFailure(const char* function, int code) {
     const VendrelCallReport report = LastReport();
-    const std::string line =
-        FailureLine(function, code, VendrelResultName(code), VendrelResultText(code), report);
+    const std::string line = FailureLine(function, code, VendrelResultName(code),
+                                         VendrelResultText(code), report, ProxyInUse());
     Answer& answer = TheAnswer();
     answer.failure = Failure{function, code, line, report};
     if (!answer.json) {
@@ -189,19 +174,31 @@ int ReportFailure(const char* function, int code) {
         WaitIndicator::Clear();
         std::fprintf(stderr, "%s\n", Printable(line).c_str());
     }
-    return ExitStatusFor(code);
+    return ExitStatusForFailure(function, code, report);
 }
 
 int ReportFailureText(const char* function, int code, const std::string& message) {
     Answer& answer = TheAnswer();
-    answer.failure = Failure{function, code, message, LastReport()};
+    const VendrelCallReport report = LastReport();
+    answer.failure = Failure{function, code, message, report};
     if (!answer.json) {
         std::fflush(stdout);
         WaitIndicator::Clear();
         std::fprintf(stderr, "%s\n", Printable(message).c_str());
     }
-    return ExitStatusFor(code);
+    return ExitStatusForFailure(function, code, report);
 }
+
+namespace {
+std::string& TheProxy() {
+    static std::string proxy;
+    return proxy;
+}
+}  // namespace
+
+void SetProxyInUse(const std::string& address) { TheProxy() = address; }
+
+const std::string& ProxyInUse() { return TheProxy(); }
 
 bool JsonMode() { return TheAnswer().json; }
 

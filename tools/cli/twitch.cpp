@@ -1,5 +1,6 @@
 // Twitch: ingest servers, stream keys, channel title and game, and the latency probe.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -84,6 +85,137 @@ int SetChannel(const Arguments& arguments) {
     Table table;
     table.Add("Status", "status", status);
     table.Add("Game", "game", game);
+    table.Emit();
+    return kExitOk;
+}
+
+const Option kTokenOut{"--token-out", "FILE",
+                       "file to write the access token to (created with mode 600, replaced)",
+                       true};
+
+// The two files a Twitch sign-in or refresh writes, checked before anything is asked.
+// Twitch's refresh tokens rotate, so the refresh token is always kept.
+struct TokenFiles {
+    std::string access;
+    std::string refresh;
+};
+
+TokenFiles CheckedTokenFiles(const Arguments& arguments) {
+    TokenFiles files{arguments.Value("--token-out"), arguments.Value("--refresh-token-out")};
+    RequireSecretFile(files.access, "--token-out");
+    RequireSecretFile(files.refresh, "--refresh-token-out");
+    if (files.access == files.refresh) {
+        throw UsageError("--token-out and --refresh-token-out must be two files");
+    }
+    return files;
+}
+
+// Writes both tokens, the refresh token first: it is the one that cannot be had again
+// without a sign-in.
+void KeepTokens(const TokenFiles& files, const Secret& access, const Secret& refresh,
+                int expiresIn) {
+    WriteSecretFile(files.refresh, "--refresh-token-out", refresh.c_str());
+    WriteSecretFile(files.access, "--token-out", access.c_str());
+    Data()["tokenFile"] = files.access;
+    Data()["refreshTokenFile"] = files.refresh;
+    Data()["expiresIn"] = expiresIn;
+}
+
+const std::string& ClientIdOf(const Arguments& arguments) {
+    const std::string& clientId = arguments.Value("--client-id");
+    if (clientId.empty()) throw UsageError("--client-id must not be empty");
+    return clientId;
+}
+
+// Twitch's device sign-in: the code shown, the polls until the user approves, both tokens
+// to their files.
+int Login(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const TokenFiles files = CheckedTokenFiles(arguments);
+    const std::string scopes = arguments.ValueOr("--scopes", "");
+    TwitchDeviceCode device{};
+    const int asked = SendTwitchDeviceCodeRequest(clientId.c_str(), scopes.c_str(), &device);
+    if (asked != ResultOk) return ReportFailure("SendTwitchDeviceCodeRequest", asked);
+
+    TextBuffer<> access(VENDREL_TWITCH_TOKEN_CAPACITY);
+    TextBuffer<> refresh(VENDREL_TWITCH_TOKEN_CAPACITY);
+    int expiresIn = 0;
+    const int approved = WaitForApproval(
+        {device.verificationUri, device.userCode, device.interval, device.expiresIn},
+        "GetTwitchDeviceAccessToken", [&] {
+            return CallGrowing(
+                [&] {
+                    return GetTwitchDeviceAccessToken(clientId.c_str(), scopes.c_str(),
+                                                      device.deviceCode, access.data(),
+                                                      access.size(), refresh.data(),
+                                                      refresh.size(), &expiresIn);
+                },
+                access, refresh);
+        });
+    if (approved != kExitOk) return approved;
+    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
+    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        files.access + ", refresh token to " + files.refresh);
+    return kExitOk;
+}
+
+int Refresh(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const TokenFiles files = CheckedTokenFiles(arguments);
+    const Secret refreshToken = ReadSecretFile(arguments.Value("--refresh-token-file"),
+                                               "--refresh-token-file", "Refresh token: ");
+    const Secret clientSecret =
+        arguments.Has("--client-secret-file")
+            ? ReadSecretFile(arguments.Value("--client-secret-file"), "--client-secret-file",
+                             "Client secret: ")
+            : Secret();
+    TextBuffer<> access(VENDREL_TWITCH_TOKEN_CAPACITY);
+    TextBuffer<> refresh(VENDREL_TWITCH_TOKEN_CAPACITY);
+    int expiresIn = 0;
+    const int result = RefreshTwitchAccessToken(
+        clientId.c_str(), clientSecret.c_str(), refreshToken.c_str(), access.data(),
+        access.size(), refresh.data(), refresh.size(), &expiresIn);
+    if (result != ResultOk) return ReportFailure("RefreshTwitchAccessToken", result);
+    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
+    Say("New access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        files.access + ", the next refresh token to " + files.refresh);
+    return kExitOk;
+}
+
+int Check(const Arguments& arguments) {
+    const Secret token = ReadToken(arguments);
+    TextBuffer<> login(kValueCapacity);
+    TextBuffer<> userId(kValueCapacity);
+    TextBuffer<> scopes(kValueCapacity);
+    int expiresIn = 0;
+    const int result = CallGrowing(
+        [&] {
+            return CheckTwitchAccessToken(token.c_str(), login.data(), login.size(), userId.data(),
+                                          userId.size(), scopes.data(), scopes.size(),
+                                          &expiresIn);
+        },
+        login, userId, scopes);
+    // A token Twitch refuses is the verdict "false", not a failure of the check.
+    if (result == ResultUnauthorized) {
+        Data()["valid"] = false;
+        Say("token valid: false");
+        return kExitOk;
+    }
+    if (result != ResultOk) return ReportFailure("CheckTwitchAccessToken", result);
+    nlohmann::json scopeList = nlohmann::json::array();
+    const std::string scopeText = scopes.text();
+    for (std::size_t start = 0; start < scopeText.size();) {
+        const std::size_t blank = std::min(scopeText.find(' ', start), scopeText.size());
+        if (blank > start) scopeList.push_back(scopeText.substr(start, blank - start));
+        start = blank + 1;
+    }
+    Data()["valid"] = true;
+    Say("token valid: true");
+    Table table;
+    table.Add("Login", "login", login.text());
+    table.Add("User ID", "userId", userId.text());
+    table.Add("Scopes", "scopes", Cell(scopeText.empty() ? "(none)" : scopeText, scopeList));
+    table.Add("Expires in", "expiresIn", Cell(std::to_string(expiresIn) + " s", expiresIn));
     table.Emit();
     return kExitOk;
 }
@@ -192,13 +324,16 @@ int Ping(const Arguments& arguments) {
             PrintMissedRound(round, rounds);
         }
     }
-    ClosePingService(service);
-    if (failed == 0) return kExitOk;
+    if (failed == 0) {
+        ClosePingService(service);
+        return kExitOk;
+    }
     // A round without a connection is a service out of reach, whatever code the probe gives.
+    // Reported before the probe is closed, which starts a report of its own.
     ReportFailureText("DoTwitchPing", lastFailure,
-                             "DoTwitchPing failed in " + std::to_string(failed) + " of " +
-                                 std::to_string(rounds) + " rounds: " +
-                                 DescribeResult(lastFailure));
+                      "DoTwitchPing failed in " + std::to_string(failed) + " of " +
+                          std::to_string(rounds) + " rounds: " + DescribeResult(lastFailure));
+    ClosePingService(service);
     return kExitUnreachable;
 }
 
@@ -233,6 +368,44 @@ const Family& TwitchFamily() {
              "set the status (title) and game of a channel",
              "Sets the channel's status and game with SetTwitchChannelInfo.\n",
              "channel, status, game", SetChannel},
+            {"login", "", 0, 0,
+             {kClientId, kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the refresh token to (created with mode 600, replaced)", true},
+              {"--scopes", "LIST",
+               "space-separated scopes; default those the Twitch commands need", false}},
+             "sign in with Twitch's device flow and save the tokens",
+             "Asks Twitch for a device code (SendTwitchDeviceCodeRequest), shows the address\n"
+             "and the code to enter there, and checks (GetTwitchDeviceAccessToken) at the\n"
+             "interval Twitch names until the user approves, five seconds more between\n"
+             "checks whenever Twitch asks to slow down. The access token goes to --token-out,\n"
+             "the refresh token to --refresh-token-out, files only their owner may read; they\n"
+             "are never printed. Both files are checked before Twitch is asked. Twitch's\n"
+             "refresh tokens change with each refresh: 'vendrel twitch refresh' writes the\n"
+             "next one. With --json the code and the waiting go to standard error.\n",
+             "tokenFile, refreshTokenFile, expiresIn", Login},
+            {"refresh", "", 0, 0,
+             {kClientId,
+              {"--refresh-token-file", "FILE|-",
+               "file holding the refresh token; - reads standard input", true},
+              {"--client-secret-file", "FILE|-",
+               "file holding the client secret, for a confidential client", false},
+              kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the next refresh token to (may be --refresh-token-file)", true}},
+             "get a new access token from a refresh token",
+             "Asks Twitch for a new access token (RefreshTwitchAccessToken). Twitch hands out\n"
+             "a new refresh token with it and the old one may stop working: it is written to\n"
+             "--refresh-token-out (which may be the file the old one came from), the access\n"
+             "token to --token-out, both readable by their owner only.\n",
+             "tokenFile, refreshTokenFile, expiresIn", Refresh},
+            {"check", "", 0, 0, {kTokenFile},
+             "tell whether an access token is valid, and whose it is",
+             "Asks Twitch whether it takes the token (CheckTwitchAccessToken) and prints the\n"
+             "verdict, and for a valid token its login, user ID, scopes and the seconds it\n"
+             "has left. Either verdict exits with 0 (a token Twitch refuses is the verdict\n"
+             "false).\n",
+             "valid, and for a valid token login, userId, scopes (a list), expiresIn", Check},
             {"legacy-key", "", 0, 0,
              {{"--login", "NAME", "the account's login", true},
               {"--password-file", "FILE|-", "file holding the password; - reads standard input",
@@ -241,7 +414,10 @@ const Family& TwitchFamily() {
              "Asks the legacy stream-key page with login and password (GetJustinTVStreamKey)\n"
              "and prints the key alone on one line. Without --password-file the password is\n"
              "read from a prompt that does not echo when standard input is a terminal, else\n"
-             "from standard input.\n",
+             "from standard input. The page has been gone since 2014; this is for the test\n"
+             "servers that still play it.\n"
+             "Warning: the page is asked over plain HTTP with the login and the password in\n"
+             "the address: anyone on the path or at a proxy can read them and replay them.\n",
              "streamKey", LegacyKey},
             {"ping", "ADDRESS PORT", 2, 2,
              {{"--rounds", "N", "number of probes, default 4", false},

@@ -30,8 +30,10 @@ int Channels(const Arguments& arguments) {
     UStreamChannelEntry* list = nullptr;
     const int result = GetUStreamChannelList(token.c_str(), &count, &list);
     if (result != ResultOk) {
+        // Reported before the list is freed: the free starts a report of its own.
+        const int status = ReportFailure("GetUStreamChannelList", result);
         FreeUStreamChannelList(&list);
-        return ReportFailure("GetUStreamChannelList", result);
+        return status;
     }
     Data()["channels"] = nlohmann::json::array();
     if (count <= 0 || !list) {
@@ -68,6 +70,16 @@ int StreamUrl(const Arguments& arguments) {
                                        url.size(), stream.data(), stream.size());
         },
         url, stream);
+    if (result == ResultValueMissing) {
+        // Without a refusal from the service, the channel list held no such title.
+        VendrelCallReport report{};
+        GetVendrelLastCallReport(&report);
+        if (report.httpStatus < 400 && report.serviceReason[0] == '\0') {
+            return ReportFailureText("GetUStreamUrlStream", result,
+                                     "no channel titled '" + title +
+                                         "' (see 'vendrel ustream channels')");
+        }
+    }
     if (result != ResultOk) return ReportFailure("GetUStreamUrlStream", result);
     Table table;
     table.Add("RTMP address", "rtmpAddress", url.text());
@@ -166,7 +178,10 @@ const Family& UStreamFamily() {
              "prints the streaming server's address and the channel token\n"
              "(GetUStreamUrlStreamBy3rdParty). Without --password-file the password is read\n"
              "from a prompt that does not echo when standard input is a terminal, else from\n"
-             "standard input.\n",
+             "standard input.\n"
+             "Warning: the gateway is asked over plain HTTP. The digest it is sent is as good\n"
+             "as the password there: anyone on the path or at a proxy can read it and replay\n"
+             "it.\n",
              "rtmpAddress, stream (the channel token)", ThirdPartyStreamUrl},
         },
     };

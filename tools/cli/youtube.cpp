@@ -108,74 +108,92 @@ int RequestDeviceCode(const Arguments& arguments, YoutubeDeviceCode& device) {
 }
 
 int DeviceCode(const Arguments& arguments) {
+    const std::string codeOut = arguments.ValueOr("--device-code-out", "");
+    if (arguments.Has("--device-code-out")) RequireSecretFile(codeOut, "--device-code-out");
     YoutubeDeviceCode device{};
     const int status = RequestDeviceCode(arguments, device);
     if (status != kExitOk) return status;
+    // The device code itself lets whoever holds it collect the tokens: it goes to a file of
+    // the owner's, never to the screen.
+    if (!codeOut.empty()) {
+        WriteSecretFile(codeOut, "--device-code-out", device.deviceCode);
+        Data()["deviceCodeFile"] = codeOut;
+    }
     PrintDeviceCode(device);
-    // The device code itself lets whoever holds it collect the tokens: it is not shown.
+    if (!codeOut.empty()) {
+        Say("Device code written to " + codeOut + "; 'vendrel youtube poll --device-code-file " +
+            codeOut + "' waits for the approval");
+    }
     return kExitOk;
 }
 
-// Slow-down answers add five seconds to the interval, as the device flow prescribes.
-constexpr int kSlowDownStepSeconds = 5;
+// Where a sign-in's tokens go: --token-out, and --refresh-token-out when given; both are
+// checked before anything is asked.
+struct TokenFiles {
+    std::string access;
+    std::string refresh;  // "" when the refresh token is not kept
+};
 
-int Login(const Arguments& arguments) {
-    const std::string& tokenOut = arguments.Value("--token-out");
-    const std::string refreshOut = arguments.ValueOr("--refresh-token-out", "");
-    RequireSecretFile(tokenOut, "--token-out");
-    if (arguments.Has("--refresh-token-out")) RequireSecretFile(refreshOut, "--refresh-token-out");
-    const auto client = MakeClient(arguments);
-    YoutubeDeviceCode device{};
-    const int status = RequestDeviceCode(arguments, device);
-    if (status != kExitOk) return status;
-    Note(std::string("Open ") + device.verificationUrl + " and enter the code " +
-         device.userCode);
+TokenFiles CheckedTokenFiles(const Arguments& arguments) {
+    TokenFiles files{arguments.Value("--token-out"), arguments.ValueOr("--refresh-token-out", "")};
+    RequireSecretFile(files.access, "--token-out");
+    if (arguments.Has("--refresh-token-out")) RequireSecretFile(files.refresh, "--refresh-token-out");
+    return files;
+}
 
-    int interval = device.interval > 0 ? device.interval : 5;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::seconds(device.expiresIn > 0 ? device.expiresIn : 1800);
+// Polls for the tokens of `deviceCode` until the user approves, then writes them.
+int WaitAndKeepTokens(const YoutubeOauth2Client* client, const char* deviceCode,
+                      const DeviceSignIn& signIn, const TokenFiles& files) {
     TextBuffer<> access(kTokenCapacity);
     TextBuffer<> refresh(kTokenCapacity);
     int expiresIn = 0;
-    for (int poll = 1;; ++poll) {
-        std::this_thread::sleep_for(std::chrono::seconds(interval));
-        const int result = CallGrowing(
+    const int approved = WaitForApproval(signIn, "GetYoutubeAccessToken", [&] {
+        return CallGrowing(
             [&] {
-                return GetYoutubeAccessToken(client->get(), device.deviceCode, access.data(),
-                                             access.size(), &expiresIn, refresh.data(),
-                                             refresh.size());
+                return GetYoutubeAccessToken(client, deviceCode, access.data(), access.size(),
+                                             &expiresIn, refresh.data(), refresh.size());
             },
             access, refresh);
-        if (result == ResultOk) break;
-        if (result == ResultPending) {
-            Note("poll " + std::to_string(poll) + ": waiting for approval");
-        } else if (result == ResultSlowDown) {
-            interval += kSlowDownStepSeconds;
-            Note("poll " + std::to_string(poll) + ": asked to slow down, polling every " +
-                 std::to_string(interval) + " s");
-        } else {
-            return ReportFailure("GetYoutubeAccessToken", result);
-        }
-        if (std::chrono::steady_clock::now() + std::chrono::seconds(interval) > deadline) {
-            return ReportFailureText("GetYoutubeAccessToken", result,
-                                     "the user code expired before it was approved");
-        }
-    }
+    });
+    if (approved != kExitOk) return approved;
     const Secret accessToken(access.text());
     const Secret refreshToken(refresh.text());
-    WriteSecretFile(tokenOut, "--token-out", accessToken.c_str());
-    Data()["tokenFile"] = tokenOut;
+    WriteSecretFile(files.access, "--token-out", accessToken.c_str());
+    Data()["tokenFile"] = files.access;
     Data()["expiresIn"] = expiresIn;
-    Data()["refreshTokenFile"] = refreshOut.empty() ? nlohmann::json() : nlohmann::json(refreshOut);
+    Data()["refreshTokenFile"] =
+        files.refresh.empty() ? nlohmann::json() : nlohmann::json(files.refresh);
     Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-        tokenOut);
-    if (!refreshOut.empty()) {
-        WriteSecretFile(refreshOut, "--refresh-token-out", refreshToken.c_str());
-        Say("Refresh token written to " + refreshOut);
+        files.access);
+    if (!files.refresh.empty()) {
+        WriteSecretFile(files.refresh, "--refresh-token-out", refreshToken.c_str());
+        Say("Refresh token written to " + files.refresh);
     } else {
         Say("Refresh token not kept (no --refresh-token-out)");
     }
     return kExitOk;
+}
+
+// The waiting half of a sign-in that 'youtube device-code' started.
+int Poll(const Arguments& arguments) {
+    const TokenFiles files = CheckedTokenFiles(arguments);
+    const auto client = MakeClient(arguments);
+    const Secret deviceCode = ReadSecretFile(arguments.Value("--device-code-file"),
+                                             "--device-code-file", "Device code: ");
+    const int interval = static_cast<int>(
+        ParseInteger(arguments.ValueOr("--interval", "5"), "--interval", 1, 3600));
+    return WaitAndKeepTokens(client->get(), deviceCode.c_str(), {"", "", interval, 0}, files);
+}
+
+int Login(const Arguments& arguments) {
+    const TokenFiles files = CheckedTokenFiles(arguments);
+    const auto client = MakeClient(arguments);
+    YoutubeDeviceCode device{};
+    const int status = RequestDeviceCode(arguments, device);
+    if (status != kExitOk) return status;
+    return WaitAndKeepTokens(
+        client->get(), device.deviceCode,
+        {device.verificationUrl, device.userCode, device.interval, device.expiresIn}, files);
 }
 
 int Refresh(const Arguments& arguments) {
@@ -264,8 +282,9 @@ int Broadcasts(const Arguments& arguments) {
     for (int i = 0; i < count; ++i) {
         const int got = GetYoutubeBroadcastInfo(list, static_cast<unsigned int>(i), info.get());
         if (got != ResultOk) {
+            const int status = ReportFailure("GetYoutubeBroadcastInfo", got);
             FreeYoutubeBroadcastList(list);
-            return ReportFailure("GetYoutubeBroadcastInfo", got);
+            return status;
         }
         table.Add({info->id,
                    info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
@@ -325,6 +344,40 @@ int Create(const Arguments& arguments) {
     Table table;
     table.Add("Broadcast", "broadcast", info->id);
     table.Add("Stream", "stream", info->boundStreamId);
+    AddStreamRows(table, *stream);
+    table.Emit();
+    return kExitOk;
+}
+
+// Readies a broadcast and its stream for streaming at once: the account's default ones as
+// the recipe has it, the library's own reusable stream and upcoming broadcast today.
+int StreamNow(const Arguments& arguments) {
+    const std::string privacy = arguments.ValueOr("--privacy", "private");
+    const std::string format = arguments.ValueOr("--format", "720p");
+    auto info = std::make_unique<YoutubeBroadcastInfo>();
+    auto stream = std::make_unique<YoutubeStreamInfo>();
+    YoutubeVideoInfo video{};
+    const std::string& title = arguments.Value("--title");
+    CopyField(info->title, title, "--title");
+    CopyField(info->description, arguments.ValueOr("--description", ""), "--description");
+    CopyField(info->privacyStatus, privacy, "--privacy");
+    info->enableEmbed = 1;
+    info->enableDvr = 1;
+    info->recordFromStart = 1;
+    CopyField(stream->format, format, "--format");
+    CopyField(video.title, title, "--title");
+    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    std::vector<char> channel(1024, '\0');
+    const int result = CreateStreamNow(client->get(), token.c_str(), info.get(), stream.get(),
+                                       &video, channel.data());
+    if (result != ResultOk) return ReportFailure("CreateStreamNow", result);
+    channel.back() = '\0';
+    Table table;
+    table.Add("Broadcast", "broadcast", info->id);
+    table.Add("Stream", "stream", info->boundStreamId);
+    table.Add("Channel", "channel", std::string(channel.data()));
     AddStreamRows(table, *stream);
     table.Emit();
     return kExitOk;
@@ -487,6 +540,14 @@ int Video(const Arguments& arguments) {
     YoutubeVideoInfo video{};
     const int result = GetYoutubeBroadcastVideoInfo(client->get(), token.c_str(),
                                                     arguments.Value("--video").c_str(), &video);
+    if (result == ResultValueMissing) {
+        VendrelCallReport report{};
+        GetVendrelLastCallReport(&report);
+        if (report.httpStatus < 400) {
+            return ReportFailureText("GetYoutubeBroadcastVideoInfo", result,
+                                     "no video with ID '" + arguments.Value("--video") + "'");
+        }
+    }
     if (result != ResultOk) return ReportFailure("GetYoutubeBroadcastVideoInfo", result);
     std::string tags = video.tags;
     for (char& c : tags) {
@@ -522,9 +583,13 @@ int SetVideo(const Arguments& arguments) {
     return kExitOk;
 }
 
-// The live-broadcast calls send no client ID: the option is accepted, never needed.
-const Option kOptionalClientId{"--client-id", "ID",
-                               "accepted and not used: this call sends no client ID", false};
+// The live-broadcast calls send no client ID: the option is still taken from the scripts
+// that gave it, and shown nowhere.
+const Option kOptionalClientId{"--client-id", "ID", "not used: this call sends no client ID",
+                               false, {}, true};
+
+const std::vector<std::string> kFormatWords(std::begin(kStreamFormats), std::end(kStreamFormats));
+const std::vector<std::string> kPrivacyWords = {"public", "unlisted", "private"};
 
 }  // namespace
 
@@ -534,13 +599,31 @@ const Family& YoutubeFamily() {
         "YouTube: Google sign-in, the account, live broadcasts and video categories",
         {
             {"device-code", "", 0, 0,
-             {kClientId, {"--upload", "", "ask for the upload scopes only", false}},
+             {kClientId, {"--upload", "", "ask for the upload scopes only", false},
+              {"--device-code-out", "FILE",
+               "file to write the device code to (created with mode 600), for 'youtube poll'",
+               false}},
              "start a Google sign-in and show the user code",
              "Starts Google's device flow (SendYoutubeOauth2Request, or\n"
              "SendYoutubeUploadOauth2Request with --upload) and shows the user code, the\n"
              "address to enter it at, its lifetime and the polling interval. The device code\n"
-             "is not shown; 'youtube login' runs the whole flow.\n",
-             "userCode, verificationUrl, expiresIn, interval (seconds)", DeviceCode},
+             "collects the tokens, so it is never shown: --device-code-out writes it to a\n"
+             "file for 'vendrel youtube poll'. 'youtube login' runs the whole flow in one.\n",
+             "userCode, verificationUrl, expiresIn, interval (seconds), deviceCodeFile",
+             DeviceCode},
+            {"poll", "", 0, 0,
+             {kClientId, kClientSecretFile,
+              {"--device-code-file", "FILE|-", "file holding the device code of 'device-code'",
+               true},
+              kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the refresh token to (created with mode 600, replaced)", false},
+              {"--interval", "SECONDS", "seconds between checks, default 5", false}},
+             "wait for a sign-in that device-code started",
+             "Checks (GetYoutubeAccessToken) every interval until the user approves the\n"
+             "sign-in whose device code 'vendrel youtube device-code --device-code-out FILE'\n"
+             "wrote, then writes the tokens as 'youtube login' does.\n",
+             "tokenFile, refreshTokenFile (null when not kept), expiresIn", Poll},
             {"login", "", 0, 0,
              {kClientId, kClientSecretFile, kTokenOut,
               {"--refresh-token-out", "FILE",
@@ -584,10 +667,11 @@ const Family& YoutubeFamily() {
              {kOptionalClientId, kTokenFile,
               {"--title", "TEXT", "the broadcast's title", true},
               {"--description", "TEXT", "the broadcast's description", false},
-              {"--privacy", "WORD", "public, unlisted or private; default private", false},
+              {"--privacy", "WORD", "public, unlisted or private; default private", false,
+               kPrivacyWords},
               {"--format", "FORMAT",
                "the stream's video format (240p to 2160p, with _hfr, or variable); default 720p",
-               false},
+               false, kFormatWords},
               {"--category", "ID", "the video category; default 20", false}},
              "create a broadcast with its stream",
              "Creates a broadcast scheduled from now for a year, a stream in the given format,\n"
@@ -599,6 +683,26 @@ const Family& YoutubeFamily() {
              "broadcast, stream, format, ingestionAddress, streamName, backupIngestionAddress\n"
              "(when there is one); after a failure that left them, broadcast and stream",
              Create},
+            {"stream-now", "", 0, 0,
+             {kOptionalClientId, kTokenFile,
+              {"--title", "TEXT", "the broadcast's title", true},
+              {"--description", "TEXT", "the broadcast's description", false},
+              {"--privacy", "WORD", "public, unlisted or private; default private", false,
+               kPrivacyWords},
+              {"--format", "FORMAT", "the stream's video format; default 720p", false,
+               kFormatWords},
+              {"--category", "ID", "the video category; default 20", false}},
+             "ready a broadcast and its stream to go live at once",
+             "Readies a broadcast for streaming now (CreateStreamNow) and prints its ID, the\n"
+             "stream's ID, the channel, the ingest address and the stream name. With\n"
+             "ServiceApi=current (the default) the library keeps one reusable stream per\n"
+             "format and one upcoming broadcast bound to it, found again on the next call or\n"
+             "made (with auto-start and auto-stop) when there is none; with\n"
+             "ServiceApi=original it readies the account's default broadcast and stream,\n"
+             "which YouTube stopped making in 2020.\n",
+             "broadcast, stream, channel, format, ingestionAddress, streamName,\n"
+             "backupIngestionAddress (when there is one)",
+             StreamNow},
             {"status", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "show the states of a broadcast and its stream",
              "Reads both states with GetYoutubeBroadcastEventStatus and prints them in the\n"
@@ -606,8 +710,9 @@ const Family& YoutubeFamily() {
              "broadcastState, streamState: each {name, number}", Status},
             {"go", "", 0, 0,
              {kOptionalClientId, kTokenFile, kBroadcast,
-              {"--stream", "ID", "the live stream's ID (for the command's symmetry)", false},
-              {"--to", "STATE", "testing, live or complete", true}},
+              {"--stream", "ID", "not used: the move names the broadcast only", false, {}, true},
+              {"--to", "STATE", "testing, live or complete", true,
+               {"testing", "live", "complete"}}},
              "move a broadcast to testing, live or complete",
              "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
              "is already in counts as done.\n",
@@ -623,7 +728,8 @@ const Family& YoutubeFamily() {
              Stream},
             {"set-format", "", 0, 0,
              {kOptionalClientId, kTokenFile, kStream,
-              {"--format", "FORMAT", "the video format, e.g. 720p or 1080p_hfr", true}},
+              {"--format", "FORMAT", "the video format, e.g. 720p or 1080p_hfr", true,
+               kFormatWords}},
              "set a live stream's video format",
              "Writes the stream's format with SetYoutubeStreamInfo; the format is checked\n"
              "before anything is sent.\n",

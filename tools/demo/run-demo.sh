@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
 # The demo road: starts vendrel-sim, then walks the command line through every service the
 # library speaks to, as a user would, and stops the simulator again.
-# Usage: tools/demo/run-demo.sh BUILD_DIR
+#
+#   tools/demo/run-demo.sh BUILD_DIR [current|original]
+#
+# current (the default) walks the roads of today's services: Twitch's device sign-in, its
+# stream key and channel through Helix, Google's documented device flow and YouTube's "go
+# live now" without default broadcasts. original walks the recipes' roads, with the
+# simulator and the library both set to them.
 set -euo pipefail
-build=$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: run-demo.sh BUILD_DIR [current|original]}" && pwd)
+mode=${2:-current}
+case $mode in
+  current|original) ;;
+  *) echo "demo: the mode is current or original, not '$mode'" >&2; exit 2 ;;
+esac
 cli="$build/tools/cli/vendrel"
 sim="$build/tools/sim/vendrel-sim"
+# A simulator that plays the recipes only cannot walk either road as written here (exit 77,
+# which the test runner counts as skipped).
+sim_help=$("$sim" --help 2>&1 || true)
+case $sim_help in
+  *--service-api*) ;;
+  *) echo "demo: this vendrel-sim has no --service-api: it plays the recipes only" >&2; exit 77 ;;
+esac
 work=$(mktemp -d)
 settings="$work/sim.settings"
 sim_pid=
@@ -15,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --quiet &
+"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --service-api "$mode" --quiet &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
 [ -e "$work/sim.ready" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
@@ -24,25 +42,71 @@ ping_port=$(sed -n 's/^# PingPort=//p' "$settings")
 # Each step is echoed quoted as the shell reads it, so that it can be pasted back (while the
 # demo's files exist).
 step() {
-  printf '\n$ vendrel --settings-file %q' "$settings"
+  printf '\n$ vendrel --settings-file %q --setting ServiceApi=%s' "$settings" "$mode"
   printf ' %q' "$@"
   printf '\n'
-  "$cli" --settings-file "$settings" "$@"
+  "$cli" --settings-file "$settings" --setting "ServiceApi=$mode" "$@"
 }
 # A file of its own for each secret, so that an echoed step still names the right one.
 secret() { local file; file=$(mktemp "$work/secret.XXXXXX"); printf '%s\n' "$1" > "$file"; echo "$file"; }
 
-echo "vendrel-sim is serving; settings in $settings"
+echo "vendrel-sim is serving the $mode services; settings in $settings"
 step hello
+step settings show ServiceApi TwitchApiHost TwitchIngestHost TwitchIdHost GoogleOAuthHost
 step cdn formats 8
 step cdn list 8 64
+
+# Twitch.
 step twitch ingests --client-id demo-client
-step twitch stream-key --client-id demo-client --token-file "$(secret sim-twitch-token)"
-step twitch set-channel --client-id demo-client --token-file "$(secret sim-twitch-token)" \
+if [ "$mode" = current ]; then
+  # Signed in on the device, as a user of today's Twitch is; the simulator approves on the
+  # third check.
+  step twitch login --client-id demo-client --token-out "$work/tw.token" --refresh-token-out "$work/tw.refresh"
+  step twitch check --token-file "$work/tw.token"
+  twitch_token="$work/tw.token"
+else
+  twitch_token=$(secret sim-twitch-token)
+fi
+step twitch stream-key --client-id demo-client --token-file "$twitch_token"
+step twitch set-channel --client-id demo-client --token-file "$twitch_token" \
   --channel simchannel --status "Live from the demo \"road\"" --game "Simulated Game 2"
-step twitch channel --client-id demo-client --token-file "$(secret sim-twitch-token)"
-step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+step twitch channel --client-id demo-client --token-file "$twitch_token"
+if [ "$mode" = current ]; then
+  # Twitch hands out a new refresh token with every refresh: it replaces the old one.
+  step twitch refresh --client-id demo-client --refresh-token-file "$work/tw.refresh" \
+    --token-out "$work/tw.token" --refresh-token-out "$work/tw.refresh"
+  step twitch check --token-file "$work/tw.token"
+fi
 step twitch ping 127.0.0.1 "$ping_port" --rounds 3 --interval-ms 100
+
+# YouTube.
+google=sim-client-id.apps.googleusercontent.com
+printf 'sim-client-secret\n' > "$work/client-secret"
+step youtube login --client-id "$google" --client-secret-file "$work/client-secret" --token-out "$work/yt.token"
+step youtube user --token-file "$work/yt.token"
+# Go live now: in current the library's own stream and upcoming broadcast, made on the first
+# call and found again on the second; in original the account's default ones.
+step youtube stream-now --token-file "$work/yt.token" --title "Live now" --format 1080p | tee "$work/now"
+step youtube stream-now --token-file "$work/yt.token" --title "Live now, again" --format 1080p | tee "$work/again"
+if [ "$mode" = current ]; then
+  first=$(awk '$1 == "Stream" {print $2}' "$work/now")
+  second=$(awk '$1 == "Stream" {print $2}' "$work/again")
+  [ -n "$first" ] && [ "$first" = "$second" ] || { echo "demo: the second go-live made another stream" >&2; exit 1; }
+fi
+step youtube create --token-file "$work/yt.token" --title "Demo show" --privacy unlisted | tee "$work/created"
+broadcast=$(awk '$1 == "Broadcast" {print $2}' "$work/created")
+stream=$(awk '$1 == "Stream" && NF == 2 {print $2}' "$work/created")
+step youtube broadcasts --token-file "$work/yt.token"
+for state in testing live complete; do
+  step youtube go --token-file "$work/yt.token" --broadcast "$broadcast" --to "$state"
+done
+step youtube status --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
+step youtube delete --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
+step youtube categories --token-file "$work/yt.token" --region US
+
+# The services that have closed since the recipes were written, as the simulator still
+# plays them.
+step twitch legacy-key --login demo --password-file "$(secret demo-password)"
 step hitbox check-token --token-file "$(secret sim-hitbox-token)"
 step hitbox check-user simcaster
 step --json hitbox check-user simcaster
@@ -50,25 +114,13 @@ step hitbox login --login simcaster --password-file "$(secret demo-password)" --
 step hitbox stream-key --channel simcaster --token-file "$work/hb.token"
 step hitbox ingests
 step nico stream --mail demo@example.com --password-file "$(secret demo-password)"
-
-google=sim-client-id.apps.googleusercontent.com
-printf 'sim-client-secret\n' > "$work/client-secret"
-step youtube login --client-id "$google" --client-secret-file "$work/client-secret" --token-out "$work/yt.token"
-step youtube user --token-file "$work/yt.token"
-step youtube create --client-id "$google" --token-file "$work/yt.token" --title "Demo show" \
-  --privacy unlisted | tee "$work/created"
-broadcast=$(awk '$1 == "Broadcast" {print $2}' "$work/created")
-stream=$(awk '$1 == "Stream" && NF == 2 {print $2}' "$work/created")
-step youtube broadcasts --client-id "$google" --token-file "$work/yt.token"
-for state in testing live complete; do
-  step youtube go --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream" --to "$state"
-done
-step youtube status --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
-step youtube delete --token-file "$work/yt.token" --broadcast "$broadcast" --stream "$stream"
-step youtube categories --token-file "$work/yt.token" --region US
-
 step ustream login --user demo --password-file "$(secret demo-password)" --token-out "$work/us.token"
 step ustream channels --token-file "$work/us.token"
 step ustream stream-url --token-file "$work/us.token" --title "Sim Channel One"
+step ustream third-party channels --user demo
+step ustream third-party stream-url --user demo --channel sim-channel-one --password-file "$(secret demo-password)"
+
+# Every service answers as the library expects.
+step services check --only google,youtube,twitch,hitbox,ustream
 echo
-echo "demo: every step succeeded"
+echo "demo: every step of the $mode roads succeeded"

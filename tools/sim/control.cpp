@@ -1,12 +1,19 @@
 #include "sim/control.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "sim/json.hpp"
 #include "sim/service.hpp"
+#include "sim/suggest.hpp"
 
 namespace vendrel::sim {
 namespace {
 
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
+
+constexpr const char* kRoutes[] = {"GET /journal",   "POST /reset",       "GET /faults",     "POST /faults",
+                                   "DELETE /faults", "DELETE /faults/ID", "POST /scenario", "POST /verify"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
 ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
@@ -32,8 +39,10 @@ Fault Scripted(std::string service, std::string path, int status, const Json& bo
     return fault;
 }
 
+// Google's token endpoint at either of its paths: "/token" (the OAuth host), "/o/oauth2/token"
+// (the accounts host).
 Fault DevicePoll(int status, const Json& body, int times) {
-    Fault fault = Scripted("google accounts", "/o/oauth2/token", status, body, times, Layout::Indented);
+    Fault fault = Scripted("google", "*/token", status, body, times, Layout::Indented);
     fault.when = IsDevicePoll;
     return fault;
 }
@@ -56,7 +65,17 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
     if (name == "device-slow-down") {
         return std::vector<Fault>{DevicePoll(403, GoogleOAuthError("slow_down", "Forbidden"), polls)};
     }
-    if (name == "youtube-quota-exceeded") {
+    if (name == "twitch-device-denied" || name == "twitch-device-expired") {
+        // Twitch refuses a code it no longer knows as "invalid device code"; its pages give
+        // no text for a denial.
+        Fault fault = Scripted("twitch id", "/oauth2/token", 400,
+                               {{"status", 400},
+                                {"message", name == "twitch-device-denied" ? "authorization_denied" : "invalid device code"}},
+                               -1);
+        fault.when = IsDevicePoll;
+        return std::vector<Fault>{fault};
+    }
+        if (name == "youtube-quota-exceeded") {
         return std::vector<Fault>{Scripted(
             "google apis", "/youtube/v3/*", 403,
             GoogleApiErrorBody(403, "youtube.quota", "quotaExceeded",
@@ -77,6 +96,9 @@ std::optional<std::vector<Fault>> ScenarioFaults(const std::string& name, int po
             Scripted("twitch api", "/kraken/channel*", 401,
                      {{"error", "Unauthorized"}, {"status", 401}, {"message", "Token invalid or missing required scope"}},
                      -1),
+            Scripted("twitch api", "/helix/*", 401,
+                     {{"error", "Unauthorized"}, {"status", 401}, {"message", "Invalid OAuth token"}}, -1),
+            Scripted("twitch id", "/oauth2/validate", 401, {{"status", 401}, {"message", "invalid access token"}}, -1),
             page};
     }
     if (name == "hitbox-signin-refused") {
@@ -172,7 +194,8 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     for (const auto& member : body.items()) {
         if (std::find_if(std::begin(kKnown), std::end(kKnown),
                          [&](const char* k) { return member.key() == k; }) == std::end(kKnown)) {
-            error = "unknown member \"" + member.key() + "\"";
+            error = "unknown member \"" + member.key() + "\"" +
+                    DidYouMean(member.key(), std::vector<std::string>(std::begin(kKnown), std::end(kKnown)));
             return std::nullopt;
         }
     }
@@ -189,7 +212,8 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     }
     const std::optional<FaultKind> named = FaultKindNamed(kind);
     if (!named) {
-        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall";
+        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall" +
+                DidYouMean(kind, {"status", "delay", "hangup", "reset", "trickle", "stall"});
         return std::nullopt;
     }
     if (!fault.contentType.empty() &&
@@ -204,6 +228,61 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     return fault;
 }
 
+// A question to the journal: were there requests with this method (any case, "*" for any)
+// whose path matches the pattern? The pattern is matched against the path with its query
+// when it holds a "?", else against the path alone. Without a count, at least one.
+struct Verification {
+    std::string method;
+    std::string path;
+    long long count = -1;
+};
+
+std::optional<Verification> ReadVerification(const Json& body, std::string& error) {
+    for (const auto& member : body.items()) {
+        if (member.key() != "method" && member.key() != "path" && member.key() != "count") {
+            error = "unknown member \"" + member.key() + "\"" + DidYouMean(member.key(), {"method", "path", "count"});
+            return std::nullopt;
+        }
+    }
+    Verification asked;
+    if (!TakeText(body, "method", asked.method, error) || !TakeText(body, "path", asked.path, error) ||
+        !TakeNumber(body, "count", 0, 1000000, asked.count, error)) {
+        return std::nullopt;
+    }
+    if (asked.method.empty() || asked.path.empty()) {
+        error = "\"method\" and \"path\" are needed";
+        return std::nullopt;
+    }
+    return asked;
+}
+
+Json Verify(const Verification& asked, const std::vector<JournalEntry>& journal) {
+    std::string method = asked.method;
+    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool withQuery = asked.path.find('?') != std::string::npos;
+    long long matched = 0;
+    std::vector<std::string> seen;  // the requests the journal holds, once each
+    for (const JournalEntry& e : journal) {
+        const std::string path = withQuery ? e.path : e.path.substr(0, e.path.find('?'));
+        if ((method == "*" || e.method == method) && PatternMatches(asked.path, path)) ++matched;
+        const std::string request = e.method + " " + path;
+        if (std::find(seen.begin(), seen.end(), request) == seen.end()) seen.push_back(request);
+    }
+    const bool verified = asked.count < 0 ? matched > 0 : matched == asked.count;
+    Json out = {{"method", method}, {"path", asked.path}, {"matched", matched}};
+    if (asked.count < 0) {
+        out["expected"] = "at least 1";
+    } else {
+        out["expected"] = asked.count;
+    }
+    out["verified"] = verified;
+    if (!verified) {
+        const std::string closest = Closest(method + " " + asked.path, seen);
+        if (!closest.empty()) out["closest"] = closest;
+    }
+    return out;
+}
+
 }  // namespace
 
 const std::vector<ScenarioInfo>& Scenarios() {
@@ -212,9 +291,11 @@ const std::vector<ScenarioInfo>& Scenarios() {
         {"device-denied", "Google device flow: every poll answered \"access_denied\" (403)"},
         {"device-expired", "Google device flow: every poll answered \"expired_token\" (400)"},
         {"device-slow-down", "Google device flow: \"slow_down\" (403) for N polls (\"polls\", default 3), then as usual"},
+        {"twitch-device-denied", "Twitch device sign-in: every poll answered \"authorization_denied\" (400)"},
+        {"twitch-device-expired", "Twitch device sign-in: every poll answered \"invalid device code\" (400)"},
         {"youtube-quota-exceeded", "YouTube Data API: every call answered 403 \"quotaExceeded\""},
         {"youtube-transition-refused", "YouTube Data API: every broadcast transition answered 403 \"invalidTransition\""},
-        {"twitch-signin-refused", "Twitch: the token refused (401) on the channel calls, the stream-key page's login refused (404)"},
+        {"twitch-signin-refused", "Twitch: the token refused (401) on the channel and Helix calls and by the token check, the stream-key page's login refused (404)"},
         {"hitbox-signin-refused", "Hitbox: sign-in answered \"auth_failed\" (400), token checks \"invalid_token\""},
     };
     return kScenarios;
@@ -222,12 +303,13 @@ const std::vector<ScenarioInfo>& Scenarios() {
 
 Router ControlRoutes(Hub& hub, std::function<void()> reset) {
     Router router;
-    const auto index = [](const Call&) {
+    const auto index = [&hub](const Call&) {
         Json scenarios = Json::array();
         for (const ScenarioInfo& s : Scenarios()) scenarios.push_back({{"name", s.name}, {"description", s.description}});
         return Reply(200, {{"service", "vendrel-sim control"},
-                           {"routes", {"GET /journal", "POST /reset", "GET /faults", "POST /faults",
-                                       "DELETE /faults", "DELETE /faults/ID", "POST /scenario"}},
+                           {"mode", ServiceApiName(hub.api())},
+                           {"routes", std::vector<std::string>(std::begin(kRoutes), std::end(kRoutes))},
+                           {"services", hub.Labels()},
                            {"scenarios", scenarios}});
     };
     router.On("GET", "/journal", [&hub](const Call&) {
@@ -253,6 +335,8 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         const std::optional<Json> body = BodyObject(call, error);
         std::optional<Fault> fault = body ? ReadFault(*body, error) : std::nullopt;
         if (!fault) return Refuse(400, error);
+        // A fault that no request can meet would wait for ever, unnoticed.
+        if (const std::string why = hub.Unreachable(*fault); !why.empty()) return Refuse(400, why);
         return Reply(200, {{"id", hub.AddFault(std::move(*fault))}});
     });
     router.On("DELETE", "/faults", [&hub](const Call&) {
@@ -274,7 +358,11 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
             return Refuse(400, error);
         }
         std::optional<std::vector<Fault>> faults = ScenarioFaults(name, static_cast<int>(polls));
-        if (!faults) return Refuse(400, "unknown scenario \"" + name + "\" (GET / lists them)");
+        if (!faults) {
+            std::vector<std::string> names;
+            for (const ScenarioInfo& s : Scenarios()) names.push_back(s.name);
+            return Refuse(400, "unknown scenario \"" + name + "\"" + DidYouMean(name, names) + " (GET / lists them)");
+        }
         Json ids = Json::array();
         for (Fault& fault : *faults) {
             fault.origin = name;
@@ -282,10 +370,19 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         }
         return Reply(200, {{"scenario", name}, {"faults", ids}});
     });
-    // "/" as a route would take every path beneath it.
+    router.On("POST", "/verify", [&hub](const Call& call) {
+        std::string error;
+        const std::optional<Json> body = BodyObject(call, error);
+        std::optional<Verification> asked = body ? ReadVerification(*body, error) : std::nullopt;
+        if (!asked) return Refuse(400, error);
+        return Reply(200, Verify(*asked, hub.Journal()));
+    });
+        // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);
-        return Refuse(404, "no such route (GET / lists them)");
+        std::vector<std::string> routes(std::begin(kRoutes), std::end(kRoutes));
+        return Refuse(404, "no such route: " + call.request.method + " " + call.path +
+                               DidYouMean(call.request.method + " " + call.path, routes) + " (GET / lists them)");
     });
     return router;
 }

@@ -11,9 +11,14 @@
 //   DELETE /faults     every fault and scenario cleared: {"cleared": N}
 //   DELETE /faults/ID  one fault cleared: {"cleared": 1}, or 404
 //   POST   /scenario   {"name", "polls"} -> {"scenario": NAME, "faults": [ids]}
-//   GET    /           the routes and the scenario names
+//   POST   /verify     {"method", "path", "count"} -> {"method", "path", "matched", "expected",
+//                       "verified", "closest"}: does the journal hold such requests (exactly
+//                       "count" of them, or at least one)?
+//   GET    /           the mode, the routes, the services' labels and the scenario names
 //
-// A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}.
+// A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}, naming the
+// closest known name for a misspelt one. A fault for a service or path that no site serves
+// is refused.
 #include <functional>
 #include <optional>
 #include <string>

@@ -1,7 +1,11 @@
 // Google's sign-in for installed applications and devices: the device flow (a code the user
 // enters on another screen, then polls for the tokens), the authorization-code grant, token
-// refresh, and the account's user information. The accounts host serves the tokens; the APIs
-// host serves the user information and, beside it, the YouTube Data API (youtube.cpp).
+// refresh, and the account's user information. The OAuth host serves the tokens at the paths
+// Google documents today (https://developers.google.com/identity/protocols/oauth2/limited-input-device:
+// POST /device/code, POST /token with the grant "urn:ietf:params:oauth:grant-type:device_code"
+// and "device_code="); the accounts host at the legacy "/o/oauth2/..." paths, which also take
+// the older grant name and "code=". Both share one sign-in. The APIs host serves the user
+// information and, beside it, the YouTube Data API (youtube.cpp).
 #include <mutex>
 
 #include "sim/json.hpp"
@@ -20,10 +24,11 @@ constexpr char kRefreshToken[] = "sim-refresh-token";
 constexpr char kUserName[] = "Sim User";
 constexpr char kUserEmail[] = "sim.user@example.com";
 
-// The device grant has had two names; either is taken.
+constexpr char kDocumentedDeviceGrant[] = "urn:ietf:params:oauth:grant-type:device_code";
+
+// The device grant has had two names; the legacy paths take either.
 bool IsDeviceGrant(const std::string& grant) {
-    return grant == "http://oauth.net/grant_type/device/1.0" ||
-           grant == "urn:ietf:params:oauth:grant-type:device_code";
+    return grant == "http://oauth.net/grant_type/device/1.0" || grant == kDocumentedDeviceGrant;
 }
 
 ScriptedAnswer OAuthError(int status, const char* error, const char* description) {
@@ -34,38 +39,51 @@ class Google : public Service {
 public:
     explicit Google(Hub& hub)
         : accounts_("Google accounts", FakeServer::Tls::Trusted, AccountRoutes(), hub),
-          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(), hub) {}
+          oauth_("Google OAuth", FakeServer::Tls::Trusted, OAuthRoutes(), hub),
+          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(hub), hub) {}
 
-    std::vector<const Site*> Sites() const override { return {&accounts_, &apis_}; }
+    std::vector<const Site*> Sites() const override { return {&accounts_, &oauth_, &apis_}; }
     std::vector<SettingLine> Settings() const override {
-        return {{"GoogleAccountsHost", accounts_.hostPort()}, {"GoogleApisHost", apis_.hostPort()}};
+        return {{"GoogleAccountsHost", accounts_.hostPort()},
+                {"GoogleOAuthHost", oauth_.hostPort()},
+                {"GoogleApisHost", apis_.hostPort()}};
     }
 
 private:
     Router AccountRoutes() {
         Router router;
-        router.On("POST", "/o/oauth2/device/code", [this](const Call& call) {
-            const Params form = call.Form();
-            if (form.Value("client_id") != kClientId) {
-                return OAuthError(401, "invalid_client", "The OAuth client was not found.");
-            }
-            if (form.Value("scope").empty()) return OAuthError(400, "invalid_scope", "Missing scope.");
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                polls_ = 0;
-            }
-            return JsonAnswer(200, Indented({{"device_code", kDeviceCode},
-                                             {"user_code", kUserCode},
-                                             {"verification_url", kVerificationUrl},
-                                             {"expires_in", 1800},
-                                             {"interval", 1}}));
-        });
-        router.On("POST", "/o/oauth2/token", [this](const Call& call) { return Token(call.Form()); });
+        router.On("POST", "/o/oauth2/device/code", [this](const Call& call) { return DeviceCode(call); });
+        router.On("POST", "/o/oauth2/token", [this](const Call& call) { return Token(call.Form(), false); });
         router.Otherwise([](const Call&) { return TextAnswer(404, "Not Found"); });
         return router;
     }
 
-    Router ApiRoutes() {
+    Router OAuthRoutes() {
+        Router router;
+        router.On("POST", "/device/code", [this](const Call& call) { return DeviceCode(call); });
+        router.On("POST", "/token", [this](const Call& call) { return Token(call.Form(), true); });
+        router.Otherwise([](const Call&) { return TextAnswer(404, "Not Found"); });
+        return router;
+    }
+
+    ScriptedAnswer DeviceCode(const Call& call) {
+        const Params form = call.Form();
+        if (form.Value("client_id") != kClientId) {
+            return OAuthError(401, "invalid_client", "The OAuth client was not found.");
+        }
+        if (form.Value("scope").empty()) return OAuthError(400, "invalid_scope", "Missing scope.");
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            polls_ = 0;
+        }
+        return JsonAnswer(200, Indented({{"device_code", kDeviceCode},
+                                         {"user_code", kUserCode},
+                                         {"verification_url", kVerificationUrl},
+                                         {"expires_in", 1800},
+                                         {"interval", 1}}));
+    }
+
+    static Router ApiRoutes(Hub& hub) {
         Router router;
         router.On("GET", "/oauth2/v2/userinfo", [](const Call& call) {
             if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
@@ -77,19 +95,23 @@ private:
                                              {"family_name", "User"},
                                              {"locale", "en"}}));
         });
-        AddYoutubeRoutes(router);
+        AddYoutubeRoutes(router, hub);
         router.Otherwise([](const Call&) { return GoogleApiError(404, "notFound", "Not Found"); });
         return router;
     }
 
     // The device code's polls: pending, then slow down, then the tokens from the third on.
-    ScriptedAnswer Token(const Params& form) {
+    // At the documented path the device grant has its one name and "device_code="; at the
+    // legacy one, either name and either parameter.
+    ScriptedAnswer Token(const Params& form, bool documented) {
         if (form.Value("client_id") != kClientId || form.Value("client_secret") != kClientSecret) {
             return OAuthError(401, "invalid_client", "The OAuth client was not found.");
         }
         const std::string grant = form.Value("grant_type");
-        if (IsDeviceGrant(grant)) {
-            if (form.Value("code") != kDeviceCode && form.Value("device_code") != kDeviceCode) {
+        if (documented ? grant == kDocumentedDeviceGrant : IsDeviceGrant(grant)) {
+            const bool named = documented ? form.Value("device_code") == kDeviceCode
+                                          : form.Value("code") == kDeviceCode || form.Value("device_code") == kDeviceCode;
+            if (!named) {
                 return OAuthError(400, "invalid_grant", "Malformed auth code.");
             }
             int poll;
@@ -119,6 +141,7 @@ private:
     std::mutex mutex_;
     int polls_ = 0;
     Site accounts_;
+    Site oauth_;
     Site apis_;
 };
 

@@ -1,5 +1,6 @@
 #include "sim/http.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 namespace vendrel::sim {
@@ -10,15 +11,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Client-chosen bytes go to a terminal: anything but printable ASCII is shown as "?".
-std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    }
-    return out;
 }
 
 // How well a route takes a path: 0 not at all, otherwise higher is better.
@@ -36,6 +28,14 @@ ScriptedAnswer WithType(ScriptedAnswer answer, const char* type) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return out;
+}
 
 std::string PercentDecoded(std::string_view text, bool plusIsSpace) {
     std::string out;
@@ -117,6 +117,14 @@ ScriptedAnswer Router::Answer(const ReceivedRequest& request) const {
     return ScriptedAnswer::Status(404);
 }
 
+std::vector<std::string> Router::Paths() const {
+    std::vector<std::string> paths;
+    for (const Route& route : routes_) {
+        if (std::find(paths.begin(), paths.end(), route.route) == paths.end()) paths.push_back(route.route);
+    }
+    return paths;
+}
+
 Router& Router::Conceal(std::string prefix) {
     concealed_.push_back(std::move(prefix));
     return *this;
@@ -170,7 +178,9 @@ std::string UtcTimestamp() {
 Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
     : label_(std::move(label)), router_(std::move(router)), hub_(hub), server_(tls, hub.PortFor(label_)) {
     hub_.Remember(label_, server_.port());
+    hub_.Describe(label_, router_.Paths());
     server_.KeepRequests(false);
+    server_.SetRequestLimits(fake::RequestLimits::Listener());
     server_.SetHandler([this](const ReceivedRequest& request) { return Serve(request); });
     server_.SetObserver([this](const ReceivedRequest&, const ScriptedAnswer& answer,
                                std::chrono::milliseconds elapsed) { hub_.Finish(answer, elapsed); });

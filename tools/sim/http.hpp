@@ -19,6 +19,10 @@ using fake::FakeServer;
 using fake::ReceivedRequest;
 using fake::ScriptedAnswer;
 
+// Client-chosen bytes on their way to a terminal or the journal: anything but printable
+// ASCII is shown as "?".
+std::string Printable(std::string_view text);
+
 // %XX sequences (either case of hex digit) become their byte; with `plusIsSpace`, as in
 // query strings and form bodies, "+" becomes a blank. A "%" not followed by two hex digits
 // stays as it is.
@@ -68,6 +72,8 @@ public:
 
     // The path as the request log may show it.
     std::string LoggedPath(const std::string& path) const;
+    // Every route, once each ("/exact/path", "/prefix/").
+    std::vector<std::string> Paths() const;
 
     ScriptedAnswer Answer(const ReceivedRequest& request) const;
 

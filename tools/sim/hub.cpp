@@ -1,5 +1,8 @@
 #include "sim/hub.hpp"
 
+#include "sim/http.hpp"
+#include "sim/suggest.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -33,7 +36,21 @@ std::string NowText() {
     return full;
 }
 
-// The query's names with every value hidden: values are where clients put secrets.
+// Parameters that carry credentials, by what their names hold: tokens, codes, passwords,
+// secrets, keys, tickets and digests, as the library masks them in its own reports. The
+// library's plain parameters whose names hold such a word (a page token, a region code)
+// stay plain, as there.
+bool IsSecretParameter(const std::string& name) {
+    const std::string lower = Lower(name);
+    if (lower == "pagetoken" || lower == "regioncode") return false;
+    for (const char* word : {"token", "code", "pass", "secret", "key", "ticket", "hash", "credential", "sig"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The query as sent, with the value of every secret parameter replaced by "*". A name is
+// judged as it decodes, so that "pass%77ord" is a password too.
 std::string MaskedQuery(const std::string& target) {
     const std::size_t question = target.find('?');
     if (question == std::string::npos) return {};
@@ -43,11 +60,13 @@ std::string MaskedQuery(const std::string& target) {
         const std::size_t end = std::min(target.find('&', at), target.size());
         const std::string pair = target.substr(at, end - at);
         if (!pair.empty()) {
-            std::string name = pair.substr(0, pair.find('='));
-            for (char& c : name) {
-                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+            const std::size_t equals = pair.find('=');
+            const std::string name = pair.substr(0, equals);
+            std::string shown = Printable(name);
+            if (equals != std::string::npos) {
+                shown += IsSecretParameter(PercentDecoded(name, true)) ? "=*" : "=" + Printable(pair.substr(equals + 1));
             }
-            out += (out.empty() ? "?" : "&") + name + (pair.find('=') == std::string::npos ? "" : "=*");
+            out += (out.empty() ? "?" : "&") + shown;
         }
         at = end + 1;
     }
@@ -55,6 +74,8 @@ std::string MaskedQuery(const std::string& target) {
 }
 
 }  // namespace
+
+const char* ServiceApiName(ServiceApi api) { return api == ServiceApi::Current ? "current" : "original"; }
 
 const char* FaultKindName(FaultKind kind) {
     switch (kind) {
@@ -110,6 +131,49 @@ void Hub::Remember(const std::string& name, std::uint16_t port) {
     ports_[name] = port;
 }
 
+void Hub::Describe(const std::string& label, std::vector<std::string> paths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!routes_.count(label)) labels_.push_back(label);
+    routes_[label] = std::move(paths);
+}
+
+std::vector<std::string> Hub::Labels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return labels_;
+}
+
+std::string Hub::Unreachable(const Fault& fault) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string service = Lower(fault.service);
+    std::vector<std::string> names, paths;
+    bool known = false, reached = fault.path == "*" || fault.path.empty();
+    const std::string literal = fault.path.substr(0, fault.path.find('*'));
+    for (const auto& [label, routes] : routes_) {
+        const std::string lower = Lower(label);
+        names.push_back(lower);
+        names.push_back(lower.substr(0, lower.find(' ')));
+        if (lower.compare(0, service.size(), service) != 0) continue;
+        known = true;
+        for (const std::string& route : routes) {
+            const bool prefix = route.back() == '/';
+            reached = reached || (prefix ? literal.compare(0, route.size(), route) == 0 ||
+                                               PatternMatches(fault.path, route + "x")
+                                         : PatternMatches(fault.path, route));
+            paths.push_back(prefix ? route + "*" : route);
+        }
+    }
+    if (!known) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return "no service \"" + fault.service + "\"" + DidYouMean(service, names) + " (GET / lists them)";
+    }
+    if (!reached) {
+        return "no route of \"" + fault.service + "\" matches the path \"" + fault.path + "\"" +
+               DidYouMean(fault.path, paths);
+    }
+    return {};
+}
+
 std::optional<Fault> Hub::Take(const std::string& service, const ReceivedRequest& request,
                                const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -151,10 +215,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     JournalEntry entry;
     entry.time = NowText();
     entry.service = service;
-    entry.method = request.method;
-    for (char& c : entry.method) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    }
+    entry.method = Printable(request.method);
     if (log_) {
         log_(service + ": " + entry.method + " " + maskedPath + " -> " +
              (answer.hangUp ? std::string("hang-up") : std::to_string(status)));

@@ -25,7 +25,8 @@ using fake::ScriptedAnswer;
 using RequestLog = std::function<void(const std::string& line)>;
 
 // One exchange as the journal keeps it. Bodies and headers are never kept; the path has its
-// secret parts masked and every query value replaced by "*".
+// secret parts masked, and the query the value of every parameter that carries a credential
+// (a token, code, password, secret, key, ticket or digest) replaced by "*".
 struct JournalEntry {
     std::uint64_t sequence = 0;
     std::string time;     // when the request was read, "2024-05-01T12:00:00.123Z"
@@ -38,6 +39,12 @@ struct JournalEntry {
 };
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
+
+// Which services the simulator plays: as they answer today (the default), or as they
+// answered when the library's recipes were written (Twitch's v5 API, YouTube's default
+// broadcast and stream, Google's legacy device-flow paths).
+enum class ServiceApi { Current, Original };
+const char* ServiceApiName(ServiceApi api);  // "current", "original"
 
 // A scripted fault: for requests to a service (a site label's start, any case: "twitch"
 // takes both Twitch sites, "" every site) whose path matches a pattern ("*" matches any run
@@ -66,12 +73,22 @@ bool PatternMatches(const std::string& pattern, const std::string& text);
 
 class Hub {
 public:
-    Hub(RequestLog log, std::uint16_t portBase) : log_(std::move(log)), portBase_(portBase) {}
+    Hub(RequestLog log, std::uint16_t portBase, ServiceApi api = ServiceApi::Current)
+        : log_(std::move(log)), portBase_(portBase), api_(api) {}
+
+    ServiceApi api() const { return api_; }
+    bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
 
     // The port a listener of that name takes: the one it had before (a reset brings the
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
     std::uint16_t PortFor(const std::string& name);
     void Remember(const std::string& name, std::uint16_t port);
+    // The routes a site serves, so that a fault can be checked against them.
+    void Describe(const std::string& label, std::vector<std::string> paths);
+
+    // Why a fault would never take a request: no site's label starts with its service, or
+    // no route of those sites matches its path (with the closest name). "" when it would.
+    std::string Unreachable(const Fault& fault) const;
 
     // The answer a site gives: a fault's, or the router's (`real`) shaped by a fault.
     // Also starts the journal entry, which Finish completes on the same thread.
@@ -84,6 +101,8 @@ public:
     bool ClearFault(int id);
     void ClearFaults();
 
+    // The labels of the sites, in the order they were made.
+    std::vector<std::string> Labels() const;
     // The entries, oldest first. Waits a moment for exchanges still being written.
     std::vector<JournalEntry> Journal() const;
     void ClearJournal();
@@ -94,8 +113,11 @@ private:
 
     const RequestLog log_;
     const std::uint16_t portBase_;
+    const ServiceApi api_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint16_t> ports_;
+    std::map<std::string, std::vector<std::string>> routes_;  // by site label
+    std::vector<std::string> labels_;
     std::uint16_t nextPort_ = 0;  // offset into the plan
     std::vector<Fault> faults_;
     int nextFaultId_ = 1;

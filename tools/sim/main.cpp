@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,45 +19,52 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "sim/control.hpp"
 #include "sim/json.hpp"
 #include "sim/simulator.hpp"
+#include "sim/suggest.hpp"
 #include "vendrel_version.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "Usage: vendrel-sim [--settings-file PATH] [--ready-file PATH] [--port-base N]\n"
-    "                   [--for SECONDS] [--quiet]\n"
+    "                   [--service-api current|original] [--for SECONDS] [--quiet]\n"
     "       vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]\n"
     "       vendrel-sim --help | --version\n"
     "\n"
-    "A local fake of the streaming services the Vendrel library talks to: the Twitch API and\n"
-    "the legacy stream-key page, Hitbox (sign-in, token checks, ingest list, stream key),\n"
-    "NicoNico Live (login and publish status), Google sign-in (device flow, code grant,\n"
-    "refresh, user information), the YouTube Data API (broadcasts, streams, video metadata,\n"
-    "categories) and UStream (OAuth, channels API, XML user API, gateway). It serves on\n"
-    "127.0.0.1, HTTPS with a throwaway certificate authority and plain HTTP where the real\n"
-    "service uses it, plus a TCP listener for the latency probe. Twitch channel status and\n"
-    "game, NicoNico tickets, and YouTube broadcasts, streams and videos are kept while the\n"
-    "simulator runs. The settings file also holds the demo application credentials (Hitbox\n"
-    "app token and hash, UStream client ID and credential). UStream's XML user API speaks\n"
-    "plain HTTP on a port of its own, named in the comment \"# UStreamApiHost for the XML\n"
-    "user API ...\"; pass it with --setting UStreamApiHost=... for that road.\n"
+    "A local fake of the streaming services the Vendrel library talks to: Twitch (today's API,\n"
+    "the v5 API, the ingest list, the device sign-in and token check, the legacy stream-key\n"
+    "page), Hitbox (sign-in, token checks, ingest list, stream key), NicoNico Live (login and\n"
+    "publish status), Google sign-in (device flow, code grant, refresh, user information), the\n"
+    "YouTube Data API (broadcasts, streams, video metadata, categories) and UStream (OAuth,\n"
+    "channels API, XML user API, gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
+    "certificate authority and plain HTTP where the real service uses it, plus a TCP listener\n"
+    "for the latency probe. Twitch channel title and game, NicoNico tickets, and YouTube\n"
+    "broadcasts, streams and videos are kept while the simulator runs. The settings file sets\n"
+    "every host of both kinds of service (ServiceApi below) and also holds the demo\n"
+    "application credentials (Hitbox app token and hash, UStream client ID and credential).\n"
     "\n"
     "Options:\n"
     "  --settings-file PATH  once every server listens, write the library settings that\n"
     "                        point at the simulator to PATH: one Name=Value per line for\n"
     "                        SetVendrelSetting, \"#\" lines are comments, the probe's port is\n"
-    "                        the comment \"# PingPort=NNNN\". Written whole (through PATH.tmp),\n"
-    "                        removed again when the simulator stops.\n"
-    "                        The control interface's port is the comment\n"
-    "                        \"# ControlPort=NNNN\".\n"
+    "                        the comment \"# PingPort=NNNN\", the control interface's\n"
+    "                        \"# ControlPort=NNNN\". Written whole (a file of its own beside\n"
+    "                        PATH, mode 0600, renamed into place), removed again when the\n"
+    "                        simulator stops. PATH.lock beside it claims PATH: a second\n"
+    "                        simulator given the same PATH refuses to start (exit 2)\n"
     "  --ready-file PATH     once everything listens and the settings are written, write\n"
-    "                        the ready line to PATH (whole, through PATH.tmp); removed again\n"
+    "                        the ready line to PATH (whole, as the settings); removed again\n"
     "                        when the simulator stops\n"
+    "  --service-api MODE    current (the default): the services as they answer today; Twitch's\n"
+    "                        v5 API answers 410 Gone, YouTube has no default broadcast or\n"
+    "                        stream, Google's device flow is at its documented endpoints.\n"
+    "                        original: as the library's original recipes expect them. The\n"
+    "                        settings file's ServiceApi line names the mode\n"
     "  --port-base N         fixed ports: the control interface on N, the latency probe on\n"
     "                        N+1, the services from N+2 in the banner's order (default:\n"
     "                        ports the system picks)\n"
@@ -73,7 +81,8 @@ constexpr char kUsage[] =
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
     "  POST /scenario, GET / (the routes and scenarios).\n"
     "ctl commands:\n"
-    "  journal                      every request: time, service, method, masked path,\n"
+    "  journal                      every request: time, service, method, path (secret\n"
+    "                               parts and credential values masked),\n"
     "                               status, latency, fault (bodies are never kept)\n"
     "  reset                        services, faults and journal back to the start\n"
     "  faults                       the faults in force\n"
@@ -82,6 +91,11 @@ constexpr char kUsage[] =
     "                               \"status\": 503, \"body\": \"...\", \"ms\": 200, \"chunk\": 1,\n"
     "                               \"times\": 1 or \"always\"}\n"
     "  clear [ID]                   clear every fault (and scenario), or one\n"
+    "  verify METHOD PATH [--count N]\n"
+    "                               exit 0 when the journal holds a request (exactly N\n"
+    "                               with --count) of that method (\"*\" for any) whose path\n"
+    "                               matches PATH (\"*\" matches any run; a PATH with \"?\" is\n"
+    "                               matched with the query, else without), 1 otherwise\n"
     "  scenario NAME [POLLS]        set a scenario:\n";
 
 constexpr char kUsageEnd[] =
@@ -93,8 +107,15 @@ constexpr char kUsageEnd[] =
     "  vendrel-sim ctl --settings-file /tmp/sim.settings journal\n"
     "\n"
     "Exit status: 0 after a clean stop, 1 when the simulator cannot start, 2 for a bad\n"
-    "command line. ctl: 0 when the control interface took the command, 1 when it refused\n"
-    "it or could not be reached, 2 for a bad command line.\n"
+    "command line or a settings file that a running simulator holds. ctl: 0 when the\n"
+    "control interface took the command (verify: and the journal holds the requests), 1\n"
+    "when it refused it or could not be reached (verify: or the journal does not hold\n"
+    "them), 2 for a bad command line.\n"
+    "\n"
+    "The control interface answers only requests to a loopback name (Host: localhost,\n"
+    "127.0.0.1 or [::1]) without an Origin header, takes POST and DELETE only with\n"
+    "Content-Type: application/json, and reads at most 64 KiB of a request's head and 1 MiB\n"
+    "of its body, as every service's listener does.\n"
     "\n";
 
 // A year is more than any run needs, and keeps the wait's arithmetic far from overflow.
@@ -106,6 +127,7 @@ struct Options {
     long portBase = 0;
     double seconds = -1;  // negative: until a signal
     bool quiet = false;
+    vendrel::sim::ServiceApi api = vendrel::sim::ServiceApi::Current;
     bool help = false;
     bool version = false;
 };
@@ -148,6 +170,14 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             }
             (argument == "--settings-file" ? options.settingsFile : options.readyFile) = value;
+        } else if (argument == "--service-api") {
+            if (!takeValue()) return false;
+            if (value == "current" || value == "original") {
+                options.api = value == "current" ? vendrel::sim::ServiceApi::Current : vendrel::sim::ServiceApi::Original;
+            } else {
+                error = "--service-api takes current or original, not \"" + value + "\"";
+                return false;
+            }
         } else if (argument == "--port-base") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -172,11 +202,13 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             }
             options.seconds = seconds;
         } else {
-            error = "unknown argument \"" + argument + "\"";
+            error = "unknown argument \"" + argument + "\"" +
+                    vendrel::sim::DidYouMean(argument, {"--settings-file", "--ready-file", "--port-base", "--service-api",
+                                                        "--for", "--quiet", "--help", "--version"});
             return false;
         }
         if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
-            argument != "--port-base") {
+            argument != "--port-base" && argument != "--service-api") {
             error = argument + " takes no value";
             return false;
         }
@@ -288,6 +320,30 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
+constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify"};
+
+// The journal's answer to "verify": a line on standard output when it holds the requests
+// asked for (0), else on standard error with the closest request it holds (1).
+int ReportVerification(const std::string& body) {
+    const std::optional<vendrel::sim::Json> answer = vendrel::sim::ParseJson(body);
+    if (!answer || !answer->is_object() || !answer->contains("verified")) {
+        std::fprintf(stderr, "vendrel-sim ctl: the control interface's answer is not a verification: %s\n", body.c_str());
+        return 1;
+    }
+    const vendrel::sim::Json& a = *answer;
+    const std::string request = a.value("method", "") + " " + a.value("path", "");
+    const std::string expected = a["expected"].is_string() ? a["expected"].get<std::string>() : a["expected"].dump();
+    const long long matched = a.value("matched", 0LL);
+    if (a.value("verified", false)) {
+        std::printf("verified: the journal holds %lld request(s) %s\n", matched, request.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "vendrel-sim ctl: not verified: %s request(s) %s expected, the journal holds %lld%s\n",
+                 expected.c_str(), request.c_str(), matched,
+                 a.contains("closest") ? ("; the closest it holds: " + a["closest"].get<std::string>()).c_str() : "");
+    return 1;
+}
+
 // vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]
 int RunControl(int argc, char** argv) {
     const auto usage = [](const std::string& why) {
@@ -298,7 +354,10 @@ int RunControl(int argc, char** argv) {
     long port = 0;
     std::string error;
     std::string option = argv[2], value = argv[3];
-    if (option != "--port" && option != "--settings-file") return usage("needs --port N or --settings-file PATH first");
+    if (option != "--port" && option != "--settings-file") {
+        return usage("needs --port N or --settings-file PATH first, not \"" + option + "\"" +
+                     vendrel::sim::DidYouMean(option, {"--port", "--settings-file"}));
+    }
     if (!ControlPortFrom(option, value, port, error)) {
         std::fprintf(stderr, "vendrel-sim ctl: %s\n", error.c_str());
         return option == "--port" ? 2 : 1;
@@ -334,8 +393,25 @@ int RunControl(int argc, char** argv) {
             scenario["polls"] = std::stoi(polls);
         }
         method = "POST", path = "/scenario", payload = vendrel::sim::Compact(scenario);
+    } else if (command == "verify" && (extra == 2 || extra == 4)) {
+        vendrel::sim::Json question = {{"method", argv[5]}, {"path", argv[6]}};
+        if (extra == 4) {
+            const std::string flag = argv[7], count = argv[8];
+            if (flag != "--count") {
+                return usage("verify takes --count N after the path, not \"" + flag + "\"" +
+                             vendrel::sim::DidYouMean(flag, {"--count"}));
+            }
+            if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos) {
+                return usage("--count takes a count, not \"" + count + "\"");
+            }
+            question["count"] = std::stoi(count);
+        }
+        method = "POST", path = "/verify", payload = vendrel::sim::Compact(question);
+    } else if (std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands)) {
+        return usage("wrong arguments for \"" + command + "\" (see 'vendrel-sim --help')");
     } else {
-        return usage("unknown command or wrong arguments: \"" + command + "\"");
+        return usage("unknown command \"" + command + "\"" +
+                     vendrel::sim::DidYouMean(command, std::vector<std::string>(std::begin(kCommands), std::end(kCommands))));
     }
     std::string body;
     const int status = ControlRequest(port, method, path, payload, body);
@@ -343,8 +419,19 @@ int RunControl(int argc, char** argv) {
         std::fprintf(stderr, "vendrel-sim ctl: no control interface answers on 127.0.0.1:%ld\n", port);
         return 1;
     }
-    std::fputs(body.c_str(), status / 100 == 2 ? stdout : stderr);
-    return status / 100 == 2 ? 0 : 1;
+    if (path == "/verify" && status == 200) return ReportVerification(body);
+    if (status / 100 == 2) {
+        std::fputs(body.c_str(), stdout);
+        return 0;
+    }
+    // A refusal's reason as a line of its own.
+    const std::optional<vendrel::sim::Json> refusal = vendrel::sim::ParseJson(body);
+    if (refusal && refusal->is_object() && refusal->contains("error") && (*refusal)["error"].is_string()) {
+        std::fprintf(stderr, "vendrel-sim ctl: %s (HTTP %d)\n", (*refusal)["error"].get<std::string>().c_str(), status);
+    } else {
+        std::fputs(body.c_str(), stderr);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -391,9 +478,21 @@ int main(int argc, char** argv) {
         };
     }
 
+    // A settings file is one simulator's: a second one would overwrite it, and delete it
+    // from under the first on exit.
+    std::unique_ptr<vendrel::sim::SettingsFileLock> claim;
+    if (!options.settingsFile.empty()) {
+        const auto outcome = vendrel::sim::SettingsFileLock::Take(options.settingsFile, claim, error);
+        if (outcome != vendrel::sim::SettingsFileLock::Outcome::Taken) {
+            std::fprintf(stderr, "vendrel-sim: %s\n", error.c_str());
+            return outcome == vendrel::sim::SettingsFileLock::Outcome::Held ? 2 : 1;
+        }
+    }
+
     std::unique_ptr<vendrel::sim::Simulator> simulator;
     try {
-        simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase));
+        simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase),
+                                                              options.api);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendrel-sim: cannot start: %s\n", e.what());
         return 1;

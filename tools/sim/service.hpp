@@ -21,8 +21,6 @@ public:
     virtual ~Service() = default;
     virtual std::vector<const Site*> Sites() const = 0;
     virtual std::vector<SettingLine> Settings() const = 0;
-    // Further lines for the settings file, written as comments: hints, not settings.
-    virtual std::vector<std::string> Comments() const { return {}; }
 };
 
 // Starts the service's sites (listening when it returns), on the ports the hub plans.
@@ -55,7 +53,10 @@ Json GoogleTokens(bool withRefresh);
 Json GoogleApiErrorBody(int status, const std::string& domain, const std::string& reason,
                         const std::string& message);
 ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::string& message);
-// The YouTube Data API's routes, with the broadcasts, streams and videos they keep.
-void AddYoutubeRoutes(Router& router);
+// The YouTube Data API's routes, with the broadcasts, streams and videos they keep. Playing
+// today's service, the channel starts without broadcasts or streams and a lookup of the
+// default ones finds nothing; else it starts with its default broadcast bound to its
+// default stream.
+void AddYoutubeRoutes(Router& router, Hub& hub);
 
 }  // namespace vendrel::sim

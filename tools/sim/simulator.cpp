@@ -1,6 +1,11 @@
 #include "sim/simulator.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +38,28 @@ std::string CaBundlePath() {
     return absolute.empty() ? fake::TrustedCaFile() : absolute.string();
 }
 
+// "localhost", "127.0.0.1" or "[::1]", with or without a port.
+bool IsLoopbackHost(std::string host) {
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t portAt = std::string::npos;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':') return false;
+            portAt = close + 1;
+        }
+    } else {
+        portAt = host.find(':');
+    }
+    if (portAt != std::string::npos) {
+        const std::string port = host.substr(portAt + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+        host.resize(portAt);
+    }
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
@@ -40,7 +67,7 @@ std::string Padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-Simulator::Simulator(RequestLog log, std::uint16_t portBase) : hub_(std::move(log), portBase) {
+Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : hub_(std::move(log), portBase, api) {
     const std::uint16_t controlPort = hub_.PortFor("control");
     const std::uint16_t pingPort = hub_.PortFor("latency probe");
     MakeServices();
@@ -48,12 +75,33 @@ Simulator::Simulator(RequestLog log, std::uint16_t portBase) : hub_(std::move(lo
     controlRoutes_ = ControlRoutes(hub_, [this] { Reset(); });
     control_ = std::make_unique<fake::FakeServer>(fake::FakeServer::Tls::None, controlPort);
     control_->KeepRequests(false);
+    control_->SetRequestLimits(fake::RequestLimits::Listener());
     control_->SetHandler([this](const ReceivedRequest& request) {
-        // Only programs on this machine drive the simulator: a web page's request (it
-        // carries an Origin) is refused, whatever name its host resolved to.
-        if (request.HasHeader("Origin")) return TextAnswer(403, "browsers are not served\n");
+        if (const std::optional<ScriptedAnswer> refused = RefuseControlRequest(request)) return *refused;
         return controlRoutes_.Answer(request);
     });
+}
+
+std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request) {
+    const auto refuse = [](int status, const std::string& why) {
+        return JsonAnswer(status, Compact({{"error", why}}) + "\n");
+    };
+    // Only programs on this machine drive the simulator: a web page's request carries an
+    // Origin; one whose page's host name was made to resolve to 127.0.0.1 (DNS rebinding)
+    // names that host, not a loopback name, in its Host line.
+    if (request.HasHeader("Origin")) return refuse(403, "browsers are not served");
+    if (!IsLoopbackHost(request.Header("Host"))) {
+        return refuse(403, "the Host is not a loopback name (localhost, 127.0.0.1, [::1])");
+    }
+    // A form a page posts cannot carry this type without the browser asking first.
+    if (request.method == "POST" || request.method == "DELETE") {
+        std::string type = request.Header("Content-Type");
+        type = type.substr(0, type.find(';'));
+        while (!type.empty() && type.back() == ' ') type.pop_back();
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (type != "application/json") return refuse(415, request.method + " takes Content-Type: application/json");
+    }
+    return std::nullopt;
 }
 
 Simulator::~Simulator() {
@@ -90,7 +138,8 @@ void Simulator::Reset() {
 
 std::vector<SettingLine> Simulator::Settings() const {
     std::lock_guard<std::mutex> lock(servicesMutex_);
-    std::vector<SettingLine> settings;
+    // The mode first: a host that reads the file sees at once which services it speaks to.
+    std::vector<SettingLine> settings{{"ServiceApi", ServiceApiName(hub_.api())}};
     for (const auto& service : services_) {
         for (SettingLine& line : service->Settings()) settings.push_back(std::move(line));
     }
@@ -105,16 +154,14 @@ std::string Simulator::SettingsText() const {
     for (const SettingLine& line : Settings()) text += line.name + "=" + line.value + "\n";
     text += "# PingPort=" + std::to_string(pingPort()) + "\n";
     text += "# ControlPort=" + std::to_string(controlPort()) + "\n";
-    std::lock_guard<std::mutex> lock(servicesMutex_);
-    for (const auto& service : services_) {
-        for (const std::string& comment : service->Comments()) text += "# " + comment + "\n";
-    }
     return text;
 }
 
 std::string Simulator::Banner() const {
     constexpr std::size_t kColumn = 26;
-    std::string text = "vendrel-sim is serving on 127.0.0.1:\n";
+    std::string text = std::string("vendrel-sim is serving on 127.0.0.1, playing the services as they answer ") +
+                       (hub_.SpeaksCurrent() ? "today" : "in the library's original recipes") +
+                       " (ServiceApi=" + ServiceApiName(hub_.api()) + "):\n";
     text += "  " + Padded("Control interface", kColumn) + "http://127.0.0.1:" + std::to_string(controlPort()) + "\n";
     text += "  " + Padded("Latency probe (TCP)", kColumn) + "127.0.0.1:" + std::to_string(pingPort()) + "\n";
     std::lock_guard<std::mutex> lock(servicesMutex_);
@@ -136,25 +183,83 @@ std::string DemoCredentials() {
 }
 
 bool WriteSettingsFile(const std::string& path, const std::string& text, std::string& error) {
-    const std::string partial = path + ".tmp";
-    FILE* file = std::fopen(partial.c_str(), "w");
-    if (!file) {
-        error = "cannot write " + partial + ": " + std::strerror(errno);
+    // A name of its own that nobody could have planted: mkstemp creates it (O_EXCL, so no
+    // link there is followed) with mode 0600, and the rename puts the whole file in place.
+    std::string partial = path + ".XXXXXX";
+    const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + partial;
-        std::remove(partial.c_str());
+    bool written = true;
+    for (std::size_t at = 0; written && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) at += static_cast<std::size_t>(n);
+    }
+    const int writeError = written ? 0 : errno;
+    if (::close(fd) != 0 && written) written = false;
+    if (!written) {
+        error = "cannot write " + partial + (writeError ? std::string(": ") + std::strerror(writeError) : "");
+        ::unlink(partial.c_str());
         return false;
     }
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
         error = "cannot rename " + partial + " to " + path + ": " + std::strerror(errno);
-        std::remove(partial.c_str());
+        ::unlink(partial.c_str());
         return false;
     }
     return true;
+}
+
+SettingsFileLock::Outcome SettingsFileLock::Take(const std::string& settingsPath,
+                                                 std::unique_ptr<SettingsFileLock>& lock, std::string& error) {
+    const std::string path = settingsPath + ".lock";
+    // A holder that ends removes the file; a claimant that opened it just before then holds
+    // a lock on a file no longer there, so it tries again on the one in its place.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "cannot make " + path + ": " + std::strerror(errno);
+            return Outcome::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            char holder[32] = {};
+            const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+            ::close(fd);
+            if (why != EWOULDBLOCK) {
+                error = "cannot lock " + path + ": " + std::strerror(why);
+                return Outcome::Failed;
+            }
+            std::string pid = n > 0 ? std::string(holder, static_cast<std::size_t>(n)) : std::string();
+            pid = pid.substr(0, pid.find_first_not_of("0123456789"));
+            error = settingsPath + " belongs to a running simulator" + (pid.empty() ? "" : " (process " + pid + ")") +
+                    "; give this one a settings file of its own";
+            return Outcome::Held;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+            // The claim holds without the note of who holds it.
+        }
+        lock.reset(new SettingsFileLock(path, fd));
+        return Outcome::Taken;
+    }
+    error = "cannot lock " + path + ": it keeps being replaced";
+    return Outcome::Failed;
+}
+
+SettingsFileLock::~SettingsFileLock() {
+    // Removed while still held, so that no claimant can lock the old file after this one.
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 }  // namespace vendrel::sim

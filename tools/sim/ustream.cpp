@@ -4,9 +4,8 @@
 // by name) and the JSON gateway that hands out the streaming server for a login with the
 // password's SHA-1. One account, "demo", with two channels.
 //
-// The library names one host for the channels API (HTTPS) and the XML user API (plain HTTP);
-// a port speaks one of them, so the XML user API has a port of its own, given in the settings
-// file as a comment for a host that takes that road.
+// The library names one host for the channels API (HTTPS) and the XML user API (plain HTTP),
+// so one port serves both, telling TLS from plain HTTP by each connection's first byte.
 #include <cctype>
 
 #include "sim/json.hpp"
@@ -160,20 +159,16 @@ class UStream : public Service {
 public:
     explicit UStream(Hub& hub)
         : web_("UStream OAuth", FakeServer::Tls::Trusted, WebRoutes(), hub),
-          api_("UStream channels API", FakeServer::Tls::Trusted, ApiRoutes(), hub),
-          xml_("UStream XML user API", FakeServer::Tls::None, XmlRoutes(), hub),
+          api_("UStream API", FakeServer::Tls::TrustedOrNone, ApiRoutes(), hub),
           gateway_("UStream gateway", FakeServer::Tls::None, GatewayRoutes(), hub) {}
 
-    std::vector<const Site*> Sites() const override { return {&web_, &api_, &xml_, &gateway_}; }
+    std::vector<const Site*> Sites() const override { return {&web_, &api_, &gateway_}; }
     std::vector<SettingLine> Settings() const override {
         return {{"UStreamWebHost", web_.hostPort()},
                 {"UStreamApiHost", api_.hostPort()},
                 {"UStreamGatewayHost", gateway_.hostPort()},
                 {"UStreamClientId", kClientId},
                 {"UStreamClientCredential", kClientCredential}};
-    }
-    std::vector<std::string> Comments() const override {
-        return {"UStreamApiHost for the XML user API (plain HTTP): UStreamApiHost=" + xml_.hostPort()};
     }
 
 private:
@@ -186,11 +181,6 @@ private:
         Router router;
         router.On("GET", "/users/self/channels.xml", ChannelList);
         router.On("GET", "/channels/", Authorization);
-        router.Otherwise([](const Call&) { return XmlError(404, "not_found"); });
-        return router;
-    }
-    static Router XmlRoutes() {
-        Router router;
         router.On("GET", "/xml/user/", UserChannels);
         router.Otherwise([](const Call&) { return XmlError(404, "not_found"); });
         return router;
@@ -204,7 +194,6 @@ private:
 
     Site web_;
     Site api_;
-    Site xml_;
     Site gateway_;
 };
 

@@ -2,8 +2,12 @@
 // inserted, updated, bound to a stream, moved through testing, live and complete, deleted),
 // the streams an encoder pushes to, the videos behind the broadcasts (a broadcast is a video:
 // they share id, title and description) and the video categories. Everything is kept in
-// memory for the simulator's lifetime; at start the channel has its default ("persistent")
-// broadcast, bound to its default stream.
+// memory for the simulator's lifetime. Playing the service as the library's recipes knew it,
+// the channel starts with its default ("persistent") broadcast bound to its default stream;
+// playing it as it is today (https://developers.google.com/youtube/v3/live/guides/migration-guide-default-broadcasts),
+// it starts with neither, and a lookup of the default broadcast or stream finds nothing.
+// Streams take cdn.resolution and cdn.frameRate, or the deprecated cdn.format
+// (https://developers.google.com/youtube/v3/live/docs/liveStreams#resource).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,6 +48,7 @@ constexpr Category kCategories[] = {
     {"22", "People & Blogs", true},  {"24", "Entertainment", true},   {"44", "Trailers", false},
 };
 constexpr const char* kFormats[] = {"240p", "360p", "480p", "720p", "1080p", "1440p", "2160p", "variable"};
+constexpr const char* kFrameRates[] = {"30fps", "60fps", "variable"};
 constexpr const char* kPrivacies[] = {"public", "private", "unlisted"};
 
 template <typename Choices>
@@ -72,6 +78,7 @@ struct Broadcast {
     std::string lifeCycle = "ready";  // created until a stream is bound
     std::string boundStreamId;
     bool enableDvr = true, enableEmbed = true, recordFromStart = true, enableMonitor = true;
+    bool enableAutoStart = false, enableAutoStop = false;
     bool isDefault = false;
     // The video side.
     std::string categoryId = "20";
@@ -79,9 +86,10 @@ struct Broadcast {
 };
 
 struct Stream {
-    std::string id, title, description, format = "720p", streamName, publishedAt;
+    std::string id, title, description, format = "720p", frameRate = "30fps", streamName, publishedAt;
     std::string status = "ready";
     bool isDefault = false;
+    bool isReusable = true;
 };
 
 // Which parts of a resource the request asked for ("part=id,snippet,...").
@@ -127,6 +135,8 @@ Json BroadcastJson(const Broadcast& b, const Parts& parts) {
         details["monitorStream"] = {{"enableMonitorStream", b.enableMonitor}, {"broadcastStreamDelayMs", 0}};
         details["enableEmbed"] = b.enableEmbed;
         details["enableDvr"] = b.enableDvr;
+        details["enableAutoStart"] = b.enableAutoStart;
+        details["enableAutoStop"] = b.enableAutoStop;
         details["enableContentEncryption"] = false;
         details["startWithSlate"] = false;
         details["recordFromStart"] = b.recordFromStart;
@@ -155,8 +165,9 @@ Json StreamJson(const Stream& s, const Parts& parts) {
                          {"ingestionAddress", kIngestAddress},
                          {"backupIngestionAddress", kBackupAddress}}},
                        {"resolution", s.format},
-                       {"frameRate", "30fps"}};
+                       {"frameRate", s.frameRate}};
     }
+    if (parts.Has("contentDetails")) json["contentDetails"] = {{"isReusable", s.isReusable}};
     if (parts.Has("status")) {
         json["status"] = {{"streamStatus", s.status},
                           {"healthStatus", {{"status", s.status == "active" ? "good" : "noData"}}}};
@@ -220,9 +231,10 @@ ScriptedAnswer BadRequest(const std::string& reason, const std::string& message)
     return GoogleApiError(400, reason, message);
 }
 
-class YoutubeData {
+class YoutubeData : public std::enable_shared_from_this<YoutubeData> {
 public:
-    YoutubeData() {
+    explicit YoutubeData(bool today) : today_(today) {
+        if (today) return;
         Stream stream;
         stream.id = kDefaultStreamId;
         stream.title = "Default stream";
@@ -264,9 +276,9 @@ private:
     using Method = ScriptedAnswer (YoutubeData::*)(const Call&);
 
     // Every call needs the token and names the parts it reads or writes; one at a time
-    // touches the state.
+    // touches the state. The handlers share the data, which lives as long as the last of them.
     Router::Handler Guarded(Method method) {
-        return [this, method](const Call& call) {
+        return [this, keep = shared_from_this(), method](const Call& call) {
             if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
             if (call.request.method != "DELETE" && Parts(call.query.Value("part")).Empty()) {
                 return BadRequest("required", "Required parameter: part");
@@ -276,7 +288,11 @@ private:
         };
     }
 
-    static std::optional<Json> Body(const Call& call) { return ParseLenientJson(call.request.body); }
+    // Today's bodies are JSON; the recipes' are written with single quotes, which Google's
+    // parser took.
+    std::optional<Json> Body(const Call& call) const {
+        return today_ ? ParseJson(call.request.body) : ParseLenientJson(call.request.body);
+    }
 
     std::string NextId(const char* prefix, int width) {
         char text[64];
@@ -357,6 +373,8 @@ private:
         const bool flags = TakeFlag(body, {"contentDetails", "enableDvr"}, b.enableDvr) &&
                            TakeFlag(body, {"contentDetails", "enableEmbed"}, b.enableEmbed) &&
                            TakeFlag(body, {"contentDetails", "recordFromStart"}, b.recordFromStart) &&
+                           TakeFlag(body, {"contentDetails", "enableAutoStart"}, b.enableAutoStart) &&
+                           TakeFlag(body, {"contentDetails", "enableAutoStop"}, b.enableAutoStop) &&
                            TakeFlag(body, {"contentDetails", "monitorStream", "enableMonitorStream"},
                                     b.enableMonitor);
         if (!texts || !flags) return BadRequest("invalid", "Invalid value in the request body");
@@ -465,12 +483,17 @@ private:
                     [&](const std::string& id) { return StreamJson(streams_.at(id), parts); });
     }
 
+    // cdn.resolution (with cdn.frameRate) or the deprecated cdn.format name the stream's
+    // format; the resolution wins when both are there.
     static std::optional<ScriptedAnswer> ReadStream(const Json& body, Stream& s) {
         if (!TakeText(body, {"snippet", "title"}, s.title) ||
             !TakeText(body, {"snippet", "description"}, s.description) ||
-            !TakeText(body, {"cdn", "format"}, s.format)) {
+            !TakeText(body, {"cdn", "format"}, s.format) || !TakeText(body, {"cdn", "resolution"}, s.format) ||
+            !TakeText(body, {"cdn", "frameRate"}, s.frameRate) ||
+            !TakeFlag(body, {"contentDetails", "isReusable"}, s.isReusable)) {
             return BadRequest("invalid", "Invalid value in the request body");
         }
+        if (!OneOf(s.frameRate, kFrameRates)) return BadRequest("invalidFrameRate", "Invalid frame rate");
         std::string ingestion = "rtmp";
         if (!TakeText(body, {"cdn", "ingestionType"}, ingestion) || ingestion != "rtmp") {
             return BadRequest("invalidIngestionType", "Only rtmp ingestion is offered");
@@ -588,6 +611,7 @@ private:
                                          {"items", items}}));
     }
 
+    const bool today_;
     std::mutex mutex_;
     std::map<std::string, Broadcast> broadcasts_;
     std::vector<std::string> order_;  // broadcasts in the order they were made
@@ -597,16 +621,9 @@ private:
 
 }  // namespace
 
-void AddYoutubeRoutes(Router& router) {
-    // The handlers share the data, which lives as long as the last of them.
-    auto data = std::make_shared<YoutubeData>();
-    Router routes;
-    data->Routes(routes);
-    routes.Otherwise([](const Call&) { return GoogleApiError(404, "notFound", "Not Found"); });
-    router.On("GET", "/youtube/v3/", [data, routes](const Call& call) { return routes.Answer(call.request); });
-    for (const char* method : {"POST", "PUT", "DELETE"}) {
-        router.On(method, "/youtube/v3/", [data, routes](const Call& call) { return routes.Answer(call.request); });
-    }
+void AddYoutubeRoutes(Router& router, Hub& hub) {
+    const auto data = std::make_shared<YoutubeData>(hub.SpeaksCurrent());
+    data->Routes(router);
 }
 
 }  // namespace vendrel::sim

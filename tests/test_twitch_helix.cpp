@@ -1,0 +1,357 @@
+// The Twitch calls against a fake of today's API (Helix) and ingest host: the requests each
+// call sends, the values it reads, the statuses it maps, Twitch's refusals in the call
+// report, and the channel update's lookups and JSON body.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/own_header_lines.hpp"
+#include "support/service_test.hpp"
+
+using namespace vendrel;
+using namespace vendrel::fake;
+using namespace vendrel::test;
+
+namespace {
+
+// Answers as Twitch's API reference shows them (https://dev.twitch.tv/docs/api/reference):
+// Get Users (#get-users), Get Stream Key (#get-stream-key), Get Channel Information
+// (#get-channel-information), Get Games (#get-games).
+const char* const kUsers =
+    R"({"data":[{"id":"141981764","login":"twitchdev","display_name":"TwitchDev","type":"",)"
+    R"("broadcaster_type":"partner","description":"Supporting third-party developers building )"
+    R"(Twitch integrations from chatbots to game integrations.","profile_image_url":)"
+    R"("https://static-cdn.jtvnw.net/jtv_user_pictures/8a6381c7-profile_image-300x300.png",)"
+    R"("offline_image_url":"","view_count":5980557,"email":"not-real@email.com",)"
+    R"("created_at":"2016-12-14T20:32:28Z"}]})";
+const char* const kStreamKey = R"({"data":[{"stream_key":"live_44322889_a34ub37c8ajv98a0"}]})";
+const char* const kChannel =
+    R"({"data":[{"broadcaster_id":"141981764","broadcaster_login":"twitchdev",)"
+    R"("broadcaster_name":"TwitchDev","broadcaster_language":"en","game_id":"509670",)"
+    R"("game_name":"Science & Technology","title":"TwitchDev Monthly Update // May 6, 2021",)"
+    R"("delay":0,"tags":["DevsInTheKnow"],"content_classification_labels":[],)"
+    R"("is_branded_content":false}]})";
+const char* const kGames =
+    R"({"data":[{"id":"33214","name":"Fortnite","box_art_url":)"
+    R"("https://static-cdn.jtvnw.net/ttv-boxart/33214-{width}x{height}.jpg","igdb_id":"1905"}]})";
+// Get Games for a name Twitch does not know: an empty list.
+const char* const kNoGames = R"({"data":[]})";
+// Twitch's error body (https://dev.twitch.tv/docs/api/guide/#twitch-api-errors... the
+// reference's "Response Codes" of each endpoint); the removed v5 answers 410 in this shape.
+std::string ErrorBody(int status, const std::string& error, const std::string& message) {
+    return R"({"error":")" + error + R"(","status":)" + std::to_string(status) + R"(,"message":")" +
+           message + R"("})";
+}
+// The ingest list (https://ingest.twitch.tv/ingests, described at
+// https://dev.twitch.tv/docs/video-broadcast/reference/#get-ingest-servers).
+const char* const kIngests =
+    R"({"ingests":[{"_id":24,"availability":1.0,"default":false,"name":"EU: Amsterdam, NL",)"
+    R"("url_template":"rtmp://ams03.contribute.live-video.net/app/{stream_key}",)"
+    R"("url_template_secure":"rtmps://ams03.contribute.live-video.net/app/{stream_key}","priority":24},)"
+    R"({"_id":190,"availability":1.0,"default":false,"name":"US West: San Jose, CA",)"
+    R"("url_template":"rtmp://sjc06.contribute.live-video.net/app/{stream_key}",)"
+    R"("url_template_secure":"rtmps://sjc06.contribute.live-video.net/app/{stream_key}","priority":190},)"
+    R"({"_id":201,"availability":1.0,"default":true,"name":"Asia: Tokyo, JP",)"
+    R"("url_template":"rtmp://tyo05.contribute.live-video.net/app/{stream_key}",)"
+    R"("url_template_secure":"rtmps://tyo05.contribute.live-video.net/app/{stream_key}","priority":201}]})";
+
+const std::vector<std::string> kOwnHeaders = {"Accept:", "Content-Type:", "Client-ID:", "Client-Id:",
+                                              "Authorization:"};
+
+std::string Path(const ReceivedRequest& r) { return r.target.substr(0, r.target.find('?')); }
+
+VendrelCallReport LastReport() {
+    VendrelCallReport r;
+    EXPECT_EQ(GetVendrelLastCallReport(&r), ResultOk);
+    return r;
+}
+
+class TwitchHelix : public CurrentServiceTest {
+protected:
+    void SetUp() override {
+        CurrentServiceTest::SetUp();
+        PointAt("TwitchApiHost");
+        PointAt("TwitchIngestHost", ingest);
+        ASSERT_EQ(SetTwitchClientId("wbmytr93xzw8zbg0p1izqyzzc5mbiz"), 0);
+        answers = {{"/helix/users", ScriptedAnswer::Ok(kUsers)},
+                   {"/helix/streams/key", ScriptedAnswer::Ok(kStreamKey)},
+                   {"/helix/channels", ScriptedAnswer::Ok(kChannel)},
+                   {"/helix/games", ScriptedAnswer::Ok(kGames)}};
+        server.SetHandler([this](const ReceivedRequest& r) {
+            if (r.method == "PATCH") return patchAnswer;
+            const auto found = answers.find(Path(r));
+            return found == answers.end() ? ScriptedAnswer::Status(404) : found->second;
+        });
+        Clear();
+    }
+    void TearDown() override {
+        SetTwitchClientId("");
+        CurrentServiceTest::TearDown();
+    }
+    void Clear() {
+        std::memset(key, 'x', sizeof key);
+        std::memset(name, 'x', sizeof name);
+        std::memset(status, 'x', sizeof status);
+        std::memset(game, 'x', sizeof game);
+        keySize = sizeof key;
+        nameSize = sizeof name, statusSize = sizeof status, gameSize = sizeof game;
+    }
+    int StreamKey(const char* token = "cfabdegwdoklmawdzdo98xt2fo512y") {
+        return GetTwitchStreamKeybyImplicitGrant(token, key, &keySize);
+    }
+    int Info(const char* token = "cfabdegwdoklmawdzdo98xt2fo512y") {
+        return GetTwitchChannelInfo(token, name, &nameSize, status, &statusSize, game, &gameSize);
+    }
+    int Update(const char* title, const char* gameName, const char* channel = "twitchdev") {
+        return SetTwitchChannelInfo("cfabdegwdoklmawdzdo98xt2fo512y", channel, title, gameName);
+    }
+    std::vector<std::string> Targets() const {
+        std::vector<std::string> targets;
+        for (const auto& r : server.Requests()) targets.push_back(r.method + " " + r.target);
+        return targets;
+    }
+
+    FakeServer ingest;
+    std::map<std::string, ScriptedAnswer> answers;
+    ScriptedAnswer patchAnswer = ScriptedAnswer::Status(204);
+    char key[256];
+    char name[64], status[64], game[64];
+    unsigned keySize, nameSize, statusSize, gameSize;
+};
+
+TEST_F(TwitchHelix, EachCallsRequestsAndHead) {
+    ASSERT_EQ(StreamKey(), 0);
+    ASSERT_EQ(Info(), 0);
+    ASSERT_EQ(Update("New title", "Fortnite", "some/chan?x"), 0);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{
+                             "GET /helix/users",
+                             "GET /helix/streams/key?broadcaster_id=141981764",
+                             "GET /helix/users",
+                             "GET /helix/channels?broadcaster_id=141981764",
+                             "GET /helix/users?login=some%2Fchan%3Fx",
+                             "GET /helix/games?name=Fortnite",
+                             "PATCH /helix/channels?broadcaster_id=141981764",
+                         }));
+    const std::vector<std::string> head = {"Accept: */*", "Authorization: Bearer cfabdegwdoklmawdzdo98xt2fo512y",
+                                           "Client-Id: wbmytr93xzw8zbg0p1izqyzzc5mbiz"};
+    const auto requests = server.Requests();
+    for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+        EXPECT_EQ(OwnHeaderLines(requests[i], kOwnHeaders), head) << requests[i].target;
+        EXPECT_EQ(requests[i].body, "") << requests[i].target;
+    }
+    std::vector<std::string> patchHead = head;
+    patchHead.push_back("Content-Type: application/json");
+    EXPECT_EQ(OwnHeaderLines(requests.back(), kOwnHeaders), patchHead);
+    EXPECT_EQ(requests.back().body, R"({"title":"New title","game_id":"33214"})");
+
+    EXPECT_EQ(std::string(key, keySize), "live_44322889_a34ub37c8ajv98a0");
+    EXPECT_EQ(std::string(name, nameSize), "TwitchDev");
+    EXPECT_EQ(std::string(status, statusSize), "TwitchDev Monthly Update // May 6, 2021");
+    EXPECT_EQ(std::string(game, gameSize), "Science & Technology");
+}
+
+TEST_F(TwitchHelix, IngestListFromItsOwnHostWithoutCredentials) {
+    ingest.Enqueue(ScriptedAnswer::Ok(kIngests));
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    const ReceivedRequest request = ingest.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "GET /ingests");
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), std::vector<std::string>{"Accept: */*"});
+    EXPECT_EQ(server.RequestCount(), 0u);
+    ASSERT_EQ(count, 3);
+    // The first and the last swap; the secure template is passed over.
+    const std::pair<const char*, const char*> expected[] = {
+        {"Asia: Tokyo, JP", "rtmp://tyo05.contribute.live-video.net/app/"},
+        {"US West: San Jose, CA", "rtmp://sjc06.contribute.live-video.net/app/"},
+        {"EU: Amsterdam, NL", "rtmp://ams03.contribute.live-video.net/app/"},
+    };
+    for (unsigned i = 0; i < 3; ++i) {
+        char n[128], u[128];
+        unsigned ns = sizeof n, us = sizeof u;
+        ASSERT_EQ(GetTwitchIngestServer(i, n, &ns, u, &us), 0);
+        EXPECT_STREQ(n, expected[i].first);
+        EXPECT_STREQ(u, expected[i].second);
+    }
+    // The list needs no client ID.
+    ASSERT_EQ(SetTwitchClientId(""), 0);
+    ingest.Enqueue(ScriptedAnswer::Ok(kIngests));
+    EXPECT_EQ(GetTwitchIngestServerCount(&count), 0);
+}
+
+TEST_F(TwitchHelix, StatusesOfEveryCall) {
+    using Call = std::function<int()>;
+    int count = 0;
+    struct Target {
+        const char* what;
+        Call call;
+        FakeServer* answering;
+    };
+    const Target calls[] = {
+        {"ingest list", [&] { return GetTwitchIngestServerCount(&count); }, &ingest},
+        {"stream key", [&] { return StreamKey(); }, &server},
+        {"channel info", [&] { return Info(); }, &server},
+        {"channel update", [&] { return Update("t", "Fortnite"); }, &server},
+    };
+    struct Case {
+        int status;
+        const char* error;
+        const char* message;
+        int result;
+    } cases[] = {
+        {400, "Bad Request", "Missing required parameter \\\"broadcaster_id\\\"", ResultFailed},
+        {401, "Unauthorized", "Invalid OAuth token", ResultUnauthorized},
+        {403, "Forbidden", "The ID in broadcaster_id must match the user ID in the access token", ResultFailed},
+        {404, "Not Found", "", ResultFailed},
+        {410, "Gone", "The API has been removed", ResultFailed},
+        {429, "Too Many Requests", "", ResultFailed},
+        {500, "Internal Server Error", "", ResultFailed},
+    };
+    for (const Target& t : calls) {
+        for (const Case& c : cases) {
+            const ScriptedAnswer refusal = ScriptedAnswer::Status(c.status, ErrorBody(c.status, c.error, c.message));
+            // The refusal meets the call's first request.
+            t.answering->SetHandler([&](const ReceivedRequest&) { return refusal; });
+            server.ClearRequests();
+            Clear();
+            EXPECT_EQ(t.call(), c.result) << t.what << " " << c.status;
+            EXPECT_EQ(key[0], 'x');
+            EXPECT_EQ(name[0], 'x');
+            const VendrelCallReport r = LastReport();
+            EXPECT_EQ(r.httpStatus, c.status) << t.what;
+            // Twitch's sentence is the reason, the status's word the message.
+            EXPECT_EQ(std::string(r.serviceReason), nlohmann::json::parse(refusal.body)["message"])
+                << t.what << " " << c.status;
+            EXPECT_STREQ(r.serviceMessage, c.error) << t.what << " " << c.status;
+            if (t.answering == &server) {
+                EXPECT_EQ(server.RequestCount(), 1u) << t.what << " " << c.status;
+            }
+        }
+    }
+    // A lookup that answers 204 has given nothing to read.
+    server.SetHandler([](const ReceivedRequest&) { return ScriptedAnswer::Status(204); });
+    EXPECT_EQ(StreamKey(), ResultFailed);
+    EXPECT_EQ(Info(), ResultFailed);
+    EXPECT_EQ(Update("t", ""), ResultFailed);
+}
+
+TEST_F(TwitchHelix, UpdateStatuses) {
+    struct Case {
+        int status;
+        int result;
+    } cases[] = {{204, ResultOk}, {200, ResultOk}, {400, ResultFailed}, {401, ResultUnauthorized},
+                 {403, ResultFailed}, {404, ResultFailed}, {409, ResultFailed}, {429, ResultFailed}};
+    for (const Case& c : cases) {
+        patchAnswer = ScriptedAnswer::Status(c.status, c.status == 204 ? "" : ErrorBody(c.status, "E", "M"));
+        EXPECT_EQ(Update("t", "Fortnite"), c.result) << c.status;
+        EXPECT_EQ(LastReport().httpStatus, c.status);
+        if (c.result != ResultOk) {
+            EXPECT_STREQ(LastReport().step, "channel update") << c.status;
+        }
+    }
+}
+
+TEST_F(TwitchHelix, UpdateWithKnownUnknownAndEmptyGame) {
+    ASSERT_EQ(Update("Title", "Fortnite"), 0);
+    EXPECT_EQ(server.Requests().back().body, R"({"title":"Title","game_id":"33214"})");
+
+    // A game Twitch does not know: nothing is changed, and the report says which game.
+    server.ClearRequests();
+    answers["/helix/games"] = ScriptedAnswer::Ok(kNoGames);
+    EXPECT_EQ(Update("Title", "No Such Game \"2\""), ResultValueMissing);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /helix/users?login=twitchdev",
+                                                   "GET /helix/games?name=No%20Such%20Game%20%222%22"}));
+    EXPECT_STREQ(LastReport().step, "game \"No Such Game \"2\"\" unknown to Twitch");
+
+    // An empty game clears it without a lookup; an empty title is left out (Twitch refuses one).
+    server.ClearRequests();
+    ASSERT_EQ(Update("Title", ""), 0);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /helix/users?login=twitchdev",
+                                                   "PATCH /helix/channels?broadcaster_id=141981764"}));
+    EXPECT_EQ(server.Requests().back().body, R"({"title":"Title","game_id":""})");
+    server.ClearRequests();
+    ASSERT_EQ(Update("", ""), 0);
+    EXPECT_EQ(server.Requests().back().body, R"({"game_id":""})");
+
+    // A channel Twitch lists no user for is not updated either.
+    server.ClearRequests();
+    answers["/helix/users"] = ScriptedAnswer::Ok(R"({"data":[]})");
+    EXPECT_EQ(Update("Title", "Fortnite", "nobody"), ResultFailed);
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_STREQ(LastReport().step, "user \"nobody\" unknown to Twitch");
+}
+
+TEST_F(TwitchHelix, TitlesReadBackExactlyFromTheBody) {
+    const std::string titles[] = {
+        R"(Say "hi" \ o/)",
+        "Tabs\tand\nlines\r\x01\x1f",
+        "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE",
+        "{\"title\":\"injected\"}",
+        "Let's play // 100% & more",
+    };
+    for (const std::string& title : titles) {
+        server.ClearRequests();
+        ASSERT_EQ(Update(title.c_str(), "Fortnite"), 0) << title;
+        const nlohmann::json body = nlohmann::json::parse(server.Requests().back().body);
+        EXPECT_EQ(body.size(), 2u) << title;
+        EXPECT_EQ(body.at("title").get<std::string>(), title);
+        EXPECT_EQ(body.at("game_id").get<std::string>(), "33214");
+    }
+}
+
+TEST_F(TwitchHelix, ValuesAndTheirBuffers) {
+    // A user without an ID, a key or a channel missing from the answer.
+    answers["/helix/streams/key"] = ScriptedAnswer::Ok(R"({"data":[]})");
+    EXPECT_EQ(StreamKey(), ResultValueMissing);
+    keySize = 0;
+    EXPECT_EQ(StreamKey(), ResultBufferTooSmall);
+    answers["/helix/streams/key"] = ScriptedAnswer::Ok(kStreamKey);
+    keySize = 30;  // the key has 30 characters: no room for its terminator
+    EXPECT_EQ(StreamKey(), ResultBufferTooSmall);
+    EXPECT_EQ(keySize, 30u);
+    keySize = 31;
+    EXPECT_EQ(StreamKey(), ResultOk);
+    EXPECT_EQ(keySize, 30u);
+
+    // The channel's values all fit or none is copied; one found is enough.
+    Clear();
+    statusSize = 10;
+    EXPECT_EQ(Info(), ResultBufferTooSmall);
+    EXPECT_EQ(name[0], 'x');
+    EXPECT_EQ(nameSize, sizeof name);
+    Clear();
+    answers["/helix/channels"] = ScriptedAnswer::Ok(R"({"data":[]})");
+    ASSERT_EQ(Info(), ResultOk);
+    EXPECT_STREQ(name, "TwitchDev");
+    EXPECT_STREQ(status, "");
+    EXPECT_EQ(gameSize, 0u);
+
+    answers["/helix/users"] = ScriptedAnswer::Ok(R"({"data":[]})");
+    Clear();
+    server.ClearRequests();
+    EXPECT_EQ(StreamKey(), ResultValueMissing);
+    EXPECT_EQ(Info(), ResultValueMissing);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /helix/users", "GET /helix/users"}));
+}
+
+TEST_F(TwitchHelix, NoClientIdNoRequest) {
+    ASSERT_EQ(SetTwitchClientId(""), 0);
+    EXPECT_EQ(StreamKey(), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().step).find("SetTwitchClientId"), std::string::npos);
+    EXPECT_EQ(Info(), ResultInvalidArgument);
+    EXPECT_EQ(Update("t", "g"), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().step).find("client ID"), std::string::npos);
+    // A token with a line break is refused before any request, as in the v3 calls.
+    ASSERT_EQ(SetTwitchClientId("id"), 0);
+    EXPECT_EQ(StreamKey("tok\r\nX-Injected: 1"), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(keySize, sizeof key);
+}
+
+}  // namespace
