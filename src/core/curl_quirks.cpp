@@ -30,10 +30,14 @@ std::string RequestTarget(std::string_view url, std::string_view proxy) {
     url = url.substr(0, std::min(url.find('#'), url.size()));
     if (SentToProxyAsIs(url, proxy)) return std::string(url);
     const std::size_t mark = url.find("://");
-    const std::size_t authority = mark == std::string_view::npos ? 0 : mark + 3;
-    const std::size_t pathStart = std::min(url.find_first_of("/?", authority), url.size());
-    std::string target(url.substr(pathStart));
-    if (target.empty() || target.front() != '/') target.insert(0, 1, '/');
+    std::size_t pathStart = mark == std::string_view::npos ? 0 : mark + 3;
+    while (pathStart < url.size() && url[pathStart] != '/' && url[pathStart] != '?') ++pathStart;
+    const std::string_view rest = url.substr(pathStart);
+    if (!rest.empty() && rest.front() == '/') return std::string(rest);
+    std::string target;
+    target.reserve(rest.size() + 1);
+    target += '/';
+    target += rest;
     return target;
 }
 

@@ -139,11 +139,9 @@ std::string WithoutBackslashes(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view value) {
-    // A plain loop: find_first_of searches the two-character set once for every byte.
-    for (const char c : value) {
-        if (c == '\r' || c == '\n') return true;
-    }
-    return false;
+    // Two memchr scans: find_first_of searches the two-character set once for every byte.
+    return !value.empty() && (std::memchr(value.data(), '\n', value.size()) != nullptr ||
+                              std::memchr(value.data(), '\r', value.size()) != nullptr);
 }
 
 int LeadingInteger(const char* text) {
