@@ -88,6 +88,8 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDREL_BENCH=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
+	@# Instructions per keep-alive call, ours against a reused raw handle (needs valgrind).
+	if command -v valgrind >/dev/null; then bench/instructions.sh build-bench; fi
 	@# The SHA-1 goal is set against OpenSSL's generic code: mask the SHA extensions.
 	OPENSSL_ia32cap=":~0x20000000" build-bench/bench/bench_sha1
 

@@ -1,30 +1,47 @@
-// The exchange against raw libcurl on a local keep-alive TLS server: 200 sequential
-// export-like calls (a small CA file and the system store) against a fresh handle per call
-// and one reused handle; 5 MB and 50 MB answers against a reused handle reading into a
-// std::string, with the extra peak memory of each. Every figure is printed as a ratio to its
-// peer measured in the same run.
-#include <benchmark/benchmark.h>
+// The exchange against raw libcurl (bench/peers/raw_curl.cpp) on a local keep-alive TLS
+// server. Every case is repeated, ours and the peer's runs alternating, and printed as the
+// median with its spread [lowest-highest]; the ratio is ours over the peer's in time (below
+// 1 means ours is faster), from the medians. Cases:
+//   keep-alive call     200 sequential calls against one reused, connected raw handle
+//   new connection      each call on a new connection (the server closes it), the system
+//                       store against a small CA file, and a fresh raw handle per call
+//   threads             T threads x 200 calls against raw libcurl with one handle per thread
+//   idle handle memory  heap held per idle pooled handle, system store against small CA
+//   settings call       a call preceded by SetVendrelProxy("") against the call alone
+//   large answer        5 MB and 50 MB against a connected raw handle that discards the body,
+//                       as the library takes them here and with huge pages asked for
+// `bench_exchange --instructions ours|raw` runs 200 keep-alive calls with callgrind's
+// instrumentation on around them only (bench/instructions.sh compares the two);
+// `bench_exchange --threads N` runs only the threaded case, for a profiler.
 #include <curl/curl.h>
+#include <malloc.h>
+#include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
-#include <malloc.h>
-#include <map>
-#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "fake_server/keep_alive_server.hpp"
+#include "peers/raw_curl.hpp"
+#include "repeat.hpp"
 #include "vendrel.h"
 
 namespace {
 
+using vendrel::bench::Alternating;
+using vendrel::bench::Figures;
 using vendrel::fake::KeepAliveCaFile;
 using vendrel::fake::KeepAliveServer;
+namespace raw = vendrel::bench::raw;
 
 constexpr int kCalls = 200;
 const std::string kSmallAnswer = "{\"valid\":true,\"user\":\"someone\",\"expires_in\":3600}";
@@ -49,16 +66,127 @@ const std::string& SystemBundle() {
 
 const std::string& Bundle(bool system) { return system ? SystemBundle() : KeepAliveCaFile(); }
 
-// Per-call milliseconds of every case, for the ratios at the end.
-std::map<std::string, double>& Figures() {
-    static std::map<std::string, double> figures;
-    return figures;
-}
-
-double Now() {
+double NowMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::string Url() { return Server().origin() + "/kraken/user"; }
+
+// One export-like call, in the frame every export runs in (its call report, its settings
+// snapshot): a GET with an accept and an authorization header.
+bool Call(const std::string& url, bool closeAfter = false) {
+    return vendrel::ReportedCall("GetTwitchUserName", [&]() -> int {
+               vendrel::Request request = vendrel::Request::Get(url)
+                                              .Header("Accept: application/json")
+                                              .Header("Authorization: OAuth token");
+               if (closeAfter) request.Header("Connection: close");
+               const vendrel::Answer answer = vendrel::Exchange(request);
+               return answer.code() == 0 && answer.status() == 200 ? 0 : -1;
+           }) == 0;
+}
+
+// Another CA setting, then this one again: idle handles of the old settings are gone.
+void UseBundle(const std::string& bundle) {
+    SetVendrelSetting("CaBundle", bundle == KeepAliveCaFile() ? SystemBundle().c_str()
+                                                              : KeepAliveCaFile().c_str());
+    (void)Call(Url());
+    SetVendrelSetting("CaBundle", bundle.c_str());
+}
+
+double OursKeepAlive(int calls) {
+    const std::string url = Url();
+    bool ok = Call(url);  // connected before the clock
+    const double start = NowMs();
+    for (int i = 0; i < calls; ++i) ok = Call(url) && ok;
+    return ok ? (NowMs() - start) / calls : -1;
+}
+
+double OursNewConnections(int calls) {
+    const std::string url = Url();
+    bool ok = Call(url, true);
+    const double start = NowMs();
+    for (int i = 0; i < calls; ++i) ok = Call(url, true) && ok;
+    return ok ? (NowMs() - start) / calls : -1;
+}
+
+// Each thread makes its first call (and connection) before the clock, as the raw peer does.
+double OursThreads(int threads, int calls) {
+    const std::string url = Url();
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            if (!Call(url)) ok = false;
+            ++ready;
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < calls; ++i) {
+                if (!Call(url)) ok = false;
+            }
+        });
+    }
+    while (ready < threads) std::this_thread::yield();
+    const double start = NowMs();
+    go = true;
+    for (auto& w : workers) w.join();
+    const double ms = NowMs() - start;
+    return ok ? threads * calls * 1000.0 / ms : -1;
+}
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// `threads` calls at once, so that as many handles go idle (those that had to be made).
+void ConcurrentCalls(int threads) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            (void)Call(Url());
+        });
+    }
+    go = true;
+    for (auto& w : workers) w.join();
+}
+
+// Heap held by each idle handle beyond the first few: the growth from 4 to 8 idle handles
+// over the connections made for them (what is shared once per process is not counted). The
+// local server runs in this process, so its side of each connection is counted too, alike
+// for both CA settings.
+double IdleHandleKb(const std::string& bundle) {
+    // The calls of a burst may not all overlap: a burst that made no new handle is run again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        UseBundle(bundle);
+        // The server's side of the closed connections is gone too (it runs in this process);
+        // a library that closes idle connections only at its next call keeps them open.
+        for (int wait = 0; wait < 500 && Server().OpenConnections() != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ConcurrentCalls(4);
+        const std::size_t heap = HeapInUse();
+        const std::size_t connections = Server().Connections();
+        ConcurrentCalls(8);
+        const std::size_t made = Server().Connections() - connections;
+        if (made > 0) return (static_cast<double>(HeapInUse()) - static_cast<double>(heap)) / 1024.0 / made;
+    }
+    return -1;
+}
+
+double OursSettingsCalls(int calls, bool setProxyFirst) {
+    const std::string url = Url();
+    bool ok = Call(url);
+    const double start = NowMs();
+    for (int i = 0; i < calls; ++i) {
+        if (setProxyFirst) SetVendrelProxy("");
+        ok = Call(url) && ok;
+    }
+    return ok ? calls * 1000.0 / (NowMs() - start) : -1;
 }
 
 // The resident set's high-water mark is reset, so that a case's own peak can be read.
@@ -72,160 +200,78 @@ long ResidentKb(const char* field) {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-extern "C" std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-extern "C" std::size_t IntoString(char* bytes, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(bytes, size * count);
-    return size * count;
-}
-
-void SetRawOptions(CURL* h, const std::string& url, const std::string& bundle, curl_slist* headers) {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_CAINFO, bundle.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
-}
-
-// One export-like exchange: a GET with an authorization and an accept header.
-void BM_Exchange(benchmark::State& state, bool system) {
-    Server().SetBody(kSmallAnswer);
-    SetVendrelSetting("CaBundle", Bundle(system).c_str());
-    const std::string url = Server().origin() + "/kraken/user";
-    double total = 0;
-    for (auto _ : state) {
-        const double start = Now();
-        for (int i = 0; i < kCalls; ++i) {
-            vendrel::Answer answer = vendrel::Exchange(vendrel::Request::Get(url)
-                                                           .Header("Accept: application/json")
-                                                           .Header("Authorization: OAuth token"));
-            if (answer.code() != 0 || answer.status() != 200) state.SkipWithError("exchange failed");
-        }
-        total += Now() - start;
-    }
-    state.counters["ms_per_call"] = total / (static_cast<double>(state.iterations()) * kCalls);
-    Figures()[std::string("exchange ") + (system ? "system" : "small")] = state.counters["ms_per_call"];
-}
-
-void BM_RawLoop(benchmark::State& state, bool system, bool reuse) {
-    Server().SetBody(kSmallAnswer);
-    const std::string url = Server().origin() + "/kraken/user";
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    headers = curl_slist_append(headers, "Authorization: OAuth token");
-    double total = 0;
-    for (auto _ : state) {
-        const double start = Now();
-        CURL* kept = reuse ? curl_easy_init() : nullptr;
-        for (int i = 0; i < kCalls; ++i) {
-            CURL* h = reuse ? kept : curl_easy_init();
-            SetRawOptions(h, url, Bundle(system), headers);
-            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Discard);
-            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("transfer failed");
-            if (!reuse) curl_easy_cleanup(h);
-        }
-        if (reuse) curl_easy_cleanup(kept);
-        total += Now() - start;
-    }
-    curl_slist_free_all(headers);
-    state.counters["ms_per_call"] = total / (static_cast<double>(state.iterations()) * kCalls);
-    Figures()[std::string(reuse ? "raw reused " : "raw fresh ") + (system ? "system" : "small")] =
-        state.counters["ms_per_call"];
-}
-
 std::string Body(std::size_t bytes) {
     std::string body(bytes, 'x');
     for (std::size_t i = 0; i < bytes; i += 61) body[i] = '\n';
     return body;
 }
 
-// Large answers: per-answer time and the peak resident memory above the start of one call.
-void BM_LargeExchange(benchmark::State& state) {
-    const auto bytes = static_cast<std::size_t>(state.range(0)) << 20;
-    Server().SetBody(Body(bytes));
-    SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
+double OursLarge(std::size_t bytes, double& extraPeak) {
     const std::string url = Server().origin() + "/big";
-    (void)vendrel::Exchange(vendrel::Request::Get(url).Timeout(60));  // the connection is open
-    double total = 0;
-    long extraKb = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const long before = ResidentKb("VmRSS:");
-        const double start = Now();
-        {
-            vendrel::Answer answer = vendrel::Exchange(vendrel::Request::Get(url).Timeout(60));
-            if (answer.code() != 0 || answer.size() != bytes) state.SkipWithError("exchange failed");
+    (void)vendrel::Exchange(vendrel::Request::Get(url).Timeout(60));  // connected
+    ResetPeak();
+    const long before = ResidentKb("VmRSS:");
+    const double start = NowMs();
+    bool ok;
+    {
+        const vendrel::Answer answer = vendrel::Exchange(vendrel::Request::Get(url).Timeout(60));
+        ok = answer.code() == 0 && answer.size() == bytes;
+    }
+    const double ms = NowMs() - start;
+    extraPeak = std::max(extraPeak, static_cast<double>(ResidentKb("VmHWM:") - before) * 1024 /
+                                        static_cast<double>(bytes));
+    return ok ? ms : -1;
+}
+
+struct Row {
+    std::string name;
+    Figures ours, peer;
+    const char* unit;
+    bool rate;         // calls per second: the ratio is the peer's rate over ours
+    const char* goal;  // what the ratio is held to
+};
+
+void Print(const std::vector<Row>& rows, int repetitions) {
+    std::printf("\n%d repetitions each, median [lowest-highest]; ratio = ours / peer in time "
+                "(below 1: ours faster)\n", repetitions);
+    std::printf("%-52s %-8s %-26s %-26s %8s  %s\n", "case", "unit", "ours", "peer", "ratio", "goal");
+    for (const Row& r : rows) {
+        double ratio = 0;
+        if (!r.ours.failed() && !r.peer.failed() && r.ours.median() > 0 && r.peer.median() > 0) {
+            ratio = r.rate ? r.peer.median() / r.ours.median() : r.ours.median() / r.peer.median();
+        } else if (r.peer.values.empty() && !r.ours.failed() && std::strcmp(r.unit, "x") == 0) {
+            ratio = r.ours.median();  // a figure that is itself a ratio
         }
-        total += Now() - start;
-        extraKb = std::max(extraKb, ResidentKb("VmHWM:") - before);
+        const char* format = r.rate ? "%.0f" : "%.3f";
+        std::printf("%-52s %-8s %-26s %-26s %7.2fx  %s%s\n", r.name.c_str(), r.unit,
+                    r.ours.failed() ? "FAILED" : r.ours.Text(format).c_str(),
+                    r.peer.values.empty() ? "-" : (r.peer.failed() ? "FAILED" : r.peer.Text(format).c_str()),
+                    ratio, r.goal, ratio > 0 || r.peer.values.empty() ? "" : " (no ratio)");
     }
-    const std::string name = "exchange " + std::to_string(state.range(0)) + " MB";
-    state.counters["ms_per_answer"] = total / static_cast<double>(state.iterations());
-    state.counters["extra_peak_x"] = static_cast<double>(extraKb) * 1024 / static_cast<double>(bytes);
-    Figures()[name] = state.counters["ms_per_answer"];
-    Figures()[name + " peak"] = state.counters["extra_peak_x"];
+    std::fflush(stdout);
 }
 
-void BM_LargeRaw(benchmark::State& state) {
-    const auto bytes = static_cast<std::size_t>(state.range(0)) << 20;
-    Server().SetBody(Body(bytes));
-    const std::string url = Server().origin() + "/big";
-    CURL* h = curl_easy_init();
-    std::string out;
-    SetRawOptions(h, url, KeepAliveCaFile(), nullptr);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, IntoString);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
-    curl_easy_perform(h);  // the connection is open
-    double total = 0;
-    long extraKb = 0;
-    for (auto _ : state) {
-        std::string().swap(out);
-        ResetPeak();
-        const long before = ResidentKb("VmRSS:");
-        const double start = Now();
-        if (curl_easy_perform(h) != CURLE_OK || out.size() != bytes) state.SkipWithError("transfer failed");
-        total += Now() - start;
-        extraKb = std::max(extraKb, ResidentKb("VmHWM:") - before);
+int Instructions(const char* who) {
+    SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
+    Server().SetBody(kSmallAnswer);
+    const std::string url = Url();
+    bool ok;
+    if (std::strcmp(who, "raw") == 0) {
+        void* h = raw::ConnectedHandle({url, KeepAliveCaFile()});
+        ok = raw::KeepAliveCalls(h, 5);
+        CALLGRIND_START_INSTRUMENTATION;
+        ok = raw::KeepAliveCalls(h, kCalls) && ok;
+        CALLGRIND_STOP_INSTRUMENTATION;
+        raw::FreeHandle(h);
+    } else {
+        ok = true;
+        for (int i = 0; i < 5; ++i) ok = Call(url) && ok;
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < kCalls; ++i) ok = Call(url) && ok;
+        CALLGRIND_STOP_INSTRUMENTATION;
     }
-    curl_easy_cleanup(h);
-    const std::string name = "raw reused " + std::to_string(state.range(0)) + " MB";
-    state.counters["ms_per_answer"] = total / static_cast<double>(state.iterations());
-    state.counters["extra_peak_x"] = static_cast<double>(extraKb) * 1024 / static_cast<double>(bytes);
-    Figures()[name] = state.counters["ms_per_answer"];
-    Figures()[name + " peak"] = state.counters["extra_peak_x"];
-}
-
-BENCHMARK_CAPTURE(BM_Exchange, small_ca, false)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Exchange, system_store, true)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawLoop, fresh_small_ca, false, false)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawLoop, fresh_system_store, true, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawLoop, reused_small_ca, false, true)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawLoop, reused_system_store, true, true)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeRaw)->Arg(5)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeExchange)->Arg(5)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeRaw)->Arg(50)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeExchange)->Arg(50)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-void PrintRatios() {
-    auto& f = Figures();
-    auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
-        if (f.count(a) && f.count(b) && f[b] > 0) std::printf("  %-52s %8.2fx\n", what, f[a] / f[b]);
-    };
-    std::printf("\nPer call / per answer (ms):\n");
-    for (const auto& [name, value] : f) {
-        if (name.find(" peak") == std::string::npos) std::printf("  %-28s %10.3f\n", name.c_str(), value);
-    }
-    std::printf("Ratios:\n");
-    ratio("fresh handle / exchange, small CA file", "raw fresh small", "exchange small");
-    ratio("fresh handle / exchange, system store", "raw fresh system", "exchange system");
-    ratio("exchange / reused handle, small CA file", "exchange small", "raw reused small");
-    ratio("exchange / reused handle, system store", "exchange system", "raw reused system");
-    ratio("exchange / reused handle into std::string, 5 MB", "exchange 5 MB", "raw reused 5 MB");
-    ratio("exchange / reused handle into std::string, 50 MB", "exchange 50 MB", "raw reused 50 MB");
-    std::printf("Extra peak memory / answer size:\n");
-    for (const char* name : {"exchange 5 MB peak", "raw reused 5 MB peak", "exchange 50 MB peak",
-                             "raw reused 50 MB peak"}) {
-        if (f.count(name)) std::printf("  %-28s %10.2fx\n", name, f[name]);
-    }
+    std::printf("%s: %d calls %s\n", who, kCalls, ok ? "ok" : "FAILED");
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -234,10 +280,88 @@ int main(int argc, char** argv) {
     // Large blocks always come from and go back to the system, so that the resident peak
     // of a case shows what the case itself allocates.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    benchmark::Initialize(&argc, argv);
     SetVendrelProxy("");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
+    if (argc == 3 && std::strcmp(argv[1], "--instructions") == 0) return Instructions(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+        // Only the threaded case, over and over: for a profiler (perf record) to look at.
+        SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
+        Server().SetBody(kSmallAnswer);
+        for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls));
+        return 0;
+    }
+    int repetitions = 5;
+    if (argc == 3 && std::strcmp(argv[1], "--repetitions") == 0) repetitions = std::atoi(argv[2]);
+    repetitions = std::max(repetitions, 1);
+
+    std::vector<Row> rows;
+    Server().SetBody(kSmallAnswer);
+    const std::string url = Url();
+    for (bool system : {false, true}) {
+        const std::string& bundle = Bundle(system);
+        const std::string store = system ? "system store" : "small CA file";
+        UseBundle(bundle);
+        Row keep{"keep-alive call, " + store, {}, {}, "ms/call", false, "<= 1.05"};
+        Alternating(repetitions, keep.ours, [] { return OursKeepAlive(kCalls); }, keep.peer,
+                    [&] { return raw::KeepAlive({url, bundle}, kCalls); });
+        rows.push_back(keep);
+        Row fresh{"new connection, " + store + " (peer: fresh handle)", {}, {}, "ms/call", false, "-"};
+        Alternating(repetitions, fresh.ours, [] { return OursNewConnections(20); }, fresh.peer,
+                    [&] { return raw::FreshHandles({url, bundle}, 20); });
+        rows.push_back(fresh);
+        for (int threads : {1, 8, 16, 64}) {
+            Row row{std::to_string(threads) + " threads x 200 calls, " + store, {}, {}, "calls/s",
+                    true, "<= 1.1"};
+            Alternating(repetitions, row.ours, [&] { return OursThreads(threads, kCalls); }, row.peer,
+                        [&] { return raw::Threads({url, bundle}, threads, kCalls); });
+            rows.push_back(row);
+        }
+    }
+    // Ours against ours: the system store's cost over a small CA file's.
+    Row newConnection{"new connection, system store / small CA file", rows[7].ours, rows[1].ours,
+                      "ms/call", false, "<= 1.1"};
+    rows.push_back(newConnection);
+    Row idle{"idle handle memory, system store / small CA", {}, {}, "KiB", false, "<= 1.2"};
+    Alternating(repetitions, idle.ours, [] { return IdleHandleKb(SystemBundle()); }, idle.peer,
+                [] { return IdleHandleKb(KeepAliveCaFile()); });
+    rows.push_back(idle);
+
+    UseBundle(KeepAliveCaFile());
+    Row settings{"SetVendrelProxy(\"\") + call / call alone", {}, {}, "calls/s", true, "<= 1.1"};
+    Alternating(repetitions, settings.ours, [] { return OursSettingsCalls(kCalls, true); },
+                settings.peer, [] { return OursSettingsCalls(kCalls, false); });
+    rows.push_back(settings);
+
+    // Large answers as the library takes them here (huge pages only where the system gives
+    // them without compacting in the fault), then with huge pages asked for: its first
+    // answer apart, as that is where compaction stalls show.
+    struct Advice {
+        vendrel::HugePageAdvice advice;
+        const char* name;
+    };
+    for (const Advice a : {Advice{vendrel::HugePageAdvice::Auto, ""},
+                           Advice{vendrel::HugePageAdvice::On, ", huge pages asked"}}) {
+        vendrel::SetHugePageAdvice(a.advice);
+        for (std::size_t mb : {5, 50}) {
+            const std::size_t bytes = mb << 20;
+            Server().SetBody(Body(bytes));
+            const std::string big = Server().origin() + "/big";
+            double extraPeak = 0;
+            const std::string what = std::to_string(mb) + " MB answer" + a.name;
+            if (a.advice == vendrel::HugePageAdvice::On) {
+                Row first{what + ", first one", {}, {}, "ms", false, "-"};
+                first.ours.values.push_back(OursLarge(bytes, extraPeak));
+                rows.push_back(first);
+            }
+            Row large{what + " (peer: discarding)", {}, {}, "ms", false, "<= 1.2"};
+            Alternating(repetitions, large.ours, [&] { return OursLarge(bytes, extraPeak); },
+                        large.peer, [&] { return raw::Discarding({big, KeepAliveCaFile()}, bytes); });
+            rows.push_back(large);
+            Row peak{what + ", extra peak memory / answer", {}, {}, "x", false, "<= 1.1"};
+            peak.ours.values.push_back(extraPeak);
+            rows.push_back(peak);
+        }
+    }
+    vendrel::SetHugePageAdvice(vendrel::HugePageAdvice::Auto);
+    Print(rows, repetitions);
     return 0;
 }

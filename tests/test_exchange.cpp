@@ -3,13 +3,17 @@
 // any size, the answer ceiling and the total ceiling.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/call_frame.hpp"
 #include "core/curl_quirks.hpp"
 #include "core/exchange.hpp"
 #include "core/transfer_pool.hpp"
@@ -205,6 +209,61 @@ TEST_F(ExchangeTest, ProxyCarriesEveryRecipeAndEmptyTurnsItOff) {
     EXPECT_EQ(proxy.RequestLines().size(), 3u);
 }
 
+// An answer head above libcurl's limit is the server's fault (-3) where libcurl's words
+// say so; a single header line above its 100 KB line limit comes with no words and stays
+// -11 (the header says that -11 can also mean this).
+TEST_F(ExchangeTest, OversizedAnswerHead) {
+    struct Case {
+        const char* what;
+        std::size_t lines, lineBytes;
+        int code;
+        const char* detail;
+    } cases[] = {
+        {"400 KB of header lines", 400, 1000, ResultTransportFailed, "Too large response headers"},
+        {"one 150 KB header line", 1, 150000, ResultOutOfMemory, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedAnswer answer = ScriptedAnswer::Ok("body");
+        for (std::size_t i = 0; i < c.lines; ++i) {
+            answer.headers.push_back("X-Filler-" + std::to_string(i) + ": " + std::string(c.lineBytes, 'h'));
+        }
+        server.Enqueue(answer);
+        EXPECT_EQ(ReportedCall("HelloWorld", [&] { return Exchange(Request::Get(Url("/big-head"))).code(); }),
+                  c.code)
+            << c.what;
+        VendrelCallReport report{};
+        ASSERT_EQ(GetVendrelLastCallReport(&report), 0);
+        EXPECT_NE(std::string(report.transportDetail).find(c.detail), std::string::npos)
+            << c.what << ": " << report.transportDetail;
+    }
+}
+
+// A proxy that cannot be reached is named in the report's detail, without its credentials.
+TEST_F(ExchangeTest, UnreachableProxyIsNamedWithoutCredentials) {
+    const std::string port = std::to_string(ClosedPort());
+    struct Case {
+        std::string proxy;
+        std::string named;
+    } cases[] = {
+        {"http://someone:secretpass@127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+        {"127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+        {"socks5://127.0.0.1:" + port, "via proxy 127.0.0.1:" + port},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
+        EXPECT_EQ(ReportedCall("HelloWorld", [&] { return Exchange(Request::Get(Url("/x"))).code(); }),
+                  ResultTransportFailed)
+            << c.proxy;
+        VendrelCallReport report{};
+        ASSERT_EQ(GetVendrelLastCallReport(&report), 0);
+        const std::string detail = report.transportDetail;
+        EXPECT_NE(detail.find(c.named), std::string::npos) << c.proxy << ": " << detail;
+        EXPECT_EQ(detail.find("secretpass"), std::string::npos) << detail;
+        EXPECT_EQ(std::string(report.host), server.hostPort()) << "the record's layout stays: host is the target";
+    }
+    ASSERT_EQ(SetVendrelProxy(""), 0);
+}
+
 #if defined(_WIN32)
 static int setenv(const char* n, const char* v, int) { return _putenv_s(n, v); }
 static int unsetenv(const char* n) { return _putenv_s(n, ""); }
@@ -274,23 +333,46 @@ TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
     EXPECT_EQ(keep.Connections(), 1u);
 }
 
-TEST_F(ReuseTest, AChangeOfProxyCaBundleOrHostStartsAFreshConnection) {
-    const std::string caFile = KeepAliveCaFile();
+// Only a changed value of a setting that a connection carries (the proxy, the CA setting,
+// the revocation rule) ends it, and then at once, not at the next call; a value stored
+// again, or a change of any other setting, keeps it (hosts that set the proxy before every
+// call would otherwise pay a new connection each time).
+TEST_F(ReuseTest, OnlyAChangedCarriedSettingEndsTheConnectionsAtOnce) {
+    const std::string copy = ::testing::TempDir() + "reuse-ca-copy.pem";
+    {
+        std::ifstream in(KeepAliveCaFile());
+        std::ofstream(copy) << in.rdbuf();
+    }
     struct Case {
         const char* what;
-        std::function<int()> change;
+        std::function<bool()> change;
+        bool ends;
     } cases[] = {
-        {"proxy", [] { return SetVendrelProxy(""); }},
-        {"CA bundle", [&] { return SetVendrelSetting("CaBundle", caFile.c_str()); }},
-        {"host", [] { return SetVendrelSetting("TwitchApiHost", "elsewhere.example:1"); }},
+        {"the same proxy again", [] { return SetVendrelProxy("") == 0; }, false},
+        {"the same CA setting again", [] { return SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()) == 0; }, false},
+        {"a host", [] { return SetVendrelSetting("TwitchApiHost", "elsewhere.example:1") == 0; }, false},
+        {"the service API", [] { return SetVendrelSetting("ServiceApi", "current") == 0; }, false},
+        {"another CA file", [&] { return SetVendrelSetting("CaBundle", copy.c_str()) == 0; }, true},
+        {"the revocation rule", [] { return SetVendrelSetting("TlsRevocation", "strict") == 0; }, true},
+        {"a proxy, then none again",
+         [] { return SetVendrelProxy("http://127.0.0.1:9") == 0 && SetVendrelProxy("") == 0; }, true},
     };
-    std::size_t expected = 1;
     ASSERT_EQ(Get(keep).code(), 0);
+    std::size_t expected = 1;
     for (const auto& c : cases) {
-        ASSERT_EQ(c.change(), 0) << c.what;
+        ASSERT_EQ(keep.OpenConnections(), 1u) << c.what;
+        ASSERT_TRUE(c.change()) << c.what;
+        if (c.ends) {
+            for (int i = 0; i < 200 && keep.OpenConnections() != 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(keep.OpenConnections(), 0u) << c.what << ": closed without waiting for a call";
+            ++expected;
+        }
         ASSERT_EQ(Get(keep).code(), 0) << c.what;
-        EXPECT_EQ(keep.Connections(), ++expected) << c.what;
+        EXPECT_EQ(keep.Connections(), expected) << c.what;
     }
+    std::remove(copy.c_str());
 }
 
 TEST_F(ReuseTest, AnIdleConnectionIsClosedAfterTheIdleWindow) {
@@ -301,17 +383,51 @@ TEST_F(ReuseTest, AnIdleConnectionIsClosedAfterTheIdleWindow) {
     EXPECT_EQ(keep.Connections(), 2u);
 }
 
-TEST_F(ReuseTest, ConcurrentCallsEachGetAHandle) {
+// More callers than a few idle handles: every handle made for a burst stays for the next
+// one, so no caller pays a new connection after its first.
+TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
+    constexpr int kThreads = 16;
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
         });
     }
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(good, 40);
-    EXPECT_LE(keep.Connections(), 8u) << "connections are reused across calls";
+    EXPECT_EQ(good, kThreads * 20);
+    EXPECT_LE(keep.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
+}
+
+// Sixty-four callers at once while the carried settings change under them (the suite runs
+// it under ThreadSanitizer too): every call succeeds, and the handles of the burst stay.
+TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
+    const std::string copy = ::testing::TempDir() + "reuse-ca-64.pem";
+    {
+        std::ifstream in(KeepAliveCaFile());
+        std::ofstream(copy) << in.rdbuf();
+    }
+    constexpr int kThreads = 64;
+    std::atomic<int> good{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+        });
+    }
+    std::thread changer([&] {
+        for (int i = 0; !done; ++i) {
+            SetVendrelSetting("CaBundle", i % 2 ? KeepAliveCaFile().c_str() : copy.c_str());
+            SetVendrelProxy("");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (auto& thread : threads) thread.join();
+    done = true;
+    changer.join();
+    EXPECT_EQ(good, kThreads * 20);
+    std::remove(copy.c_str());
 }
 
 TEST_F(ReuseTest, LargeAnswerArrivesIntact) {
@@ -368,6 +484,40 @@ TEST(ResponseBufferTest, GrowsToAnySizeKeepingEveryByte) {
     EXPECT_EQ(buffer.data()[buffer.size()], '\0');
     ASSERT_TRUE(buffer.Reserve(buffer.size() + 10));
     EXPECT_TRUE(std::string_view(buffer.data(), buffer.size()) == expected);
+}
+
+// Past the size from which an answer is mapped, with the room known in advance or grown
+// piece by piece, with huge pages asked for or not: every byte kept, one zero after them, a
+// move keeps the block, and the ceiling is still refused.
+TEST(ResponseBufferTest, LargeAnswersKeepEveryByteWhereverTheyLive) {
+    for (const HugePageAdvice advice : {HugePageAdvice::Off, HugePageAdvice::On}) {
+        SetHugePageAdvice(advice);
+        for (const bool announced : {true, false}) {
+            ResponseBuffer buffer;
+            ASSERT_TRUE(buffer.Start());
+            const std::size_t total = (std::size_t{20} << 20) + 12345;
+            if (announced) {
+                ASSERT_TRUE(buffer.Reserve(total));
+            }
+            std::string piece(65521, '\0');
+            std::size_t written = 0;
+            while (written < total) {
+                const std::size_t n = std::min(piece.size(), total - written);
+                for (std::size_t i = 0; i < n; ++i) piece[i] = static_cast<char>((written + i) % 251);
+                ASSERT_EQ(AppendResponseBytes(piece.data(), 1, n, &buffer), n);
+                written += n;
+            }
+            ResponseBuffer moved(std::move(buffer));
+            ASSERT_EQ(moved.size(), total);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < total; ++i) wrong += moved.data()[i] != static_cast<char>(i % 251);
+            EXPECT_EQ(wrong, 0u) << (announced ? "announced" : "grown");
+            EXPECT_EQ(moved.data()[total], '\0');
+            EXPECT_FALSE(moved.Reserve(kAnswerCeiling + (std::size_t{4} << 20)));
+            EXPECT_EQ(moved.size(), total);
+        }
+    }
+    SetHugePageAdvice(HugePageAdvice::Auto);
 }
 
 TEST(ResponseBufferTest, SinkAppendsAndRefusesWhatItCannotStore) {

@@ -125,6 +125,7 @@ std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm
 // The text with every registered secret masked and every control character blanked, as far
 // as a field of `room` bytes can show it.
 std::string Cleaned(std::string_view text, std::size_t room) {
+    if (text.empty()) return {};  // most fields of a call that went well
     // An occurrence that begins inside the field ends at most this far beyond it (a byte
     // is written in six characters at the most, as \u00XX).
     const std::size_t window = room + 6 * gReport.longestSecret;

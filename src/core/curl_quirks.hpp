@@ -7,17 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/curl_options.hpp"
-
 namespace vendrel::curl_quirks {
 
-// curl_easy_reset gives no result, and when it cannot copy the built-in CA bundle and path
-// (an allocation fails) it stops there, leaving the defaults it sets after them at zero (a
-// receive buffer of 0 bytes fails the next TLS handshake) and the CA strings empty. Seen on
-// 7.88.1 (Debian 12); no upstream fix is known to us, so it holds for every version that
-// can tell the built-in CA strings (CURLINFO_CAINFO, 7.84.0 on). Sets those defaults again,
-// and the built-in CA strings where `caBundle` (the host's own file) does not replace them.
-void RepairResetDefaults(CurlOptions& options, const std::string& caBundle);
+// Pooled handles are not passed through curl_easy_reset: in 7.88.1 it gives no result, and
+// when it cannot copy the built-in CA strings (an allocation fails) it stops there, leaving
+// the defaults it sets after them at zero (a receive buffer of 0 bytes fails the next TLS
+// handshake). The exchange clears the options of a finished request itself instead.
 
 // Whether the TLS session-ID cache must stay off. In 7.88.1, when libcurl cannot copy the
 // TLS configuration while it stores a new session (an allocation fails), it frees the host

@@ -6,12 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "core/ca_store.hpp"
 #include "core/call_report.hpp"
 #include "core/curl_options.hpp"
 #include "core/curl_quirks.hpp"
@@ -23,10 +30,58 @@ namespace vendrel {
 
 // ---------------------------------------------------------------- ResponseBuffer
 
+#if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFu
+#define VENDREL_MAPPED_ANSWERS 1
+#endif
+
+namespace {
+
+#ifdef VENDREL_MAPPED_ANSWERS
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Answers from this size on are mapped.
+constexpr std::size_t kMappedFrom = std::size_t{8} << 20;
+// A mapping holds the largest answer kept and its zero byte.
+constexpr std::size_t kMappedRoom = (kAnswerCeiling + 1 + kHugePage - 1) / kHugePage * kHugePage;
+
+std::atomic<int> gHugePageAdvice{static_cast<int>(HugePageAdvice::Auto)};
+
+// Whether the system hands out a huge page in a fault without compacting memory there.
+bool HugePagesWithoutStall() {
+    static const bool withoutStall = [] {
+        std::ifstream defrag("/sys/kernel/mm/transparent_hugepage/defrag");
+        std::string modes;
+        std::getline(defrag, modes);
+        return modes.find("[defer]") != std::string::npos || modes.find("[never]") != std::string::npos;
+    }();
+    return withoutStall;
+}
+
+bool AdviseHugePages() {
+    switch (static_cast<HugePageAdvice>(gHugePageAdvice.load())) {
+        case HugePageAdvice::On: return true;
+        case HugePageAdvice::Off: return false;
+        case HugePageAdvice::Auto: break;
+    }
+    return HugePagesWithoutStall();
+}
+#endif
+
+}  // namespace
+
+void SetHugePageAdvice(HugePageAdvice advice) {
+#ifdef VENDREL_MAPPED_ANSWERS
+    gHugePageAdvice = static_cast<int>(advice);
+#else
+    (void)advice;
+#endif
+}
+
 ResponseBuffer::ResponseBuffer(ResponseBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
+      advised_(std::exchange(other.advised_, 0)) {}
 
 ResponseBuffer& ResponseBuffer::operator=(ResponseBuffer&& other) noexcept {
     if (this != &other) {
@@ -34,6 +89,8 @@ ResponseBuffer& ResponseBuffer::operator=(ResponseBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+        advised_ = std::exchange(other.advised_, 0);
     }
     return *this;
 }
@@ -49,21 +106,68 @@ bool ResponseBuffer::Start() {
 }
 
 void ResponseBuffer::Release() {
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (mapped_) {
+        munmap(data_, kMappedRoom);
+    } else {
+        std::free(data_);
+    }
+#else
     std::free(data_);
+#endif
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
+    mapped_ = false;
+    advised_ = 0;
 }
 
 bool ResponseBuffer::Reserve(std::size_t bytes) {
     if (bytes <= capacity_) return true;
     if (bytes == static_cast<std::size_t>(-1)) return false;
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (mapped_ || bytes >= kMappedFrom) return ReserveMapped(bytes);
+#endif
     char* grown = static_cast<char*>(std::realloc(data_, bytes + 1));
     if (!grown) return false;
     if (!data_) grown[0] = '\0';
     data_ = grown;
     capacity_ = bytes;
     return true;
+}
+
+bool ResponseBuffer::ReserveMapped(std::size_t bytes) {
+#ifdef VENDREL_MAPPED_ANSWERS
+    if (bytes >= kMappedRoom) return false;
+    if (!mapped_) {
+        // Mapped with room to align it to a huge page; the unaligned ends are given back.
+        const std::size_t length = kMappedRoom + kHugePage;
+        void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        char* raw = static_cast<char*>(mapped);
+        const auto address = reinterpret_cast<std::uintptr_t>(raw);
+        char* base = raw + ((kHugePage - address % kHugePage) % kHugePage);
+        if (base != raw) munmap(raw, static_cast<std::size_t>(base - raw));
+        char* end = base + kMappedRoom;
+        if (end != raw + length) munmap(end, static_cast<std::size_t>(raw + length - end));
+        if (data_) std::memcpy(base, data_, size_ + 1);
+        std::free(data_);
+        data_ = base;
+        mapped_ = true;
+    }
+    // Huge pages only for whole 2 MiB pieces below the room asked for: the last, partly
+    // used piece stays in small pages, so that no more is taken than the answer fills.
+    const std::size_t whole = (bytes + 1) / kHugePage * kHugePage;
+    if (whole > advised_ && AdviseHugePages()) {
+        (void)madvise(data_ + advised_, whole - advised_, MADV_HUGEPAGE);  // only advice
+        advised_ = whole;
+    }
+    capacity_ = bytes;
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
 }
 
 std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::size_t itemCount,
@@ -145,9 +249,6 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 std::atomic<long> gStallSeconds{60};
 std::atomic<long> gTotalSeconds{300};
 
-// How long the parsed CA store is kept by a handle before the bundle is read again.
-constexpr long kCaCacheSeconds = 3600;
-
 // Aborts a transfer once no byte has moved, in either direction, for the stall window.
 // libcurl's low-speed limit would also cut off a server that still sends, only slowly.
 struct StallGuard {
@@ -159,6 +260,7 @@ struct StallGuard {
 extern "C" int StallProgress(void* target, curl_off_t, curl_off_t downloaded, curl_off_t,
                              curl_off_t uploaded) {
     auto* guard = static_cast<StallGuard*>(target);
+    if (!guard) return 0;  // not within a request
     const auto now = std::chrono::steady_clock::now();
     if (downloaded + uploaded != guard->lastBytes) {
         guard->lastBytes = downloaded + uploaded;
@@ -196,6 +298,48 @@ bool BuildHeaderList(const Request& request, HeaderList& list) {
 // A libcurl failure as a result code: its own out-of-memory is ours.
 int FailureCode(CURLcode result) {
     return result == CURLE_OUT_OF_MEMORY ? ResultOutOfMemory : ResultTransportFailed;
+}
+
+// libcurl 7.88 reports a server's answer head above its limit (300 KB in all) as
+// CURLE_OUT_OF_MEMORY: the server's fault, not ours, where its words tell it apart. (A
+// single header line above its 100 KB limit comes with no words and stays -11.)
+constexpr std::string_view kHeadTooLarge = "Too large response headers";
+
+int TransferFailureCode(CURLcode result, std::string_view detail) {
+    if (result == CURLE_OUT_OF_MEMORY && detail.substr(0, kHeadTooLarge.size()) == kHeadTooLarge) {
+        return ResultTransportFailed;
+    }
+    return FailureCode(result);
+}
+
+// The host and port of a proxy text, without its scheme, credentials or path; the port
+// libcurl takes where the text names none.
+std::string ProxyHostPort(std::string_view proxy) {
+    const std::size_t mark = proxy.find("://");
+    std::string_view scheme = mark == std::string_view::npos ? std::string_view("http") : proxy.substr(0, mark);
+    std::string hostPort(report::UrlHost(proxy));
+    const std::size_t bracket = hostPort.rfind(']');
+    const std::size_t colon = hostPort.rfind(':');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    if (!hasPort && !hostPort.empty()) {
+        const bool https = scheme.size() == 5 && (scheme[4] == 's' || scheme[4] == 'S') &&
+                           (scheme[0] == 'h' || scheme[0] == 'H');
+        hostPort += https ? ":443" : ":1080";
+    }
+    return hostPort;
+}
+
+// Whether a failure is the proxy's: it could not be found or connected to (every connection
+// of a proxied request goes to the proxy first).
+bool ProxyUnreachable(CURLcode result, const std::string& proxy) {
+    return !proxy.empty() && (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT);
+}
+
+// Names the proxy after libcurl's own words, within the detail's room.
+void NameTheProxy(char* detail, const std::string& proxy) {
+    const std::size_t used = std::strlen(detail);
+    std::snprintf(detail + used, CURL_ERROR_SIZE - used, "%svia proxy %s", used ? " " : "",
+                  ProxyHostPort(proxy).c_str());
 }
 
 // The query and form parameters that name what a request is about, never a credential:
@@ -246,62 +390,142 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
-// Every option of one request; CURLE_OK when all are set.
-CURLcode SetOptions(CURL* h, CURLSH* share, const Request& request, const std::string& proxy,
-                    const std::string& caBundle, const curl_slist* headers, Collector& collector,
-                    StallGuard& stall, const std::string& target) {
+// The options a handle keeps from one request to the next: set once, when the handle is
+// made, from the settings it carries (the proxy, the CA setting, the revocation rule).
+CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route) {
     CurlOptions o(h);
-    curl_quirks::RepairResetDefaults(o, caBundle);
-    o.Set(CURLOPT_URL, request.url.c_str())
-        .Set(CURLOPT_WRITEFUNCTION, WriteSink)
-        .Set(CURLOPT_WRITEDATA, &collector)
+    o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_NOSIGNAL, 1L)
         .Set(CURLOPT_HEADER, 0L)
         .Set(CURLOPT_FOLLOWLOCATION, 0L)
         .Set(CURLOPT_PROTOCOLS_STR, "http,https")
         // An empty proxy text also turns off the proxies named in the environment: the
         // library reads nothing from there.
-        .Set(CURLOPT_PROXY, proxy.c_str())
+        .Set(CURLOPT_PROXY, route.address.c_str())
         .Set(CURLOPT_SSL_VERIFYPEER, 1L)
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         // An idle connection older than the idle window is not reused (and is closed).
         .Set(CURLOPT_MAXAGE_CONN, IdleSeconds())
-        .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+        // Whatever the total timeout, a stalled server (also one that never accepts the
+        // connection) must not hang the host.
+        .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
+        .Set(CURLOPT_NOPROGRESS, 0L);
+    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+    if (route.HasCredentials()) {
+        o.Set(CURLOPT_PROXYUSERNAME, route.user.c_str()).Set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+    }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    if (!target.empty()) o.Set(CURLOPT_REQUEST_TARGET, target.c_str());
     if (share) o.Set(CURLOPT_SHARE, share);
-    if (!caBundle.empty()) o.Set(CURLOPT_CAINFO, caBundle.c_str());
+    if (kSharedCaStore) {
+        // Every connection gets the one parsed store; libcurl's own CA options stay unset, or
+        // it would parse the files again for each (and cache nothing while a folder is set).
+        o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr))
+            .Set(CURLOPT_CAPATH, static_cast<char*>(nullptr))
+            .Set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr))
+            .Set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr))
+            .SetIfBuilt(CURLOPT_CA_CACHE_TIMEOUT, 0L)
+            .Set(CURLOPT_SSL_CTX_FUNCTION, CaStoreHook);
+    } else if (!carried.caBundle.empty()) {
+        o.Set(CURLOPT_CAINFO, carried.caBundle.c_str());
+    }
 #ifdef _WIN32
     // Schannel fails the handshake when it cannot reach a certificate's revocation server
     // (offline networks, proxies that block CRL and OCSP). Best effort lets such a check
-    // pass; a certificate known to be revoked still fails, and verification stays on.
-    o.Set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    // pass; a certificate known to be revoked still fails, and verification stays on. A
+    // host that sets TlsRevocation=strict has the check demanded.
+    if (carried.tlsRevocation != "strict") {
+        o.Set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    }
 #endif
-    if (request.recipe == Recipe::Standard) o.Set(CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    return o.failed();
+}
+
+// The options that belong to one request: every option through which libcurl holds a
+// pointer into the request (its write data, progress data, CA data, header list, body and
+// error buffer) or a text of it (URL, request target, method), and its method. They are set
+// for every request, and those of the pointers and texts that were set are cleared before
+// the handle goes idle. Of the rest, the user agent and the timeout (which differ by
+// recipe) are set when they differ from what the handle has; nothing else changes between
+// requests.
+constexpr CURLoption kRequestPointers[] = {
+    CURLOPT_URL,          CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,  CURLOPT_XFERINFODATA,
+    CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,     CURLOPT_POSTFIELDS, CURLOPT_CUSTOMREQUEST,
+    CURLOPT_ERRORBUFFER,
+};
+
+// The request's pointers and texts as they are set, cleared again when the request ends
+// (clearing allocates nothing and cannot fail), so that an idle handle points at nothing
+// of the request that used it. A handle whose request had a body is left set for a POST;
+// the next request sets its own method.
+class RequestPointers {
+public:
+    RequestPointers(CURL* handle, CurlOptions& options) : handle_(handle), options_(options) {}
+    RequestPointers(const RequestPointers&) = delete;
+    RequestPointers& operator=(const RequestPointers&) = delete;
+    ~RequestPointers() {
+        for (std::size_t i = 0; i < count_; ++i) (void)curl_easy_setopt(handle_, set_[i], nullptr);
+    }
+    // `option` is one of kRequestPointers.
+    template <typename Value>
+    RequestPointers& Set(CURLoption option, Value value) {
+        options_.Set(option, value);
+        if (count_ < std::size(set_)) set_[count_++] = option;
+        return *this;
+    }
+
+private:
+    CURL* handle_;
+    CurlOptions& options_;
+    CURLoption set_[std::size(kRequestPointers)] = {};
+    std::size_t count_ = 0;
+};
+
+struct RequestOptions {
+    const Request& request;
+    const curl_slist* headers;
+    Collector& collector;
+    StallGuard& stall;
+    CaStoreRequest& ca;
+    const std::string& target;  // empty: libcurl's own
+    char* errorDetail;
+    HandleMemo& memo;
+};
+
+// CURLE_OK when every option of the request is set.
+CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOptions& r) {
+    const Request& request = r.request;
+    p.Set(CURLOPT_URL, request.url.c_str())
+        .Set(CURLOPT_WRITEDATA, &r.collector)
+        .Set(CURLOPT_XFERINFODATA, &r.stall)
+        // libcurl's own words for a failure ("Could not resolve host: ...").
+        .Set(CURLOPT_ERRORBUFFER, r.errorDetail);
+    if (kSharedCaStore) p.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
+    if (!r.target.empty()) p.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
+    const bool userAgent = request.recipe == Recipe::Standard;
+    if (r.memo.userAgent != userAgent) {
+        o.Set(CURLOPT_USERAGENT, userAgent ? "libcurl-agent/1.0" : static_cast<const char*>(nullptr));
+        r.memo.userAgent = userAgent;
+    }
     // A request without a timeout of its own still ends: a server that trickles a byte now
     // and then keeps the stall guard quiet, not the total ceiling.
     const long total = request.timeoutSeconds > 0 ? request.timeoutSeconds : gTotalSeconds.load();
-    o.Set(CURLOPT_TIMEOUT, total);
-    // Whatever the total timeout, a stalled server (also one that never accepts the
-    // connection) must not hang the host.
-    o.Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
-        .Set(CURLOPT_XFERINFODATA, &stall)
-        .Set(CURLOPT_NOPROGRESS, 0L);
-    if (headers) o.Set(CURLOPT_HTTPHEADER, headers);
+    if (r.memo.timeout != total) {
+        o.Set(CURLOPT_TIMEOUT, total);
+        r.memo.timeout = total;
+    }
+    if (r.headers) p.Set(CURLOPT_HTTPHEADER, r.headers);
 
-    if (request.method == Method::Get) {
+    if (request.method == Method::Get || (request.method != Method::Post && !request.body)) {
         o.Set(CURLOPT_HTTPGET, 1L);
+    } else if (request.body) {
+        o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        p.Set(CURLOPT_POSTFIELDS, request.body->data());
     } else {
-        if (request.method != Method::Post) {
-            o.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
-        }
-        if (request.body) {
-            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()))
-                .Set(CURLOPT_POSTFIELDS, request.body->data());
-        } else if (request.method == Method::Post) {
-            o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0))
-                .Set(CURLOPT_POSTFIELDS, "");
-        }
+        o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        p.Set(CURLOPT_POSTFIELDS, "");
+    }
+    if (request.method != Method::Get && request.method != Method::Post) {
+        p.Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method));
     }
     return o.failed();
 }
@@ -392,17 +616,27 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.code_ = ResultInvalidArgument;
         return answer;
     }
-    // The settings this request needs, read once; the generation is read first, so that a
-    // handle is never kept under a count newer than the values it was set up with.
-    const unsigned generation = SettingsGeneration();
+    // The settings this request needs, read from one snapshot (the call's, or one taken here).
+    const SettingsPin pin;
+    SettingsSnapshot unpinned;
+    const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
+    const CarriedSettings carried = CarriedBy(settings);
     const ProxyRoute route = GetProxyRoute();
-    const std::string& proxy = route.address;
-    const std::string caBundle = GetSetting(Setting::CaBundle);
 
-    const Transfer transfer = TakeTransfer(generation);
+    const Transfer transfer = TakeTransfer(settings.Generation(), carried);
     if (!transfer) {
         answer.code_ = ResultClientUnavailable;
         return answer;
+    }
+    CURL* h = transfer.handle();
+    if (transfer.fresh()) {
+        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route);
+        if (set != CURLE_OK) {
+            transfer.Discard();
+            answer.code_ = FailureCode(set);
+            answer.transportCode_ = set;
+            return answer;
+        }
     }
     if (!answer.buffer_.Start()) {
         answer.code_ = ResultOutOfMemory;
@@ -414,22 +648,21 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         return answer;
     }
 
-    CURL* h = transfer.handle();
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
+    CaStoreRequest ca{carried.caBundle, {}};
     // libcurl is handed the request line's target where it could lose the URL's query.
-    const std::string target =
-        curl_quirks::kQueryCanBeLost ? curl_quirks::RequestTarget(request.url, proxy) : std::string();
-    CURLcode set = SetOptions(h, transfer.share(), request, proxy, caBundle, headers.get(),
-                              collector, stall, target);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them.
-    if (set == CURLE_OK && route.HasCredentials()) {
-        set = CurlOptions(h)
-                  .Set(CURLOPT_PROXYUSERNAME, route.user.c_str())
-                  .Set(CURLOPT_PROXYPASSWORD, route.password.c_str())
-                  .failed();
-    }
+    const std::string target = curl_quirks::kQueryCanBeLost
+                                   ? curl_quirks::RequestTarget(request.url, route.address)
+                                   : std::string();
+    // Declared after the header list and the rest they point at, so that they are cleared
+    // first.
+    CurlOptions options(h);
+    RequestPointers pointers(h, options);
+    const CURLcode set =
+        SetRequestOptions(options, pointers,
+                          {request, headers.get(), collector, stall, ca, target, errorDetail, transfer.memo()});
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -438,19 +671,19 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         return answer;
     }
 
-    // libcurl's own words for a failure ("Could not resolve host: ..."); the pointer is
-    // taken back before the handle returns to the pool.
-    const bool detailed = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorDetail) == CURLE_OK;
     const CURLcode performed = curl_easy_perform(h);
-    if (detailed) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;
     if (performed != CURLE_OK && !stoppedAtCap) {
+        if (!ca.unreadable.empty()) {
+            std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
+        }
+        if (ProxyUnreachable(performed, route.address)) NameTheProxy(errorDetail, route.address);
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
-                                                                    : FailureCode(performed);
+                                                                    : TransferFailureCode(performed, errorDetail);
         answer.transportCode_ = performed;
         return answer;
     }

@@ -15,9 +15,12 @@
 
 namespace vendrel {
 
-// The growable body of one answer: a heap block always followed by a zero byte. Its room
-// grows geometrically (doubling), so collecting an answer costs time in proportion to its
-// size; Reserve makes room for a length known in advance.
+// The growable body of one answer: a block always followed by a zero byte. Its room grows
+// geometrically (doubling), so collecting an answer costs time in proportion to its size;
+// Reserve makes room for a length known in advance. On 64-bit Linux an answer of 8 MiB or
+// more lives in a mapping of its own, aligned to 2 MiB and as large as the answer ceiling
+// allows (its pages are taken only as they are written), so that it grows in place and can
+// be backed by huge pages: a 50 MB answer otherwise takes 12,800 first-touch page faults.
 class ResponseBuffer {
 public:
     ResponseBuffer() = default;
@@ -38,10 +41,21 @@ public:
 
 private:
     friend std::size_t AppendResponseBytes(const char*, std::size_t, std::size_t, void*);
+    bool ReserveMapped(std::size_t bytes);
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // bytes of body the block holds, not counting the zero byte
+    bool mapped_ = false;       // the block is a mapping of its own, not from malloc
+    std::size_t advised_ = 0;   // bytes of the mapping advised for huge pages
 };
+
+// Whether a large answer's mapping asks for huge pages: by default only where the system's
+// transparent huge pages do not compact memory in the page fault that asks for one (its
+// defrag mode "defer" or "never"; with "madvise", Debian's default, the first fault of a
+// cold system stalls for as long as a whole 4 KiB-paged answer takes). The bench sets it
+// to measure both.
+enum class HugePageAdvice { Auto, Off, On };
+void SetHugePageAdvice(HugePageAdvice advice);
 
 // The write sink handed to the HTTP client: appends itemSize * itemCount bytes and returns
 // that count, or a different count (all bits set) when they cannot be stored.

@@ -7,6 +7,7 @@
 #include "core/call_frame.hpp"
 #include "core/call_report.hpp"
 #include "core/settings.hpp"
+#include "core/transfer_pool.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -37,6 +38,7 @@ VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* val
     return ReportedCall("SetVendrelSetting", [&]() -> int {
         const char* why = nullptr;
         const int result = ChangeSetting(name, value, &why);
+        if (result == ResultOk) CloseHandlesOfChangedSettings();
         if (result == ResultInvalidArgument && name && value && SettingNamed(name) == Setting::Count) {
             return UnknownSetting(name);
         }
@@ -62,6 +64,7 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
 VENDREL_API int VENDREL_CALL SetVendrelProxy(const char* proxy) {
     return ReportedCall("SetVendrelProxy", [&]() -> int {
         const int result = ChangeProxy(proxy);
+        if (result == ResultOk) CloseHandlesOfChangedSettings();
         if (result == ResultInvalidArgument) {
             report::Refusal(proxy ? "a proxy is [scheme://][user[:password]@]host[:port], at most "
                                     "255 characters, without control characters"

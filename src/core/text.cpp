@@ -139,7 +139,9 @@ std::string WithoutBackslashes(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view value) {
-    return value.find_first_of("\r\n") != std::string_view::npos;
+    // Two memchr scans: find_first_of searches the two-character set once for every byte.
+    return !value.empty() && (std::memchr(value.data(), '\n', value.size()) != nullptr ||
+                              std::memchr(value.data(), '\r', value.size()) != nullptr);
 }
 
 int LeadingInteger(const char* text) {

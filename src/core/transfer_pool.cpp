@@ -14,7 +14,8 @@ namespace vendrel {
 // threads), and neither are TLS sessions: libcurl hands a shared OpenSSL session to
 // handshakes on other threads outside its lock (ThreadSanitizer reports the session's
 // certificate stack freed under the lock while another thread copies it). Each handle keeps
-// its own connections, TLS sessions and parsed CA store, and idle handles are reused.
+// its own connections and TLS sessions (the CA store is the process's, core/ca_store), and
+// idle handles are reused.
 struct SharedCaches {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
@@ -57,7 +58,9 @@ using Clock = std::chrono::steady_clock;
 struct IdleHandle {
     CURL* handle;
     std::shared_ptr<SharedCaches> caches;
+    std::shared_ptr<const CarriedSettings> carried;
     Clock::time_point since;
+    HandleMemo memo;
 };
 
 // A handle goes before the share object it is attached to.
@@ -67,9 +70,6 @@ void Close(CURL* handle, std::shared_ptr<SharedCaches>& caches) {
 }
 
 std::atomic<long> gIdleSeconds{60};
-
-// A few idle handles are enough for a host's calls; more simultaneous calls make new ones.
-constexpr std::size_t kMaxIdle = 8;
 
 // Whether generation a is later than b (the count may wrap).
 bool Later(unsigned a, unsigned b) { return static_cast<int>(a - b) > 0; }
@@ -84,31 +84,34 @@ public:
         for (auto& idle : idle_) Close(idle.handle, idle.caches);
     }
 
-    // An idle handle of this generation, or the caches a new one is to use.
-    bool Take(unsigned generation, IdleHandle& out) {
+    // An idle handle carrying these values, or the caches a new one is to use (none for a
+    // request that read values older than the pool's).
+    bool Take(unsigned generation, const CarriedSettings& carried, IdleHandle& out) {
         std::vector<IdleHandle> closing;
         bool found = false;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!started_ || Later(generation, generation_)) {
-                closing.swap(idle_);
-                caches_.reset();
+                if (!carried_ || *carried_ != carried) {
+                    auto next = std::make_shared<const CarriedSettings>(carried);
+                    CloseAllLocked(closing);
+                    carried_ = std::move(next);
+                }
                 generation_ = generation;
                 started_ = true;
             }
             SweepLocked(closing);
-            if (generation == generation_) {
+            if (*carried_ == carried) {
                 if (!idle_.empty()) {
                     out = std::move(idle_.back());
                     idle_.pop_back();
                     found = true;
                 } else {
                     if (!caches_) caches_ = MakeSharedCaches();
-                    out.handle = nullptr;
-                    out.caches = caches_;
+                    out = IdleHandle{nullptr, caches_, carried_, {}, {}};
                 }
             } else {
-                out = IdleHandle{nullptr, nullptr, {}};  // an older request: nothing shared
+                out = IdleHandle{nullptr, nullptr, nullptr, {}, {}};  // older values: nothing shared
             }
         } catch (const std::bad_alloc&) {
             // No memory for the share object: what was taken out to close is still closed.
@@ -120,15 +123,15 @@ public:
     }
 
     // Runs from a destructor: where there is no memory to keep the handle idle, it is closed.
-    void Give(CURL* handle, std::shared_ptr<SharedCaches> caches, unsigned generation) noexcept {
+    void Give(CURL* handle, std::shared_ptr<SharedCaches> caches,
+              std::shared_ptr<const CarriedSettings> carried, HandleMemo memo) noexcept {
         std::vector<IdleHandle> closing;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
             SweepLocked(closing);
-            if (started_ && generation == generation_ && idle_.size() < kMaxIdle) {
-                const IdleHandle idle{handle, caches, Clock::now()};
-                idle_.push_back(idle);  // on failure the handle is still this call's own
-                handle = nullptr;
+            if (carried && carried == carried_ && idle_.size() < kMaxIdleHandles) {
+                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now(), memo});
+                handle = nullptr;  // on failure the handle is still this call's own
             }
         } catch (const std::bad_alloc&) {
         }
@@ -136,24 +139,50 @@ public:
         if (handle) Close(handle, caches);
     }
 
-private:
-    // Room is made first, so that a failed allocation leaves every handle where it was.
-    void SweepLocked(std::vector<IdleHandle>& closing) {
-        closing.reserve(closing.size() + idle_.size());
-        const auto oldest = Clock::now() - std::chrono::seconds(gIdleSeconds.load());
-        for (std::size_t i = 0; i < idle_.size();) {
-            if (idle_[i].since <= oldest) {
-                closing.push_back(std::move(idle_[i]));
-                idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
+    // The settings as they are now: handles carrying other values are closed.
+    void Follow(const SettingsSnapshot& settings) noexcept {
+        std::vector<IdleHandle> closing;
+        try {
+            CarriedSettings now = CarriedBy(settings);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!started_ || !carried_ || *carried_ == now) return;
+            auto next = std::make_shared<const CarriedSettings>(std::move(now));
+            CloseAllLocked(closing);
+            carried_ = std::move(next);
+            generation_ = settings.Generation();
+        } catch (const std::bad_alloc&) {
+            // The next request that reads the new values closes them instead.
         }
+        for (auto& idle : closing) Close(idle.handle, idle.caches);
+    }
+
+private:
+    // Every idle handle and the caches they share go (the caller closes them outside the
+    // lock); nothing throws once room is made.
+    void CloseAllLocked(std::vector<IdleHandle>& closing) {
+        closing.reserve(closing.size() + idle_.size());
+        for (auto& idle : idle_) closing.push_back(std::move(idle));
+        idle_.clear();
+        caches_.reset();
+    }
+
+    // The idle list is in the order the handles went idle, so those past the idle window
+    // are at its front. Room is made first, so that a failed allocation leaves every handle
+    // where it was.
+    void SweepLocked(std::vector<IdleHandle>& closing) {
+        const auto oldest = Clock::now() - std::chrono::seconds(gIdleSeconds.load());
+        std::size_t old = 0;
+        while (old < idle_.size() && idle_[old].since <= oldest) ++old;
+        if (old == 0) return;
+        closing.reserve(closing.size() + old);
+        for (std::size_t i = 0; i < old; ++i) closing.push_back(std::move(idle_[i]));
+        idle_.erase(idle_.begin(), idle_.begin() + static_cast<std::ptrdiff_t>(old));
     }
 
     std::mutex mutex_;
     bool started_ = false;
     unsigned generation_ = 0;
+    std::shared_ptr<const CarriedSettings> carried_;  // what every pooled handle carries
     std::shared_ptr<SharedCaches> caches_;
     std::vector<IdleHandle> idle_;  // the most recently used last
 };
@@ -175,35 +204,45 @@ Pool& ThePool() {
 Transfer::Transfer(Transfer&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       caches_(std::move(other.caches_)),
-      generation_(other.generation_),
+      carried_(std::move(other.carried_)),
+      fresh_(other.fresh_),
+      memo_(other.memo_),
       discard_(other.discard_) {}
 
-// Reset before it goes idle, so that an idle handle points at nothing of the request
-// that used it.
+// The exchange has cleared the request's own options, so that an idle handle points at
+// nothing of the request that used it.
 Transfer::~Transfer() {
     if (!handle_) return;
     if (discard_) {
         Close(handle_, caches_);
         return;
     }
-    curl_easy_reset(handle_);
-    ThePool().Give(handle_, std::move(caches_), generation_);
+    ThePool().Give(handle_, std::move(caches_), std::move(carried_), memo_);
 }
 
 CURLSH* Transfer::share() const { return caches_ ? caches_->share : nullptr; }
 
-Transfer TakeTransfer(unsigned generation) {
+Transfer TakeTransfer(unsigned generation, const CarriedSettings& carried) {
     Transfer transfer;
-    IdleHandle taken{nullptr, nullptr, {}};
-    if (!ThePool().Take(generation, taken)) {
+    IdleHandle taken{nullptr, nullptr, nullptr, {}, {}};
+    if (!ThePool().Take(generation, carried, taken)) {
         taken.handle = curl_easy_init();
         if (!taken.handle) return transfer;
+        transfer.fresh_ = true;
     }
     transfer.handle_ = taken.handle;
     transfer.caches_ = std::move(taken.caches);
-    transfer.generation_ = generation;
+    transfer.carried_ = std::move(taken.carried);
+    transfer.memo_ = taken.memo;
     return transfer;
 }
+
+CarriedSettings CarriedBy(const SettingsSnapshot& settings) {
+    return CarriedSettings{std::string(settings.Proxy()), std::string(settings.Get(Setting::CaBundle)),
+                           std::string(settings.Get(Setting::TlsRevocation))};
+}
+
+void CloseHandlesOfChangedSettings() { ThePool().Follow(CurrentSettings()); }
 
 void SetIdleSeconds(long seconds) { gIdleSeconds = seconds > 0 ? seconds : 60; }
 long IdleSeconds() { return gIdleSeconds.load(); }

@@ -18,6 +18,15 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define VENDREL_JSON_SSE2 1
+#define VENDREL_JSON_SSE2_TARGET
+#elif defined(__GNUC__) && defined(__i386__) && defined(_WIN32)
+// Every Windows from 8 on requires SSE2, so the 32-bit build takes the SSE2 loop below; the
+// rest of that build keeps its baseline instruction set.
+#include <emmintrin.h>
+#define VENDREL_JSON_SSE2 1
+#define VENDREL_JSON_SSE2_TARGET __attribute__((target("sse2")))
+#else
+#define VENDREL_JSON_SSE2_TARGET
 #endif
 
 namespace vendrel::json_engine {
@@ -342,7 +351,7 @@ inline bool IsPlainStringByte(unsigned char byte) {
 }
 
 // How many bytes from `p` (at most `n`) are plain string content.
-inline std::size_t PlainStringRun(const char* p, std::size_t n) {
+VENDREL_JSON_SSE2_TARGET inline std::size_t PlainStringRun(const char* p, std::size_t n) {
     std::size_t i = 0;
 #if VENDREL_JSON_SSE2
     const __m128i quote = _mm_set1_epi8('"');

@@ -157,8 +157,8 @@ private:
 };
 
 // Reads one request (head and Content-Length body) from `pending` and the link; false when
-// the client went away.
-bool ReadRequest(Link& link, std::string& pending) {
+// the client went away. `closing` tells whether the client asked to close after the answer.
+bool ReadRequest(Link& link, std::string& pending, bool& closing) {
     char chunk[8192];
     std::size_t headEnd;
     while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
@@ -175,6 +175,11 @@ bool ReadRequest(Link& link, std::string& pending) {
         const long n = link.Read(chunk, sizeof chunk);
         if (n <= 0) return false;
         pending.append(chunk, static_cast<std::size_t>(n));
+    }
+    closing = false;
+    for (const char* name : {"\r\nConnection: close", "\r\nconnection: close"}) {
+        const std::size_t at = pending.find(name);
+        if (at != std::string::npos && at < headEnd) closing = true;
     }
     pending.erase(0, headEnd + 4 + length);
     return true;
@@ -244,7 +249,11 @@ void KeepAliveServer::Serve() {
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         ++connections_;
-        conversations_.emplace_back([this, fd] { Converse(fd); });
+        ++open_;
+        conversations_.emplace_back([this, fd] {
+            Converse(fd);
+            --open_;
+        });
     }
 }
 
@@ -262,7 +271,8 @@ void KeepAliveServer::Converse(int fd) {
     }
     Link link(fd, ssl, stopping_);
     std::string pending;
-    while (!stopping_ && ReadRequest(link, pending)) {
+    bool closing = false;
+    while (!stopping_ && ReadRequest(link, pending, closing)) {
         ++requests_;
         std::shared_ptr<const std::string> body;
         bool endless;
@@ -279,8 +289,10 @@ void KeepAliveServer::Converse(int fd) {
             }
             return;
         }
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n";
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) +
+                                 (closing ? "\r\nConnection: close" : "") + "\r\n\r\n";
         if (!link.Write(head.data(), head.size()) || !link.Write(body->data(), body->size())) return;
+        if (closing) return;
     }
 }
 

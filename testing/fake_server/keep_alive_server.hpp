@@ -23,7 +23,8 @@ public:
     KeepAliveServer(const KeepAliveServer&) = delete;
     KeepAliveServer& operator=(const KeepAliveServer&) = delete;
 
-    // Every request is answered 200 with this body and its Content-Length ("ok" until set).
+    // Every request is answered 200 with this body and its Content-Length ("ok" until set);
+    // a request that says "Connection: close" has its connection closed after the answer.
     void SetBody(std::string body);
     // Every request is answered 200 with no length and bytes until the client goes away.
     void SetEndless();
@@ -32,6 +33,7 @@ public:
     std::string hostPort() const;  // "localhost:PORT"
     std::string origin() const;    // "https://localhost:PORT" or "http://..."
     std::size_t Connections() const { return connections_; }
+    std::size_t OpenConnections() const { return open_; }  // those the client has not closed
     std::size_t Requests() const { return requests_; }
 
 private:
@@ -43,6 +45,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> open_{0};
     std::atomic<std::size_t> requests_{0};
     std::thread thread_;
     mutable std::mutex mutex_;
