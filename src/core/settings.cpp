@@ -283,6 +283,8 @@ std::string_view SettingsSnapshot::TwitchClientId() const {
     return values_ ? std::string_view(values_->twitchClientId) : std::string_view();
 }
 
+SettingsSnapshot CurrentSettings() { return SettingsSnapshot::Now(); }
+
 SettingsSnapshot SettingsSnapshot::Now() {
     SettingsSnapshot snapshot;
     std::shared_lock<std::shared_mutex> lock(gLock);

@@ -64,12 +64,16 @@ public:
     unsigned Generation() const;
 
 private:
-    // The values as they are now, ignoring any pin.
     static SettingsSnapshot Now();
+    friend SettingsSnapshot CurrentSettings();
     friend const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
     friend ProxyRoute GetProxyRoute();
     std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
 };
+
+// The values as they are now, ignoring any pin (the pool follows them to close handles whose
+// settings changed).
+SettingsSnapshot CurrentSettings();
 
 // The frame of one call on the calling thread: the first read of a setting while it is
 // alive takes a snapshot, and every later read on this thread sees that same snapshot, until
