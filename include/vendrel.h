@@ -188,7 +188,10 @@ typedef enum ResultCode {
     ResultLoginTicketMissing = -9,   /* NicoNico login gave no ticket */
     /** No HTTP transfer handle could be had. */
     ResultClientUnavailable = -10,   /* no HTTP transfer handle */
-    /** The library ran out of memory; any call that talks to a service may give it. */
+    /** The library ran out of memory; any call that talks to a service may give it. It can
+        also mean that a server sent a single response header line over 100 KB (libcurl
+        reports that as its own lack of memory); a response head over 300 KB in all gives
+        ResultTransportFailed. */
     ResultOutOfMemory = -11,
     /** YouTube (HTTP 400): the scheduled start time is not in the future. */
     ResultStartTimeRejected = -13,   /* scheduled start not in the future */
@@ -471,6 +474,9 @@ typedef struct VendrelCallReport {
  * percent-decoded as libcurl decodes a URL's user and password (%XX is a byte, "+" stays).
  * The credentials run to the last "@" of the text, so a password typed with "@", "/" or "?"
  * stays whole; the user ends at the first ":". They are masked in every call report.
+ * Storing the proxy already set changes nothing; a changed proxy closes the library's idle
+ * connections at once. A proxy that cannot be reached is named in the report's
+ * transportDetail ("via proxy HOST:PORT", without its credentials).
  *
  * @param[in] proxy  The proxy as libcurl takes it, [scheme://][user[:password]@]host[:port],
  *                   or "" for none; at most 255 characters. Copied. An empty proxy also turns
@@ -516,12 +522,32 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  * @ingroup vendrel_library
  *
  * @param[in] name   One of the service hosts GoogleAccountsHost, GoogleApisHost,
- *                   TwitchApiHost, TwitchWebHost, HitboxApiHost, UStreamWebHost,
- *                   UStreamApiHost, UStreamGatewayHost, NicoSecureHost, NicoLiveHost (each
- *                   host[:port]); the ports NicoSecurePort, NicoLivePort; DeviceGrantType; the
- *                   service credentials UStreamClientId, UStreamClientCredential,
- *                   HitboxAppToken, HitboxAppHash; CaBundle (a PEM file of CA certificates;
- *                   empty means the system's store).
+ *                   GoogleOAuthHost, TwitchApiHost, TwitchWebHost, TwitchIngestHost,
+ *                   TwitchIdHost, HitboxApiHost, UStreamWebHost, UStreamApiHost,
+ *                   UStreamGatewayHost, NicoSecureHost, NicoLiveHost (each host[:port]); the
+ *                   ports NicoSecurePort, NicoLivePort; DeviceGrantType; the service
+ *                   credentials UStreamClientId, UStreamClientCredential, HitboxAppToken,
+ *                   HitboxAppHash; CaBundle (a PEM file of CA certificates; empty means the
+ *                   system's store); ServiceApi; TlsRevocation.
+ *
+ * ServiceApi is "current" (the default: the services as they answer today) or "original"
+ * (every request exactly as first written). Which settings each mode reads: current —
+ * GoogleOAuthHost (Google's sign-in), GoogleApisHost, TwitchApiHost (Helix),
+ * TwitchIngestHost, TwitchIdHost; original — GoogleAccountsHost and DeviceGrantType (Google's
+ * sign-in), GoogleApisHost, TwitchApiHost (kraken), TwitchWebHost. TwitchIdHost serves the
+ * Twitch device sign-in in both modes; Hitbox, UStream and NicoNico read their own hosts in
+ * both. A host that points the host settings at a test server must point those of the mode
+ * it uses, or the calls reach the production services.
+ *
+ * TlsRevocation is "best-effort" (the default) or "strict". On Windows, best-effort counts a
+ * revocation check that cannot be made (no CRL or OCSP server reachable) as passed, while a
+ * certificate known to be revoked still fails; strict fails such a connection
+ * (ResultTransportFailed). On Linux the setting is accepted and changes nothing: the OpenSSL
+ * build makes no revocation check.
+ *
+ * Storing the value a setting already has changes nothing. A changed CaBundle or
+ * TlsRevocation (like a changed proxy) closes the library's idle connections at once; other
+ * settings leave them open.
  * @param[in] value  The new value, at most 1023 characters, copied; "" restores the build's
  *                   default. A port is decimal digits from 1 to 65535. A host value is a
  *                   DNS name or IPv4 literal (ASCII letters, digits, "-" and ".") or a
