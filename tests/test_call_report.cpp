@@ -24,7 +24,7 @@ VendrelCallReport Read() {
 TEST(CallReport, EachCallStartsAnewAndASuccessKeepsNoReason) {
     ReportedCall("GetTwitchChannelInfo", [] {
         report::Step("read channel");
-        report::Exchange("GET", "https://api.example:8443/kraken/channel?x=1", 401, 0, "", "");
+        report::NoteExchange("GET", "https://api.example:8443/kraken/channel?x=1", 401, 0, "", "");
         report::ServiceError("", "invalid oauth token");
         return ResultUnauthorized;
     });
@@ -40,7 +40,7 @@ TEST(CallReport, EachCallStartsAnewAndASuccessKeepsNoReason) {
     ReportedCall("GetHitBoxUserName", [] {
         report::Step("user");
         report::ServiceError("stale", "from an earlier try");
-        report::Exchange("GET", "https://api.example/userfromtoken/abc", 200, 0, "", "");
+        report::NoteExchange("GET", "https://api.example/userfromtoken/abc", 200, 0, "", "");
         return ResultOk;
     });
     r = Read();
@@ -54,7 +54,7 @@ TEST(CallReport, EachCallStartsAnewAndASuccessKeepsNoReason) {
 
 TEST(CallReport, SecretsAreMaskedWhereverAndWhenever) {
     ReportedCall("GetUStreamAccessToken", [] {
-        report::Exchange("POST", "https://user:hunter2-secret@web.example/oauth2/token", 400, 0,
+        report::NoteExchange("POST", "https://user:hunter2-secret@web.example/oauth2/token", 400, 0,
                          "", "detail naming hunter2-secret");
         report::ServiceError("bad_password", "password hunter2-secret is wrong for hunter2-secret");
         report::Secret("hunter2-secret");  // registered after the texts arrived

@@ -158,7 +158,7 @@ protected:
         const Answer answer = Exchange(
             Request::Custom(method, "http://127.0.0.1:" + std::to_string(simulator.controlPort()) + path, std::move(body))
                 .Header("Content-Type: application/json"));
-        EXPECT_TRUE(answer) << path;
+        EXPECT_TRUE(answer.Completed()) << path;
         return {answer.status(), nlohmann::json::parse(answer.body(), nullptr, false)};
     }
     void Fault(const std::string& json) { ASSERT_EQ(Control(Method::Post, "/faults", json).status, 200) << json; }
@@ -693,7 +693,7 @@ TEST_F(Simulated, RequestsOffTheRoutes) {
     };
     for (const auto& c : cases) {
         const Answer answer = Exchange(c.request);
-        ASSERT_TRUE(answer) << c.request.url;
+        ASSERT_TRUE(answer.Completed()) << c.request.url;
         EXPECT_EQ(answer.status(), c.status) << MethodName(c.request.method) << " " << c.request.url;
     }
     EXPECT_EQ(ReadChannel(kTwitchToken).status, "Playing in the simulator");

@@ -214,7 +214,7 @@ void Secret(std::string_view value) {
     Remask(r.leftBehind);
 }
 
-void Exchange(const char* method, std::string_view url, long status, int transportCode,
+void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
     RememberProxyCredentials();
     VendrelCallReport& r = gReport.record;

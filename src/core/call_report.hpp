@@ -30,7 +30,7 @@ void Secret(std::string_view value);
 // The last exchange: its method, the host[:port] of its URL (never the path or query), the
 // answer's status (0 when none came) and libcurl's result, text and error-buffer detail.
 // The service's reason and message belong to one answer: a new exchange clears them.
-void Exchange(const char* method, std::string_view url, long status, int transportCode,
+void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail);
 
 // The service's own reason and message, read from the last exchange's answer when it says

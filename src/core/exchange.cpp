@@ -589,7 +589,7 @@ bool Answer::Contains(std::string_view fragment) const {
 }
 
 int MapStatus(const Answer& answer, const StatusRule* rules, std::size_t count, int fallback) {
-    if (!answer) return answer.code();
+    if (!answer.Completed()) return answer.code();
     for (std::size_t i = 0; i < count; ++i) {
         if (rules[i].status == answer.status()) return rules[i].result;
     }
@@ -604,7 +604,7 @@ Answer Exchange(const Request& request) {
     char errorDetail[CURL_ERROR_SIZE] = {};
     Answer answer = RunExchange(request, errorDetail);
     const int transport = answer.transportCode_;
-    report::Exchange(MethodName(request.method), request.url, answer.code() == ResultOk ? answer.status() : 0,
+    report::NoteExchange(MethodName(request.method), request.url, answer.code() == ResultOk ? answer.status() : 0,
                      transport, transport ? curl_easy_strerror(static_cast<CURLcode>(transport)) : "",
                      errorDetail);
     return answer;

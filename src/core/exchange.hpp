@@ -57,8 +57,10 @@ private:
 enum class HugePageAdvice { Auto, Off, On };
 void SetHugePageAdvice(HugePageAdvice advice);
 
-// The write sink handed to the HTTP client: appends itemSize * itemCount bytes and returns
-// that count, or a different count (all bits set) when they cannot be stored.
+// Appends itemSize * itemCount bytes to a ResponseBuffer and returns that count, or a
+// different count (all bits set) when they cannot be stored, as libcurl's write callbacks
+// answer. The exchange's own write sink (WriteSink, in exchange.cpp) adds the answer's cap
+// and ceiling around it.
 std::size_t AppendResponseBytes(const char* bytes, std::size_t itemSize, std::size_t itemCount,
                                 void* buffer);
 
@@ -111,7 +113,8 @@ public:
     // -2 a header value with a line break, -10 no handle, -11 no memory (also libcurl's),
     // -3 transfer failed (also an answer above kAnswerCeiling, or a request past its time).
     int code() const { return code_; }
-    explicit operator bool() const { return code_ == 0; }
+    // Whether the transfer completed: an answer came, whatever its status (a 500 too).
+    bool Completed() const { return code_ == 0; }
     long status() const { return status_; }
 
     std::string_view body() const { return {buffer_.data(), buffer_.size()}; }

@@ -8,7 +8,7 @@
 namespace vendrel::hitbox {
 
 int NoteRefusal(const Answer& answer, int result) {
-    if (result == ResultOk || !answer) return result;
+    if (result == ResultOk || !answer.Completed()) return result;
     const JsonErrorText error = JsonErrorMembers(answer.body(), "error_msg", "message");
     report::ServiceError(error.reason, error.message);
     return result;

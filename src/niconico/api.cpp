@@ -26,7 +26,7 @@ void NoteRefusal(std::string_view body) {
 }
 
 int NoteRefusal(const Answer& answer, int result) {
-    if (result != ResultOk && answer) NoteRefusal(answer.body());
+    if (result != ResultOk && answer.Completed()) NoteRefusal(answer.body());
     return result;
 }
 

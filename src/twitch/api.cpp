@@ -23,7 +23,7 @@ int ApiStatusResult(const Answer& answer) {
 }
 
 int NoteRefusal(const Answer& answer, int result) {
-    if (result == ResultOk || !answer) return result;
+    if (result == ResultOk || !answer.Completed()) return result;
     // Today's Twitch names its refusal in a sentence ("Invalid OAuth token") beside the
     // status's word ("Unauthorized"): the sentence is the reason a host shows, the word the
     // message. The original API's answers keep the reading they always had.

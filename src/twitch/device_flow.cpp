@@ -150,7 +150,7 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
                                                             .Add("scopes", ScopesOrDefault(scopes))
                                                             .Add("device_code", deviceCode)
                                                             .Add("grant_type", kDeviceGrant));
-        if (!answer) return answer.code();
+        if (!answer.Completed()) return answer.code();
         if (answer.status() != 200) return twitch::NoteRefusal(answer, PollVerdict(answer));
         return WriteTokens(answer, accessToken, accessTokenSize, refreshToken, refreshTokenSize,
                            expiresIn);

@@ -31,7 +31,7 @@ int FetchChannelList(const char* accessToken, std::string& answer) {
 }
 
 int NoteRefusal(const Answer& answer, int result) {
-    if (result != ResultOk && answer) NoteRefusal(answer.body());
+    if (result != ResultOk && answer.Completed()) NoteRefusal(answer.body());
     return result;
 }
 

@@ -62,7 +62,7 @@ int NoteRead(const ErrorAnswer& error, int result) {
 }  // namespace
 
 int NoteRefusal(const Answer& answer, int result) {
-    if (result == ResultOk || !answer) return result;
+    if (result == ResultOk || !answer.Completed()) return result;
     return NoteRead(ReadErrorAnswer(answer.body()), result);
 }
 
@@ -90,7 +90,7 @@ int BadRequestResult(const ErrorAnswer& error, bool embedMessageRecognised) {
 }  // namespace
 
 int ApiStatusNamingRefusal(const Answer& answer, bool embedMessageRecognised) {
-    if (answer && answer.status() == 400) {
+    if (answer.Completed() && answer.status() == 400) {
         const ErrorAnswer error = ReadErrorAnswer(answer.body());
         return NoteRead(error, BadRequestResult(error, embedMessageRecognised));
     }

@@ -60,7 +60,7 @@ Answer PutBroadcast(const char* accessToken, const std::string& body) {
 }
 
 bool AsksForAnotherStart(const Answer& answer) {
-    return answer && answer.status() == 400 &&
+    return answer.Completed() && answer.status() == 400 &&
            FirstReason(answer.body()) == "invalidScheduledStartTime";
 }
 

@@ -66,7 +66,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* cli
                    kWords[liveStatus] + "&id=" + UrlEscaped(broadcastId) + "&part=status");
         const Answer answer = Exchange(WithWriteHead(Request::Post(url, ""), accessToken));
         // A broadcast already in the asked-for state counts as moved.
-        if (answer && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
+        if (answer.Completed() && answer.status() == 403 && FirstReason(answer.body()) == "redundantTransition") {
             return ResultOk;
         }
         return ApiStatusResult(answer);

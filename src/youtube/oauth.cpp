@@ -56,7 +56,7 @@ constexpr long kPollStatuses[] = {200, 400, 401, 403, 428};
 // 2 when polled too often, -4 for any other error at 200. Nothing when the answer has no
 // error text, or an unknown one at a failure status (the status decides then).
 std::optional<int> PollVerdict(const Answer& answer) {
-    if (!answer) return std::nullopt;
+    if (!answer.Completed()) return std::nullopt;
     const long status = answer.status();
     if (std::find(std::begin(kPollStatuses), std::end(kPollStatuses), status) ==
         std::end(kPollStatuses)) {
@@ -239,7 +239,7 @@ VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Cli
         if (!client || !accessToken || !valid) return ResultInvalidArgument;
         const Answer answer = Exchange(WithWriteHead(
             Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
-        if (!answer) return answer.code();
+        if (!answer.Completed()) return answer.code();
         // The status alone tells; the body is never read. A status other than 401 and 403
         // is a verdict, not a failure.
         *valid = answer.status() == 200 ? 1 : 0;
