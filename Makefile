@@ -93,12 +93,15 @@ bench: deps
 	@# The SHA-1 goal is set against OpenSSL's generic code: mask the SHA extensions.
 	OPENSSL_ia32cap=":~0x20000000" build-bench/bench/bench_sha1
 
-# Every export with each of its allocations failing in turn (stride 1), under ASan + LSan;
+# Every export with each of its allocations failing in turn (stride 1), under ASan + LSan,
+# without a proxy and again through one (CONNECT for HTTPS, absolute URLs for plain HTTP);
 # the suite itself runs the same sweep with a stride of 4.
 alloc-sweep: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) --target test_alloc_sweep -j $(JOBS)
 	cd $(ASAN_BUILD) && VENDREL_ALLOC_STRIDE=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L alloc_sweep --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && VENDREL_ALLOC_STRIDE=1 VENDREL_ALLOC_PROXY=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -L alloc_sweep --output-on-failure -j $(JOBS)
 
 # Every fuzz target over its committed seeds only: the short form that CI runs.

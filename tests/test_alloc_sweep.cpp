@@ -10,6 +10,11 @@
 // (1: all of them, the whole sweep; the default is the lighter one for the suite). Each
 // export is swept twice: with a new transfer handle for every run (a new connection and TLS
 // session each time) and with the handles the calls before it left for reuse.
+//
+// VENDREL_ALLOC_PROXY=1 sends every request through a proxy: the HTTPS ones tunnelled with
+// CONNECT, the plain-HTTP ones forwarded with their absolute URL, so that the request target
+// libcurl is handed is shown right in both forms (a request that lost its query changes the
+// road the servers see).
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +116,11 @@ protected:
         ASSERT_TRUE(kCurlAllocatorsInstalled);
         SetAroundEachCall(Resume, Pause);
         if (ReadsThirdPartyApi(Calls()[GetParam().call].name)) PointEveryService(true);
+        const char* viaProxy = std::getenv("VENDREL_ALLOC_PROXY");
+        if (viaProxy && *viaProxy == '1') {
+            proxy_ = std::make_unique<FakeProxy>();
+            ASSERT_EQ(SetVendrelProxy(proxy_->address().c_str()), 0);
+        }
     }
     void TearDown() override {
         SetAroundEachCall(nullptr, nullptr);
@@ -133,8 +144,14 @@ protected:
         return road;
     }
 
-    // A new settings generation: the pool's idle handles are not used again.
-    void NewHandles() { ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0); }
+    // A changed CA setting, then the same file again: the pool's idle handles carry the old
+    // value and are not used again (a value stored again would keep them).
+    void NewHandles() {
+        ASSERT_EQ(SetVendrelSetting("CaBundle", ""), 0);
+        ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
+    }
+
+    std::unique_ptr<FakeProxy> proxy_;
 };
 
 TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWrongSuccess) {
@@ -210,9 +227,14 @@ TEST_P(AllocationSweep, EveryFailurePointGivesOutOfMemoryOrTheStepsCodeNeverAWro
     // exchange that libcurl ends with another error (its resolver gives "Couldn't resolve
     // host name" when it cannot allocate).
     const bool ustream = std::string(call.name).rfind("GetUStream", 0) == 0;
+    // The broadcasting authorization of the UStream stream address gives -4 for whatever kept
+    // the key from coming, a transfer that failed among them (through a proxy libcurl gives
+    // some failed allocations as "Couldn't resolve proxy name").
+    const bool authorizationStep = call.name == "GetUStreamUrlStream";
     for (const auto& [code, n] : codes) {
         if (code == ResultOk || code == ResultOutOfMemory || code == ResultClientUnavailable ||
-            code == ResultTransportFailed || (ustream && code == ResultFailed)) {
+            code == ResultTransportFailed || (ustream && code == ResultFailed) ||
+            (authorizationStep && code == ResultValueMissing)) {
             continue;
         }
         ADD_FAILURE() << call.name << " gave " << code << " " << n << " times for a failed allocation";
