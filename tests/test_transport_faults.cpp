@@ -30,6 +30,15 @@
 
 namespace {
 
+// How many times the answer ceiling an endless body may cost the process, by build.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kSanitizerOverhead = 7;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerOverhead = 5;
+#else
+constexpr long kSanitizerOverhead = 2;
+#endif
+
 using namespace vendrel;
 using namespace vendrel::fake;
 using namespace vendrel::test;
@@ -229,11 +238,13 @@ Outcome RunCase(const Target& t, Fault f, const Road& road, FakeServer& secure, 
                 out.peakGrowthKb);
     EXPECT_EQ(code, Expected(t, f)) << t.name << ", " << Name(f);
     EXPECT_LT(seconds, Bound(t, f)) << t.name << ", " << Name(f);
-    // No answer grows past the 64 MiB ceiling: an endless body costs the ceiling and its last
-    // doubling (under AddressSanitizer also its quarantine of the freed halves), everything
-    // else far less.
+    // No answer grows past the 64 MiB ceiling: an endless body costs about the ceiling,
+    // everything else far less. The sanitizers add their own: AddressSanitizer its quarantine
+    // of the freed blocks, ThreadSanitizer the shadow of every page the answer touched (four
+    // times its size).
     const long ceilingKb = static_cast<long>(kAnswerCeiling / 1024);
-    const long memoryBound = f == Fault::EndlessBody && !t.capped ? 5 * ceilingKb : 16 * 1024;
+    const long endlessBound = kSanitizerOverhead * ceilingKb;
+    const long memoryBound = f == Fault::EndlessBody && !t.capped ? endlessBound : 16 * 1024;
     EXPECT_LT(out.peakGrowthKb, memoryBound) << t.name << ", " << Name(f);
     road.check(code, secure, plain);
     return out;
