@@ -13,7 +13,6 @@ namespace vendrel::report {
 namespace {
 
 constexpr char kMask[] = "***";
-constexpr std::size_t kMaskLength = sizeof kMask - 1;
 
 // A secret shorter than this is masked only where it stands as a whole token: a two-letter
 // password would otherwise mask half of every message.
