@@ -82,7 +82,12 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     va_list args;
     va_start(args, option);
     switch (option) {
-        case CURLOPT_URL: t.url = va_arg(args, const char*); break;
+        case CURLOPT_URL: {
+            // A finished request's pointers are cleared again (set to null).
+            const char* url = va_arg(args, const char*);
+            t.url = url ? url : "";
+            break;
+        }
         case CURLOPT_WRITEFUNCTION: t.write = va_arg(args, curl_write_callback); break;
         case CURLOPT_WRITEDATA: t.writeData = va_arg(args, void*); break;
         case CURLOPT_HTTPHEADER: t.headers = va_arg(args, const curl_slist*); break;
