@@ -227,6 +227,9 @@ void CheckVideo(const YoutubeVideoInfo& v) {
 }
 
 void CheckResult(const char* exportName, int result) {
+    if (!vendrel::test::IsDocumentedResult(exportName, result)) {
+        std::fprintf(stderr, "%s gave %d, which its documentation does not name\n", exportName, result);
+    }
     Check(vendrel::test::IsDocumentedResult(exportName, result));
 }
 

@@ -899,6 +899,7 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  * @retval ResultValueMissing      the answer lacks a device code or user code.
  * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
  */
 VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, const char* scopes,
                                                          TwitchDeviceCode* code);
@@ -936,6 +937,7 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
  */
 VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, const char* scopes,
                                                         const char* deviceCode, char* accessToken,
@@ -974,6 +976,7 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultValueMissing      the answer lacks a token; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
  */
 VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, const char* clientSecret,
                                                       const char* refreshToken, char* accessToken,
@@ -1009,6 +1012,7 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @retval ResultBufferTooSmall    a value does not fit; none is copied and each size receives
  *                                 its value's n + 1.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
  */
 VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, char* login,
                                                     unsigned int* loginSize, char* userId,

@@ -322,7 +322,7 @@ const std::vector<ExportRow>& ExportTable() {
         // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
         // dev.twitch.tv/docs/authentication/validate-tokens/).
         {"SendTwitchDeviceCodeRequest", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, false,
+         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}}, 3, [](Args& a) {
              return SendTwitchDeviceCodeRequest(a.T(0), a.T(1), a.Record<TwitchDeviceCode>(2));
          }}},
@@ -333,7 +333,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetTwitchDeviceAccessToken", Family::Twitch,
-         {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable}, false,
+         {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8, [](Args& a) {
              return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
                                                a.Record<int>(7));
@@ -353,7 +353,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"RefreshTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable}, false,
+         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8, [](Args& a) {
              // Capacities below the token capacity are refused before any request.
              const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
@@ -377,7 +377,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, false,
+         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"accessToken", P::Header}}, 8, [](Args& a) {
              return CheckTwitchAccessToken(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
                                            a.Record<int>(7));
