@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <cstring>
@@ -513,7 +514,11 @@ TEST(ResponseBufferTest, LargeAnswersKeepEveryByteWhereverTheyLive) {
             for (std::size_t i = 0; i < total; ++i) wrong += moved.data()[i] != static_cast<char>(i % 251);
             EXPECT_EQ(wrong, 0u) << (announced ? "announced" : "grown");
             EXPECT_EQ(moved.data()[total], '\0');
+#if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFu
+            // A mapped answer has room for the ceiling and no more (elsewhere the block is
+            // grown with realloc, and the write sink alone holds the ceiling).
             EXPECT_FALSE(moved.Reserve(kAnswerCeiling + (std::size_t{4} << 20)));
+#endif
             EXPECT_EQ(moved.size(), total);
         }
     }
