@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/edit_distance.hpp"
 #include "cli.hpp"
 #include "failure_text.hpp"
 #include "vendrel.h"
@@ -66,21 +67,6 @@ json ReportJson(const VendrelCallReport& r) {
         {"leftBehind", ReportField(r.leftBehind)},
         {"result", r.result},
     };
-}
-
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 // Columns as a terminal shows UTF-8: continuation bytes take no room of their own.
@@ -140,7 +126,7 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& can
     std::string best;
     std::size_t bestDistance = 0;
     for (const auto& candidate : candidates) {
-        const std::size_t distance = EditDistance(word, candidate);
+        const std::size_t distance = tools::EditDistance(word, candidate);
         const bool near = distance <= std::max<std::size_t>(2, candidate.size() / 3);
         const bool holds = typed.size() >= 4 && bare(candidate).find(typed) != std::string::npos;
         if ((near || holds) && (best.empty() || distance < bestDistance)) {

@@ -298,6 +298,30 @@ int Broadcasts(const Arguments& arguments) {
 
 const char* const kPrivacies[] = {"public", "unlisted", "private"};
 
+// The records a new event is made from: the host's title, description, privacy, stream
+// format and category, embedding, DVR and recording on.
+struct EventRecords {
+    std::unique_ptr<YoutubeBroadcastInfo> info = std::make_unique<YoutubeBroadcastInfo>();
+    std::unique_ptr<YoutubeStreamInfo> stream = std::make_unique<YoutubeStreamInfo>();
+    YoutubeVideoInfo video{};
+};
+
+EventRecords EventFromArguments(const Arguments& arguments, const std::string& privacy,
+                                const std::string& format) {
+    EventRecords event;
+    const std::string& title = arguments.Value("--title");
+    CopyField(event.info->title, title, "--title");
+    CopyField(event.info->description, arguments.ValueOr("--description", ""), "--description");
+    CopyField(event.info->privacyStatus, privacy, "--privacy");
+    event.info->enableEmbed = 1;
+    event.info->enableDvr = 1;
+    event.info->recordFromStart = 1;
+    CopyField(event.stream->format, format, "--format");
+    CopyField(event.video.title, title, "--title");
+    CopyField(event.video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    return event;
+}
+
 int Create(const Arguments& arguments) {
     const std::string privacy = arguments.ValueOr("--privacy", "private");
     bool known = false;
@@ -308,19 +332,10 @@ int Create(const Arguments& arguments) {
     }
     const std::string format = arguments.ValueOr("--format", "720p");
     CheckFormat(format);
-    auto info = std::make_unique<YoutubeBroadcastInfo>();
-    auto stream = std::make_unique<YoutubeStreamInfo>();
-    YoutubeVideoInfo video{};
-    const std::string& title = arguments.Value("--title");
-    CopyField(info->title, title, "--title");
-    CopyField(info->description, arguments.ValueOr("--description", ""), "--description");
-    CopyField(info->privacyStatus, privacy, "--privacy");
-    info->enableEmbed = 1;
-    info->enableDvr = 1;
-    info->recordFromStart = 1;
-    CopyField(stream->format, format, "--format");
-    CopyField(video.title, title, "--title");
-    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    EventRecords event = EventFromArguments(arguments, privacy, format);
+    const auto& info = event.info;
+    const auto& stream = event.stream;
+    YoutubeVideoInfo& video = event.video;
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
     const int result =
@@ -354,19 +369,10 @@ int Create(const Arguments& arguments) {
 int StreamNow(const Arguments& arguments) {
     const std::string privacy = arguments.ValueOr("--privacy", "private");
     const std::string format = arguments.ValueOr("--format", "720p");
-    auto info = std::make_unique<YoutubeBroadcastInfo>();
-    auto stream = std::make_unique<YoutubeStreamInfo>();
-    YoutubeVideoInfo video{};
-    const std::string& title = arguments.Value("--title");
-    CopyField(info->title, title, "--title");
-    CopyField(info->description, arguments.ValueOr("--description", ""), "--description");
-    CopyField(info->privacyStatus, privacy, "--privacy");
-    info->enableEmbed = 1;
-    info->enableDvr = 1;
-    info->recordFromStart = 1;
-    CopyField(stream->format, format, "--format");
-    CopyField(video.title, title, "--title");
-    CopyField(video.categoryId, arguments.ValueOr("--category", "20"), "--category");
+    EventRecords event = EventFromArguments(arguments, privacy, format);
+    const auto& info = event.info;
+    const auto& stream = event.stream;
+    YoutubeVideoInfo& video = event.video;
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
     std::vector<char> channel(1024, '\0');
