@@ -60,6 +60,8 @@ ResultWords WordsFor(int result) {
             return {"ResultStreamKeyMissing", "the answer carries no stream key"};
         case ResultEmbedSettingRejected:
             return {"ResultEmbedSettingRejected", "the service refused the embed setting"};
+        case ResultRateLimited:
+            return {"ResultRateLimited", "the service limits the rate of requests: wait and try again"};
     }
     return kUnknown;
 }
