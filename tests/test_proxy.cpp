@@ -84,7 +84,7 @@ TEST(ProxyText, TextsThatCannotBeTakenApartAreRefusedAndTheOldValueKept) {
     SetVendrelProxy("");
 }
 
-class ProxyCredentials : public test::ServiceTest {};
+class ProxyCredentials : public test::OriginalServiceTest {};
 
 // libcurl gets the user and password apart from the address and sends them as they are:
 // what reaches the proxy is the decoded pair, never a second decoding of it.

@@ -155,18 +155,18 @@ struct Target {
     int endpointFailure;  // the code when the endpoint of the first step fails
 };
 
-class TransportFaults : public ServiceTest {
+class TransportFaults : public OriginalServiceTest {
 protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         SetStallSeconds(kStallSeconds);
         SetTotalSeconds(kTotalSeconds);
     }
     void TearDown() override {
         SetStallSeconds(60);
         SetTotalSeconds(300);
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
 };
 

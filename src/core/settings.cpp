@@ -283,7 +283,7 @@ std::string_view SettingsSnapshot::TwitchClientId() const {
     return values_ ? std::string_view(values_->twitchClientId) : std::string_view();
 }
 
-SettingsSnapshot CurrentSettings() { return SettingsSnapshot::Now(); }
+SettingsSnapshot LatestSettings() { return SettingsSnapshot::Now(); }
 
 SettingsSnapshot SettingsSnapshot::Now() {
     SettingsSnapshot snapshot;
