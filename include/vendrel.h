@@ -173,7 +173,9 @@ typedef enum ResultCode {
         GetCdnRecommendation: an index not below the list's count. */
     ResultTransportFailed = -3,      /* the exchange did not complete; index past a list */
     /** The answer lacks the expected value (some services' refusals arrive this way; each
-        function says when). */
+        function says when). From a device-flow poll (GetYoutubeAccessToken,
+        GetTwitchDeviceAccessToken): the sign-in was denied or has expired: ask the user to
+        sign in again. */
     ResultValueMissing = -4,         /* the answer lacks the expected value */
     /** The service refused the credentials or the token (mostly HTTP 401). Also "index past
         the list" for UStream's by-position lookups GetUStreamChannelInfo and
@@ -202,7 +204,17 @@ typedef enum ResultCode {
     /** The Hitbox stream-key answer carries no key. */
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
-    ResultEmbedSettingRejected = -17 /* YouTube refused the embed setting */
+    ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
+    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
+        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
+        the project's daily units spent, from "rateLimitExceeded" and the like, too many
+        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
+        named, if it named one. Retry later, not at once. */
+    ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
+    /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
+        streaming is not enabled for the channel, or it is restricted). The user enables it
+        at youtube.com/features; signing in again does not help. */
+    ResultStreamingNotEnabled = -19  /* the channel cannot stream live */
 } ResultCode;
 
 /* ------------------------------------------------------------------------------------ */

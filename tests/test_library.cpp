@@ -402,6 +402,8 @@ TEST(ResultWords, EveryCodeNamedAsTheHeaderSpellsIt) {
         {ResultValueRejected, "ResultValueRejected"},
         {ResultStreamKeyMissing, "ResultStreamKeyMissing"},
         {ResultEmbedSettingRejected, "ResultEmbedSettingRejected"},
+        {ResultRateLimited, "ResultRateLimited"},
+        {ResultStreamingNotEnabled, "ResultStreamingNotEnabled"},
     };
     std::vector<std::string> texts;
     for (const auto& c : codes) {
@@ -411,7 +413,7 @@ TEST(ResultWords, EveryCodeNamedAsTheHeaderSpellsIt) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << c.name;
         texts.push_back(text);
     }
-    for (int unknown : {3, -7, -12, -18, 1000, -2147483647 - 1}) {
+    for (int unknown : {3, -7, -12, -20, 1000, -2147483647 - 1}) {
         EXPECT_STREQ(VendrelResultName(unknown), "unknown result code") << unknown;
         EXPECT_STREQ(VendrelResultText(unknown), "unknown result code") << unknown;
     }
