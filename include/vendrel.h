@@ -540,7 +540,7 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   ports NicoSecurePort, NicoLivePort; DeviceGrantType; the service
  *                   credentials UStreamClientId, UStreamClientCredential, HitboxAppToken,
  *                   HitboxAppHash; CaBundle (a PEM file of CA certificates; empty means the
- *                   system's store); ServiceApi; TlsRevocation.
+ *                   system's store); ServiceApi; TlsRevocation; IngestProtocol.
  *
  * ServiceApi is "current" (the default: the services as they answer today) or "original"
  * (every request exactly as first written). Which settings each mode reads: current —
@@ -556,6 +556,11 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  * certificate known to be revoked still fails; strict fails such a connection
  * (ResultTransportFailed). On Linux the setting is accepted and changes nothing: the OpenSSL
  * build makes no revocation check.
+ *
+ * IngestProtocol is "rtmp" (the default) or "rtmps": which address of an ingest server the
+ * current mode hands out. With rtmps, GetTwitchIngestServer gives the base of Twitch's
+ * url_template_secure (rtmps://...) and YouTube's stream records their RTMPS ingestion
+ * addresses. The original mode ignores it.
  *
  * Storing the value a setting already has changes nothing. A changed CaBundle or
  * TlsRevocation (like a changed proxy) closes the library's idle connections at once; other

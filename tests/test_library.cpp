@@ -123,6 +123,7 @@ TEST(Settings, RequestValuesAreCheckedWhenSet) {
           "x-vendor.v2+a:b"},
          {"device_code", ":no-scheme", "1urn:x", "urn:", "urn:a&scope=all", "urn:a=b", "urn:a b",
           "urn:a\r\nX: y", "urn:a#frag", "urn:\xc3\xa9"}},
+        {"IngestProtocol", {"rtmps", "rtmp"}, {"RTMPS", "srt", "rtmps ", "https"}},
     };
     for (const auto& rule : rules) {
         for (const std::string& value : rule.accepted) {
@@ -161,6 +162,7 @@ TEST(Settings, ARefusalSaysWhyInTheReport) {
         {"UStreamClientCredential", "hunter2-not-hex", "UStreamClientCredential: 40 hexadecimal digits"},
         {"HitboxAppToken", "tok\r\nX: 1", "HitboxAppToken: no control characters"},
         {"ServiceApi", "newest", "ServiceApi: current or original"},
+        {"IngestProtocol", "srt", "IngestProtocol: rtmp or rtmps"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SetVendrelSetting(c.name, c.value), ResultInvalidArgument) << c.name;

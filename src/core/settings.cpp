@@ -25,7 +25,7 @@ constexpr std::size_t kClientIdCapacity = 256;
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, IngestProtocol, Text, Credential, HexKey, AbsoluteUri };
 
 struct SettingInfo {
     const char* name;
@@ -60,6 +60,7 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
     {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
     {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
+    {"IngestProtocol", VENDREL_DEFAULT_IngestProtocol, Rule::IngestProtocol, false},
 }};
 
 constexpr bool NamesFollowTheEnumeration() {
@@ -71,7 +72,8 @@ constexpr bool NamesFollowTheEnumeration() {
            same(kSettings[static_cast<std::size_t>(Setting::GoogleOAuthHost)].name, "GoogleOAuthHost") &&
            same(kSettings[static_cast<std::size_t>(Setting::NicoSecurePort)].name, "NicoSecurePort") &&
            same(kSettings[static_cast<std::size_t>(Setting::CaBundle)].name, "CaBundle") &&
-           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation");
+           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation") &&
+           same(kSettings[static_cast<std::size_t>(Setting::IngestProtocol)].name, "IngestProtocol");
 }
 static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting enumeration");
 
@@ -195,6 +197,8 @@ const char* Refusal(Rule rule, const char* value) {
             return std::strcmp(value, "best-effort") == 0 || std::strcmp(value, "strict") == 0
                        ? nullptr
                        : "best-effort or strict";
+        case Rule::IngestProtocol:
+            return std::strcmp(value, "rtmp") == 0 || std::strcmp(value, "rtmps") == 0 ? nullptr : "rtmp or rtmps";
         case Rule::Text:
             return nullptr;
         case Rule::Credential:

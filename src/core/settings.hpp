@@ -39,6 +39,7 @@ enum class Setting {
     CaBundle,
     ServiceApi,
     TlsRevocation,
+    IngestProtocol,
     Count
 };
 

@@ -353,6 +353,7 @@ const std::vector<std::string>& SettingNames() {
         "NicoSecureHost",     "NicoLiveHost",       "NicoSecurePort",     "NicoLivePort",
         "DeviceGrantType",    "UStreamClientId",    "UStreamClientCredential",
         "HitboxAppToken",     "HitboxAppHash",      "CaBundle",           "TlsRevocation",
+        "IngestProtocol",
     };
     return names;
 }
