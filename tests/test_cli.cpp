@@ -197,6 +197,9 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
          "--setting: the library refused the setting NicoLivePort (NicoLivePort: a port from 1 to 65535)"},
         {{"--setting", "HitboxAppHash=s3cr3t", "hello"},
          "--setting: HitboxAppHash is a credential and would show in the process list"},
+        // The library marks the credentials; the command line holds no list of its own.
+        {{"--setting", "UStreamClientId=app-client", "hello"},
+         "--setting: UStreamClientId is a credential and would show in the process list"},
         {{"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"},
          "--proxy: a password in the address would show in the process list"},
         {{"--proxy-credentials-file", "/nonexistent/p", "proxy", "show"},
@@ -1400,9 +1403,9 @@ TEST_F(CliExits, FilesAreCheckedForWhatTheyAreBeforeAnyRequest) {
                         "HitboxAppToken", "NicoLivePort", "HitboxAppHash"});
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["settings"],
-              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***"},
-                                        {"name":"NicoLivePort","value":"8080"},
-                                        {"name":"HitboxAppHash","value":""}])"));
+              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***","credential":true},
+                                        {"name":"NicoLivePort","value":"8080","credential":false},
+                                        {"name":"HitboxAppHash","value":"","credential":true}])"));
     EXPECT_FALSE(Contains(o.out + o.err, "app-Secret")) << o;
 }
 

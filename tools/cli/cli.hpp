@@ -250,6 +250,10 @@ std::string MaskProxyPassword(const std::string& proxy);
 
 // The names of the library's settings, for the help and for suggestions.
 const std::vector<std::string>& SettingNames();
+// Whether the library marks the setting as a credential (kept out of command lines).
+bool IsCredentialSetting(const std::string& name);
+// The credential settings, comma-separated, as the library lists them.
+std::string CredentialSettingList();
 
 // Where a setting comes from: a credential setting is refused from the command line, where
 // the process list would show it.

@@ -345,25 +345,56 @@ std::string MaskProxyPassword(const std::string& proxy) {
     return proxy.substr(0, colon + 1) + "****" + proxy.substr(at);
 }
 
+namespace {
+
+// The library's settings in its own order, each with whether it holds a credential: the
+// library is the one list, so the command line can never accept a credential the library
+// masks or miss a setting it gained.
+struct KnownSetting {
+    std::string name;
+    bool credential;
+};
+
+const std::vector<KnownSetting>& KnownSettings() {
+    static const std::vector<KnownSetting> settings = [] {
+        std::vector<KnownSetting> known;
+        char name[64];
+        int credential = 0;
+        for (int i = 0; GetVendrelSettingInfo(i, name, static_cast<int>(sizeof name), &credential) == ResultOk; ++i) {
+            known.push_back({name, credential != 0});
+        }
+        return known;
+    }();
+    return settings;
+}
+
+}  // namespace
+
 const std::vector<std::string>& SettingNames() {
-    static const std::vector<std::string> names = {
-        "ServiceApi",         "GoogleAccountsHost", "GoogleOAuthHost",    "GoogleApisHost",
-        "TwitchApiHost",      "TwitchIngestHost",   "TwitchIdHost",       "TwitchWebHost",
-        "HitboxApiHost",      "UStreamWebHost",     "UStreamApiHost",     "UStreamGatewayHost",
-        "NicoSecureHost",     "NicoLiveHost",       "NicoSecurePort",     "NicoLivePort",
-        "DeviceGrantType",    "UStreamClientId",    "UStreamClientCredential",
-        "HitboxAppToken",     "HitboxAppHash",      "CaBundle",           "TlsRevocation",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const KnownSetting& setting : KnownSettings()) all.push_back(setting.name);
+        return all;
+    }();
     return names;
 }
 
-namespace {
-
-// The settings that hold an application's credentials.
 bool IsCredentialSetting(const std::string& name) {
-    return name == "UStreamClientCredential" || name == "HitboxAppToken" ||
-           name == "HitboxAppHash";
+    for (const KnownSetting& setting : KnownSettings()) {
+        if (setting.name == name) return setting.credential;
+    }
+    return false;
 }
+
+std::string CredentialSettingList() {
+    std::string list;
+    for (const KnownSetting& setting : KnownSettings()) {
+        if (setting.credential) list += (list.empty() ? "" : ", ") + setting.name;
+    }
+    return list;
+}
+
+namespace {
 
 bool IsKnownSetting(const std::string& name) {
     for (const auto& known : SettingNames()) {

@@ -180,7 +180,8 @@ void PrintGlobalHelp() {
         "that does not echo when standard input is a terminal, else from standard input.\n"
         "Client secrets, request and refresh tokens come from their own -file options; the\n"
         "proxy's password from --proxy-credentials-file; the credential settings\n"
-        "(UStreamClientCredential, HitboxAppToken, HitboxAppHash) from --settings-file only.\n"        "A secret file holds one line; standard input can feed one of them only.\n"
+        "(%s) from --settings-file only.\n"
+        "A secret file holds one line; standard input can feed one of them only.\n"
         "Tokens a command receives are written to its --token-out file (mode 600, checked\n"
         "before the first request), never printed. Printed are what an encoder is given to\n"
         "stream with: stream keys, stream names and RTMP addresses (which may hold a key),\n"
@@ -188,7 +189,7 @@ void PrintGlobalHelp() {
         "\n"
         "%s"
         "\n",
-        settings.c_str(), kJsonEnvelope);
+        settings.c_str(), CredentialSettingList().c_str(), kJsonEnvelope);
     std::printf(
         "Exit status, the same for every command ('vendrel help exit-codes'):\n");
     PrintExitCodes("  ");
