@@ -175,7 +175,13 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"twitch"}, "missing twitch command: one of ingests, stream-key"},
         {{"twitch", "pong"}, "unknown twitch command 'pong'"},
-        {{"twitch", "ingests"}, "missing option --client-id ID"},
+        {{"--setting", "ServiceApi=original", "twitch", "ingests"},
+         "missing option --client-id ID (ServiceApi=original asks for one)"},
+        {{"twitch", "device-code", "--client-id", "c"}, "missing option --device-code-out FILE"},
+        {{"twitch", "poll", "--client-id", "c", "--device-code-file", "/nonexistent/code", "--token-out",
+          "/tmp/never-a", "--refresh-token-out", "/tmp/never-b"},
+         "--device-code-file: cannot read /nonexistent/code"},
+        {{"services", "check", "--only", "nico"}, "--only: NicoNico has no harmless probe"},
         {{"twitch", "ingests", "--client-id"}, "--client-id needs a value ID"},
         {{"twitch", "ingests", "--client-id="}, "--client-id must not be empty"},
         {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
@@ -982,9 +988,10 @@ TEST_F(CliJson, ExitCodesAsTheHelpStatesThemAndVerdictsAreAnswers) {
     const std::string settings = AllServices();
     const TempFile token("tok-Exit-1\n");
     const JsonCase cases[] = {
-        // A token the service refuses is a verdict, as for Hitbox's check.
+        // A token the service refuses is a verdict, as for Hitbox's check: exit 0, and the
+        // result is the refusal's code, as the report says.
         {"youtube check refused", {"youtube", "check", "--token-file", token.path()},
-         {ScriptedAnswer::Status(401)}, "", 0, "ResultOk", "/data/valid", false},
+         {ScriptedAnswer::Status(401)}, "", 0, "ResultUnauthorized", "/data/valid", false},
         {"youtube check accepted", {"youtube", "check", "--token-file", token.path()},
          {ScriptedAnswer::Ok(R"({"items":[]})")}, "", 0, "ResultOk", "/data/valid", true},
         {"twitch refused", {"twitch", "stream-key", "--client-id", "c", "--token-file", token.path()},
@@ -1670,8 +1677,42 @@ TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
     for (const auto& c : cases) Check(c, settings);
     EXPECT_EQ(FileContent(access), "tw-Access-2\n");
     EXPECT_EQ(FileContent(refresh), "tw-Refresh-2\n");
+
+    // The flow in two halves, for a host that shows the code itself: the device code to a
+    // private file, never on the screen; the poll from it.
+    const std::string code = folder.path() + "/tw.code";
+    Check({"device-code", {"twitch", "device-code", "--client-id", "cli-client", "--device-code-out", code},
+           {login.answers[0]}, 0, "Device code written to " + code},
+          settings);
+    EXPECT_EQ(FileContent(code), "dev-Tw-Code-1\n");
+    Check({"poll", {"twitch", "poll", "--client-id", "cli-client", "--device-code-file", code,
+                    "--interval", "1", "--token-out", access, "--refresh-token-out", refresh},
+           {login.answers[1], login.answers[2]}, 0, "Approved; access token (valid 14124 s)"},
+          settings);
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-1\n");
+
+    // With --json (here between the family and its command) the address and the code are in
+    // the answer; a refused token's verdict agrees with its report.
+    Outcome json = Run({"json login", {"twitch", "--json", "login", "--client-id", "cli-client",
+                                       "--token-out", access, "--refresh-token-out", refresh},
+                        login.answers, 0, ""},
+                       settings);
+    ASSERT_EQ(json.status, 0) << json;
+    const auto answer = nlohmann::json::parse(json.out);
+    EXPECT_EQ(answer["schemaVersion"], 1);
+    EXPECT_EQ(answer["data"]["userCode"], "ABCDEFGH");
+    EXPECT_EQ(answer["data"]["verificationUrl"],
+              "https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH");
+    json = Run({"json check", {"twitch", "check", "--json", "--token-file", access},
+                {Json(401, R"({"status":401,"message":"invalid access token"})")}, 0, ""},
+               settings);
+    const auto verdict = nlohmann::json::parse(json.out);
+    EXPECT_EQ(verdict["data"]["valid"], false);
+    EXPECT_EQ(verdict["result"], verdict["report"]["result"]) << json;
+    EXPECT_EQ(verdict["result"], ResultUnauthorized);
     unlink(access.c_str());
     unlink(refresh.c_str());
+    unlink(code.c_str());
 }
 
 // Whether a vendrel-sim plays today's services as well as the recipes'.

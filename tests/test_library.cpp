@@ -158,6 +158,8 @@ TEST(Settings, ARefusalSaysWhyInTheReport) {
         {"TwitchApiHots", "x", "unknown setting TwitchApiHots (the closest is TwitchApiHost)"},
         {"cabundle", "x", "unknown setting cabundle (the closest is CaBundle)"},
         {"TwitchApiHost", "https://api.example", "TwitchApiHost: host[:port], no scheme"},
+        {"TwitchApiHost", "localhost:99999", "TwitchApiHost: host[:port] with a port from 1 to 65535"},
+        {"TwitchApiHost", "api_example", "TwitchApiHost: host[:port] with a DNS name, an IPv4 address or a bracketed IPv6 address"},
         {"NicoLivePort", "0", "NicoLivePort: a port from 1 to 65535"},
         {"UStreamClientCredential", "hunter2-not-hex", "UStreamClientCredential: 40 hexadecimal digits"},
         {"HitboxAppToken", "tok\r\nX: 1", "HitboxAppToken: no control characters"},

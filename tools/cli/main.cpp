@@ -63,7 +63,9 @@ std::string UsageLine(const Family& family, const Command& command) {
 
 const char kJsonEnvelope[] =
     "With --json (before the command or after it) the answer is one JSON object on\n"
-    "standard output, for a success and for a failure alike: command, ok, exitCode;\n"
+    "standard output, for a success and for a failure alike: schemaVersion (1; the\n"
+    "fields keep their names and meanings while it stays, new ones may be added),\n"
+    "command, ok, exitCode;\n"
     "result, resultName and resultText (the library's result code, its name and meaning);\n"
     "report (the library's call report: exportName, step, method, host, httpStatus,\n"
     "transportCode, transportText, transportDetail, serviceReason, serviceMessage,\n"
@@ -615,6 +617,16 @@ int Run(const std::vector<std::string>& tokens, std::string& helpPath, std::stri
     helpPath = family.name == "help" ? "vendrel" : "vendrel " + family.name;
     commandName = family.name;
     ++cursor.at;
+    // Global options may stand between the family and its command too ("vendrel twitch
+    // --json ingests"), as they may anywhere else.
+    while (!IsSingle(family) && !cursor.done() && LooksLikeOption(cursor.word()) &&
+           !IsHelp(cursor.word())) {
+        std::string value;
+        bool inlineValue = false;
+        if (!IsGlobalOption(OptionName(cursor.word(), value, inlineValue))) break;
+        TakeGlobal(tokens, cursor.at, globals);
+        ++cursor.at;
+    }
     if (!IsSingle(family) && !cursor.done() && IsHelp(cursor.word())) {
         PrintFamilyHelp(family);
         return kExitOk;
