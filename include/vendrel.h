@@ -606,6 +606,28 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
                                                unsigned int* valueSize);
 
 /**
+ * @brief The name of the setting at a position, and whether it holds a credential: a host
+ *        that shows a settings page lists every setting with it, without a copy of its own.
+ * @ingroup vendrel_library
+ *
+ * @param[in] index          0 to the number of settings less one; the first index that
+ *                           gives ResultInvalidArgument is the number of settings.
+ * @param[out] name          Receives the name as SetVendrelSetting takes it.
+ * @param[in] nameSize       Capacity of name. Buffer form: fixed capacity (the name and its
+ *                           zero must fit; no name is longer than 63 characters).
+ * @param[out] isCredential  Receives 1 for a credential setting (read back as "***" by
+ *                           GetVendrelSetting, and not to be passed where other users can
+ *                           see it, such as a command line), else 0.
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument a null pointer, nameSize below 1, or an index negative or
+ *                               past the last setting (the call report's serviceMessage
+ *                               says how many there are).
+ * @retval ResultBufferTooSmall  the name and its zero do not fit in nameSize; nothing copied.
+ */
+VENDREL_API int VENDREL_CALL GetVendrelSettingInfo(int index, char* name, int nameSize,
+                                                   int* isCredential);
+
+/**
  * @brief The name of a result code as this header spells it, e.g. "ResultTransportFailed".
  * @ingroup vendrel_library
  *

@@ -157,7 +157,12 @@ bool IsPort(const char* value) {
 // (ASCII letters, digits, "-" and "."), or a bracketed IPv6 literal, with an optional
 // ":port". Anything else could change what the URL names (a "/", "@", "?" or "#" moves
 // the host, the user part or the path), or fails every later request with no hint why.
-bool IsHostValue(const char* value) {
+// Null when the value is host[:port], else what is wrong with it: a scheme, a port, or the
+// host itself.
+const char* HostRefusal(const char* value) {
+    if (std::strstr(value, "://")) return "host[:port], no scheme";
+    constexpr const char* kBadHost =
+        "host[:port] with a DNS name, an IPv4 address or a bracketed IPv6 address";
     const auto isNameChar = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '.';
@@ -171,25 +176,26 @@ bool IsHostValue(const char* value) {
         const char* start = ++p;
         bool colon = false;
         for (; *p && *p != ']'; ++p) {
-            if (!isIpv6Char(*p)) return false;
+            if (!isIpv6Char(*p)) return kBadHost;
             colon = colon || *p == ':';
         }
-        if (*p != ']' || p == start || !colon) return false;
+        if (*p != ']' || p == start || !colon) return kBadHost;
         ++p;
     } else {
         const char* start = p;
         while (isNameChar(*p)) ++p;
-        if (p == start) return false;
+        if (p == start) return kBadHost;
     }
-    if (*p == '\0') return true;
-    return *p == ':' && IsPort(p + 1);
+    if (*p == '\0') return nullptr;
+    if (*p != ':') return kBadHost;
+    return IsPort(p + 1) ? nullptr : "host[:port] with a port from 1 to 65535";
 }
 
 // Null when the rule takes the (non-empty) value, else what the rule asks for.
 const char* Refusal(Rule rule, const char* value) {
     switch (rule) {
         case Rule::Host:
-            return IsHostValue(value) ? nullptr : "host[:port], no scheme";
+            return HostRefusal(value);
         case Rule::Port:
             return IsPort(value) ? nullptr : "a port from 1 to 65535";
         case Rule::ServiceApi:
