@@ -434,9 +434,14 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
         .Set(CURLOPT_NOPROGRESS, 0L)
         .Set(CURLOPT_PREREQFUNCTION, BeforeSending);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+    // The proxy's credentials go apart from its address, so libcurl never quotes them, and
+    // reach the proxy exactly as the text names them (libcurl copies the texts).
     if (route.HasCredentials()) {
-        o.Set(CURLOPT_PROXYUSERNAME, route.user.c_str()).Set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+        const auto handedOver = [](const std::string& decoded) {
+            return curl_quirks::kProxyCredentialsDecoded ? UrlEscaped(decoded) : decoded;
+        };
+        o.Set(CURLOPT_PROXYUSERNAME, handedOver(route.user).c_str())
+            .Set(CURLOPT_PROXYPASSWORD, handedOver(route.password).c_str());
     }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
