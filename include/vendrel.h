@@ -462,7 +462,12 @@ typedef struct VendrelCallReport {
     int httpStatus;            /**< The status of the last answer; 0 when none came. */
     int transportCode;         /**< libcurl's result code of the last exchange; 0 when it completed. */
     char transportText[128];   /**< libcurl's text for transportCode. */
-    char transportDetail[256]; /**< libcurl's own detail, e.g. "Could not resolve host: ...". */
+    /** libcurl's own detail, e.g. "Could not resolve host: ...". A write (POST, PUT, PATCH,
+        DELETE) is never sent twice: when its connection ends after it went out and before
+        its answer, the call gives ResultTransportFailed and this says the service may have
+        acted on it (look before writing again). A read may be sent again on a new
+        connection. */
+    char transportDetail[256];
     char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition". */
     char serviceMessage[512];  /**< The service's own error message. */
     char leftBehind[256];      /**< What a failed chain made and left, e.g. a new broadcast's ID. */
