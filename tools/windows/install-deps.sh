@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the 32-bit Windows build and its Wine runs need, and
-# nothing when they are all there already. With --source it also makes sure that
+# Installs the Debian packages the Windows builds (32-bit and 64-bit) and their Wine runs
+# need, and nothing when they are all there already. With --source it also makes sure that
 # `apt-get source` works (source lists for the configured suites).
 # Run as root, or set SUDO=sudo.
 set -euo pipefail
@@ -9,7 +9,8 @@ SUDO=${SUDO-}
 want_source=0
 [ "${1-}" = "--source" ] && want_source=1
 
-PACKAGES="autoconf automake libtool g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 wine wine32:i386 \
+PACKAGES="autoconf automake libtool g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools \
+          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32:i386 wine64 \
           dpkg-dev make cmake googletest"
 
 need_update=0
