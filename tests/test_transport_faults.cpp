@@ -620,8 +620,8 @@ TEST_F(TransportFaults, AWriteIsSentOnceWhenTheConnectionDiesAfterIt) {
         const Answer answer = Exchange(Request::Custom(c.method, server.Url(c.path), body));
         EXPECT_EQ(answer.code(), ResultTransportFailed);
         EXPECT_EQ(server.Seen(key), 1) << "the write went out more than once";
-        EXPECT_NE(std::strstr(report::Current().transportDetail, "may have acted"), nullptr)
-            << report::Current().transportDetail;
+        EXPECT_NE(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr)
+            << report::Copy().transportDetail;
     }
     EarlyCloseServer server({"GET /again"});
     ASSERT_EQ(Exchange(Request::Get(server.Url("/warm"))).code(), 0);
@@ -629,7 +629,7 @@ TEST_F(TransportFaults, AWriteIsSentOnceWhenTheConnectionDiesAfterIt) {
     EXPECT_EQ(again.code(), 0);
     EXPECT_EQ(again.body(), "ok");
     EXPECT_EQ(server.Seen("GET /again"), 2) << "a read is sent again on a new connection";
-    EXPECT_EQ(std::strstr(report::Current().transportDetail, "may have acted"), nullptr);
+    EXPECT_EQ(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr);
 }
 
 }  // namespace
