@@ -61,7 +61,11 @@ ResultWords WordsFor(int result) {
         case ResultEmbedSettingRejected:
             return {"ResultEmbedSettingRejected", "the service refused the embed setting"};
         case ResultRateLimited:
-            return {"ResultRateLimited", "the service limits the rate of requests: wait and try again"};
+            return {"ResultRateLimited",
+                    "the service refused the request for its rate or quota: try again later"};
+        case ResultStreamingNotEnabled:
+            return {"ResultStreamingNotEnabled",
+                    "the channel cannot stream live: live streaming is not enabled for it"};
     }
     return kUnknown;
 }
