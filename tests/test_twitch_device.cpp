@@ -348,4 +348,43 @@ TEST_F(TwitchDevice, StatusesOfEveryCall) {
     }
 }
 
+// https://dev.twitch.tv/docs/authentication/revoke-tokens: 200 with no body; 400 "Invalid
+// token" for a known client; 404 "client does not exist".
+TEST_F(TwitchDevice, RevokeSignsOut) {
+    server.Enqueue(ScriptedAnswer::Status(200, ""));
+    ASSERT_EQ(RevokeTwitchToken(kClient, "rfx2uswqe8l4g1mkagrvg5tv0ks3"), ResultOk);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "POST /oauth2/revoke");
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.body, std::string("client_id=") + kClient + "&token=rfx2uswqe8l4g1mkagrvg5tv0ks3");
+
+    const struct {
+        int status;
+        std::string body;
+        int result;
+        const char* reason;
+    } cases[] = {
+        {400, Refusal(400, "Invalid token"), ResultUnauthorized, "Invalid token"},
+        {404, Refusal(404, "client does not exist"), ResultFailed, "client does not exist"},
+        {429, Refusal(429, "Too Many Requests"), ResultRateLimited, "Too Many Requests"},
+        {500, "", ResultFailed, ""},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(ScriptedAnswer::Status(c.status, c.body));
+        EXPECT_EQ(RevokeTwitchToken(kClient, "rfx2uswqe8l4g1mkagrvg5tv0ks3"), c.result) << c.status;
+        EXPECT_STREQ(LastReport().serviceReason, c.reason);
+        EXPECT_EQ(ReportTexts().find("rfx2uswqe8l4g1mkagrvg5tv0ks3"), std::string::npos);
+    }
+
+    // Nothing to send: empty texts, and the original face, which has no sign-out.
+    server.ClearRequests();
+    EXPECT_EQ(RevokeTwitchToken(kClient, ""), ResultInvalidArgument);
+    EXPECT_EQ(RevokeTwitchToken("", "tok"), ResultInvalidArgument);
+    EXPECT_EQ(RevokeTwitchToken(nullptr, "tok"), ResultInvalidArgument);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(RevokeTwitchToken(kClient, "tok"), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("today's Twitch API only"), std::string::npos);
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 }  // namespace
