@@ -332,7 +332,7 @@ typedef struct TwitchStreamStatus {
 } TwitchStreamStatus;
 
 /** A capacity that always holds a Twitch access or refresh token with its terminating zero
-    (RefreshTwitchAccessToken refuses less). */
+    (GetTwitchDeviceAccessToken and RefreshTwitchAccessToken refuse less). */
 #define VENDREL_TWITCH_TOKEN_CAPACITY 512
 
 /**
@@ -1067,15 +1067,19 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * ResultSlowDown. POST https://TwitchIdHost/oauth2/token with the form client_id, scopes,
  * device_code and grant_type=urn:ietf:params:oauth:grant-type:device_code. Twitch answers
  * a poll that it does not grant with 400 and a message ("authorization_pending", or why
- * it refuses the code).
+ * it refuses the code). The approving answer is the only one that carries the tokens (the
+ * device code is spent with it), so capacities below VENDREL_TWITCH_TOKEN_CAPACITY are
+ * refused before any request.
  *
  * @param[in] clientId            The client ID the device code was asked for with.
  * @param[in] scopes              The scopes it was asked for with ("" as there).
  * @param[in] deviceCode          The device code.
  * @param[out] accessToken        Receives the access token.
- * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
+ * @param[in,out] accessTokenSize Capacity of accessToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] refreshToken       Receives the refresh token.
- * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
+ * @param[in,out] refreshTokenSize Capacity of refreshToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
  *                                the answer names none).
  * @retval ResultSlowDown          polled too often ("slow_down", or HTTP 429); wait longer
@@ -1089,7 +1093,9 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * @retval ResultFailed            another refusal (another status).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
+ * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
+ *                                 is sent, the sizes untouched), or a token longer than its
+ *                                 capacity; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  */

@@ -185,13 +185,25 @@ TEST_F(TwitchDevice, PollsUntilApproved) {
 }
 
 TEST_F(TwitchDevice, BothTokensOrNeither) {
-    // The refresh token does not fit: neither is copied, both needed sizes are written.
-    server.Enqueue(ScriptedAnswer::Ok(kTokens));
-    refreshSize = 10;
+    // Room for less than any token may need: refused before the poll, which would spend the
+    // device code on tokens that cannot be handed over.
+    for (unsigned* small : {&accessSize, &refreshSize}) {
+        Clear();
+        *small = 4;
+        EXPECT_EQ(Poll(), ResultBufferTooSmall);
+        EXPECT_EQ(server.RequestCount(), 0u);
+        EXPECT_EQ(*small, 4u);
+    }
+
+    // A refresh token past even that room: neither is copied, both needed sizes are written.
+    Clear();
+    const std::string longRefresh(600, 'r');
+    server.Enqueue(ScriptedAnswer::Ok(R"({"access_token":"rfx2uswqe8l4g1mkagrvg5tv0ks3","refresh_token":")" +
+                                      longRefresh + R"(","expires_in":1})"));
     EXPECT_EQ(Poll(), ResultBufferTooSmall);
     EXPECT_EQ(access[0], 'x');
     EXPECT_EQ(accessSize, 29u);
-    EXPECT_EQ(refreshSize, 49u);
+    EXPECT_EQ(refreshSize, 601u);
     EXPECT_EQ(expiresIn, -7);
 
     Clear();

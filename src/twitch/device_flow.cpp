@@ -129,6 +129,11 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
             !refreshToken || !refreshTokenSize || !expiresIn) {
             return ResultInvalidArgument;
         }
+        // The approving answer hands out the tokens once: the device code is spent with it, so
+        // tokens the host has no room for would lose the sign-in. Ask only with room enough.
+        if (*accessTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY || *refreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
+            return ResultBufferTooSmall;
+        }
         report::Secret(deviceCode);
         const Answer answer = PostToId("/oauth2/token", Form()
                                                             .Add("client_id", clientId)

@@ -396,11 +396,15 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetTwitchDeviceAccessToken", Family::Twitch,
          {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8, [](Args& a) {
-             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
-                                               a.Record<int>(7));
+             // Capacities below the token capacity are refused before any request.
+             const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
+             char* access = a.Buffer(3, room);
+             char* refresh = a.Buffer(5, room);
+             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
+                                               a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
          }, false, true}},
          [] {
-             char access[64] = "", refresh[64] = "";
+             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
              unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
              int expiresIn = 0;
              const int code = Measured([&] {
