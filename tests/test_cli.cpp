@@ -1600,7 +1600,10 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     EXPECT_FALSE(Contains(go.out, "--stream")) << go;
     EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
     const Outcome offline = RunCli({"--help"});
-    EXPECT_TRUE(Contains(offline.out, "--ready-file /tmp/sim.ready &\n  while [ ! -e /tmp/sim.ready ]"))
+    // The example names no fixed file in a shared folder, and its wait ends.
+    EXPECT_TRUE(Contains(offline.out, "dir=$(mktemp -d)")) << offline;
+    EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;
+    EXPECT_TRUE(Contains(offline.out, "[ -e \"$dir/sim.ready\" ] || { echo 'vendrel-sim did not start' >&2; exit 1; }"))
         << offline;
 }
 

@@ -483,9 +483,8 @@ void AddStreamRows(Table& table, const YoutubeStreamInfo& stream) {
     if (stream.format[0]) table.Add("Format", "format", stream.format);
     table.Add("Ingest address", "ingestionAddress", stream.ingestionAddress);
     table.Add("Stream name", "streamName", stream.streamName);
-    if (stream.backupIngestionAddress[0]) {
-        table.Add("Backup address", "backupIngestionAddress", stream.backupIngestionAddress);
-    }
+    table.Add("Backup address", "backupIngestionAddress",
+              stream.backupIngestionAddress[0] ? Cell(stream.backupIngestionAddress) : Cell("(none)", ""));
 }
 
 int Stream(const Arguments& arguments) {
