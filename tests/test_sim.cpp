@@ -1991,11 +1991,16 @@ Ran RunSim(const std::vector<std::string>& args) {
 // A simulator running in the background, writing its settings file to `settings`.
 class Background {
 public:
-    Background(const std::string& settings, const std::string& ready) {
+    Background(const std::string& settings, const std::string& ready, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                         "--quiet", "--for", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file",
-                    ready.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
+            ::execv(VENDREL_SIM_PATH, argv.data());
             ::_exit(127);
         }
         for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -2133,5 +2138,122 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
     // None of the refused faults was kept.
     const Ran faults = Ctl({"faults"});
     EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
+}
+#endif
+
+// ------------------------------------------------------------------ YouTube as strict as its references
+
+namespace {
+
+const std::vector<std::string> kYoutube = {std::string("Authorization: Bearer ") + kGoogleToken,
+                                           "Content-Type: application/json"};
+std::string YoutubeApi(const std::string& path) { return Https(Setting::GoogleApisHost, "/youtube/v3/" + path); }
+Reply Youtube(const std::string& method, const std::string& path, const std::optional<nlohmann::json>& body = {}) {
+    return Send(method, YoutubeApi(path), kYoutube, body ? std::optional<std::string>(body->dump()) : std::nullopt);
+}
+
+// The reason of a Google API error, after checking the error's shape:
+// {"error": {"code", "message", "errors": [{"domain", "reason", "message"}]}}.
+std::string Reason(const Reply& reply) {
+    const nlohmann::json json = reply.json();
+    const nlohmann::json& error = json.value("error", nlohmann::json::object());
+    const bool shaped = error.value("code", 0) == reply.status && error.contains("message") &&
+                        error.contains("errors") && error["errors"].is_array() && error["errors"].size() == 1 &&
+                        error["errors"][0].contains("domain") && error["errors"][0].contains("message");
+    if (!shaped) return "not a Google error: " + reply.body;
+    return error["errors"][0].value("reason", "");
+}
+
+nlohmann::json StreamBody(const std::string& title) {
+    return {{"snippet", {{"title", title}}},
+            {"cdn", {{"ingestionType", "rtmp"}, {"resolution", "720p"}, {"frameRate", "30fps"}}},
+            {"contentDetails", {{"isReusable", true}}}};
+}
+
+}  // namespace
+
+class SimYoutube : public SimulatedToday {};
+
+TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
+    const struct {
+        const char* method;
+        std::string path;
+        std::optional<nlohmann::json> body;
+        long status;
+        long long units;
+    } calls[] = {
+        {"GET", "liveStreams?part=id&mine=true", {}, 200, 1},
+        {"POST", "liveStreams?part=id,cdn", StreamBody("Quota"), 200, 50},
+        {"POST", "liveStreams?part=id,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
+        {"GET", "liveBroadcasts?part=id", {}, 400, 1},  // no filter: refused, still a unit
+        {"GET", "videoCategories?part=snippet&regionCode=US", {}, 200, 1},
+    };
+    for (const auto& c : calls) EXPECT_EQ(Youtube(c.method, c.path, c.body).status, c.status) << c.path;
+    // A request without valid credentials is no project's.
+    EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true")).status, 401);
+
+    const nlohmann::json entries = Journal();
+    ASSERT_EQ(entries.size(), std::size(calls) + 1);
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(entries[i]["quotaUnits"], calls[i].units) << i;
+    EXPECT_TRUE(entries.back()["quotaUnits"].is_null());
+
+    nlohmann::json quota = Control(Method::Get, "/quota").body;
+    EXPECT_EQ(quota["total"], 54);
+    EXPECT_EQ(quota["requests"], 5);
+    EXPECT_EQ(quota["budget"], 10000);
+    EXPECT_EQ(quota["remaining"], 10000 - 54);
+    EXPECT_EQ(quota["methods"], (nlohmann::json{{"liveBroadcasts.list", 1}, {"liveStreams.insert", 51},
+                                                 {"liveStreams.list", 1}, {"videoCategories.list", 1}}));
+    EXPECT_EQ(quota["calls"]["liveStreams.insert"], 2);
+
+    // Room for a list, not for an insert: the insert is refused as the service refuses it and
+    // costs nothing.
+    simulator.hub().Quota().SetBudget(54 + 10);
+    const Reply refused = Youtube("POST", "liveStreams?part=id,cdn", StreamBody("Over"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(Reason(refused), "quotaExceeded");
+    EXPECT_EQ(refused.json()["error"]["errors"][0]["domain"], "youtube.quota");
+    EXPECT_EQ(Youtube("GET", "liveStreams?part=id&mine=true").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 55);
+
+    quota = Control(Method::Post, "/quota/reset").body;
+    EXPECT_EQ(quota["total"], 0);
+    EXPECT_EQ(quota["budget"], 64);
+    EXPECT_TRUE(quota["methods"].empty());
+    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,cdn", StreamBody("After")).status, 200);
+    ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+}
+
+#ifdef VENDREL_SIM_PATH
+TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
+    Background simulator(settings, folder + "/sim.ready", {"--youtube-quota", "120"});
+    ASSERT_TRUE(Exists(settings));
+    std::string apis, ca;
+    for (const std::string& line : Lines(ReadFile(settings))) {
+        if (line.rfind("GoogleApisHost=", 0) == 0) apis = line.substr(15);
+        if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
+    }
+    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,cdn";
+    for (long expected : {200L, 200L, 403L}) {
+        EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
+    }
+
+    const Ran json = Ctl({"quota", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+    EXPECT_EQ(report["total"], 100) << json.out;
+    EXPECT_EQ(report["budget"], 120);
+    EXPECT_EQ(report["requests"], 2);
+    EXPECT_EQ(report["methods"]["liveStreams.insert"], 100);
+
+    const Ran table = Ctl({"quota"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("liveStreams.insert"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("20 left"), std::string::npos) << table.out;
+    EXPECT_EQ(Ctl({"quota", "reset"}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(Ctl({"quota", "--json"}).out, nullptr, false)["total"], 0);
+    EXPECT_EQ(Ctl({"quota", "--jsn"}).status, 2);
+    EXPECT_EQ(RunSim({"--youtube-quota", "lots", "--for", "0"}).status, 2);
 }
 #endif

@@ -14,9 +14,9 @@ constexpr long long kLongestPauseMs = 10 * 60 * 1000;
 
 constexpr long long kLongestRetryAfter = 24 * 60 * 60;
 
-constexpr const char* kRoutes[] = {"GET /journal",      "POST /reset",    "GET /faults",    "POST /faults",
+constexpr const char* kRoutes[] = {"GET /journal",      "POST /reset",       "GET /faults",    "POST /faults",
                                    "DELETE /faults",    "DELETE /faults/ID", "POST /scenario", "GET /scenarios",
-                                   "POST /verify"};
+                                   "POST /verify",      "GET /quota",        "POST /quota/reset"};
 constexpr const char* kKinds[] = {"status", "delay", "hangup", "reset", "trickle", "stall", "ratelimit"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
@@ -136,6 +136,11 @@ Json EntryJson(const JournalEntry& e) {
         out["latencyMs"] = e.latencyMs;
     } else {
         out["latencyMs"] = nullptr;
+    }
+    if (e.quotaUnits >= 0) {
+        out["quotaUnits"] = e.quotaUnits;
+    } else {
+        out["quotaUnits"] = nullptr;
     }
     return out;
 }
@@ -400,7 +405,12 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         if (!asked) return Refuse(400, error);
         return Reply(200, Verify(*asked, hub.Journal()));
     });
-        // "/" as a route would take every path beneath it.
+    router.On("GET", "/quota", [&hub](const Call&) { return Reply(200, hub.Quota().Report()); });
+    router.On("POST", "/quota/reset", [&hub](const Call&) {
+        hub.Quota().Reset();
+        return Reply(200, hub.Quota().Report());
+    });
+    // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);
         std::vector<std::string> routes(std::begin(kRoutes), std::end(kRoutes));
