@@ -1536,6 +1536,12 @@ TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
     ASSERT_EQ(after.result, 0);
     EXPECT_EQ(after.status, "Road title");
     EXPECT_EQ(after.game, "Simulated Game 2");
+    // Twitch refuses an empty title: the library leaves it out and the game still changes.
+    ASSERT_EQ(SetTwitchChannelInfo(token.c_str(), "simchannel", "", "Simulated Game"), 0);
+    EXPECT_EQ(ReadChannel(token.c_str()).status, "Road title");
+    EXPECT_EQ(ReadChannel(token.c_str()).game, "Simulated Game");
+    // Another user's channel is not the token's to change.
+    EXPECT_EQ(SetTwitchChannelInfo(token.c_str(), "otherchannel", "x", "Simulated Game"), ResultUnauthorized);
 
     char login[64], userId[64], scopes[256];
     unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
