@@ -214,7 +214,9 @@ void Secret(std::string_view value) {
     if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
     VendrelCallReport& r = gReport.record;
     Remask(r.step);
+    Remask(r.method);
     Remask(r.host);
+    Remask(r.transportText);
     Remask(r.transportDetail);
     Remask(r.serviceReason);
     Remask(r.serviceMessage);

@@ -440,15 +440,16 @@ extern "C" std::size_t CatchHeader(char* bytes, std::size_t size, std::size_t co
     return n;
 }
 
-// Digits only, as a count of seconds; nothing for anything else (or past `limit`).
-std::optional<long long> Digits(std::string_view text, long long limit) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
+// Digits only, as a count; nothing for anything else. More than 18 digits count as the
+// largest such number (no wait or time is that long; the callers cut it anyway).
+std::optional<long long> Digits(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     long long value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        if (value < 100000000000000000LL) value = value * 10 + (c - '0');
     }
-    return value <= limit ? std::optional<long long>(value) : std::nullopt;
+    return value;
 }
 
 // The options a handle keeps from one request to the next: set once, when the handle is
@@ -770,7 +771,7 @@ long NamedWait(long status, std::string_view retryAfter, std::string_view rateli
         return static_cast<long>(std::min<long long>(when - static_cast<long long>(now), kLongestNamedWait));
     };
     if (status >= 400 && !retryAfter.empty()) {
-        if (const auto seconds = Digits(retryAfter, kLongestNamedWait * 1000)) {
+        if (const auto seconds = Digits(retryAfter)) {
             return static_cast<long>(std::min<long long>(*seconds, kLongestNamedWait));
         }
         // An HTTP date (IMF-fixdate, or the obsolete forms libcurl also reads); the field
@@ -782,7 +783,7 @@ long NamedWait(long status, std::string_view retryAfter, std::string_view rateli
         return 0;
     }
     if (status == 429 && !ratelimitReset.empty()) {
-        if (const auto when = Digits(ratelimitReset, 1LL << 40)) return until(*when);
+        if (const auto when = Digits(ratelimitReset)) return until(*when);
     }
     return 0;
 }
