@@ -194,6 +194,11 @@ const std::vector<ExportRow>& ExportTable() {
          {{"", {}, 1, [](Args& a) { return GetVendrelLastCallReport(a.Record<VendrelCallReport>(0)); }}},
          nullptr,
          nullptr, kMakesNoTransfer},
+        {"GetVendrelLastCallRetryAfter", Family::Library,
+         {ResultOk, ResultInvalidArgument}, false,
+         {{"", {}, 1, [](Args& a) { return GetVendrelLastCallRetryAfter(a.Record<int>(0)); }}},
+         nullptr,
+         nullptr, kMakesNoTransfer},
 
         // ------------------------------------------------------------ Twitch
         {"VendrelResultText", Family::Library,
@@ -719,7 +724,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeAccessToken", Family::Youtube,
-         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"code", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 7, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -740,7 +745,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable, false, true},
         {"RefreshYoutubeAccessToken", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"refreshToken", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 5, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -759,7 +764,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckYoutubeAccessTokenValid", Family::Youtube,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultRateLimited, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return CheckYoutubeAccessTokenValid(Client(a, 1), a.T(0), a.Record<int>(2));
          }}},
@@ -769,6 +774,14 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{Measured([&] { return CheckYoutubeAccessTokenValid(&client, "ya29.token", &valid); }), std::to_string(valid)};
          },
          nullptr, ResultClientUnavailable},
+        {"RevokeYoutubeToken", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"token", P::Form}}, 1, [](Args& a) { return RevokeYoutubeToken(a.T(0)); }}},
+         [] {
+             SpeakCurrentApi();
+             return Outcome{Measured([&] { return RevokeYoutubeToken("ya29.token"); }), ""};
+         },
+         nullptr, ResultClientUnavailable, false, false, nullptr, true},
         {"GetYoutubeUserInfo", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 5, [](Args& a) {
