@@ -25,6 +25,9 @@ set(VENDREL_DEFAULT_SETTINGS
   CaBundle             ""
   ServiceApi           "current"
   TlsRevocation        "best-effort"
+  IngestProtocol       "rtmp"
+  YoutubeLatency       "low"
+  YoutubeMadeForKids   "unset"
 )
 
 set(VENDREL_DEFAULT_DEFINITIONS)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -25,7 +26,10 @@ constexpr std::size_t kClientIdCapacity = 256;
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
+enum class Rule {
+    Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri,
+    IngestProtocol, YoutubeLatency, YoutubeMadeForKids
+};
 
 struct SettingInfo {
     const char* name;
@@ -60,6 +64,9 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
     {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
     {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
+    {"IngestProtocol", VENDREL_DEFAULT_IngestProtocol, Rule::IngestProtocol, false},
+    {"YoutubeLatency", VENDREL_DEFAULT_YoutubeLatency, Rule::YoutubeLatency, false},
+    {"YoutubeMadeForKids", VENDREL_DEFAULT_YoutubeMadeForKids, Rule::YoutubeMadeForKids, false},
 }};
 
 constexpr bool NamesFollowTheEnumeration() {
@@ -71,7 +78,11 @@ constexpr bool NamesFollowTheEnumeration() {
            same(kSettings[static_cast<std::size_t>(Setting::GoogleOAuthHost)].name, "GoogleOAuthHost") &&
            same(kSettings[static_cast<std::size_t>(Setting::NicoSecurePort)].name, "NicoSecurePort") &&
            same(kSettings[static_cast<std::size_t>(Setting::CaBundle)].name, "CaBundle") &&
-           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation");
+           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation") &&
+           same(kSettings[static_cast<std::size_t>(Setting::IngestProtocol)].name, "IngestProtocol") &&
+           same(kSettings[static_cast<std::size_t>(Setting::YoutubeLatency)].name, "YoutubeLatency") &&
+           same(kSettings[static_cast<std::size_t>(Setting::YoutubeMadeForKids)].name,
+                "YoutubeMadeForKids");
 }
 static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting enumeration");
 
@@ -180,6 +191,13 @@ bool IsHostValue(const char* value) {
     return *p == ':' && IsPort(p + 1);
 }
 
+bool OneOf(const char* value, std::initializer_list<const char*> words) {
+    for (const char* word : words) {
+        if (std::strcmp(value, word) == 0) return true;
+    }
+    return false;
+}
+
 // Null when the rule takes the (non-empty) value, else what the rule asks for.
 const char* Refusal(Rule rule, const char* value) {
     switch (rule) {
@@ -195,6 +213,12 @@ const char* Refusal(Rule rule, const char* value) {
             return std::strcmp(value, "best-effort") == 0 || std::strcmp(value, "strict") == 0
                        ? nullptr
                        : "best-effort or strict";
+        case Rule::IngestProtocol:
+            return OneOf(value, {"rtmp", "rtmps"}) ? nullptr : "rtmp or rtmps";
+        case Rule::YoutubeLatency:
+            return OneOf(value, {"normal", "low", "ultraLow"}) ? nullptr : "normal, low or ultraLow";
+        case Rule::YoutubeMadeForKids:
+            return OneOf(value, {"unset", "yes", "no"}) ? nullptr : "unset, yes or no";
         case Rule::Text:
             return nullptr;
         case Rule::Credential:

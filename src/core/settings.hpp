@@ -39,6 +39,9 @@ enum class Setting {
     CaBundle,
     ServiceApi,
     TlsRevocation,
+    IngestProtocol,
+    YoutubeLatency,
+    YoutubeMadeForKids,
     Count
 };
 
