@@ -8,9 +8,26 @@
 #include <new>
 #include <vector>
 
+#include "core/call_report.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
+
+bool IsPathSegment(std::string_view value) {
+    if (value == "." || value == "..") return false;
+    return value.find_first_of("/\\?#") == std::string_view::npos;
+}
+
+int CheckPathArguments(std::initializer_list<PathArgument> arguments) {
+    for (const PathArgument& argument : arguments) {
+        if (!argument.value || IsPathSegment(argument.value)) continue;
+        report::Refusal(std::string(argument.name) +
+                        " goes into the request's path: it may not be \".\" or \"..\" nor hold "
+                        "\"/\", \"\\\", \"?\" or \"#\"");
+        return ResultInvalidArgument;
+    }
+    return ResultOk;
+}
 
 int BlankHighBytes(char* buffer, int length) {
     if (!buffer || length == 0) return ResultValueMissing;

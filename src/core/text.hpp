@@ -1,6 +1,7 @@
 #pragma once
 // Small text routines shared by the services: in-place rewrites used before parsing or
 // sending, and the escapers that put outside values safely into URLs and bodies.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,21 @@ int EscapeLineBreaks(char* text, int capacity);
 // Percent-encoding of everything outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~),
 // for values placed into a URL path or query or a form body.
 std::string UrlEscaped(std::string_view value);
+
+// Whether a value can stand as one segment of a URL path: not exactly "." or ".." (libcurl
+// squashes dot segments, so "/mediakey/..?authToken=..." would name another resource), and
+// without "/", a backslash, "?" or "#" (which servers may read as a path's or a URL's punctuation
+// however they are escaped).
+bool IsPathSegment(std::string_view value);
+
+// A caller's argument that goes into a URL path segment, by its name in the header.
+struct PathArgument {
+    const char* name;
+    const char* value;  // null: not given (the export checks its pointers first)
+};
+// ResultOk when every value is a path segment; else ResultInvalidArgument, with the call
+// report naming the first argument that is not (never its value). Called before any request.
+int CheckPathArguments(std::initializer_list<PathArgument> arguments);
 
 // The value a percent-encoded query or form value stands for: %XX as its byte, '+' as a
 // blank; a '%' not followed by two hex digits stays as it is.
