@@ -48,6 +48,10 @@ std::string PercentDecoded(std::string_view value);
 // body a single quote becomes \u0027.
 std::string JsonEscaped(std::string_view value, char quote = '"');
 
+// Base64 with padding (RFC 4648's alphabet), as HTTP Basic credentials carry a user and
+// password.
+std::string Base64(std::string_view bytes);
+
 // The text with every backslash left out (addresses that arrive with their slashes escaped).
 std::string WithoutBackslashes(std::string_view text);
 
