@@ -35,6 +35,7 @@ EXPECT_SIGNATURE(GetVendrelProxy, int, (char*, int*));
 EXPECT_SIGNATURE(HelloWorld, int, (void));
 EXPECT_SIGNATURE(SetVendrelSetting, int, (const char*, const char*));
 EXPECT_SIGNATURE(GetVendrelSetting, int, (const char*, char*, unsigned int*));
+EXPECT_SIGNATURE(GetVendrelSettingInfo, int, (int, char*, int, int*));
 EXPECT_SIGNATURE(VendrelResultName, const char*, (int));
 EXPECT_SIGNATURE(VendrelResultText, const char*, (int));
 EXPECT_SIGNATURE(GetVendrelVersion, const char*, (int*, int*, int*));

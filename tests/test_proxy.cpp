@@ -96,7 +96,7 @@ TEST(ProxyText, TextsThatCannotBeTakenApartAreRefusedAndTheOldValueKept) {
     SetVendrelProxy("");
 }
 
-class ProxyCredentials : public test::ServiceTest {};
+class ProxyCredentials : public test::OriginalServiceTest {};
 
 // libcurl gets the user and password apart from the address: what reaches the proxy is the
 // decoded pair, never a second decoding of it.
@@ -243,14 +243,14 @@ TEST_F(ProxyCredentials, ReachEveryKindOfProxyAsTheTextNamesThem) {
                 std::string(tls ? "https://" : "http://") + c.login + "@" + proxy->hostPort();
             ASSERT_EQ(SetVendrelProxy(text.c_str()), 0);
             const Answer answer = Exchange(Request::PlainGet("http://target.invalid/x"));
-            ASSERT_EQ(answer.code(), 0) << report::Current().transportDetail;
+            ASSERT_EQ(answer.code(), 0) << report::Copy().transportDetail;
             EXPECT_EQ(answer.body(), "through");
             EXPECT_EQ(proxy->OnlyRequest().Header("Proxy-Authorization"), basic);
         }
         SCOPED_TRACE(std::string(c.login) + " through a SOCKS5 proxy");
         ASSERT_EQ(SetVendrelProxy(("socks5h://" + std::string(c.login) + "@" + socks.hostPort()).c_str()), 0);
         const Answer answer = Exchange(Request::PlainGet("http://target.invalid/x"));
-        ASSERT_EQ(answer.code(), 0) << report::Current().transportDetail;
+        ASSERT_EQ(answer.code(), 0) << report::Copy().transportDetail;
         EXPECT_EQ(answer.body(), "through");
         EXPECT_EQ(socks.Credentials(), std::make_pair(std::string(c.user), std::string(c.password)));
     }

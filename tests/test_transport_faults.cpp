@@ -254,18 +254,18 @@ struct Target {
     int endpointFailure;  // the code when the endpoint of the first step fails
 };
 
-class TransportFaults : public ServiceTest {
+class TransportFaults : public OriginalServiceTest {
 protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         SetStallSeconds(kStallSeconds);
         SetTotalSeconds(kTotalSeconds);
     }
     void TearDown() override {
         SetStallSeconds(60);
         SetTotalSeconds(300);
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
 };
 
@@ -620,8 +620,8 @@ TEST_F(TransportFaults, AWriteIsSentOnceWhenTheConnectionDiesAfterIt) {
         const Answer answer = Exchange(Request::Custom(c.method, server.Url(c.path), body));
         EXPECT_EQ(answer.code(), ResultTransportFailed);
         EXPECT_EQ(server.Seen(key), 1) << "the write went out more than once";
-        EXPECT_NE(std::strstr(report::Current().transportDetail, "may have acted"), nullptr)
-            << report::Current().transportDetail;
+        EXPECT_NE(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr)
+            << report::Copy().transportDetail;
     }
     EarlyCloseServer server({"GET /again"});
     ASSERT_EQ(Exchange(Request::Get(server.Url("/warm"))).code(), 0);
@@ -629,7 +629,7 @@ TEST_F(TransportFaults, AWriteIsSentOnceWhenTheConnectionDiesAfterIt) {
     EXPECT_EQ(again.code(), 0);
     EXPECT_EQ(again.body(), "ok");
     EXPECT_EQ(server.Seen("GET /again"), 2) << "a read is sent again on a new connection";
-    EXPECT_EQ(std::strstr(report::Current().transportDetail, "may have acted"), nullptr);
+    EXPECT_EQ(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr std::size_t kClientIdCapacity = 256;
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, IngestProtocol, Text, Credential, HexKey, AbsoluteUri };
 
 struct SettingInfo {
     Setting setting;  // the row's own value, so that its place can be checked
@@ -66,6 +66,7 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     VENDREL_SETTING_ROW(CaBundle, Text, false),
     VENDREL_SETTING_ROW(ServiceApi, ServiceApi, false),
     VENDREL_SETTING_ROW(TlsRevocation, TlsRevocation, false),
+    VENDREL_SETTING_ROW(IngestProtocol, IngestProtocol, false),
 }};
 #undef VENDREL_SETTING_ROW
 
@@ -156,7 +157,12 @@ bool IsPort(const char* value) {
 // (ASCII letters, digits, "-" and "."), or a bracketed IPv6 literal, with an optional
 // ":port". Anything else could change what the URL names (a "/", "@", "?" or "#" moves
 // the host, the user part or the path), or fails every later request with no hint why.
-bool IsHostValue(const char* value) {
+// Null when the value is host[:port], else what is wrong with it: a scheme, a port, or the
+// host itself.
+const char* HostRefusal(const char* value) {
+    if (std::strstr(value, "://")) return "host[:port], no scheme";
+    constexpr const char* kBadHost =
+        "host[:port] with a DNS name, an IPv4 address or a bracketed IPv6 address";
     const auto isNameChar = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '.';
@@ -170,25 +176,26 @@ bool IsHostValue(const char* value) {
         const char* start = ++p;
         bool colon = false;
         for (; *p && *p != ']'; ++p) {
-            if (!isIpv6Char(*p)) return false;
+            if (!isIpv6Char(*p)) return kBadHost;
             colon = colon || *p == ':';
         }
-        if (*p != ']' || p == start || !colon) return false;
+        if (*p != ']' || p == start || !colon) return kBadHost;
         ++p;
     } else {
         const char* start = p;
         while (isNameChar(*p)) ++p;
-        if (p == start) return false;
+        if (p == start) return kBadHost;
     }
-    if (*p == '\0') return true;
-    return *p == ':' && IsPort(p + 1);
+    if (*p == '\0') return nullptr;
+    if (*p != ':') return kBadHost;
+    return IsPort(p + 1) ? nullptr : "host[:port] with a port from 1 to 65535";
 }
 
 // Null when the rule takes the (non-empty) value, else what the rule asks for.
 const char* Refusal(Rule rule, const char* value) {
     switch (rule) {
         case Rule::Host:
-            return IsHostValue(value) ? nullptr : "host[:port], no scheme";
+            return HostRefusal(value);
         case Rule::Port:
             return IsPort(value) ? nullptr : "a port from 1 to 65535";
         case Rule::ServiceApi:
@@ -199,6 +206,8 @@ const char* Refusal(Rule rule, const char* value) {
             return std::strcmp(value, "best-effort") == 0 || std::strcmp(value, "strict") == 0
                        ? nullptr
                        : "best-effort or strict";
+        case Rule::IngestProtocol:
+            return std::strcmp(value, "rtmp") == 0 || std::strcmp(value, "rtmps") == 0 ? nullptr : "rtmp or rtmps";
         case Rule::Text:
             return nullptr;
         case Rule::Credential:
@@ -287,7 +296,7 @@ std::string_view SettingsSnapshot::TwitchClientId() const {
     return values_ ? std::string_view(values_->twitchClientId) : std::string_view();
 }
 
-SettingsSnapshot CurrentSettings() { return SettingsSnapshot::Now(); }
+SettingsSnapshot LatestSettings() { return SettingsSnapshot::Now(); }
 
 SettingsSnapshot SettingsSnapshot::Now() {
     SettingsSnapshot snapshot;

@@ -39,6 +39,7 @@ enum class Setting {
     CaBundle,
     ServiceApi,
     TlsRevocation,
+    IngestProtocol,
     Count
 };
 
@@ -65,7 +66,7 @@ public:
 
 private:
     static SettingsSnapshot Now();
-    friend SettingsSnapshot CurrentSettings();
+    friend SettingsSnapshot LatestSettings();
     friend const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
     friend ProxyRoute GetProxyRoute();
     std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
@@ -73,7 +74,7 @@ private:
 
 // The values as they are now, ignoring any pin (the pool follows them to close handles whose
 // settings changed).
-SettingsSnapshot CurrentSettings();
+SettingsSnapshot LatestSettings();
 
 // The frame of one call on the calling thread: the first read of a setting while it is
 // alive takes a snapshot, and every later read on this thread sees that same snapshot, until
