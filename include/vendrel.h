@@ -1228,7 +1228,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
  * @retval ResultOk                the answer gave a verdict.
  * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer without
  *                                 the broadcaster flag.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
@@ -1306,7 +1307,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
  * @retval ResultOk                copied; *userNameSize holds its length.
  * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or authToken is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401, or an answer that names no user.
@@ -1385,7 +1387,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
  * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or channel is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401 or 403.
@@ -1566,7 +1569,8 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
  *                      readable answer).
  * @retval ResultOk                at least one channel.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or no
@@ -1591,7 +1595,8 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @param[in,out] channelUrlNameSize  Capacity of channelUrlName. Buffer form: needed on
  *                                    shortfall; the buffer is also emptied then.
  * @retval ResultOk                copied.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, no channel
