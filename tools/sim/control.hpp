@@ -2,7 +2,7 @@
 // The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
 //
 //   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
-//                       "status", "latencyMs", "fault"}, ...]}
+//                       "status", "latencyMs", "fault", "connection"}, ...]}
 //   POST   /reset      services, faults and journal back to the start: {"reset": true}
 //   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",
 //                       "times", "origin"}, ...]}

@@ -222,6 +222,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     }
     entry.path = maskedPath + MaskedQuery(request.target);
     entry.status = status;
+    entry.connection = request.connection;
     if (fault) entry.fault = fault->origin == "fault" ? FaultKindName(fault->kind) : fault->origin;
     std::lock_guard<std::mutex> lock(mutex_);
     entry.sequence = nextSequence_++;

@@ -36,6 +36,9 @@ struct JournalEntry {
     int status = 0;       // as scripted; 0 when the connection was closed without an answer
     std::string fault;    // the fault or scenario that shaped the answer, "" for none
     long long latencyMs = -1;  // request read to answer written; -1 while still going
+    // The connection that carried it, numbered across every listener: a client that keeps its
+    // connections alive shows the same number on each of its requests.
+    std::uint64_t connection = 0;
 };
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
