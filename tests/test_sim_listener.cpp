@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -319,29 +320,42 @@ namespace {
 
 struct Ran {
     int status = -1;
-    std::string err;
+    std::string out, err;
 };
 
 Ran RunSim(const std::vector<std::string>& args) {
     Ran run;
-    int err[2];
-    if (::pipe(err) != 0) return run;
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::close(err[0]), ::close(err[1]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        ::close(out[0]), ::close(out[1]), ::close(err[0]), ::close(err[1]);
         std::vector<char*> argv{const_cast<char*>(VENDREL_SIM_PATH)};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         ::execv(VENDREL_SIM_PATH, argv.data());
         ::_exit(127);
     }
-    ::close(err[1]);
+    ::close(out[1]), ::close(err[1]);
+    // Both pipes at once, so that neither side waits on a full one.
     char chunk[4096];
-    for (ssize_t n; (n = ::read(err[0], chunk, sizeof chunk)) > 0;) run.err.append(chunk, static_cast<std::size_t>(n));
-    ::close(err[0]);
+    pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    for (int open = 2; open > 0;) {
+        if (::poll(ends, 2, -1) < 0) break;
+        for (pollfd& end : ends) {
+            if (end.fd < 0 || !(end.revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = ::read(end.fd, chunk, sizeof chunk);
+            if (n > 0) {
+                (end.fd == out[0] ? run.out : run.err).append(chunk, static_cast<std::size_t>(n));
+            } else {
+                ::close(end.fd);
+                end.fd = -1;
+                --open;
+            }
+        }
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -390,6 +404,17 @@ TEST_F(SimListenerProgram, RefusesFilesInAFolderOthersCanWriteWithoutTheStickyBi
         EXPECT_FALSE(std::filesystem::exists(file));
     }
     ::chmod(shared.c_str(), 0700);
+}
+
+// The help says who may use the control port, and its example names no file in a shared
+// folder that another user could plant first.
+TEST_F(SimListenerProgram, HelpSaysWhoMayUseTheControlPortAndNamesNoSharedFile) {
+    const Ran help = RunSim({"--help"});
+    ASSERT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("any local user can\nreach"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--control-token-file"), std::string::npos);
+    EXPECT_NE(help.out.find("mktemp -d"), std::string::npos);
+    EXPECT_EQ(help.out.find("/tmp/"), std::string::npos) << help.out;
 }
 
 // The token file for both ends: the simulator requires it, ctl sends it.
