@@ -887,7 +887,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
     } cases[] = {
         {R"({"kind": "status", "status": 401, "body": "{\"error\": \"Unauthorized\"}"})", ResultUnauthorized, "status", 401},
         {R"({"kind": "status", "status": 503, "body": "busy", "contentType": "text/plain"})", ResultFailed, "status", 503},
-        {R"({"kind": "hangup"})", ResultTransportFailed, "hangup", 0},
+        // On a kept-alive connection libcurl sends a GET that met a closed connection once
+        // more on a new one: the fault holds until cleared, so the second attempt meets it too.
+        {R"({"kind": "hangup", "times": "always"})", ResultTransportFailed, "hangup", 0},
         {R"({"kind": "reset"})", ResultTransportFailed, "reset", 200},
         {R"({"kind": "stall", "ms": 2500})", ResultTransportFailed, "stall", 200},
         {R"({"kind": "delay", "ms": 300})", ResultOk, "delay", 200},
@@ -908,6 +910,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
         EXPECT_EQ(last["status"], c.journalStatus);
         if (std::string(c.journalFault) == "delay") {
             EXPECT_GE(last["latencyMs"].get<long>(), 300);
+        }
+        if (fault.contains("times")) {
+            ASSERT_EQ(Control(Method::Delete, "/faults").status, 200);
         }
         // Once was the default: the next call is served as usual.
         EXPECT_EQ(ReadChannel(kTwitchToken).result, 0) << c.fault;

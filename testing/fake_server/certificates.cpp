@@ -86,6 +86,9 @@ Issued Make(Role role, const char* commonName, const Issued* issuer, long serial
     // signed by itself, needs no such pointer).
     if (issuer) AddExtension(out.cert, signer, NID_authority_key_identifier, "keyid:always");
     X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
+    // The decoded extensions are filled now, while one thread owns the certificate, rather
+    // than by the first of many connections that verify or present it at once.
+    X509_check_purpose(out.cert, -1, 0);
     return out;
 }
 

@@ -131,7 +131,7 @@ Json FaultJson(const Fault& f) {
 
 Json EntryJson(const JournalEntry& e) {
     Json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
-                {"path", e.path},         {"status", e.status}, {"fault", e.fault}};
+                {"path", e.path},         {"status", e.status}, {"fault", e.fault},   {"connection", e.connection}};
     if (e.latencyMs >= 0) {
         out["latencyMs"] = e.latencyMs;
     } else {

@@ -2,8 +2,9 @@
 // The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
 //
 //   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
-//                       "status", "latencyMs", "fault", "quotaUnits"}, ...]} (quotaUnits: what
-//                       a YouTube request cost, null for the other services)
+//                       "status", "latencyMs", "fault", "quotaUnits", "connection"}, ...]}
+//                       (quotaUnits: what a YouTube request cost, null for the other services;
+//                       connection: the number of the connection that carried it)
 //   POST   /reset      services, faults, journal and quota figures back to the start:
 //                       {"reset": true}
 //   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",

@@ -38,6 +38,9 @@ struct JournalEntry {
     std::string fault;    // the fault or scenario that shaped the answer, "" for none
     long long latencyMs = -1;  // request read to answer written; -1 while still going
     long long quotaUnits = -1; // YouTube quota units the request cost; -1 for other services
+    // The connection that carried it, numbered across every listener: a client that keeps its
+    // connections alive shows the same number on each of its requests.
+    std::uint64_t connection = 0;
 };
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall, RateLimit };
