@@ -1837,8 +1837,8 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
         long long units;
     } calls[] = {
         {"GET", "liveStreams?part=id&mine=true", {}, 200, 1},
-        {"POST", "liveStreams?part=id,cdn", StreamBody("Quota"), 200, 50},
-        {"POST", "liveStreams?part=id,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
+        {"POST", "liveStreams?part=id,snippet,cdn", StreamBody("Quota"), 200, 50},
+        {"POST", "liveStreams?part=id,snippet,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
         {"GET", "liveBroadcasts?part=id", {}, 400, 1},  // no filter: refused, still a unit
         {"GET", "videoCategories?part=snippet&regionCode=US", {}, 200, 1},
     };
@@ -1863,7 +1863,7 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
     // Room for a list, not for an insert: the insert is refused as the service refuses it and
     // costs nothing.
     simulator.hub().Quota().SetBudget(54 + 10);
-    const Reply refused = Youtube("POST", "liveStreams?part=id,cdn", StreamBody("Over"));
+    const Reply refused = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Over"));
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(Reason(refused), "quotaExceeded");
     EXPECT_EQ(refused.json()["error"]["errors"][0]["domain"], "youtube.quota");
@@ -1874,7 +1874,7 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
     EXPECT_EQ(quota["total"], 0);
     EXPECT_EQ(quota["budget"], 64);
     EXPECT_TRUE(quota["methods"].empty());
-    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,cdn", StreamBody("After")).status, 200);
+    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("After")).status, 200);
     ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
 }
@@ -1888,7 +1888,7 @@ TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
         if (line.rfind("GoogleApisHost=", 0) == 0) apis = line.substr(15);
         if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
     }
-    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,cdn";
+    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,snippet,cdn";
     for (long expected : {200L, 200L, 403L}) {
         EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
     }
