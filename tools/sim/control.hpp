@@ -25,6 +25,10 @@
 //                       {"budget", "total", "remaining", "requests", "methods": {"liveBroadcasts.list": units,
 //                       ...}, "calls": {"liveBroadcasts.list": requests, ...}}
 //   POST   /quota/reset the figures back to zero (the budget stays): the report as above
+//   POST   /encoder/start {"streamKey", "health": "good|ok|bad"}: an encoder sends to the YouTube
+//                       stream of that key (it shows active, with that health) -> {"streamStatus"}
+//   POST   /encoder/stop  {"streamKey"}: it stops (the stream shows inactive); 404 for an
+//                       unknown key
 //   GET    /           the mode, the routes, the services' labels and the scenario names
 //
 // A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}, naming the

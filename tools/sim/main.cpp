@@ -112,6 +112,13 @@ constexpr char kUsage[] =
     "                               \"requests\": N, \"methods\": {\"liveBroadcasts.list\": UNITS,\n"
     "                               ...}, \"calls\": {\"liveBroadcasts.list\": REQUESTS, ...}}\n"
     "  quota reset                  the quota figures back to zero (the budget stays)\n"
+    "  encoder start|stop STREAM-KEY [--health good|ok|bad]\n"
+    "                               an encoder starts or stops sending to the YouTube\n"
+    "                               stream of that key: it shows active (with that health,\n"
+    "                               \"good\" unless told) or inactive. A broadcast goes to\n"
+    "                               testing or live only while its stream is active; one\n"
+    "                               with auto-start goes live by itself once it is, one\n"
+    "                               with auto-stop completes once it stops\n"
     "  faults                       the faults in force\n"
     "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
     "                               \"kind\": \"status|delay|hangup|reset|trickle|stall|ratelimit\",\n"
@@ -424,8 +431,8 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
-constexpr const char* kCommands[] = {"journal", "reset",    "faults",    "fault", "clear",
-                                     "scenario", "scenarios", "verify", "quota"};
+constexpr const char* kCommands[] = {"journal",  "reset",     "faults", "fault", "clear",
+                                     "scenario", "scenarios", "verify", "quota", "encoder"};
 
 // The journal's answer to "verify": a line on standard output when it holds the requests
 // asked for (0), else on standard error with the closest request it holds (1).
@@ -495,6 +502,17 @@ int RunControl(int argc, char** argv) {
         method = "GET", path = "/quota";
     } else if (command == "quota" && extra == 1 && std::string(argv[5]) == "reset") {
         method = "POST", path = "/quota/reset", table = true;
+    } else if (command == "encoder" && (extra == 2 || extra == 4) &&
+               (std::string(argv[5]) == "start" || std::string(argv[5]) == "stop")) {
+        const std::string action = argv[5];
+        vendrel::sim::Json feed = {{"streamKey", argv[6]}};
+        if (extra == 4) {
+            if (action != "start" || std::string(argv[7]) != "--health") {
+                return usage("encoder start takes --health good|ok|bad after the key");
+            }
+            feed["health"] = argv[8];
+        }
+        method = "POST", path = "/encoder/" + action, payload = vendrel::sim::Compact(feed);
     } else if (command == "faults" && extra == 0) {
         method = "GET", path = "/faults";
     } else if (command == "scenarios" && extra == 0) {
