@@ -72,22 +72,25 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
+// Valid from an hour ago for 30 days unless told otherwise (seconds from now). Without an
+// issuer the certificate signs itself: a CA, or with `selfSignedLeaf` a server's own.
 KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long serial,
-                    const char* altNames = "DNS:localhost,IP:127.0.0.1") {
+                    const char* altNames = "DNS:localhost,IP:127.0.0.1", long notBefore = -3600,
+                    long notAfter = 3600L * 24 * 30, bool selfSignedLeaf = false) {
     KeyAndCert out;
     out.key = NewKey();
     out.cert = X509_new();
     X509_set_version(out.cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial);
-    X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(out.cert), 3600L * 24 * 30);
+    X509_gmtime_adj(X509_getm_notBefore(out.cert), notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(out.cert), notAfter);
     X509_set_pubkey(out.cert, out.key);
     X509_NAME* name = X509_get_subject_name(out.cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509* issuerCert = issuer ? issuer->cert : out.cert;
     X509_set_issuer_name(out.cert, X509_get_subject_name(issuerCert));
-    if (issuer) {
+    if (issuer || selfSignedLeaf) {
         AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
         AddExtension(out.cert, issuerCert, NID_subject_alt_name, altNames);
         AddExtension(out.cert, issuerCert, NID_ext_key_usage, "serverAuth");
@@ -116,7 +119,8 @@ std::vector<char> TempDirPattern(const char* name) {
 struct Certificates {
     std::string dir;
     std::string trustedCaFile;
-    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf, wrongNameLeaf;
+    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf, wrongNameLeaf, expiredLeaf,
+        selfSigned;
 
     Certificates() {
         std::vector<char> pattern = TempDirPattern("vendrel-test-ca.XXXXXX");
@@ -127,6 +131,10 @@ struct Certificates {
         untrustedCa = MakeCert("Vendrel Untrusted CA", nullptr, 3);
         untrustedLeaf = MakeCert("localhost", &untrustedCa, 4);
         wrongNameLeaf = MakeCert("wrong-name.invalid", &trustedCa, 5, "DNS:wrong-name.invalid");
+        expiredLeaf = MakeCert("localhost", &trustedCa, 6, "DNS:localhost,IP:127.0.0.1",
+                               -3600L * 24 * 31, -3600L * 24);
+        selfSigned = MakeCert("localhost", nullptr, 7, "DNS:localhost,IP:127.0.0.1", -3600,
+                              3600L * 24 * 30, true);
         trustedCaFile = dir + "/ca.pem";
         FILE* f = std::fopen(trustedCaFile.c_str(), "w");
         if (!f) throw std::runtime_error("cannot write the CA file");
@@ -136,7 +144,8 @@ struct Certificates {
     ~Certificates() {
         std::remove(trustedCaFile.c_str());
         ::rmdir(dir.c_str());
-        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf, &wrongNameLeaf}) {
+        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf, &wrongNameLeaf,
+                         &expiredLeaf, &selfSigned}) {
             X509_free(kc->cert);
             EVP_PKEY_free(kc->key);
         }
@@ -457,6 +466,8 @@ FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
         Certificates& certs = Certs();
         const KeyAndCert& leaf = tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certs.trustedLeaf
                                  : tls_ == Tls::WrongName                          ? certs.wrongNameLeaf
+                                 : tls_ == Tls::Expired                            ? certs.expiredLeaf
+                                 : tls_ == Tls::SelfSigned                         ? certs.selfSigned
                                                                                    : certs.untrustedLeaf;
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx, leaf.cert);
