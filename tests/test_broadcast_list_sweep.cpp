@@ -52,7 +52,7 @@ std::string Ids(const YoutubeBroadcastList* list) {
     return ids;
 }
 
-class PagedListSweep : public ServiceTest {};
+class PagedListSweep : public OriginalServiceTest {};
 
 TEST_F(PagedListSweep, NoAllocationFailureGivesAShortList) {
 #ifdef SIGPIPE

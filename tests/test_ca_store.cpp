@@ -24,16 +24,16 @@ using namespace vendrel::test;
 
 namespace {
 
-class CaStoreTest : public ServiceTest {
+class CaStoreTest : public OriginalServiceTest {
 protected:
     void SetUp() override {
         if (!kSharedCaStore) GTEST_SKIP() << "this build's TLS keeps libcurl's own CA options";
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         ASSERT_EQ(SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()), 0);
     }
     void TearDown() override {
         SetCaStoreSeconds(3600);
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
     // A call on a connection of its own: the server closes it after the answer.
     int CallOnNewConnection() {

@@ -175,7 +175,7 @@ namespace {
 using namespace vendrel::fake;
 using namespace vendrel::test;
 
-class ExchangeReport : public ServiceTest {};
+class ExchangeReport : public OriginalServiceTest {};
 
 // The exchange notes its method, the URL's host and nothing of the path or query, the
 // status, and for a failed transfer libcurl's code, text and own detail; the credentials

@@ -44,10 +44,10 @@ const char kPlainHosts[][24] = {"TwitchWebHost", "UStreamGatewayHost"};
 
 // Every HTTPS service on `server`, every plain HTTP one (the UStream user API, the gateway,
 // the legacy Twitch page, NicoNico Live) on `plain`; the NicoNico login on `server`.
-class ReportOfServices : public ServiceTest {
+class ReportOfServices : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         for (const char* host : kHttpsHosts) PointAt(host, server);
         for (const char* host : kPlainHosts) PointAt(host, plain);
         // The UStream user API is asked over plain HTTP, its protected resources over HTTPS.

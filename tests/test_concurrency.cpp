@@ -15,7 +15,7 @@ namespace {
 using namespace vendrel::fake;
 using namespace vendrel::test;
 
-class Concurrency : public ServiceTest {};
+class Concurrency : public OriginalServiceTest {};
 
 TEST_F(Concurrency, IndependentCallsOnManyThreadsAllSucceed) {
     FakeServer plain(FakeServer::Tls::None);
@@ -111,7 +111,7 @@ const IngestFamily kFamilies[] = {
     {"Hitbox", "HitboxApiHost", HitboxList, GetHITBOXIngestServerCount, GetHITBOXIngestServer},
 };
 
-class IngestRefresh : public ServiceTest {};
+class IngestRefresh : public OriginalServiceTest {};
 
 // A host's UI thread reads the list while a background thread refreshes it: every read finds
 // an entry of one whole list, old or new, and none finds the list gone while the answers

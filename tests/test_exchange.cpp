@@ -28,7 +28,7 @@ using namespace vendrel::test;
 
 namespace {
 
-class ExchangeTest : public ServiceTest {
+class ExchangeTest : public OriginalServiceTest {
 protected:
     std::string Url(const std::string& path) const { return server.origin() + path; }
 };
@@ -309,16 +309,16 @@ TEST(RequestTargetTest, FollowsWhatLibcurlSendsThroughEachKindOfProxy) {
     }
 }
 
-class ReuseTest : public ServiceTest {
+class ReuseTest : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         ASSERT_EQ(SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str()), 0);
     }
     void TearDown() override {
         SetIdleSeconds(60);
         SetTotalSeconds(300);
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
     Answer Get(const KeepAliveServer& target) { return Exchange(Request::Get(target.origin() + "/x")); }
     KeepAliveServer keep;

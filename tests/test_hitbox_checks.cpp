@@ -14,10 +14,10 @@ namespace {
 
 using Check = int (*)(const char*, char*, int*);
 
-class HitboxChecks : public ServiceTest {
+class HitboxChecks : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("HitboxApiHost");
         std::memset(verdict, 'x', sizeof verdict);
     }

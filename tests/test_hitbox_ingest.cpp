@@ -34,10 +34,10 @@ std::string Answer(int servers) {
     return body + "]}";
 }
 
-class HitboxIngest : public ServiceTest {
+class HitboxIngest : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("HitboxApiHost");
     }
 

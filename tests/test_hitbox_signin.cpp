@@ -14,10 +14,10 @@ using namespace vendrel::test;
 
 namespace {
 
-class HitboxSignIn : public ServiceTest {
+class HitboxSignIn : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("HitboxApiHost");
         std::memset(out, 'x', sizeof out);
     }

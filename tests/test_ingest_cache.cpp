@@ -78,16 +78,16 @@ Entries FirstServers(int n) {
     return entries;
 }
 
-class IngestCache : public ServiceTest, public ::testing::WithParamInterface<Service> {
+class IngestCache : public OriginalServiceTest, public ::testing::WithParamInterface<Service> {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt(GetParam().hostSetting);
         ASSERT_EQ(SetTwitchClientId("client-1"), 0);
     }
     void TearDown() override {
         SetTwitchClientId("");
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
 
     int Count(const ScriptedAnswer& answer) {

@@ -35,10 +35,10 @@ const char kUrlAndStream[] = "<url>rtmp://nl.example/live</url><stream>lv1</stre
 
 constexpr unsigned kCapacity = 8192;
 
-class NicoNico : public ServiceTest {
+class NicoNico : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         Point("NicoSecureHost", "NicoSecurePort", server);
         Point("NicoLiveHost", "NicoLivePort", live);
         Clear();

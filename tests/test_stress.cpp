@@ -84,11 +84,11 @@ std::string Result(int code, const std::string& a, const std::string& b) {
     return Result(code, a) + "|" + b;
 }
 
-class Stress : public ServiceTest {
+class Stress : public OriginalServiceTest {
 protected:
     void SetUp() override {
         IgnoreBrokenPipes();
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         for (FakeServer* s : {&twitchApi, &twitchWeb, &hitbox, &ustreamWeb, &ustreamApi,
                               &nicoSecure, &nicoLive, &googleAccounts, &googleApis}) {
             s->SetHandler(Answer);
@@ -102,7 +102,7 @@ protected:
     void TearDown() override {
         ClosePingService(probe);
         SetTwitchClientId("");
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
 
     // Sets every library-wide value; the two variants are equivalent for every service:

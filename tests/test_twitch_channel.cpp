@@ -23,10 +23,10 @@ const std::vector<std::string> kOwnHeaders = {"Accept:", "Content-Type:", "Clien
 
 std::string Channel(const std::string& members) { return "{\"_id\":123," + members + "}"; }
 
-class TwitchChannel : public ServiceTest {
+class TwitchChannel : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("TwitchApiHost");
         PointAt("TwitchWebHost", plain);
         ASSERT_EQ(SetTwitchClientId("client-1"), 0);

@@ -39,10 +39,10 @@ std::pair<std::string, std::string> Server(int i) {
     return {"S" + std::to_string(i), "rtmp://s" + std::to_string(i) + ".example/app/"};
 }
 
-class TwitchIngest : public ServiceTest {
+class TwitchIngest : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("TwitchApiHost");
         ASSERT_EQ(SetTwitchClientId("client-1"), 0);
     }

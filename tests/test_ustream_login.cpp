@@ -32,11 +32,11 @@ std::string Gateway(const std::string& address, const std::string& token) {
 const char kAbcDigest[] = "A9993E364706816ABA3E25717850C26C9CD0D89D";
 const char kEmptyDigest[] = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
 
-class UStreamLogin : public ServiceTest {
+class UStreamLogin : public OriginalServiceTest {
 protected:
-    UStreamLogin() : ServiceTest(FakeServer::Tls::None) {}
+    UStreamLogin() : OriginalServiceTest(FakeServer::Tls::None) {}
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("UStreamApiHost");
         PointAt("UStreamGatewayHost", gateway);
         Clear();

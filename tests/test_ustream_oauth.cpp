@@ -40,10 +40,10 @@ const std::string kThree = Channels(Channel("k1", "First", "http://u/1") +
                                     Channel("k2", "Second &amp; more", "http://u/2") +
                                     Channel("k3", "Third", "http://u/3"));
 
-class UStreamOAuth : public ServiceTest {
+class UStreamOAuth : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("UStreamWebHost");
         PointAt("UStreamApiHost");
         ASSERT_EQ(SetVendrelSetting("UStreamClientId", "0123456789abcdef0123456789abcdef01234567"), 0);

@@ -40,10 +40,10 @@ const std::string kList = Channels(
     Channel(" key=\"k2\"", Title("Show"), Urls(Rtmp("rtmp://a/show") + Rtmp("rtmp://b/show"))));
 const std::string kKey = Authorization("<streaming_key>SK-1</streaming_key>");
 
-class UStreamStream : public ServiceTest {
+class UStreamStream : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("UStreamApiHost");
         Clear();
     }

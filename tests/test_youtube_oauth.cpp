@@ -21,10 +21,10 @@ namespace {
 // The headers these calls set themselves (or that curl sets in their place).
 const std::vector<std::string> kOwnHeaders = {"Content-Type:", "Authorization:"};
 
-class YoutubeOauth : public ServiceTest {
+class YoutubeOauth : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("GoogleAccountsHost");
         ASSERT_EQ(SetVendrelSetting("GoogleApisHost", apis.hostPort().c_str()), 0);
         std::memset(&client, 0, sizeof client);

@@ -16,10 +16,10 @@ using namespace vendrel::test;
 
 namespace {
 
-class YoutubeUser : public ServiceTest {
+class YoutubeUser : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("GoogleApisHost");
         Clear();
     }

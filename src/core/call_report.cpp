@@ -252,7 +252,7 @@ int Finish(int result) {
     return result;
 }
 
-VendrelCallReport Current() { return gReport.record; }
+VendrelCallReport Copy() { return gReport.record; }
 
 std::string_view UrlHost(std::string_view url) {
     const std::size_t scheme = url.find("://");
@@ -268,6 +268,6 @@ std::string_view UrlHost(std::string_view url) {
 
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
-    *report = vendrel::report::Current();
+    *report = vendrel::report::Copy();
     return ResultOk;
 }

@@ -49,7 +49,7 @@ void LeftBehind(std::string_view what);
 int Finish(int result);
 
 // A copy of the calling thread's report.
-VendrelCallReport Current();
+VendrelCallReport Copy();
 
 // The host[:port] part of a URL (after "scheme://", before the first "/", "?" or "#").
 std::string_view UrlHost(std::string_view url);

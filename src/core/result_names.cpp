@@ -60,6 +60,12 @@ ResultWords WordsFor(int result) {
             return {"ResultStreamKeyMissing", "the answer carries no stream key"};
         case ResultEmbedSettingRejected:
             return {"ResultEmbedSettingRejected", "the service refused the embed setting"};
+        case ResultRateLimited:
+            return {"ResultRateLimited",
+                    "the service refused the request for its rate or quota: try again later"};
+        case ResultStreamingNotEnabled:
+            return {"ResultStreamingNotEnabled",
+                    "the channel cannot stream live: live streaming is not enabled for it"};
     }
     return kUnknown;
 }

@@ -39,6 +39,7 @@ enum class Setting {
     CaBundle,
     ServiceApi,
     TlsRevocation,
+    IngestProtocol,
     Count
 };
 
@@ -65,7 +66,7 @@ public:
 
 private:
     static SettingsSnapshot Now();
-    friend SettingsSnapshot CurrentSettings();
+    friend SettingsSnapshot LatestSettings();
     friend const SettingsSnapshot& ReadingSnapshot(SettingsSnapshot& unpinned);
     friend ProxyRoute GetProxyRoute();
     std::shared_ptr<const SettingsValues> values_;  // null: every value at its default
@@ -73,7 +74,7 @@ private:
 
 // The values as they are now, ignoring any pin (the pool follows them to close handles whose
 // settings changed).
-SettingsSnapshot CurrentSettings();
+SettingsSnapshot LatestSettings();
 
 // The frame of one call on the calling thread: the first read of a setting while it is
 // alive takes a snapshot, and every later read on this thread sees that same snapshot, until
@@ -129,8 +130,9 @@ void ResetSettings();
 std::string GetProxy();
 
 // The proxy as the requests use it: its address without credentials, for libcurl's proxy
-// option, and the user and password apart from it, percent-decoded as libcurl would decode
-// them from the text, for its proxy user and password options (which take them as they are).
+// option, and the user and password apart from it, percent-decoded once as libcurl would
+// decode them from the text: what the proxy is to receive (the exchange hands them to
+// libcurl's proxy user and password options in the form that libcurl passes on as that).
 // So libcurl never holds the credentials in a text it may quote in an error.
 struct ProxyRoute {
     std::string address;          // [scheme://]host[:port][/...]; empty: no proxy

@@ -242,7 +242,7 @@ CarriedSettings CarriedBy(const SettingsSnapshot& settings) {
                            std::string(settings.Get(Setting::TlsRevocation))};
 }
 
-void CloseHandlesOfChangedSettings() { ThePool().Follow(CurrentSettings()); }
+void CloseHandlesOfChangedSettings() { ThePool().Follow(LatestSettings()); }
 
 void SetIdleSeconds(long seconds) { gIdleSeconds = seconds > 0 ? seconds : 60; }
 long IdleSeconds() { return gIdleSeconds.load(); }

@@ -18,6 +18,7 @@
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/signin_face.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -70,37 +71,9 @@ std::optional<int> PollVerdict(const Answer& answer) {
     return std::nullopt;
 }
 
-// Google's documented endpoints of the device flow, or the accounts host's legacy paths in
-// the original face.
-std::string DeviceCodeUrl() {
-    return SpeaksCurrentApi() ? HttpsUrl(Setting::GoogleOAuthHost, "/device/code")
-                              : HttpsUrl(Setting::GoogleAccountsHost, "/o/oauth2/device/code");
-}
-std::string TokenUrl() {
-    return SpeaksCurrentApi() ? HttpsUrl(Setting::GoogleOAuthHost, "/token")
-                              : HttpsUrl(Setting::GoogleAccountsHost, "/o/oauth2/token");
-}
-
-// The grant type of the documented device flow (the DeviceGrantType setting holds the
-// legacy one, read only in the original face).
-constexpr const char* kDeviceGrantType = "urn:ietf:params:oauth:grant-type:device_code";
-
-// The device grant's poll: the documented form names the code device_code, the legacy
-// form code, with the grant type of its setting.
-std::string DeviceGrantForm(const std::string& id, const std::string& secret,
-                            const std::string& escapedCode) {
-    if (SpeaksCurrentApi()) {
-        return Format("client_id=%s&client_secret=%s&device_code=%s&grant_type=%s", id.c_str(),
-                      secret.c_str(), escapedCode.c_str(), kDeviceGrantType);
-    }
-    return Format("client_id=%s&client_secret=%s&code=%s&grant_type=%s", id.c_str(),
-                  secret.c_str(), escapedCode.c_str(),
-                  GetSetting(Setting::DeviceGrantType).c_str());
-}
-
 int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDeviceCode* device) {
     const Answer answer = Exchange(
-        Request::Post(DeviceCodeUrl(),
+        Request::Post(SigninFaceOfCall().deviceCodeUrl(),
                       Format("client_id=%s&scope=%s", UrlEscaped(clientId).c_str(),
                              scopes.c_str()))
             .Header("Content-Type:  application/x-www-form-urlencoded"));
@@ -129,13 +102,8 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
 // Every token request posts a form to the token endpoint; the form content type is the
 // transfer's default for a POST body.
 Answer PostToTokenEndpoint(const std::string& form) {
-    return Exchange(Request::Post(TokenUrl(), form));
+    return Exchange(Request::Post(SigninFaceOfCall().tokenUrl(), form));
 }
-
-constexpr const char* kOutOfBandBlocked =
-    "Google blocks the authorization code grant with the out-of-band redirect "
-    "(urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023; use the device "
-    "grant (flowKind 0)";
 
 bool IsDeviceGrant(const YoutubeOauth2Client& client) {
     return client.flowKind == 0 || client.flowKind == 4;
@@ -177,19 +145,16 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
         }
         report::Secret(FieldText(client->clientSecret));
         report::Secret(code);
-        // Google refuses the out-of-band redirect for every client: asking would only
-        // spend the user's code.
-        if (!IsDeviceGrant(*client) && SpeaksCurrentApi()) {
-            report::Step("authorization code grant");
-            report::ServiceError("", kOutOfBandBlocked);
-            return ResultInvalidArgument;
+        const SigninFace& face = SigninFaceOfCall();
+        if (!IsDeviceGrant(*client)) {
+            if (const int refused = face.authorizationCodeGrant()) return refused;
         }
         const std::string id = UrlEscaped(FieldText(client->clientId));
         const std::string secret = UrlEscaped(FieldText(client->clientSecret));
         const std::string escapedCode = UrlEscaped(code);
         const std::string form =
             IsDeviceGrant(*client)
-                ? DeviceGrantForm(id, secret, escapedCode)
+                ? face.deviceGrantForm(id, secret, escapedCode)
                 : Format("code=%s&client_id=%s&client_secret=%s"
                          "&redirect_uri=urn:ietf:wg:oauth:2.0:oob&grant_type=authorization_code",
                          escapedCode.c_str(), id.c_str(), secret.c_str());

@@ -21,18 +21,18 @@ inline void IgnoreBrokenPipes() {
 #endif
 }
 
-class AllServicesTest : public ServiceTest {
+class AllServicesTest : public OriginalServiceTest {
 protected:
     void SetUp() override {
         IgnoreBrokenPipes();
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         for (fake::FakeServer* s : {&tlsServer, &plainServer}) s->SetHandler(SuccessAnswer);
         SetPingPort(plainServer.port());
         PointEveryService(false);
     }
     void TearDown() override {
         SetTwitchClientId("");
-        ServiceTest::TearDown();
+        OriginalServiceTest::TearDown();
     }
 
     // Every host setting at the two servers; the third-party UStream calls read the XML API

@@ -1,8 +1,9 @@
 #pragma once
-// The fixture of every service test: settings back at their defaults, no proxy, the fake
-// server's CA trusted, and one fake HTTPS server to point host settings at. The calls speak
-// the services' original face, which the fake answers of these tests were written for;
-// tests of today's services use CurrentServiceTest.
+// The fixtures of the service tests: settings back at their defaults, no proxy, the fake
+// server's CA trusted, and one fake HTTPS server to point host settings at. Each names the
+// face its calls speak: OriginalServiceTest the services' original recipes, which most fake
+// answers of these tests were written for (not the library's default); CurrentServiceTest
+// the services as they answer today.
 #include <gtest/gtest.h>
 
 #include "core/exchange.hpp"
@@ -12,9 +13,10 @@
 
 namespace vendrel::test {
 
-class ServiceTest : public ::testing::Test {
+class FakeServiceTest : public ::testing::Test {
 protected:
-    explicit ServiceTest(fake::FakeServer::Tls tls = fake::FakeServer::Tls::Trusted) : server(tls) {}
+    FakeServiceTest(const char* serviceApi, fake::FakeServer::Tls tls)
+        : server(tls), serviceApi_(serviceApi) {}
 
     void SetUp() override {
         ResetSettings();
@@ -36,16 +38,19 @@ protected:
     fake::FakeServer server;
 
 protected:
-    const char* serviceApi_ = "original";
+    const char* serviceApi_;
 };
 
-// The fixture of tests of the services as they answer today.
-class CurrentServiceTest : public ServiceTest {
+class OriginalServiceTest : public FakeServiceTest {
+protected:
+    explicit OriginalServiceTest(fake::FakeServer::Tls tls = fake::FakeServer::Tls::Trusted)
+        : FakeServiceTest("original", tls) {}
+};
+
+class CurrentServiceTest : public FakeServiceTest {
 protected:
     explicit CurrentServiceTest(fake::FakeServer::Tls tls = fake::FakeServer::Tls::Trusted)
-        : ServiceTest(tls) {
-        serviceApi_ = "current";
-    }
+        : FakeServiceTest("current", tls) {}
 };
 
 }  // namespace vendrel::test

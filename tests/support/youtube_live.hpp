@@ -27,10 +27,10 @@ inline const std::vector<std::string> kReadHead = {"Authorization: Bearer tok"};
 inline const std::vector<std::string> kWriteHead = {"Authorization: Bearer tok",
                                                     "Content-Type:  application/json"};
 
-class YoutubeLive : public ServiceTest {
+class YoutubeLive : public OriginalServiceTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        OriginalServiceTest::SetUp();
         PointAt("GoogleApisHost");
     }
 };
