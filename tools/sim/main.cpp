@@ -87,7 +87,8 @@ constexpr char kUsage[] =
     "\n"
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
-    "  POST /scenario, GET /quota, POST /quota/reset, GET / (the routes and scenarios).\n"
+    "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,\n"
+    "  GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
     "                               parts and credential values masked),\n"
@@ -104,16 +105,21 @@ constexpr char kUsage[] =
     "  quota reset                  the quota figures back to zero (the budget stays)\n"
     "  faults                       the faults in force\n"
     "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
-    "                               \"kind\": \"status|delay|hangup|reset|trickle|stall\",\n"
+    "                               \"kind\": \"status|delay|hangup|reset|trickle|stall|ratelimit\",\n"
     "                               \"status\": 503, \"body\": \"...\", \"ms\": 200, \"chunk\": 1,\n"
-    "                               \"times\": 1 or \"always\"}\n"
+    "                               \"seconds\": 60, \"times\": 1 or \"always\"}; ratelimit answers\n"
+    "                               429 as the service does (Twitch: Ratelimit-Limit,\n"
+    "                               -Remaining, -Reset; the others: Retry-After), for\n"
+    "                               \"seconds\"\n"
     "  clear [ID]                   clear every fault (and scenario), or one\n"
     "  verify METHOD PATH [--count N]\n"
     "                               exit 0 when the journal holds a request (exactly N\n"
     "                               with --count) of that method (\"*\" for any) whose path\n"
     "                               matches PATH (\"*\" matches any run; a PATH with \"?\" is\n"
     "                               matched with the query, else without), 1 otherwise\n"
-    "  scenario NAME [POLLS]        set a scenario:\n";
+    "  scenarios                    the scenarios in force, with their faults\n"
+    "  scenario NAME [POLLS]        set a scenario, in place of any in force on the same\n"
+    "                               routes:\n";
 
 constexpr char kUsageEnd[] =
     "\n"
@@ -352,7 +358,8 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
-constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify", "quota"};
+constexpr const char* kCommands[] = {"journal", "reset",    "faults",    "fault", "clear",
+                                     "scenario", "scenarios", "verify", "quota"};
 
 // The journal's answer to "verify": a line on standard output when it holds the requests
 // asked for (0), else on standard error with the closest request it holds (1).
@@ -411,6 +418,8 @@ int RunControl(int argc, char** argv) {
         method = "POST", path = "/quota/reset", table = true;
     } else if (command == "faults" && extra == 0) {
         method = "GET", path = "/faults";
+    } else if (command == "scenarios" && extra == 0) {
+        method = "GET", path = "/scenarios";
     } else if (command == "fault" && extra == 1) {
         method = "POST", path = "/faults", payload = argv[5];
     } else if (command == "clear" && extra <= 1) {
