@@ -1602,9 +1602,9 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     const Outcome offline = RunCli({"--help"});
     // The example names no fixed file in a shared folder, and its wait ends.
     EXPECT_TRUE(Contains(offline.out, "dir=$(mktemp -d)")) << offline;
-    EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;
     EXPECT_TRUE(Contains(offline.out, "[ -e \"$dir/sim.ready\" ] || { echo 'vendrel-sim did not start' >&2; exit 1; }"))
         << offline;
+    EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;  // no name another user could plant first
 }
 
 }  // namespace exits

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -886,7 +887,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
     } cases[] = {
         {R"({"kind": "status", "status": 401, "body": "{\"error\": \"Unauthorized\"}"})", ResultUnauthorized, "status", 401},
         {R"({"kind": "status", "status": 503, "body": "busy", "contentType": "text/plain"})", ResultFailed, "status", 503},
-        {R"({"kind": "hangup"})", ResultTransportFailed, "hangup", 0},
+        // On a kept-alive connection libcurl sends a GET that met a closed connection once
+        // more on a new one: the fault holds until cleared, so the second attempt meets it too.
+        {R"({"kind": "hangup", "times": "always"})", ResultTransportFailed, "hangup", 0},
         {R"({"kind": "reset"})", ResultTransportFailed, "reset", 200},
         {R"({"kind": "stall", "ms": 2500})", ResultTransportFailed, "stall", 200},
         {R"({"kind": "delay", "ms": 300})", ResultOk, "delay", 200},
@@ -907,6 +910,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
         EXPECT_EQ(last["status"], c.journalStatus);
         if (std::string(c.journalFault) == "delay") {
             EXPECT_GE(last["latencyMs"].get<long>(), 300);
+        }
+        if (fault.contains("times")) {
+            ASSERT_EQ(Control(Method::Delete, "/faults").status, 200);
         }
         // Once was the default: the next call is served as usual.
         EXPECT_EQ(ReadChannel(kTwitchToken).result, 0) << c.fault;
@@ -1106,7 +1112,21 @@ namespace {
 struct Reply {
     long status = 0;
     std::string body;
+    std::string head;  // the header lines as received
     nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+    // The value of a header line (name in any case), or "".
+    std::string header(const std::string& name) const {
+        for (const std::string& line : Lines(head)) {
+            if (line.size() > name.size() && line[name.size()] == ':' &&
+                strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+                std::string value = line.substr(name.size() + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+                return value;
+            }
+        }
+        return {};
+    }
 };
 Reply Send(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
            const std::optional<std::string>& body = std::nullopt, const std::string& ca = fake::TrustedCaFile()) {
@@ -1129,6 +1149,11 @@ Reply Send(const std::string& method, const std::string& url, const std::vector<
         return size * count;
     });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.head);
     if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
@@ -1256,24 +1281,63 @@ TEST_F(SimulatedToday, TwitchIngestHostListsServersWithoutCredentials) {
     const Reply reply = Send("GET", Https(Setting::TwitchIngestHost, "/ingests"));
     ASSERT_EQ(reply.status, 200);
     const nlohmann::json ingests = reply.json()["ingests"];
-    ASSERT_EQ(ingests.size(), 4u);
-    for (const nlohmann::json& ingest : ingests) {
+    ASSERT_EQ(ingests.size(), 5u);
+    int defaults = 0;
+    for (std::size_t i = 0; i < ingests.size(); ++i) {
+        const nlohmann::json& ingest = ingests[i];
         const std::string plain = ingest["url_template"], secure = ingest["url_template_secure"];
         EXPECT_EQ(plain.rfind("rtmp://", 0), 0u) << plain;
         EXPECT_EQ(secure.rfind("rtmps://", 0), 0u) << secure;
-        EXPECT_NE(plain.find("/app/{stream_key}"), std::string::npos) << plain;
-        EXPECT_TRUE(ingest["priority"].is_number_integer());
-        EXPECT_TRUE(ingest["_id"].is_number_integer());
+        EXPECT_EQ(plain.substr(plain.size() - 17), "/app/{stream_key}") << plain;
+        EXPECT_EQ(secure.substr(secure.size() - 17), "/app/{stream_key}") << secure;
+        EXPECT_EQ(ingest["priority"], i);  // listed lowest first
+        EXPECT_EQ(ingest["_id"], i);
+        EXPECT_EQ(ingest["availability"], 1.0);
+        defaults += ingest["default"] == true;
     }
-    EXPECT_EQ(ingests[0]["name"], "US West: San Jose, CA");
+    EXPECT_EQ(ingests[0]["name"], "Default");
     EXPECT_EQ(ingests[0]["default"], true);
+    EXPECT_EQ(defaults, 1);
 }
+
+// Twitch as strict as its reference pages: every token its own client, user and scopes.
+class SimTwitch : public SimulatedToday {
+protected:
+    std::string Id(const std::string& path) const { return Https(Setting::TwitchIdHost, path); }
+    std::string Api(const std::string& path) const { return Https(Setting::TwitchApiHost, path); }
+
+    static std::string DevicePoll(const std::string& client, const std::string& code) {
+        return "client_id=" + client + "&device_code=" + code +
+               "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    }
+    // A device sign-in run to its tokens: {access, refresh}.
+    std::pair<std::string, std::string> SignIn(const std::string& client, const std::string& scopes) {
+        const Reply code = Send("POST", Id("/oauth2/device"), kForm, "client_id=" + client + "&scopes=" + scopes);
+        EXPECT_EQ(code.status, 200) << code.body;
+        const std::string deviceCode = code.json().value("device_code", "");
+        for (int poll = 0; poll < 10; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Reply answer = Send("POST", Id("/oauth2/token"), kForm, DevicePoll(client, deviceCode));
+            if (answer.status == 200) return {answer.json()["access_token"], answer.json()["refresh_token"]};
+        }
+        ADD_FAILURE() << "no tokens for " << client;
+        return {};
+    }
+    static std::vector<std::string> Helix(const std::string& client, const std::string& token) {
+        return {"Client-Id: " + client, "Authorization: Bearer " + token, "Content-Type: application/json"};
+    }
+    static void ExpectUnauthorized(const Reply& reply, const std::string& message) {
+        EXPECT_EQ(reply.status, 401) << reply.body;
+        EXPECT_EQ(reply.json(), nlohmann::json({{"error", "Unauthorized"}, {"status", 401}, {"message", message}}))
+            << reply.body;
+    }
+};
 
 // https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
 // /docs/authentication/refresh-tokens/, /docs/authentication/validate-tokens/
-TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
-    const std::string device = Https(Setting::TwitchIdHost, "/oauth2/device");
-    const std::string token = Https(Setting::TwitchIdHost, "/oauth2/token");
+TEST_F(SimTwitch, DeviceCodesGiveTokensOnceAndRefreshTokensRotate) {
+    const std::string device = Id("/oauth2/device");
+    const std::string token = Id("/oauth2/token");
     const Reply code = Send("POST", device, kForm, "client_id=public-client&scopes=channel%3Aread%3Astream_key");
     ASSERT_EQ(code.status, 200);
     EXPECT_EQ(code.json()["interval"], 1);
@@ -1281,60 +1345,353 @@ TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
     const std::string deviceCode = code.json()["device_code"];
     EXPECT_EQ(Send("POST", device, kForm, "scopes=x").status, 400);
 
-    const std::string poll = "client_id=public-client&scopes=channel%3Aread%3Astream_key&device_code=" + deviceCode +
-                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const std::string poll = DevicePoll("public-client", deviceCode);
     const auto message = [&](const std::string& form) { return Send("POST", token, kForm, form).json()["message"]; };
     EXPECT_EQ(message(poll), "authorization_pending");
     EXPECT_EQ(message(poll), "slow_down");  // at once: too soon
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(message(poll), "authorization_pending");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(message(DevicePoll("another-client", deviceCode)), "invalid device code");
     const Reply granted = Send("POST", token, kForm, poll);
     ASSERT_EQ(granted.status, 200) << granted.body;
-    EXPECT_EQ(granted.json()["access_token"], kTwitchToken);
+    const std::string access = granted.json()["access_token"];
+    EXPECT_NE(access, kTwitchToken);
     EXPECT_EQ(granted.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
     EXPECT_EQ(granted.json()["token_type"], "bearer");
-    EXPECT_EQ(message("client_id=public-client&device_code=made-up&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-"
-                      "type%3Adevice_code"),
-              "invalid device code");
-    EXPECT_EQ(message("client_id=another-client&device_code=" + deviceCode +
-                      "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"),
-              "invalid device code");
+    // The code is spent: polled again, it is one Twitch does not know, and no second token comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Reply again = Send("POST", token, kForm, poll);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(again.json()["message"], "invalid device code");
+    EXPECT_EQ(message(DevicePoll("public-client", "made-up")), "invalid device code");
 
     // Scenarios: the user said no, or the code ran out.
+    const std::string fresh = Send("POST", device, kForm, "client_id=public-client").json()["device_code"];
     for (const auto& [scenario, said] : {std::pair{"twitch-device-denied", "authorization_denied"},
                                          std::pair{"twitch-device-expired", "invalid device code"}}) {
         Scenario(std::string(R"({"name": ")") + scenario + "\"}");
-        EXPECT_EQ(message(poll), said);
+        EXPECT_EQ(message(DevicePoll("public-client", fresh)), said);
         Control(Method::Delete, "/faults");
     }
 
-    // The check names the token's user, application and scopes.
-    const std::string validate = Https(Setting::TwitchIdHost, "/oauth2/validate");
-    const Reply valid = Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken});
+    // The check names the token's own application, user and scopes: the demo token keeps its
+    // own client after another client's sign-in.
+    const std::string validate = Id("/oauth2/validate");
+    const Reply valid = Send("GET", validate, {"Authorization: OAuth " + access});
     ASSERT_EQ(valid.status, 200);
     EXPECT_EQ(valid.json()["login"], "simchannel");
     EXPECT_EQ(valid.json()["user_id"], "123456");
     EXPECT_EQ(valid.json()["client_id"], "public-client");
     EXPECT_EQ(valid.json()["scopes"], nlohmann::json::array({"channel:read:stream_key"}));
     EXPECT_GT(valid.json()["expires_in"].get<int>(), 0);
+    EXPECT_EQ(Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken}).json()["client_id"],
+              "sim-twitch-client");
     const Reply invalid = Send("GET", validate, {"Authorization: OAuth stale"});
     EXPECT_EQ(invalid.status, 401);
     EXPECT_EQ(invalid.json()["message"], "invalid access token");
 
-    // Each refresh token is good once, with a secret or without (a public client).
+    // Each refresh token is good once, for its own client, with a secret or without (a public
+    // client); each refresh brings a new access token that works.
     std::string refresh = granted.json()["refresh_token"];
+    EXPECT_EQ(Send("POST", token, kForm, "grant_type=refresh_token&client_id=another-client&refresh_token=" + refresh)
+                  .json()["message"],
+              "Invalid refresh token");
     for (const char* secret : {"", "&client_secret=sim-secret"}) {
         const std::string form = "grant_type=refresh_token&client_id=public-client" + std::string(secret) +
                                  "&refresh_token=" + refresh;
         const Reply renewed = Send("POST", token, kForm, form);
         ASSERT_EQ(renewed.status, 200) << renewed.body;
-        EXPECT_EQ(renewed.json()["access_token"], kTwitchToken);
         EXPECT_NE(renewed.json()["refresh_token"], refresh);
+        EXPECT_EQ(renewed.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
+        EXPECT_EQ(Send("GET", validate, {"Authorization: OAuth " + renewed.json()["access_token"].get<std::string>()})
+                      .json()["client_id"],
+                  "public-client");
         const Reply replayed = Send("POST", token, kForm, form);
         EXPECT_EQ(replayed.status, 400);
         EXPECT_EQ(replayed.json()["message"], "Invalid refresh token");
         refresh = renewed.json()["refresh_token"];
+    }
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-stream-key (channel:read:stream_key),
+// #modify-channel-information (channel:manage:broadcast); the broadcaster is the token's user.
+TEST_F(SimTwitch, TokensAreCheckedForTheirClientScopeAndUser) {
+    const auto [keyOnly, ignored1] = SignIn("key-app", "channel%3Aread%3Astream_key");
+    const auto [manageOnly, ignored2] = SignIn("manage-app", "channel%3Amanage%3Abroadcast");
+    const std::string key = Api("/helix/streams/key?broadcaster_id=123456");
+    const std::string own = Api("/helix/channels?broadcaster_id=123456");
+    const std::string title = R"({"title": "checked"})";
+
+    EXPECT_EQ(Send("GET", key, Helix("key-app", keyOnly)).status, 200);
+    EXPECT_EQ(Send("PATCH", own, Helix("manage-app", manageOnly), title).status, 204);
+    ExpectUnauthorized(Send("PATCH", own, Helix("key-app", keyOnly), title), "Missing scope: channel:manage:broadcast");
+    ExpectUnauthorized(Send("GET", key, Helix("manage-app", manageOnly)), "Missing scope: channel:read:stream_key");
+    // Another application's token, with scopes or without.
+    ExpectUnauthorized(Send("GET", key, Helix("manage-app", keyOnly)), "Client ID and OAuth token do not match");
+    ExpectUnauthorized(Send("GET", Api("/helix/users"), Helix("key-app", manageOnly)),
+                       "Client ID and OAuth token do not match");
+    // Someone else's channel.
+    ExpectUnauthorized(Send("GET", Api("/helix/streams/key?broadcaster_id=654321"), Helix("key-app", keyOnly)),
+                       "The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
+    ExpectUnauthorized(Send("PATCH", Api("/helix/channels?broadcaster_id=654321"), Helix("manage-app", manageOnly), title),
+                       "The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
+    // The demo token holds both scopes and is taken with any client ID.
+    EXPECT_EQ(Send("GET", key, Helix("any-app", kTwitchToken)).status, 200);
+    EXPECT_EQ(Send("PATCH", own, Helix("any-app", kTwitchToken), title).status, 204);
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-users, #get-channel-information, #get-games:
+// a list is sent as the parameter repeated.
+TEST_F(SimTwitch, RepeatedParametersAreReadWholeAndLoginsInAnyCase) {
+    const auto data = [](const std::string& path) {
+        return Send("GET", Https(Setting::TwitchApiHost, path), kHelix).json()["data"];
+    };
+    const nlohmann::json users = data("/helix/users?login=simchannel&login=OtherChannel&login=SIMCHANNEL&login=nobody");
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_EQ(users[0]["login"], "simchannel");
+    EXPECT_EQ(users[1]["id"], "654321");
+    EXPECT_EQ(users[2]["login"], "simchannel");
+    EXPECT_EQ(data("/helix/users?id=654321&login=simchannel").size(), 2u);
+    const nlohmann::json channels = data("/helix/channels?broadcaster_id=123456&broadcaster_id=654321");
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[1]["broadcaster_login"], "otherchannel");
+    EXPECT_EQ(data("/helix/games?name=Simulated%20Game&name=Just%20Chatting&id=1002").size(), 3u);
+    std::string many = "/helix/users?id=1";
+    for (int i = 0; i < 100; ++i) many += "&login=x" + std::to_string(i);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, many), kHelix).status, 400);
+}
+
+// https://dev.twitch.tv/docs/api/reference/#modify-channel-information: every field optional,
+// tags at most 10 of at most 25 characters without spaces or special characters.
+TEST_F(SimTwitch, ChannelUpdateOfTagsOrLanguageAlone) {
+    const std::string own = Api("/helix/channels?broadcaster_id=123456");
+    const auto read = [&] { return Send("GET", own, kHelix).json()["data"][0]; };
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"tags": ["English", "Simulated"]})").status, 204);
+    EXPECT_EQ(read()["tags"], nlohmann::json::array({"English", "Simulated"}));
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"broadcaster_language": "de"})").status, 204);
+    EXPECT_EQ(read()["broadcaster_language"], "de");
+    EXPECT_EQ(read()["title"], "Playing in the simulator");
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"tags": []})").status, 204);
+    EXPECT_TRUE(read()["tags"].empty());
+    for (const char* refused : {R"({"tags": ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"]})",
+                                R"({"tags": ["two words"]})", R"({"tags": ["abcdefghijklmnopqrstuvwxyz"]})",
+                                R"({"tags": [""]})", R"({"tags": "English"})", R"({})"}) {
+        const Reply reply = Send("PATCH", own, HelixJson(), refused);
+        EXPECT_EQ(reply.status, 400) << refused;
+        EXPECT_EQ(reply.json()["error"], "Bad Request") << refused;
+    }
+}
+
+// https://dev.twitch.tv/docs/api/reference/#search-categories, #get-streams
+TEST_F(SimTwitch, SearchCategoriesAndStreams) {
+    const auto get = [](const std::string& path) { return Send("GET", Https(Setting::TwitchApiHost, path), kHelix); };
+    const nlohmann::json found = get("/helix/search/categories?query=SIMULATED").json()["data"];
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], nlohmann::json({{"box_art_url", "https://static-cdn.jtvnw.sim.invalid/ttv-boxart/1001-{width}x{height}.jpg"},
+                                        {"name", "Simulated Game"},
+                                        {"id", "1001"}}));
+    EXPECT_EQ(get("/helix/search/categories?query=game%20simulated").json()["data"].size(), 2u);  // every word
+    EXPECT_EQ(get("/helix/search/categories?query=simulated&first=1").json()["data"].size(), 1u);
+    EXPECT_TRUE(get("/helix/search/categories?query=zzz").json()["data"].empty());
+    for (const char* refused : {"", "?query=", "?query=a&first=0", "?query=a&first=101", "?query=a&first=x"}) {
+        EXPECT_EQ(get(std::string("/helix/search/categories") + refused).status, 400) << refused;
+    }
+
+    EXPECT_TRUE(get("/helix/streams?user_login=simchannel").json()["data"].empty());  // offline
+    const nlohmann::json live = get("/helix/streams?user_login=simchannel&user_login=OtherChannel").json()["data"];
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]["user_login"], "otherchannel");
+    EXPECT_EQ(live[0]["type"], "live");
+    EXPECT_EQ(live[0]["viewer_count"], 42);
+    EXPECT_EQ(live[0]["started_at"], "2024-01-01T12:00:00Z");
+    EXPECT_EQ(live[0]["game_name"], "Just Chatting");
+    EXPECT_TRUE(live[0]["title"].is_string());
+    EXPECT_EQ(get("/helix/streams?user_id=654321").json()["data"].size(), 1u);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, "/helix/streams"), {"Client-Id: c"}).status, 401);
+}
+
+// The library's road through today's Twitch: a device sign-in, then the key, the channel
+// changed by its login in another case and read back, the check, a refresh, the ingest list.
+TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
+    TwitchDeviceCode code{};
+    ASSERT_EQ(SendTwitchDeviceCodeRequest("sim-test-client", "", &code), 0);
+    char access[VENDREL_TWITCH_TOKEN_CAPACITY], refresh[VENDREL_TWITCH_TOKEN_CAPACITY];
+    unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+    int expiresIn = 0, result = ResultPending;
+    for (int poll = 0; poll < 10 && (result == ResultPending || result == ResultSlowDown); ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        accessSize = sizeof access, refreshSize = sizeof refresh;
+        result = GetTwitchDeviceAccessToken("sim-test-client", "", code.deviceCode, access, &accessSize, refresh,
+                                            &refreshSize, &expiresIn);
+    }
+    ASSERT_EQ(result, 0);
+    const std::string token = access;
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    EXPECT_EQ(GetTwitchDeviceAccessToken("sim-test-client", "", code.deviceCode, access, &accessSize, refresh,
+                                         &refreshSize, &expiresIn),
+              ResultValueMissing);  // the code is spent
+
+    char key[128];
+    unsigned keySize = sizeof key;
+    ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(token.c_str(), key, &keySize), 0);
+    EXPECT_EQ(std::string(key, keySize), kStreamKey);
+    ASSERT_EQ(SetTwitchChannelInfo(token.c_str(), "SimChannel", "Road title", "Simulated Game 2"), 0);
+    const Channel after = ReadChannel(token.c_str());
+    ASSERT_EQ(after.result, 0);
+    EXPECT_EQ(after.status, "Road title");
+    EXPECT_EQ(after.game, "Simulated Game 2");
+    // Twitch refuses an empty title: the library leaves it out and the game still changes.
+    ASSERT_EQ(SetTwitchChannelInfo(token.c_str(), "simchannel", "", "Simulated Game"), 0);
+    EXPECT_EQ(ReadChannel(token.c_str()).status, "Road title");
+    EXPECT_EQ(ReadChannel(token.c_str()).game, "Simulated Game");
+    // Another user's channel is not the token's to change.
+    EXPECT_EQ(SetTwitchChannelInfo(token.c_str(), "otherchannel", "x", "Simulated Game"), ResultUnauthorized);
+
+    char login[64], userId[64], scopes[256];
+    unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
+    ASSERT_EQ(CheckTwitchAccessToken(token.c_str(), login, &loginSize, userId, &userIdSize, scopes, &scopesSize,
+                                     &expiresIn),
+              0);
+    EXPECT_STREQ(login, "simchannel");
+
+    const std::string oldRefresh = refresh;
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    ASSERT_EQ(RefreshTwitchAccessToken("sim-test-client", "", oldRefresh.c_str(), access, &accessSize, refresh,
+                                       &refreshSize, &expiresIn),
+              0);
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(access, key, &keySize), 0);
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    EXPECT_EQ(RefreshTwitchAccessToken("sim-test-client", "", oldRefresh.c_str(), access, &accessSize, refresh,
+                                       &refreshSize, &expiresIn),
+              ResultUnauthorized);
+
+    // Another application's client ID with this token is refused as Twitch refuses it.
+    ASSERT_EQ(SetTwitchClientId("another-app"), 0);
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(token.c_str(), key, &keySize), ResultUnauthorized);
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    EXPECT_EQ(count, 5);
+}
+
+// https://dev.twitch.tv/docs/authentication/revoke-tokens/
+TEST_F(SimTwitch, RevokedTokenStopsWorking) {
+    const auto [access, refresh] = SignIn("revoking-app", "channel%3Aread%3Astream_key");
+    const std::string revoke = Id("/oauth2/revoke");
+    const std::string users = Api("/helix/users");
+    ASSERT_EQ(Send("GET", users, Helix("revoking-app", access)).status, 200);
+    // Only the token's own application may revoke it.
+    const Reply foreign = Send("POST", revoke, kForm, "client_id=another-app&token=" + access);
+    EXPECT_EQ(foreign.status, 400);
+    EXPECT_EQ(foreign.json(), nlohmann::json({{"status", 400}, {"message", "Invalid token"}}));
+    EXPECT_EQ(Send("POST", revoke, kForm, "token=" + access).status, 400);
+    const Reply revoked = Send("POST", revoke, kForm, "client_id=revoking-app&token=" + access);
+    EXPECT_EQ(revoked.status, 200);
+    EXPECT_TRUE(revoked.body.empty());
+    ExpectUnauthorized(Send("GET", users, Helix("revoking-app", access)), "Invalid OAuth token");
+    EXPECT_EQ(Send("GET", Id("/oauth2/validate"), {"Authorization: OAuth " + access}).status, 401);
+    EXPECT_EQ(Send("POST", revoke, kForm, "client_id=revoking-app&token=" + access).status, 400);
+    // The demo token too, until the simulator is reset.
+    EXPECT_EQ(Send("POST", revoke, kForm, std::string("client_id=any&token=") + kTwitchToken).status, 200);
+    EXPECT_EQ(Send("GET", users, kHelix).status, 401);
+    ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
+    EXPECT_EQ(Send("GET", users, kHelix).status, 200);
+}
+
+// Scenarios and faults as a tester sets them through the control interface.
+class SimScenario : public SimulatedToday {
+protected:
+    nlohmann::json InForce() { return Control(Method::Get, "/scenarios").body["scenarios"]; }
+    std::vector<std::string> NamesInForce() {
+        std::vector<std::string> names;
+        for (const nlohmann::json& s : InForce()) names.push_back(s["name"]);
+        return names;
+    }
+};
+
+TEST_F(SimScenario, SettingAScenarioReplacesTheOneOnItsRoutes) {
+    const std::string token = Https(Setting::GoogleOAuthHost, "/token");
+    const std::string poll = std::string("client_id=") + kGoogleClientId +
+                             "&client_secret=sim-client-secret&device_code=any"
+                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    Fault(R"({"service": "hitbox", "kind": "hangup", "times": "always"})");  // set by hand: stays
+    Scenario(R"({"name": "device-denied"})");
+    Scenario(R"({"name": "twitch-device-denied"})");  // another route: both in force
+    const ControlAnswer expired = Control(Method::Post, "/scenario", R"({"name": "device-expired"})");
+    ASSERT_EQ(expired.status, 200);
+    EXPECT_EQ(expired.body["replaced"], 1);
+    EXPECT_EQ(Send("POST", token, kForm, poll).json()["error"], "expired_token");
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "device-expired"}));
+    const nlohmann::json listed = InForce()[1];
+    EXPECT_TRUE(listed["description"].get<std::string>().find("expired_token") != std::string::npos);
+    ASSERT_EQ(listed["faults"].size(), 1u);
+    EXPECT_EQ(listed["faults"][0]["times"], "always");
+
+    // The same scenario again, and one whose route lies within another's.
+    Scenario(R"({"name": "device-expired"})");
+    Scenario(R"({"name": "youtube-quota-exceeded"})");
+    Scenario(R"({"name": "youtube-transition-refused"})");
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "device-expired",
+                                                        "youtube-transition-refused"}));
+    // A scenario over its count leaves the list; clearing counts what was in force.
+    Scenario(R"({"name": "device-approved", "polls": 1})");
+    EXPECT_EQ(Send("POST", token, kForm, poll).status, 200);
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "youtube-transition-refused"}));
+    EXPECT_EQ(Control(Method::Delete, "/faults").body["cleared"], 3);
+    EXPECT_TRUE(InForce().empty());
+}
+
+// https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits; Retry-After for Google's hosts
+// (https://developers.google.com/youtube/v3/docs/errors, RFC 9110 section 10.2.3).
+TEST_F(SimScenario, RateLimitFaultAnswersAsEachServiceDoes) {
+    Fault(R"({"service": "twitch api", "kind": "ratelimit", "seconds": 30})");
+    const long long before = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const Reply twitch = Send("GET", Https(Setting::TwitchApiHost, "/helix/users"), kHelix);
+    EXPECT_EQ(twitch.status, 429);
+    EXPECT_EQ(twitch.json(), nlohmann::json({{"error", "Too Many Requests"},
+                                             {"status", 429},
+                                             {"message", "Too many requests; wait for the rate limit to reset"}}));
+    EXPECT_EQ(twitch.header("Ratelimit-Limit"), "800");
+    EXPECT_EQ(twitch.header("Ratelimit-Remaining"), "0");
+    const long long reset = std::atoll(twitch.header("Ratelimit-Reset").c_str());
+    EXPECT_GE(reset, before + 30);
+    EXPECT_LE(reset, before + 32);
+    EXPECT_EQ(twitch.header("Retry-After"), "");
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, "/helix/users"), kHelix).status, 200);  // once
+
+    Fault(R"({"service": "google apis", "path": "/youtube/v3/*", "kind": "ratelimit"})");
+    const Reply youtube = Send("GET", Https(Setting::GoogleApisHost, "/youtube/v3/liveBroadcasts?part=id&mine=true"),
+                               {std::string("Authorization: Bearer ") + kGoogleToken});
+    EXPECT_EQ(youtube.status, 429);
+    EXPECT_EQ(youtube.header("Retry-After"), "60");
+    EXPECT_EQ(youtube.json()["error"]["code"], 429);
+    EXPECT_EQ(youtube.json()["error"]["errors"][0]["reason"], "rateLimitExceeded");
+
+    Fault(R"({"service": "google oauth", "kind": "ratelimit", "seconds": 5})");
+    const Reply oauth = Send("POST", Https(Setting::GoogleOAuthHost, "/token"), kForm, "grant_type=x");
+    EXPECT_EQ(oauth.status, 429);
+    EXPECT_EQ(oauth.header("Retry-After"), "5");
+    EXPECT_EQ(oauth.json()["error"], "rate_limit_exceeded");
+
+    Fault(R"({"service": "hitbox", "kind": "ratelimit", "seconds": 0})");
+    const Reply hitbox = Send("GET", Https(Setting::HitboxApiHost, "/ingests/default_list"));
+    EXPECT_EQ(hitbox.status, 429);
+    EXPECT_EQ(hitbox.header("Retry-After"), "0");
+
+    // The library sees a refusal, never a success.
+    Fault(R"({"service": "twitch api", "kind": "ratelimit"})");
+    char key[128];
+    unsigned keySize = sizeof key;
+    EXPECT_LT(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), 0);
+    EXPECT_EQ(Journal().back()["fault"], "ratelimit");
+
+    for (const char* refused : {R"({"kind": "ratelimit", "seconds": -1})", R"({"kind": "ratelimit", "seconds": "5"})",
+                                R"({"kind": "ratelimt"})"}) {
+        EXPECT_EQ(Control(Method::Post, "/faults", refused).status, 400) << refused;
     }
 }
 
@@ -1645,11 +2002,16 @@ Ran RunSim(const std::vector<std::string>& args) {
 // A simulator running in the background, writing its settings file to `settings`.
 class Background {
 public:
-    Background(const std::string& settings, const std::string& ready) {
+    Background(const std::string& settings, const std::string& ready, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                         "--quiet", "--for", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file",
-                    ready.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
+            ::execv(VENDREL_SIM_PATH, argv.data());
             ::_exit(127);
         }
         for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1787,5 +2149,459 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
     // None of the refused faults was kept.
     const Ran faults = Ctl({"faults"});
     EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
+}
+#endif
+
+// ------------------------------------------------------------------ YouTube as strict as its references
+
+namespace {
+
+const std::vector<std::string> kYoutube = {std::string("Authorization: Bearer ") + kGoogleToken,
+                                           "Content-Type: application/json"};
+std::string YoutubeApi(const std::string& path) { return Https(Setting::GoogleApisHost, "/youtube/v3/" + path); }
+Reply Youtube(const std::string& method, const std::string& path, const std::optional<nlohmann::json>& body = {}) {
+    return Send(method, YoutubeApi(path), kYoutube, body ? std::optional<std::string>(body->dump()) : std::nullopt);
+}
+
+// The reason of a Google API error, after checking the error's shape:
+// {"error": {"code", "message", "errors": [{"domain", "reason", "message"}]}}.
+std::string Reason(const Reply& reply) {
+    const nlohmann::json json = reply.json();
+    const nlohmann::json& error = json.value("error", nlohmann::json::object());
+    const bool shaped = error.value("code", 0) == reply.status && error.contains("message") &&
+                        error.contains("errors") && error["errors"].is_array() && error["errors"].size() == 1 &&
+                        error["errors"][0].contains("domain") && error["errors"][0].contains("message");
+    if (!shaped) return "not a Google error: " + reply.body;
+    return error["errors"][0].value("reason", "");
+}
+
+nlohmann::json StreamBody(const std::string& title) {
+    return {{"snippet", {{"title", title}}},
+            {"cdn", {{"ingestionType", "rtmp"}, {"resolution", "720p"}, {"frameRate", "30fps"}}},
+            {"contentDetails", {{"isReusable", true}}}};
+}
+
+}  // namespace
+
+class SimYoutube : public SimulatedToday {
+protected:
+    // An encoder starting or stopping its feed, through the control interface.
+    long Encoder(const std::string& action, const std::string& json) {
+        return Control(Method::Post, "/encoder/" + action, json).status;
+    }
+};
+
+TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
+    const struct {
+        const char* method;
+        std::string path;
+        std::optional<nlohmann::json> body;
+        long status;
+        long long units;
+    } calls[] = {
+        {"GET", "liveStreams?part=id&mine=true", {}, 200, 1},
+        {"POST", "liveStreams?part=id,snippet,cdn", StreamBody("Quota"), 200, 50},
+        {"POST", "liveStreams?part=id,snippet,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
+        {"GET", "liveBroadcasts?part=id", {}, 400, 1},  // no filter: refused, still a unit
+        {"GET", "videoCategories?part=snippet&regionCode=US", {}, 200, 1},
+    };
+    for (const auto& c : calls) EXPECT_EQ(Youtube(c.method, c.path, c.body).status, c.status) << c.path;
+    // A request without valid credentials is no project's.
+    EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true")).status, 401);
+
+    const nlohmann::json entries = Journal();
+    ASSERT_EQ(entries.size(), std::size(calls) + 1);
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(entries[i]["quotaUnits"], calls[i].units) << i;
+    EXPECT_TRUE(entries.back()["quotaUnits"].is_null());
+
+    nlohmann::json quota = Control(Method::Get, "/quota").body;
+    EXPECT_EQ(quota["total"], 54);
+    EXPECT_EQ(quota["requests"], 5);
+    EXPECT_EQ(quota["budget"], 10000);
+    EXPECT_EQ(quota["remaining"], 10000 - 54);
+    EXPECT_EQ(quota["methods"], (nlohmann::json{{"liveBroadcasts.list", 1}, {"liveStreams.insert", 51},
+                                                 {"liveStreams.list", 1}, {"videoCategories.list", 1}}));
+    EXPECT_EQ(quota["calls"]["liveStreams.insert"], 2);
+
+    // Room for a list, not for an insert: the insert is refused as the service refuses it and
+    // costs nothing.
+    simulator.hub().Quota().SetBudget(54 + 10);
+    const Reply refused = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Over"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(Reason(refused), "quotaExceeded");
+    EXPECT_EQ(refused.json()["error"]["errors"][0]["domain"], "youtube.quota");
+    EXPECT_EQ(Youtube("GET", "liveStreams?part=id&mine=true").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 55);
+
+    quota = Control(Method::Post, "/quota/reset").body;
+    EXPECT_EQ(quota["total"], 0);
+    EXPECT_EQ(quota["budget"], 64);
+    EXPECT_TRUE(quota["methods"].empty());
+    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("After")).status, 200);
+    ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+}
+
+namespace {
+
+// "2030-01-01T00:00:00Z" for a moment `offset` seconds from now.
+std::string StartIn(long long offset) {
+    const std::time_t moment = std::time(nullptr) + offset;
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+nlohmann::json BroadcastBody(const std::string& title, const std::string& privacy = "unlisted") {
+    return {{"snippet", {{"title", title}, {"scheduledStartTime", StartIn(3600)}}},
+            {"status", {{"privacyStatus", privacy}}},
+            {"contentDetails", {{"enableAutoStart", false}}}};
+}
+
+constexpr char kBroadcastParts[] = "part=id,snippet,status,contentDetails";
+
+// A body with members changed (RFC 7396: a null removes one).
+nlohmann::json Patched(nlohmann::json body, const nlohmann::json& patch) {
+    body.merge_patch(patch);
+    return body;
+}
+
+}  // namespace
+
+class SimYoutubeRules : public SimYoutube {
+protected:
+    void SetUp() override {
+        SimYoutube::SetUp();
+        const Reply stream = Youtube("POST", "liveStreams?part=id,snippet,cdn,contentDetails", StreamBody("Rules"));
+        ASSERT_EQ(stream.status, 200) << stream.body;
+        streamId = stream.json()["id"];
+        streamKey = stream.json()["cdn"]["ingestionInfo"]["streamName"];
+        const Reply broadcast = Youtube("POST", std::string("liveBroadcasts?") + kBroadcastParts, BroadcastBody("Rules"));
+        ASSERT_EQ(broadcast.status, 200) << broadcast.body;
+        broadcastId = broadcast.json()["id"];
+        ASSERT_EQ(Youtube("POST", "liveBroadcasts/bind?part=id&id=" + broadcastId + "&streamId=" + streamId).status, 200);
+    }
+    // The broadcast as a body for an update, with changes.
+    nlohmann::json Update(const nlohmann::json& patch) {
+        nlohmann::json body = BroadcastBody("Rules");
+        body["id"] = broadcastId;
+        body.merge_patch(patch);
+        return body;
+    }
+    nlohmann::json Broadcast(const std::string& parts = kBroadcastParts) {
+        return Youtube("GET", "liveBroadcasts?" + parts + "&id=" + broadcastId).json()["items"][0];
+    }
+    nlohmann::json StreamStatus() {
+        return Youtube("GET", "liveStreams?part=status&id=" + streamId).json()["items"][0]["status"];
+    }
+    std::string streamId, streamKey, broadcastId;
+};
+
+// Each request breaks one rule of its reference and is refused as the service refuses it:
+// the status and the reason in Google's error shape.
+TEST_F(SimYoutubeRules, RequestsBreakingARuleAreRefusedAsTheServiceRefusesThem) {
+    const std::string insert = std::string("liveBroadcasts?") + kBroadcastParts;
+    const std::string update = insert;
+    const std::string streams = "liveStreams?part=id,snippet,cdn";
+    nlohmann::json noPrivacy = BroadcastBody("x");
+    noPrivacy.erase("status");
+    nlohmann::json noIngestion = StreamBody("x");
+    noIngestion["cdn"].erase("ingestionType");
+    const struct {
+        const char* method;
+        std::string path;
+        std::optional<nlohmann::json> body;
+        long status;
+        const char* reason;
+    } cases[] = {
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/insert
+        {"POST", insert, noPrivacy, 400, "privacyStatusRequired"},
+        {"POST", insert, BroadcastBody("x", "Public"), 400, "invalidPrivacyStatus"},
+        {"POST", insert, BroadcastBody(std::string(101, 't')), 400, "invalidTitle"},
+        {"POST", insert, BroadcastBody(""), 400, "invalidTitle"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"snippet", {{"description", std::string(5001, 'd')}}}}),
+         400, "invalidDescription"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"snippet", {{"scheduledStartTime", StartIn(-3600)}}}}),
+         400, "invalidScheduledStartTime"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"contentDetails", {{"latencyPreference", "fast"}}}}),
+         400, "invalid"},
+        {"POST", insert,
+         Patched(BroadcastBody("x"), {{"contentDetails", {{"latencyPreference", "low"}, {"enableLowLatency", false}}}}),
+         400, "invalidLatencyPreferenceOptions"},
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update
+        {"PUT", update, Update({{"snippet", {{"scheduledStartTime", nullptr}}}}), 400, "scheduledStartTimeRequired"},
+        {"PUT", update, Update({{"snippet", {{"scheduledStartTime", StartIn(-600)}}}}), 400, "invalidScheduledStartTime"},
+        {"PUT", update, Update({{"status", {{"selfDeclaredMadeForKids", false}}}}), 400, "invalidValue"},
+        {"PUT", update, Update({{"status", {{"privacyStatus", "PRIVATE"}}}}), 400, "invalidPrivacyStatus"},
+        // https://developers.google.com/youtube/v3/live/docs/liveStreams/insert
+        {"POST", streams, noIngestion, 400, "ingestionTypeRequired"},
+        {"POST", streams, Patched(StreamBody("x"), {{"cdn", {{"ingestionType", "RTMP"}}}}), 400,
+         "invalidIngestionType"},
+        {"POST", streams, Patched(StreamBody("x"), {{"cdn", {{"frameRate", nullptr}}}}), 400,
+         "frameRateRequired"},
+        // Exactly one filter (the list references; https://developers.google.com/youtube/v3/docs/errors).
+        {"GET", "liveBroadcasts?part=id&mine=true&broadcastStatus=all", {}, 400, "incompatibleParameters"},
+        {"GET", "liveStreams?part=id", {}, 400, "missingRequiredParameter"},
+        {"GET", "videoCategories?part=snippet&regionCode=US&id=20", {}, 400, "incompatibleParameters"},
+        {"GET", "videoCategories?part=snippet&regionCode=ZZ", {}, 400, "invalidRegionCode"},
+        // https://developers.google.com/youtube/v3/docs/videos/update
+        {"PUT", "videos?part=id,snippet", nlohmann::json{{"id", broadcastId}, {"snippet", {{"title", "No category"}}}}, 400,
+         "invalidCategoryId"},
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/transition
+        {"POST", "liveBroadcasts/transition?part=status&broadcastStatus=testing&id=" + broadcastId, {}, 403,
+         "errorStreamInactive"},
+        {"POST", "liveBroadcasts/transition?part=status&broadcastStatus=Testing&id=" + broadcastId, {}, 400, "invalid"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Youtube(c.method, c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << (c.body ? c.body->dump() : "") << "\n"
+                                          << reply.body;
+        EXPECT_EQ(Reason(reply), c.reason) << c.path << " " << (c.body ? c.body->dump() : "");
+    }
+    // Nothing refused was kept.
+    const nlohmann::json kept = Broadcast();
+    EXPECT_EQ(kept["snippet"]["title"], "Rules");
+    EXPECT_EQ(kept["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=id&broadcastStatus=all").json()["items"].size(), 1u);
+
+    // What the same rules take: a title of 100 characters (of two bytes each), another of
+    // the documented ingestion types, a category by id.
+    std::string accented;
+    for (int i = 0; i < 100; ++i) accented += "\xC3\xA9";
+    const Reply long100 = Youtube("POST", insert, BroadcastBody(accented));
+    EXPECT_EQ(long100.status, 200) << long100.body;
+    const Reply webrtc =
+        Youtube("POST", streams, Patched(StreamBody("webrtc"), {{"cdn", {{"ingestionType", "webrtc"}}}}));
+    ASSERT_EQ(webrtc.status, 200) << webrtc.body;
+    EXPECT_EQ(webrtc.json()["cdn"]["ingestionType"], "webrtc");
+    const nlohmann::json categories = Youtube("GET", "videoCategories?part=snippet&id=20").json()["items"];
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0]["snippet"]["title"], "Gaming");
+}
+
+// A list parameter sent repeated, as Google's and Twitch's clients send one, is read whole.
+TEST_F(SimYoutubeRules, RepeatedQueryParametersAreReadWhole) {
+    const Reply parts = Youtube("GET", "liveBroadcasts?part=id&part=snippet&part=status,contentDetails&id=" + broadcastId);
+    ASSERT_EQ(parts.status, 200) << parts.body;
+    const nlohmann::json item = parts.json()["items"][0];
+    EXPECT_EQ(item["snippet"]["title"], "Rules");
+    EXPECT_EQ(item["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(item["contentDetails"]["boundStreamId"], streamId);
+    const Reply two = Youtube("POST", "liveStreams?part=id&part=snippet&part=cdn", StreamBody("Second"));
+    ASSERT_EQ(two.status, 200) << two.body;
+    const Reply ids = Youtube("GET", "liveStreams?part=id&id=" + streamId + "&id=" + two.json()["id"].get<std::string>());
+    EXPECT_EQ(ids.json()["items"].size(), 2u) << ids.body;
+
+    const sim::Params query("login=a&login=b&id=1,2&id=3&part=&part=,x");
+    EXPECT_EQ(query.All("login"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(query.Items("id"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(query.Items("part"), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(query.Value("login"), "a");
+    EXPECT_TRUE(query.All("none").empty());
+}
+
+// An update overrides every mutable member of each part it names: what it leaves out goes
+// back to its default (https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update);
+// parts it does not name stay. Every write the references allow is stored and echoed.
+TEST_F(SimYoutubeRules, UpdatesReplaceTheNamedPartsAndEveryWriteIsKept) {
+    const std::string parts = std::string("liveBroadcasts?") + kBroadcastParts;
+    nlohmann::json full = Patched(BroadcastBody("Full", "public"),
+                                  {{"snippet", {{"description", "All of it"}}},
+                                   {"status", {{"selfDeclaredMadeForKids", true}}},
+                                   {"contentDetails",
+                                    {{"enableAutoStart", true},
+                                     {"enableClosedCaptions", true},
+                                     {"enableDvr", false},
+                                     {"latencyPreference", "low"},
+                                     {"enableLowLatency", true},
+                                     {"monitorStream", {{"enableMonitorStream", true}, {"broadcastStreamDelayMs", 5}}}}}});
+    const Reply inserted = Youtube("POST", parts, full);
+    ASSERT_EQ(inserted.status, 200) << inserted.body;
+    const nlohmann::json made = inserted.json();
+    EXPECT_EQ(made["status"]["selfDeclaredMadeForKids"], true);
+    EXPECT_EQ(made["status"]["madeForKids"], true);
+    EXPECT_EQ(made["contentDetails"]["latencyPreference"], "low");
+    EXPECT_EQ(made["contentDetails"]["enableLowLatency"], true);
+    EXPECT_EQ(made["contentDetails"]["enableClosedCaptions"], true);
+    EXPECT_EQ(made["contentDetails"]["monitorStream"]["broadcastStreamDelayMs"], 5);
+    EXPECT_FALSE(made["snippet"]["liveChatId"].get<std::string>().empty());
+    const std::string id = made["id"];
+
+    // Snippet and contentDetails named, each with one member: the rest of both is back to
+    // its default; the status, not named, stays.
+    const nlohmann::json sparse = {{"id", id},
+                                   {"snippet", {{"title", "Sparse"}, {"scheduledStartTime", StartIn(7200)}}},
+                                   {"contentDetails", {{"latencyPreference", "ultraLow"}}}};
+    const Reply updated = Youtube("PUT", "liveBroadcasts?part=id,snippet,contentDetails", sparse);
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    const nlohmann::json after =
+        Youtube("GET", "liveBroadcasts?part=id,snippet,status,contentDetails&id=" + id).json()["items"][0];
+    EXPECT_EQ(after["snippet"]["title"], "Sparse");
+    EXPECT_EQ(after["snippet"]["description"], "");
+    EXPECT_EQ(after["contentDetails"]["enableAutoStart"], false);
+    EXPECT_EQ(after["contentDetails"]["enableClosedCaptions"], false);
+    EXPECT_EQ(after["contentDetails"]["enableDvr"], true);
+    EXPECT_EQ(after["contentDetails"]["latencyPreference"], "ultraLow");
+    EXPECT_EQ(after["contentDetails"]["enableLowLatency"], false);
+    EXPECT_EQ(after["contentDetails"]["monitorStream"]["broadcastStreamDelayMs"], 0);
+    EXPECT_EQ(after["status"]["privacyStatus"], "public");
+    EXPECT_EQ(after["status"]["selfDeclaredMadeForKids"], true);
+
+    // The status named without a privacy: back to the default privacy.
+    ASSERT_EQ(Youtube("PUT", "liveBroadcasts?part=id,status", nlohmann::json{{"id", id}, {"status", nlohmann::json::object()}})
+                  .status,
+              200);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=status&id=" + id).json()["items"][0]["status"]["privacyStatus"], "private");
+
+    // videos.update the same: tags and description go when the snippet leaves them out, the
+    // status is stored and shared with the broadcast.
+    const nlohmann::json video = {
+        {"id", id},
+        {"snippet", {{"title", "Video"}, {"categoryId", "20"}, {"tags", {"a", "b"}}, {"description", "D"}}},
+        {"status", {{"privacyStatus", "unlisted"}, {"selfDeclaredMadeForKids", false}, {"embeddable", false}}}};
+    ASSERT_EQ(Youtube("PUT", "videos?part=id,snippet,status", video).status, 200);
+    ASSERT_EQ(Youtube("PUT", "videos?part=id,snippet",
+                      nlohmann::json{{"id", id}, {"snippet", {{"title", "Video 2"}, {"categoryId", "10"}}}})
+                  .status,
+              200);
+    const nlohmann::json listed = Youtube("GET", "videos?part=snippet,status&id=" + id).json()["items"][0];
+    EXPECT_EQ(listed["snippet"]["title"], "Video 2");
+    EXPECT_EQ(listed["snippet"]["categoryId"], "10");
+    EXPECT_FALSE(listed["snippet"].contains("tags"));
+    EXPECT_EQ(listed["snippet"]["description"], "");
+    EXPECT_EQ(listed["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(listed["status"]["embeddable"], false);
+    EXPECT_EQ(listed["status"]["madeForKids"], false);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=status&id=" + id).json()["items"][0]["status"]["privacyStatus"],
+              "unlisted");
+}
+
+// The life cycle as YouTube's: testing and live only while an encoder feeds the bound stream,
+// each through its starting state; nothing on air deleted; auto-start and auto-stop follow
+// the encoder.
+TEST_F(SimYoutubeRules, LifeCycleFollowsTheEncoder) {
+    const auto transition = [&](const std::string& to, const std::string& id) {
+        return Youtube("POST", "liveBroadcasts/transition?part=status&broadcastStatus=" + to + "&id=" + id);
+    };
+    EXPECT_EQ(StreamStatus()["streamStatus"], "ready");
+    EXPECT_EQ(Encoder("start", R"({"streamKey": "no-such-key"})"), 404);
+    EXPECT_EQ(Encoder("start", R"({"streamKey": ")" + streamKey + R"(", "health": "fine"})"), 400);
+    ASSERT_EQ(Encoder("start", R"({"streamKey": ")" + streamKey + R"(", "health": "bad"})"), 200);
+    const nlohmann::json status = StreamStatus();
+    EXPECT_EQ(status["streamStatus"], "active");
+    EXPECT_EQ(status["healthStatus"]["status"], "bad");
+    ASSERT_EQ(status["healthStatus"]["configurationIssues"].size(), 1u);
+    EXPECT_EQ(status["healthStatus"]["configurationIssues"][0]["type"], "bitrateLow");
+
+    const Reply testing = transition("testing", broadcastId);
+    ASSERT_EQ(testing.status, 200) << testing.body;
+    EXPECT_EQ(testing.json()["status"]["lifeCycleStatus"], "testStarting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(Broadcast()["status"]["lifeCycleStatus"], "testing");
+    EXPECT_EQ(Reason(Youtube("DELETE", "liveStreams?id=" + streamId)), "liveStreamDeletionNotAllowed");
+    EXPECT_EQ(transition("live", broadcastId).json()["status"]["lifeCycleStatus"], "liveStarting");
+    const Reply onAir = Youtube("DELETE", "liveBroadcasts?id=" + broadcastId);
+    EXPECT_EQ(onAir.status, 403);
+    EXPECT_EQ(Reason(onAir), "liveBroadcastDeletionNotAllowed");
+    EXPECT_EQ(transition("complete", broadcastId).json()["status"]["lifeCycleStatus"], "complete");
+    EXPECT_EQ(Youtube("DELETE", "liveStreams?id=" + streamId).status, 204);  // bound to a complete one only
+    EXPECT_EQ(Youtube("DELETE", "liveBroadcasts?id=" + broadcastId).status, 204);
+
+    // A broadcast that starts and stops by itself, on a new stream.
+    const Reply stream = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Auto"));
+    const std::string autoStream = stream.json()["id"], autoKey = stream.json()["cdn"]["ingestionInfo"]["streamName"];
+    const Reply made = Youtube("POST", std::string("liveBroadcasts?") + kBroadcastParts,
+                               Patched(BroadcastBody("Auto"), {{"contentDetails", {{"enableAutoStart", true}, {"enableAutoStop", true}}}}));
+    const std::string autoId = made.json()["id"];
+    ASSERT_EQ(Youtube("POST", "liveBroadcasts/bind?part=id&id=" + autoId + "&streamId=" + autoStream).status, 200);
+    const auto state = [&] {
+        return Youtube("GET", "liveBroadcasts?part=status&id=" + autoId).json()["items"][0]["status"]["lifeCycleStatus"];
+    };
+    EXPECT_EQ(state(), "ready");
+    ASSERT_EQ(Encoder("start", R"({"streamKey": ")" + autoKey + R"("})"), 200);
+    EXPECT_EQ(state(), "liveStarting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(state(), "live");
+    ASSERT_EQ(Encoder("stop", R"({"streamKey": ")" + autoKey + R"("})"), 200);
+    EXPECT_EQ(state(), "complete");
+    EXPECT_EQ(Youtube("GET", "liveStreams?part=status&id=" + autoStream).json()["items"][0]["status"]["streamStatus"],
+              "inactive");
+}
+
+// The library's own road against today's rules: go live now (first and reused), the encoder,
+// testing, live, complete; every request taken and charged.
+TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Road");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    info.enableDvr = info.enableEmbed = info.recordFromStart = 1;
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Road");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    char channel[1024];
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    const std::string first = info.id;
+    std::snprintf(info.title, sizeof info.title, "%s", "Road, again");
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    EXPECT_EQ(std::string(info.id), first);
+    const nlohmann::json entries = Journal();
+    for (const nlohmann::json& e : entries) EXPECT_LT(e["status"].get<int>(), 300) << e.dump();
+
+    // The go-live broadcast starts by itself once the encoder sends; asked to go live, it
+    // already is.
+    ASSERT_EQ(Encoder("start", nlohmann::json{{"streamKey", stream.streamName}}.dump()), 200);
+    int broadcastState = 0, streamState = 0;
+    ASSERT_EQ(GetYoutubeBroadcastEventStatus(&client, kGoogleToken, info.id, info.boundStreamId, &broadcastState,
+                                             &streamState),
+              0);
+    EXPECT_EQ(broadcastState, 5);  // liveStarting
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 2), 0);
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 3), 0);
+    ASSERT_EQ(GetYoutubeBroadcastEventStatus(&client, kGoogleToken, info.id, info.boundStreamId, &broadcastState,
+                                             &streamState),
+              0);
+    EXPECT_EQ(broadcastState, 2);  // complete
+    EXPECT_EQ(streamState, 1);     // active: the encoder still sends
+
+    long long charged = 0;
+    for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+}
+
+#ifdef VENDREL_SIM_PATH
+TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
+    Background simulator(settings, folder + "/sim.ready", {"--youtube-quota", "120"});
+    ASSERT_TRUE(Exists(settings));
+    std::string apis, ca;
+    for (const std::string& line : Lines(ReadFile(settings))) {
+        if (line.rfind("GoogleApisHost=", 0) == 0) apis = line.substr(15);
+        if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
+    }
+    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,snippet,cdn";
+    for (long expected : {200L, 200L, 403L}) {
+        EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
+    }
+
+    const Ran json = Ctl({"quota", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+    EXPECT_EQ(report["total"], 100) << json.out;
+    EXPECT_EQ(report["budget"], 120);
+    EXPECT_EQ(report["requests"], 2);
+    EXPECT_EQ(report["methods"]["liveStreams.insert"], 100);
+
+    const Ran table = Ctl({"quota"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("liveStreams.insert"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("20 left"), std::string::npos) << table.out;
+    EXPECT_EQ(Ctl({"quota", "reset"}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(Ctl({"quota", "--json"}).out, nullptr, false)["total"], 0);
+    EXPECT_EQ(Ctl({"quota", "--jsn"}).status, 2);
+    EXPECT_EQ(RunSim({"--youtube-quota", "lots", "--for", "0"}).status, 2);
 }
 #endif

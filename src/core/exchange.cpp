@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #if defined(__linux__)
@@ -241,6 +243,29 @@ extern "C" std::size_t WriteSink(char* bytes, std::size_t itemSize, std::size_t 
     return n;
 }
 
+// A write (POST, PUT, PATCH, DELETE) goes out once. libcurl sends a request again on a new
+// connection when a reused one closes before any byte of the answer came, which is right
+// for a read but may make a second stream or broadcast: the service may have acted on the
+// first. libcurl calls this before each time it sends the request; the second time, for a
+// write, the transfer is abandoned instead.
+struct SendGuard {
+    bool write;
+    int sends = 0;
+};
+
+extern "C" int BeforeSending(void* target, char*, char*, int, int) {
+    auto* guard = static_cast<SendGuard*>(target);
+    if (!guard) return CURL_PREREQFUNC_OK;  // not within a request
+    ++guard->sends;
+    return guard->write && guard->sends > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// What the report says of a write that failed once it was on its way: the service may hold
+// what it asked for, so that calling again may make it twice.
+constexpr char kWriteMayHaveActed[] =
+    "no whole answer came after the request went out; it was not sent again, and the service "
+    "may have acted on it";
+
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -347,8 +372,8 @@ void NameTheProxy(char* detail, const std::string& proxy) {
 // other parameter's value is taken for a secret.
 constexpr std::string_view kPlainParameters[] = {
     "broadcastStatus", "default", "fields", "grant_type", "hl",    "id",
-    "maxResults",      "mine",    "part",   "redirect_uri", "regionCode", "scope",
-    "site",            "streamId",
+    "login",           "maxResults", "mine", "name",     "part",  "redirect_uri",
+    "regionCode",      "scope",   "site",   "streamId",
 };
 
 bool IsPlainParameter(std::string_view name) {
@@ -390,11 +415,72 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
+// The response headers a request keeps, from the last response of the transfer only (an
+// interim "100 Continue" has headers of its own). Fixed fields: the callback runs inside
+// libcurl and must not allocate, and a longer value is not one these headers carry.
+struct HeaderCatch {
+    char retryAfter[64] = "";
+    char ratelimitReset[32] = "";
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+template <std::size_t N>
+void Keep(char (&field)[N], std::string_view value) {
+    if (value.size() >= N) value = {};
+    std::memcpy(field, value.data(), value.size());
+    field[value.size()] = '\0';
+}
+
+extern "C" std::size_t CatchHeader(char* bytes, std::size_t size, std::size_t count, void* data) {
+    const std::size_t n = size * count;
+    auto* caught = static_cast<HeaderCatch*>(data);
+    if (!caught) return n;
+    const std::string_view line(bytes, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        *caught = HeaderCatch{};
+        return n;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    const std::string_view name = Trimmed(line.substr(0, colon));
+    const std::string_view value = Trimmed(line.substr(colon + 1));
+    if (SameName(name, "Retry-After")) Keep(caught->retryAfter, value);
+    if (SameName(name, "Ratelimit-Reset")) Keep(caught->ratelimitReset, value);
+    return n;
+}
+
+// Digits only, as a count; nothing for anything else. More than 18 digits count as the
+// largest such number (no wait or time is that long; the callers cut it anyway).
+std::optional<long long> Digits(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value < 100000000000000000LL) value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The options a handle keeps from one request to the next: set once, when the handle is
 // made, from the settings it carries (the proxy, the CA setting, the revocation rule).
 CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route) {
     CurlOptions o(h);
     o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
+        .Set(CURLOPT_HEADERFUNCTION, CatchHeader)
         .Set(CURLOPT_NOSIGNAL, 1L)
         .Set(CURLOPT_HEADER, 0L)
         .Set(CURLOPT_FOLLOWLOCATION, 0L)
@@ -409,10 +495,16 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         // Whatever the total timeout, a stalled server (also one that never accepts the
         // connection) must not hang the host.
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
-        .Set(CURLOPT_NOPROGRESS, 0L);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_PREREQFUNCTION, BeforeSending);
+    // The proxy's credentials go apart from its address, so libcurl never quotes them, and
+    // reach the proxy exactly as the text names them (libcurl copies the texts).
     if (route.HasCredentials()) {
-        o.Set(CURLOPT_PROXYUSERNAME, route.user.c_str()).Set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+        const auto handedOver = [](const std::string& decoded) {
+            return curl_quirks::kProxyCredentialsDecoded ? UrlEscaped(decoded) : decoded;
+        };
+        o.Set(CURLOPT_PROXYUSERNAME, handedOver(route.user).c_str())
+            .Set(CURLOPT_PROXYPASSWORD, handedOver(route.password).c_str());
     }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
@@ -450,7 +542,7 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
 constexpr CURLoption kRequestPointers[] = {
     CURLOPT_URL,          CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,  CURLOPT_XFERINFODATA,
     CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,     CURLOPT_POSTFIELDS, CURLOPT_CUSTOMREQUEST,
-    CURLOPT_ERRORBUFFER,
+    CURLOPT_ERRORBUFFER,  CURLOPT_PREREQDATA,     CURLOPT_HEADERDATA,
 };
 
 // The request's pointers and texts as they are set, cleared again when the request ends
@@ -485,9 +577,11 @@ struct RequestOptions {
     const curl_slist* headers;
     Collector& collector;
     StallGuard& stall;
+    SendGuard& sends;
     CaStoreRequest& ca;
     const std::string& target;  // empty: libcurl's own
     char* errorDetail;
+    HeaderCatch& caught;
     HandleMemo& memo;
 };
 
@@ -497,8 +591,10 @@ CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOpti
     p.Set(CURLOPT_URL, request.url.c_str())
         .Set(CURLOPT_WRITEDATA, &r.collector)
         .Set(CURLOPT_XFERINFODATA, &r.stall)
+        .Set(CURLOPT_PREREQDATA, &r.sends)
         // libcurl's own words for a failure ("Could not resolve host: ...").
-        .Set(CURLOPT_ERRORBUFFER, r.errorDetail);
+        .Set(CURLOPT_ERRORBUFFER, r.errorDetail)
+        .Set(CURLOPT_HEADERDATA, &r.caught);
     if (kSharedCaStore) p.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
     if (!r.target.empty()) p.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
     const bool userAgent = request.recipe == Recipe::Standard;
@@ -607,6 +703,7 @@ Answer Exchange(const Request& request) {
     report::NoteExchange(MethodName(request.method), request.url, answer.code() == ResultOk ? answer.status() : 0,
                      transport, transport ? curl_easy_strerror(static_cast<CURLcode>(transport)) : "",
                      errorDetail);
+    report::NoteWait(answer.retryAfter());
     return answer;
 }
 
@@ -651,18 +748,21 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
+    SendGuard sends{request.method != Method::Get};
     CaStoreRequest ca{carried.caBundle, {}};
     // libcurl is handed the request line's target where it could lose the URL's query.
     const std::string target = curl_quirks::kQueryCanBeLost
                                    ? curl_quirks::RequestTarget(request.url, route.address)
                                    : std::string();
+    HeaderCatch caught;
     // Declared after the header list and the rest they point at, so that they are cleared
     // first.
     CurlOptions options(h);
     RequestPointers pointers(h, options);
     const CURLcode set =
         SetRequestOptions(options, pointers,
-                          {request, headers.get(), collector, stall, ca, target, errorDetail, transfer.memo()});
+                          {request, headers.get(), collector, stall, sends, ca, target, errorDetail, caught,
+                           transfer.memo()});
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -680,6 +780,9 @@ Answer RunExchange(const Request& request, char* errorDetail) {
             std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
         }
         if (ProxyUnreachable(performed, route.address)) NameTheProxy(errorDetail, route.address);
+        if (sends.write && sends.sends > 0) {
+            std::snprintf(errorDetail, CURL_ERROR_SIZE, "%s", kWriteMayHaveActed);
+        }
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory
@@ -691,8 +794,33 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.status_ = 0;
     }
     answer.pastCap_ = stoppedAtCap;
+    answer.retryAfter_ = NamedWait(answer.status_, caught.retryAfter, caught.ratelimitReset, std::time(nullptr));
     answer.code_ = ResultOk;
     return answer;
+}
+
+long NamedWait(long status, std::string_view retryAfter, std::string_view ratelimitReset,
+               std::time_t now) {
+    const auto until = [&](long long when) -> long {
+        if (when <= static_cast<long long>(now)) return 0;
+        return static_cast<long>(std::min<long long>(when - static_cast<long long>(now), kLongestNamedWait));
+    };
+    if (status >= 400 && !retryAfter.empty()) {
+        if (const auto seconds = Digits(retryAfter)) {
+            return static_cast<long>(std::min<long long>(*seconds, kLongestNamedWait));
+        }
+        // An HTTP date (IMF-fixdate, or the obsolete forms libcurl also reads); the field
+        // holds at most 63 characters and is zero-terminated.
+        char date[64];
+        Keep(date, retryAfter);
+        const std::time_t when = curl_getdate(date, nullptr);
+        if (when != static_cast<std::time_t>(-1)) return until(when);
+        return 0;
+    }
+    if (status == 429 && !ratelimitReset.empty()) {
+        if (const auto when = Digits(ratelimitReset)) return until(*when);
+    }
+    return 0;
 }
 
 

@@ -2,14 +2,20 @@
  * A host-like program for Windows: loads Vendrel.dll the way the encoder does
  * (LoadLibrary, then GetProcAddress for every export of vendrel.h) and walks a short road
  * through it: the greeting, the encoder recommendation tables, the record layouts, the
- * latency probe against a Winsock listener of its own, and HTTPS exchanges with peer
- * verification against a server on the other side of Wine.
+ * latency probe against a Winsock listener of its own, HTTPS exchanges with peer
+ * verification against a server on the other side of Wine, and what the system's own
+ * certificate store accepts.
  *
- *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT --ca FILE
+ *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT
+ *                  --wrong-name HOST:PORT --expired HOST:PORT --self-signed HOST:PORT
+ *                  --ca FILE --store-record FILE
  *
  * Every export of vendrel.h must be present. --linux-layout is the native layout
- * printer's output; --trusted and --untrusted are
- * HTTPS servers whose certificates the CA file does and does not vouch for.
+ * printer's output; --trusted and --untrusted are HTTPS servers whose certificates the CA
+ * file does and does not vouch for; --wrong-name and --expired have certificates from that
+ * CA for another host name and past their validity, --self-signed one signed by its own
+ * key. --store-record holds the verdicts that the system's own store (an empty CaBundle)
+ * was seen to give on each of those four.
  * Exit code 0 when every step passed.
  */
 #include <winsock2.h>
@@ -283,6 +289,90 @@ static void https_exchange(const char* trusted, const char* untrusted, const cha
     set_setting("CaBundle", "");
 }
 
+/* What the system's certificate store (CaBundle empty) makes of certificates that Windows
+   would refuse. Under Wine it accepts them; the verdicts are compared with the ones recorded
+   for this architecture, so that a change in Wine's behaviour shows. */
+static const char* store_verdict(int rc, const char* verdict) {
+    if (rc == 0 && strcmp(verdict, "true") == 0) return "accepted";
+    if (rc == ResultTransportFailed) return "refused";
+    return "other";
+}
+
+/* The recorded verdict of CASE for this architecture in FILE (lines "ARCH CASE VERDICT",
+   "#" comments), or NULL. */
+static const char* recorded_verdict(const char* path, const char* arch, const char* name, char* out,
+                                    size_t outSize) {
+    char line[256], a[32], c[64], v[32];
+    FILE* f = fopen(path, "r");
+    const char* found = NULL;
+    if (!f) return NULL;
+    while (!found && fgets(line, sizeof line, f)) {
+        if (line[0] == '#') continue;
+        if (sscanf(line, "%31s %63s %31s", a, c, v) == 3 && strcmp(a, arch) == 0 && strcmp(c, name) == 0) {
+            snprintf(out, outSize, "%s", v);
+            found = out;
+        }
+    }
+    fclose(f);
+    return found;
+}
+
+/* One server a certificate fault: with CaBundle set it must be refused; with CaBundle empty
+   (the system's store) the verdict must be the recorded one. */
+typedef struct StoreCase {
+    const char* name;
+    const char* host;
+} StoreCase;
+
+static const char* store_try(const char* host, int* rc) {
+    char verdict[16];
+    int size = -1;
+    memset(verdict, 0, sizeof verdict);
+    set_setting("HitboxApiHost", host);
+    *rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
+    return store_verdict(*rc, verdict);
+}
+
+static void system_store(const char* recordPath, const char* caFile, const StoreCase* cases, size_t count) {
+    const char* arch = sizeof(void*) == 8 ? "x64" : "x86";
+    char recorded[32];
+    size_t i;
+    int ok = 1;
+    if (lacks_exports("system store", AVAILABLE(SetVendrelSetting) && AVAILABLE(GetHITBOXCheckAccessToken)))
+        return;
+    for (i = 0; i < count; ++i) {
+        if (!cases[i].host) ok = 0;
+    }
+    if (!recordPath || !caFile || !ok) {
+        printf("  no record, CA file or servers given (--store-record, --ca, --untrusted, --wrong-name, "
+               "--expired, --self-signed)\n");
+        step_result("certificate faults: refused with CaBundle, the system store as recorded", 0);
+        return;
+    }
+    for (i = 0; i < count; ++i) {
+        int rc = 0;
+        const char* withBundle;
+        const char* seen;
+        const char* expected;
+        ok = set_setting("CaBundle", caFile) && ok;
+        withBundle = store_try(cases[i].host, &rc);
+        printf("  %s certificate, CaBundle set: %s (result %d)\n", cases[i].name, withBundle, rc);
+        ok = ok && strcmp(withBundle, "refused") == 0;
+        ok = set_setting("CaBundle", "") && ok;
+        seen = store_try(cases[i].host, &rc);
+        expected = recorded_verdict(recordPath, arch, cases[i].name, recorded, sizeof recorded);
+        printf("  %s certificate, CaBundle empty (system store): %s (result %d; recorded for %s: %s)\n",
+               cases[i].name, seen, rc, arch, expected ? expected : "nothing");
+        if (!expected || strcmp(seen, expected) != 0) {
+            printf("  CHANGED: the system store's verdict on the %s certificate is not the recorded one\n",
+                   cases[i].name);
+            ok = 0;
+        }
+    }
+    set_setting("HitboxApiHost", "");
+    step_result("certificate faults: refused with CaBundle, the system store as recorded", ok);
+}
+
 /* ----------------------------------------------------------------------- main */
 
 static const char* option(int argc, char** argv, const char* name) {
@@ -306,6 +396,14 @@ int main(int argc, char** argv) {
     latency_probe();
     https_exchange(option(argc, argv, "--trusted"), option(argc, argv, "--untrusted"),
                    option(argc, argv, "--ca"));
+    {
+        const StoreCase faults[] = {{"unknown-ca", option(argc, argv, "--untrusted")},
+                                    {"wrong-name", option(argc, argv, "--wrong-name")},
+                                    {"expired", option(argc, argv, "--expired")},
+                                    {"self-signed", option(argc, argv, "--self-signed")}};
+        system_store(option(argc, argv, "--store-record"), option(argc, argv, "--ca"), faults,
+                     sizeof faults / sizeof faults[0]);
+    }
 
     FreeLibrary(library);
     printf("host_smoke: %d passed, %d failed\n", passed, failed);

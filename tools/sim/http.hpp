@@ -39,6 +39,12 @@ public:
     std::optional<std::string> Get(std::string_view name) const;
     // The first value of that name, or "" when absent.
     std::string Value(std::string_view name) const { return Get(name).value_or(std::string()); }
+    // Every value of that name, in order: a list sent as "login=a&login=b", as clients send a
+    // repeated parameter.
+    std::vector<std::string> All(std::string_view name) const;
+    // Every value of that name, each also split at its commas, empty items left out: the list
+    // whether sent as "part=id,snippet", as "part=id&part=snippet" or as both.
+    std::vector<std::string> Items(std::string_view name) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;
@@ -92,6 +98,11 @@ private:
 ScriptedAnswer JsonAnswer(int status, std::string body);
 ScriptedAnswer XmlAnswer(std::string body);  // always 200, as the XML services answer
 ScriptedAnswer TextAnswer(int status, std::string body);
+
+// "localhost", "127.0.0.1" or "[::1]" (any case), with or without a port: the names the
+// simulator's settings give its listeners. A request for any other name reached 127.0.0.1
+// through a name made to resolve there (DNS rebinding) and is not served.
+bool IsLoopbackHost(std::string host);
 
 // XML character data / attribute value escaping.
 std::string XmlEscaped(std::string_view text);
