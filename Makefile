@@ -24,13 +24,18 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
-# $(call install-missing,<packages>): apt-get installs those of the packages not yet installed.
+# $(call install-missing,<packages>): apt-get installs those of the packages not yet installed,
+# waiting up to APT_LOCK_WAIT seconds while another package manager holds the lock (as on a
+# fresh machine running its first upgrades), and saying so.
+APT_LOCK_WAIT ?= 600
 install-missing = missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	  SUDO="$(SUDO)" APT_LOCK_WAIT=$(APT_LOCK_WAIT) tools/apt-get.sh update -qq && \
+	  DEBIAN_FRONTEND=noninteractive SUDO="$(SUDO)" APT_LOCK_WAIT=$(APT_LOCK_WAIT) \
+	    tools/apt-get.sh install -y -qq $$missing; \
 	fi
 
 deps:

@@ -25,6 +25,7 @@ set(VENDREL_DEFAULT_SETTINGS
   CaBundle             ""
   ServiceApi           "current"
   TlsRevocation        "best-effort"
+  IngestProtocol       "rtmp"
 )
 
 set(VENDREL_DEFAULT_DEFINITIONS)

@@ -9,12 +9,17 @@
 #   -Wformat -Werror=format-security
 #   -Wl,-z,relro,-z,now: the relocations read-only after start-up, every symbol bound then
 #   -Wl,-z,noexecstack, and position-independent executables
-# 32-bit Windows (Vendrel.dll, GCC with DWARF exceptions):
+# Windows (Vendrel.dll), both architectures:
 #   -fstack-protector-strong and -D_FORTIFY_SOURCE=2, whose checks live in libssp: it is
 #     linked statically so that the DLL imports nothing but Windows' own DLLs;
+#   --dynamicbase and --nxcompat (ASLR and DEP), GNU ld's defaults, stated all the same.
+# 32-bit (GCC with DWARF exceptions):
 #   --no-seh: the DLL has no SEH handler at all (this toolchain unwinds with DWARF tables and
-#     GNU ld writes no SafeSEH table), which the flag states to the loader; --dynamicbase
-#     and --nxcompat (ASLR and DEP), GNU ld's defaults, stated all the same.
+#     GNU ld writes no SafeSEH table), which the flag states to the loader.
+# 64-bit (GCC with SEH exceptions):
+#   --high-entropy-va: ASLR over the whole 64-bit address space. There is no SafeSEH on
+#     x64: exception handling is table-based (.pdata/.xdata), and the C++ runtime's handlers
+#     are in those tables, so the DLL does use SEH and must not claim NO_SEH.
 option(VENDREL_HARDEN "Build with the stack protector, fortify, full RELRO and immediate binding" ON)
 
 if(NOT VENDREL_HARDEN OR MSVC)
@@ -41,7 +46,12 @@ if(WIN32)
   foreach(_lang C CXX)
     string(APPEND CMAKE_${_lang}_STANDARD_LIBRARIES " -Wl,-Bstatic -lssp")
   endforeach()
-  add_link_options(LINKER:--no-seh LINKER:--dynamicbase LINKER:--nxcompat)
+  add_link_options(LINKER:--dynamicbase LINKER:--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options(LINKER:--high-entropy-va)
+  else()
+    add_link_options(LINKER:--no-seh)
+  endif()
   return()
 endif()
 

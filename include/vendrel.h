@@ -480,7 +480,12 @@ typedef struct VendrelCallReport {
     int httpStatus;            /**< The status of the last answer; 0 when none came. */
     int transportCode;         /**< libcurl's result code of the last exchange; 0 when it completed. */
     char transportText[128];   /**< libcurl's text for transportCode. */
-    char transportDetail[256]; /**< libcurl's own detail, e.g. "Could not resolve host: ...". */
+    /** libcurl's own detail, e.g. "Could not resolve host: ...". A write (POST, PUT, PATCH,
+        DELETE) is never sent twice: when its connection ends after it went out and before
+        its answer, the call gives ResultTransportFailed and this says the service may have
+        acted on it (look before writing again). A read may be sent again on a new
+        connection. */
+    char transportDetail[256];
     char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition"; empty when the library refused. */
     char serviceMessage[512];  /**< The service's own error message, or why the library refused the call. */
     char leftBehind[256];      /**< What a failed chain made and left, e.g. a new broadcast's ID. */
@@ -558,7 +563,7 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   ports NicoSecurePort, NicoLivePort; DeviceGrantType; the service
  *                   credentials UStreamClientId, UStreamClientCredential, HitboxAppToken,
  *                   HitboxAppHash; CaBundle (a PEM file of CA certificates; empty means the
- *                   system's store); ServiceApi; TlsRevocation.
+ *                   system's store); ServiceApi; TlsRevocation; IngestProtocol.
  *
  * ServiceApi is "current" (the default: the services as they answer today) or "original"
  * (every request exactly as first written). Which settings each mode reads: current —
@@ -574,6 +579,11 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  * certificate known to be revoked still fails; strict fails such a connection
  * (ResultTransportFailed). On Linux the setting is accepted and changes nothing: the OpenSSL
  * build makes no revocation check.
+ *
+ * IngestProtocol is "rtmp" (the default) or "rtmps": which address of an ingest server the
+ * current mode hands out. With rtmps, GetTwitchIngestServer gives the base of Twitch's
+ * url_template_secure (rtmps://...) and YouTube's stream records their RTMPS ingestion
+ * addresses. The original mode ignores it.
  *
  * Storing the value a setting already has changes nothing. A changed CaBundle or
  * TlsRevocation (like a changed proxy) closes the library's idle connections at once; other
@@ -617,6 +627,28 @@ VENDREL_API int VENDREL_CALL SetVendrelSetting(const char* name, const char* val
  */
 VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
                                                unsigned int* valueSize);
+
+/**
+ * @brief The name of the setting at a position, and whether it holds a credential: a host
+ *        that shows a settings page lists every setting with it, without a copy of its own.
+ * @ingroup vendrel_library
+ *
+ * @param[in] index          0 to the number of settings less one; the first index that
+ *                           gives ResultInvalidArgument is the number of settings.
+ * @param[out] name          Receives the name as SetVendrelSetting takes it.
+ * @param[in] nameSize       Capacity of name. Buffer form: fixed capacity (the name and its
+ *                           zero must fit; no name is longer than 63 characters).
+ * @param[out] isCredential  Receives 1 for a credential setting (read back as "***" by
+ *                           GetVendrelSetting, and not to be passed where other users can
+ *                           see it, such as a command line), else 0.
+ * @retval ResultOk              copied.
+ * @retval ResultInvalidArgument a null pointer, nameSize below 1, or an index negative or
+ *                               past the last setting (the call report's serviceMessage
+ *                               says how many there are).
+ * @retval ResultBufferTooSmall  the name and its zero do not fit in nameSize; nothing copied.
+ */
+VENDREL_API int VENDREL_CALL GetVendrelSettingInfo(int index, char* name, int nameSize,
+                                                   int* isCredential);
 
 /**
  * @brief The name of a result code as this header spells it, e.g. "ResultTransportFailed".

@@ -5,6 +5,8 @@
 #               that HEADER declares
 #   assertions  the header (INCLUDE_DIR, SOURCE) compiles as C99, C11, C++98 and C++17 with
 #               C_COMPILER and CXX_COMPILER, and a false layout assertion stops each
+#   signatures  SOURCE (the C host's view) states the signature of every function HEADER
+#               declares, and of none it does not
 cmake_policy(VERSION 3.18)
 
 if(MODE STREQUAL "exports")
@@ -68,6 +70,35 @@ elseif(MODE STREQUAL "assertions")
     endif()
   endforeach()
   message(STATUS "layout assertions hold and fire in every dialect")
+
+elseif(MODE STREQUAL "signatures")
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/VendrelExports.cmake)
+  vendrel_export_list(${HEADER} declared)
+  file(READ ${SOURCE} text)
+  string(REGEX MATCHALL "\nEXPECT_SIGNATURE\\([A-Za-z_][A-Za-z0-9_]*" matches "${text}")
+  set(stated)
+  foreach(match IN LISTS matches)
+    string(REGEX REPLACE ".*\\(" "" name "${match}")
+    list(APPEND stated ${name})
+  endforeach()
+  set(problems)
+  foreach(name IN LISTS declared)
+    if(NOT name IN_LIST stated)
+      list(APPEND problems "${name} is declared in the header but has no EXPECT_SIGNATURE line")
+    endif()
+  endforeach()
+  foreach(name IN LISTS stated)
+    if(NOT name IN_LIST declared)
+      list(APPEND problems "${name} has an EXPECT_SIGNATURE line but the header does not declare it")
+    endif()
+  endforeach()
+  if(problems)
+    get_filename_component(where ${SOURCE} NAME)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "${where} and the header disagree:\n  ${text}")
+  endif()
+  list(LENGTH declared count)
+  message(STATUS "${count} exports carry their signature")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

@@ -5,7 +5,8 @@
  *
  * The signatures are checked in unevaluated contexts only, so this program references no
  * export at link time; whether the library defines and exports each one is checked
- * against the shared library's symbol table separately.
+ * against the shared library's symbol table separately, and that this list names every export
+ * the header declares by tests/check_header.cmake.
  */
 #include "vendrel.h"
 
@@ -33,6 +34,8 @@ EXPECT_SIGNATURE(SetVendrelProxy, int, (const char*));
 EXPECT_SIGNATURE(GetVendrelProxy, int, (char*, int*));
 EXPECT_SIGNATURE(HelloWorld, int, (void));
 EXPECT_SIGNATURE(SetVendrelSetting, int, (const char*, const char*));
+EXPECT_SIGNATURE(GetVendrelSetting, int, (const char*, char*, unsigned int*));
+EXPECT_SIGNATURE(GetVendrelSettingInfo, int, (int, char*, int, int*));
 EXPECT_SIGNATURE(VendrelResultName, const char*, (int));
 EXPECT_SIGNATURE(VendrelResultText, const char*, (int));
 EXPECT_SIGNATURE(GetVendrelVersion, const char*, (int*, int*, int*));
@@ -51,6 +54,16 @@ EXPECT_SIGNATURE(SetTwitchChannelInfo, int,
                  (const char*, const char*, const char*, const char*));
 EXPECT_SIGNATURE(GetJustinTVStreamKey, int,
                  (const char*, const char*, char*, unsigned int*));
+EXPECT_SIGNATURE(SendTwitchDeviceCodeRequest, int, (const char*, const char*, TwitchDeviceCode*));
+EXPECT_SIGNATURE(GetTwitchDeviceAccessToken, int,
+                 (const char*, const char*, const char*, char*, unsigned int*, char*,
+                  unsigned int*, int*));
+EXPECT_SIGNATURE(RefreshTwitchAccessToken, int,
+                 (const char*, const char*, const char*, char*, unsigned int*, char*,
+                  unsigned int*, int*));
+EXPECT_SIGNATURE(CheckTwitchAccessToken, int,
+                 (const char*, char*, unsigned int*, char*, unsigned int*, char*, unsigned int*,
+                  int*));
 EXPECT_SIGNATURE(InitPingService, PingService*, (const char*, const char*));
 EXPECT_SIGNATURE(TwitchPing, int, (const char*, const char*, int*));
 EXPECT_SIGNATURE(DoTwitchPing, int, (PingService*, int*, int*, double*));

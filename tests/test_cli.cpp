@@ -4,10 +4,12 @@
 // secrets given on standard input or in files reach the service but never the screen.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +48,10 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return os << "exit " << o.status << "\n--- stdout\n" << o.out << "--- stderr\n" << o.err;
 }
 
-// Runs the program with `args`, feeding `input` to its standard input.
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the program with `args`, feeding `input` to its standard input; `fileSizeLimit` bounds
+// what it may write to any one file (RLIMIT_FSIZE, a write past it failing), as a full disk would.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "",
+               rlim_t fileSizeLimit = RLIM_INFINITY) {
     signal(SIGPIPE, SIG_IGN);  // the program may exit without reading its input
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -65,7 +69,19 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input = 
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        // The child inherits the limit, and SIGXFSZ ignored, from this moment of the parent.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{fileSizeLimit, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
     const int spawned = posix_spawn(&pid, VENDREL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, SIG_DFL);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -159,7 +175,13 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"twitch"}, "missing twitch command: one of ingests, stream-key"},
         {{"twitch", "pong"}, "unknown twitch command 'pong'"},
-        {{"twitch", "ingests"}, "missing option --client-id ID"},
+        {{"--setting", "ServiceApi=original", "twitch", "ingests"},
+         "missing option --client-id ID (ServiceApi=original asks for one)"},
+        {{"twitch", "device-code", "--client-id", "c"}, "missing option --device-code-out FILE"},
+        {{"twitch", "poll", "--client-id", "c", "--device-code-file", "/nonexistent/code", "--token-out",
+          "/tmp/never-a", "--refresh-token-out", "/tmp/never-b"},
+         "--device-code-file: cannot read /nonexistent/code"},
+        {{"services", "check", "--only", "nico"}, "--only: NicoNico has no harmless probe"},
         {{"twitch", "ingests", "--client-id"}, "--client-id needs a value ID"},
         {{"twitch", "ingests", "--client-id="}, "--client-id must not be empty"},
         {{"twitch", "ingests", "--client-id", "a", "--client-id", "b"}, "--client-id is given twice"},
@@ -197,6 +219,9 @@ TEST(Cli, UsageMistakesExitWithTwoAndSayWhatIsWrong) {
          "--setting: the library refused the setting NicoLivePort (NicoLivePort: a port from 1 to 65535)"},
         {{"--setting", "HitboxAppHash=s3cr3t", "hello"},
          "--setting: HitboxAppHash is a credential and would show in the process list"},
+        // The library marks the credentials; the command line holds no list of its own.
+        {{"--setting", "UStreamClientId=app-client", "hello"},
+         "--setting: UStreamClientId is a credential and would show in the process list"},
         {{"--proxy", "http://bob:hunter2@127.0.0.1:3128", "proxy", "show"},
          "--proxy: a password in the address would show in the process list"},
         {{"--proxy-credentials-file", "/nonexistent/p", "proxy", "show"},
@@ -444,6 +469,69 @@ public:
 private:
     TempFile file_;
 };
+
+// A token file is replaced whole: a reader that opened the old file keeps the old token, and a
+// write that fails midway (here a file-size limit, as a full disk) leaves the old file as it was
+// and no half-written file beside it.
+TEST_F(CliService, ATokenFileIsReplacedWholeOrNotAtAll) {
+    const std::string settings = Settings("HitboxApiHost", server);
+    const TempFile tokenFile("old-token\n");
+    chmod(tokenFile.path().c_str(), 0600);
+    const int reader = open(tokenFile.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string token = "hbx-Token-" + std::string(300, 'n');
+    server.SetDefault(ScriptedAnswer::Ok("{\"authToken\":\"" + token + "\"}"));
+    const std::vector<std::string> login = {"--settings-file", settings, "hitbox", "login", "--login",
+                                            "simcaster", "--token-out", tokenFile.path()};
+    Outcome o = RunCli(login, "pa$$-Word-9\n");
+    ASSERT_EQ(o.status, 0) << o;
+    char old[64] = "";
+    EXPECT_EQ(read(reader, old, sizeof old - 1), 10);
+    EXPECT_STREQ(old, "old-token\n");
+    close(reader);
+    EXPECT_EQ(FileContent(tokenFile.path()), token + "\n");
+    struct stat info {};
+    ASSERT_EQ(stat(tokenFile.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const auto leftovers = [&] {
+        const std::string folder = tokenFile.path().substr(0, tokenFile.path().rfind('/'));
+        const std::string prefix = "." + tokenFile.path().substr(folder.size() + 1) + ".new-";
+        int found = 0;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* entry = readdir(dir)) found += std::string(entry->d_name).rfind(prefix, 0) == 0;
+            closedir(dir);
+        }
+        return found;
+    };
+    const std::string longer = "hbx-Token-" + std::string(1500, 'x');
+    server.SetDefault(ScriptedAnswer::Ok("{\"authToken\":\"" + longer + "\"}"));
+    o = RunCli(login, "pa$$-Word-9\n", 1024);
+    EXPECT_NE(o.status, 0) << o;
+    EXPECT_TRUE(Contains(o.err, "the old file is unchanged")) << o;
+    EXPECT_EQ(FileContent(tokenFile.path()), token + "\n");
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A settings file decides where requests and tokens go: one that group or others may write, or
+// that another user owns, is refused before anything is applied.
+TEST(Cli, ASettingsFileOthersCanChangeIsRefused) {
+    const TempFile settings("NicoLivePort=8080\n");
+    chmod(settings.path().c_str(), 0620);
+    Outcome o = RunCli({"--settings-file", settings.path(), "settings", "show", "NicoLivePort"});
+    EXPECT_EQ(o.status, 2) << o;
+    EXPECT_TRUE(Contains(o.err, settings.path() + " is writable by group or others")) << o;
+    chmod(settings.path().c_str(), 0602);
+    EXPECT_EQ(RunCli({"--settings-file", settings.path(), "settings", "show"}).status, 2);
+    chmod(settings.path().c_str(), 0644);
+    EXPECT_EQ(RunCli({"--settings-file", settings.path(), "settings", "show", "NicoLivePort"}).status, 0);
+    if (geteuid() == 0) {  // only root can hand a file to another user
+        ASSERT_EQ(chown(settings.path().c_str(), 65534, 65534), 0);
+        o = RunCli({"--settings-file", settings.path(), "settings", "show", "NicoLivePort"});
+        EXPECT_EQ(o.status, 2) << o;
+        EXPECT_TRUE(Contains(o.err, settings.path() + " is owned by another user")) << o;
+    }
+}
 
 TEST_F(CliService, HitboxLoginWritesTheTokenToAPrivateFileAndPrintsNoSecret) {
     const std::string settings = Settings("HitboxApiHost", server);
@@ -900,9 +988,10 @@ TEST_F(CliJson, ExitCodesAsTheHelpStatesThemAndVerdictsAreAnswers) {
     const std::string settings = AllServices();
     const TempFile token("tok-Exit-1\n");
     const JsonCase cases[] = {
-        // A token the service refuses is a verdict, as for Hitbox's check.
+        // A token the service refuses is a verdict, as for Hitbox's check: exit 0, and the
+        // result is the refusal's code, as the report says.
         {"youtube check refused", {"youtube", "check", "--token-file", token.path()},
-         {ScriptedAnswer::Status(401)}, "", 0, "ResultOk", "/data/valid", false},
+         {ScriptedAnswer::Status(401)}, "", 0, "ResultUnauthorized", "/data/valid", false},
         {"youtube check accepted", {"youtube", "check", "--token-file", token.path()},
          {ScriptedAnswer::Ok(R"({"items":[]})")}, "", 0, "ResultOk", "/data/valid", true},
         {"twitch refused", {"twitch", "stream-key", "--client-id", "c", "--token-file", token.path()},
@@ -1400,9 +1489,9 @@ TEST_F(CliExits, FilesAreCheckedForWhatTheyAreBeforeAnyRequest) {
                         "HitboxAppToken", "NicoLivePort", "HitboxAppHash"});
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(nlohmann::json::parse(o.out)["data"]["settings"],
-              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***"},
-                                        {"name":"NicoLivePort","value":"8080"},
-                                        {"name":"HitboxAppHash","value":""}])"));
+              nlohmann::json::parse(R"([{"name":"HitboxAppToken","value":"***","credential":true},
+                                        {"name":"NicoLivePort","value":"8080","credential":false},
+                                        {"name":"HitboxAppHash","value":"","credential":true}])"));
     EXPECT_FALSE(Contains(o.out + o.err, "app-Secret")) << o;
 }
 
@@ -1588,8 +1677,42 @@ TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
     for (const auto& c : cases) Check(c, settings);
     EXPECT_EQ(FileContent(access), "tw-Access-2\n");
     EXPECT_EQ(FileContent(refresh), "tw-Refresh-2\n");
+
+    // The flow in two halves, for a host that shows the code itself: the device code to a
+    // private file, never on the screen; the poll from it.
+    const std::string code = folder.path() + "/tw.code";
+    Check({"device-code", {"twitch", "device-code", "--client-id", "cli-client", "--device-code-out", code},
+           {login.answers[0]}, 0, "Device code written to " + code},
+          settings);
+    EXPECT_EQ(FileContent(code), "dev-Tw-Code-1\n");
+    Check({"poll", {"twitch", "poll", "--client-id", "cli-client", "--device-code-file", code,
+                    "--interval", "1", "--token-out", access, "--refresh-token-out", refresh},
+           {login.answers[1], login.answers[2]}, 0, "Approved; access token (valid 14124 s)"},
+          settings);
+    EXPECT_EQ(FileContent(refresh), "tw-Refresh-1\n");
+
+    // With --json (here between the family and its command) the address and the code are in
+    // the answer; a refused token's verdict agrees with its report.
+    Outcome json = Run({"json login", {"twitch", "--json", "login", "--client-id", "cli-client",
+                                       "--token-out", access, "--refresh-token-out", refresh},
+                        login.answers, 0, ""},
+                       settings);
+    ASSERT_EQ(json.status, 0) << json;
+    const auto answer = nlohmann::json::parse(json.out);
+    EXPECT_EQ(answer["schemaVersion"], 1);
+    EXPECT_EQ(answer["data"]["userCode"], "ABCDEFGH");
+    EXPECT_EQ(answer["data"]["verificationUrl"],
+              "https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH");
+    json = Run({"json check", {"twitch", "check", "--json", "--token-file", access},
+                {Json(401, R"({"status":401,"message":"invalid access token"})")}, 0, ""},
+               settings);
+    const auto verdict = nlohmann::json::parse(json.out);
+    EXPECT_EQ(verdict["data"]["valid"], false);
+    EXPECT_EQ(verdict["result"], verdict["report"]["result"]) << json;
+    EXPECT_EQ(verdict["result"], ResultUnauthorized);
     unlink(access.c_str());
     unlink(refresh.c_str());
+    unlink(code.c_str());
 }
 
 // Whether a vendrel-sim plays today's services as well as the recipes'.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,7 @@ TEST(Settings, RequestValuesAreCheckedWhenSet) {
           "x-vendor.v2+a:b"},
          {"device_code", ":no-scheme", "1urn:x", "urn:", "urn:a&scope=all", "urn:a=b", "urn:a b",
           "urn:a\r\nX: y", "urn:a#frag", "urn:\xc3\xa9"}},
+        {"IngestProtocol", {"rtmps", "rtmp"}, {"RTMPS", "srt", "rtmps ", "https"}},
     };
     for (const auto& rule : rules) {
         for (const std::string& value : rule.accepted) {
@@ -157,10 +159,13 @@ TEST(Settings, ARefusalSaysWhyInTheReport) {
         {"TwitchApiHots", "x", "unknown setting TwitchApiHots (the closest is TwitchApiHost)"},
         {"cabundle", "x", "unknown setting cabundle (the closest is CaBundle)"},
         {"TwitchApiHost", "https://api.example", "TwitchApiHost: host[:port], no scheme"},
+        {"TwitchApiHost", "localhost:99999", "TwitchApiHost: host[:port] with a port from 1 to 65535"},
+        {"TwitchApiHost", "api_example", "TwitchApiHost: host[:port] with a DNS name, an IPv4 address or a bracketed IPv6 address"},
         {"NicoLivePort", "0", "NicoLivePort: a port from 1 to 65535"},
         {"UStreamClientCredential", "hunter2-not-hex", "UStreamClientCredential: 40 hexadecimal digits"},
         {"HitboxAppToken", "tok\r\nX: 1", "HitboxAppToken: no control characters"},
         {"ServiceApi", "newest", "ServiceApi: current or original"},
+        {"IngestProtocol", "srt", "IngestProtocol: rtmp or rtmps"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SetVendrelSetting(c.name, c.value), ResultInvalidArgument) << c.name;
@@ -180,6 +185,63 @@ TEST(Settings, ARefusalSaysWhyInTheReport) {
     EXPECT_STREQ(LastReport().serviceMessage, "");
     EXPECT_EQ(LastReport().result, 0);
     ResetSettings();
+}
+
+// The settings as a host lists them: every name SetVendrelSetting and GetVendrelSetting take,
+// in order, with the credentials marked as GetVendrelSetting masks them; past the end a
+// refusal that says how many there are.
+TEST(Settings, InfoListsEveryNameAndItsCredentialMark) {
+    ResetSettings();
+    std::vector<std::string> names;
+    int index = 0;
+    for (;; ++index) {
+        char name[64];
+        int credential = -1;
+        const int code = GetVendrelSettingInfo(index, name, static_cast<int>(sizeof name), &credential);
+        if (code == ResultInvalidArgument) break;
+        ASSERT_EQ(code, ResultOk) << index;
+        ASSERT_TRUE(credential == 0 || credential == 1) << name;
+        names.emplace_back(name);
+        // A credential reads back masked once set; any other setting reads back as it is.
+        char value[1024];
+        unsigned size = sizeof value;
+        ASSERT_EQ(GetVendrelSetting(name, value, &size), ResultOk) << name;
+        if (credential) {
+            EXPECT_TRUE(std::string(value).empty() || std::string(value) == "***") << name;
+        }
+    }
+    EXPECT_GT(index, 20);
+    EXPECT_STREQ(LastReport().serviceMessage,
+                 ("no setting at index " + std::to_string(index) + " (there are " +
+                  std::to_string(index) + ")").c_str());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ServiceApi"), names.end());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+
+    const auto credentialOf = [](const char* wanted) {
+        char name[64];
+        int credential = -1;
+        for (int i = 0; GetVendrelSettingInfo(i, name, static_cast<int>(sizeof name), &credential) == ResultOk; ++i) {
+            if (std::string(name) == wanted) return credential;
+        }
+        return -1;
+    };
+    for (const char* credential : {"UStreamClientId", "UStreamClientCredential", "HitboxAppToken", "HitboxAppHash"}) {
+        EXPECT_EQ(credentialOf(credential), 1) << credential;
+    }
+    EXPECT_EQ(credentialOf("CaBundle"), 0);
+
+    char small[4];
+    int credential = 7;
+    EXPECT_EQ(GetVendrelSettingInfo(0, small, static_cast<int>(sizeof small), &credential), ResultBufferTooSmall);
+    EXPECT_EQ(credential, 7);
+    for (int bad : {-1, index, 1 << 30}) {
+        char name[64];
+        EXPECT_EQ(GetVendrelSettingInfo(bad, name, static_cast<int>(sizeof name), &credential), ResultInvalidArgument);
+    }
+    char name[64];
+    EXPECT_EQ(GetVendrelSettingInfo(0, nullptr, 64, &credential), ResultInvalidArgument);
+    EXPECT_EQ(GetVendrelSettingInfo(0, name, 64, nullptr), ResultInvalidArgument);
+    EXPECT_EQ(GetVendrelSettingInfo(0, name, 0, &credential), ResultInvalidArgument);
 }
 
 // A host value goes between "https://" and the path; only a plain host with an optional

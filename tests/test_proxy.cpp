@@ -3,9 +3,20 @@
 // apart refused with the old value kept, and the credentials carried to the proxy on their own.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/call_frame.hpp"
+#include "core/call_report.hpp"
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
 #include "support/service_test.hpp"
@@ -86,8 +97,8 @@ TEST(ProxyText, TextsThatCannotBeTakenApartAreRefusedAndTheOldValueKept) {
 
 class ProxyCredentials : public test::OriginalServiceTest {};
 
-// libcurl gets the user and password apart from the address and sends them as they are:
-// what reaches the proxy is the decoded pair, never a second decoding of it.
+// libcurl gets the user and password apart from the address: what reaches the proxy is the
+// decoded pair, never a second decoding of it.
 TEST_F(ProxyCredentials, ReachTheProxyDecoded) {
     fake::FakeServer proxy(fake::FakeServer::Tls::None);
     proxy.SetDefault(fake::ScriptedAnswer::Ok("through"));
@@ -105,6 +116,159 @@ TEST_F(ProxyCredentials, ReachTheProxyDecoded) {
     ASSERT_EQ(SetVendrelProxy(("http://" + proxy.hostPort()).c_str()), 0);
     ASSERT_EQ(Exchange(Request::PlainGet("http://target.invalid/y")).code(), 0);
     EXPECT_FALSE(proxy.OnlyRequest().HasHeader("Proxy-Authorization"));
+}
+
+// A SOCKS5 proxy on 127.0.0.1 that asks for a user and password (RFC 1929), keeps the last
+// pair it was given, and answers the one HTTP request carried to it itself.
+class Socks5Proxy {
+public:
+    Socks5Proxy() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            while (!stopping_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                const int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0) continue;
+                Converse(client);
+                ::close(client);
+            }
+        });
+    }
+    ~Socks5Proxy() {
+        stopping_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::pair<std::string, std::string> Credentials() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return {user_, password_};
+    }
+
+private:
+    static bool Read(int fd, void* into, std::size_t n) {
+        return n == 0 || ::recv(fd, into, n, MSG_WAITALL) == static_cast<ssize_t>(n);
+    }
+    static bool ReadText(int fd, std::string& text) {
+        unsigned char length = 0;
+        if (!Read(fd, &length, 1)) return false;
+        text.assign(length, '\0');
+        return Read(fd, text.data(), length);
+    }
+    void Converse(int fd) {
+        unsigned char greeting[2];
+        if (!Read(fd, greeting, 2)) return;
+        std::string methods(greeting[1], '\0');
+        if (!Read(fd, methods.data(), methods.size())) return;
+        ::send(fd, "\x05\x02", 2, MSG_NOSIGNAL);  // user and password, please
+        unsigned char version = 0;
+        std::string user, password;
+        if (!Read(fd, &version, 1) || !ReadText(fd, user) || !ReadText(fd, password)) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            user_ = user;
+            password_ = password;
+        }
+        ::send(fd, "\x01\x00", 2, MSG_NOSIGNAL);
+        unsigned char request[4];
+        if (!Read(fd, request, 4)) return;
+        std::string host;
+        if (request[3] == 3) {
+            if (!ReadText(fd, host)) return;
+        } else {
+            host.assign(request[3] == 4 ? 16 : 4, '\0');
+            if (!Read(fd, host.data(), host.size())) return;
+        }
+        unsigned char port[2];
+        if (!Read(fd, port, 2)) return;
+        ::send(fd, "\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10, MSG_NOSIGNAL);
+        std::string in;
+        char chunk[1024];
+        while (in.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) return;
+            in.append(chunk, static_cast<std::size_t>(n));
+        }
+        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nthrough";
+        ::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    }
+
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::string user_, password_;
+};
+
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(value >> 18) & 63];
+        out += kDigits[(value >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
+    }
+    return out;
+}
+
+// The user and password reach an HTTP, an HTTPS and a SOCKS5 proxy exactly as the proxy
+// text names them: each %XX decoded once ("%2541" is "%41", not "A"), "+" and ":" as they
+// stand, and "@" typed or encoded.
+TEST_F(ProxyCredentials, ReachEveryKindOfProxyAsTheTextNamesThem) {
+    const struct {
+        const char* login;  // user[:password] as the proxy text spells it
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"bob:pct%2541x", "bob", "pct%41x"},
+        {"bob:a%40b", "bob", "a@b"},
+        {"bob:a@b", "bob", "a@b"},
+        {"b%3Aob:a:b%3A", "b:ob", "a:b:"},
+        {"bob:a+b%2B", "bob", "a+b+"},
+        {"bob:100%", "bob", "100%"},
+        {"bob:%25%25", "bob", "%%"},
+    };
+    fake::FakeServer http(fake::FakeServer::Tls::None);
+    http.SetDefault(fake::ScriptedAnswer::Ok("through"));
+    fake::FakeServer https(fake::FakeServer::Tls::Trusted);
+    https.SetDefault(fake::ScriptedAnswer::Ok("through"));
+    Socks5Proxy socks;
+    for (const auto& c : cases) {
+        const std::string basic = "Basic " + Base64(std::string(c.user) + ":" + c.password);
+        for (fake::FakeServer* proxy : {&http, &https}) {
+            const bool tls = proxy == &https;
+            SCOPED_TRACE(std::string(c.login) + (tls ? " through an HTTPS proxy" : " through an HTTP proxy"));
+            proxy->ClearRequests();
+            const std::string text =
+                std::string(tls ? "https://" : "http://") + c.login + "@" + proxy->hostPort();
+            ASSERT_EQ(SetVendrelProxy(text.c_str()), 0);
+            const Answer answer = Exchange(Request::PlainGet("http://target.invalid/x"));
+            ASSERT_EQ(answer.code(), 0) << report::Copy().transportDetail;
+            EXPECT_EQ(answer.body(), "through");
+            EXPECT_EQ(proxy->OnlyRequest().Header("Proxy-Authorization"), basic);
+        }
+        SCOPED_TRACE(std::string(c.login) + " through a SOCKS5 proxy");
+        ASSERT_EQ(SetVendrelProxy(("socks5h://" + std::string(c.login) + "@" + socks.hostPort()).c_str()), 0);
+        const Answer answer = Exchange(Request::PlainGet("http://target.invalid/x"));
+        ASSERT_EQ(answer.code(), 0) << report::Copy().transportDetail;
+        EXPECT_EQ(answer.body(), "through");
+        EXPECT_EQ(socks.Credentials(), std::make_pair(std::string(c.user), std::string(c.password)));
+    }
+    SetVendrelProxy("");
 }
 
 }  // namespace

@@ -1269,11 +1269,44 @@ TEST_F(SimulatedToday, TwitchIngestHostListsServersWithoutCredentials) {
     EXPECT_EQ(ingests[0]["default"], true);
 }
 
+// Twitch as strict as its reference pages: every token its own client, user and scopes.
+class SimTwitch : public SimulatedToday {
+protected:
+    std::string Id(const std::string& path) const { return Https(Setting::TwitchIdHost, path); }
+    std::string Api(const std::string& path) const { return Https(Setting::TwitchApiHost, path); }
+
+    static std::string DevicePoll(const std::string& client, const std::string& code) {
+        return "client_id=" + client + "&device_code=" + code +
+               "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    }
+    // A device sign-in run to its tokens: {access, refresh}.
+    std::pair<std::string, std::string> SignIn(const std::string& client, const std::string& scopes) {
+        const Reply code = Send("POST", Id("/oauth2/device"), kForm, "client_id=" + client + "&scopes=" + scopes);
+        EXPECT_EQ(code.status, 200) << code.body;
+        const std::string deviceCode = code.json().value("device_code", "");
+        for (int poll = 0; poll < 10; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Reply answer = Send("POST", Id("/oauth2/token"), kForm, DevicePoll(client, deviceCode));
+            if (answer.status == 200) return {answer.json()["access_token"], answer.json()["refresh_token"]};
+        }
+        ADD_FAILURE() << "no tokens for " << client;
+        return {};
+    }
+    static std::vector<std::string> Helix(const std::string& client, const std::string& token) {
+        return {"Client-Id: " + client, "Authorization: Bearer " + token, "Content-Type: application/json"};
+    }
+    static void ExpectUnauthorized(const Reply& reply, const std::string& message) {
+        EXPECT_EQ(reply.status, 401) << reply.body;
+        EXPECT_EQ(reply.json(), nlohmann::json({{"error", "Unauthorized"}, {"status", 401}, {"message", message}}))
+            << reply.body;
+    }
+};
+
 // https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
 // /docs/authentication/refresh-tokens/, /docs/authentication/validate-tokens/
-TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
-    const std::string device = Https(Setting::TwitchIdHost, "/oauth2/device");
-    const std::string token = Https(Setting::TwitchIdHost, "/oauth2/token");
+TEST_F(SimTwitch, DeviceCodesGiveTokensOnceAndRefreshTokensRotate) {
+    const std::string device = Id("/oauth2/device");
+    const std::string token = Id("/oauth2/token");
     const Reply code = Send("POST", device, kForm, "client_id=public-client&scopes=channel%3Aread%3Astream_key");
     ASSERT_EQ(code.status, 200);
     EXPECT_EQ(code.json()["interval"], 1);
@@ -1281,61 +1314,253 @@ TEST_F(SimulatedToday, TwitchDeviceSignInRefreshAndValidation) {
     const std::string deviceCode = code.json()["device_code"];
     EXPECT_EQ(Send("POST", device, kForm, "scopes=x").status, 400);
 
-    const std::string poll = "client_id=public-client&scopes=channel%3Aread%3Astream_key&device_code=" + deviceCode +
-                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const std::string poll = DevicePoll("public-client", deviceCode);
     const auto message = [&](const std::string& form) { return Send("POST", token, kForm, form).json()["message"]; };
     EXPECT_EQ(message(poll), "authorization_pending");
     EXPECT_EQ(message(poll), "slow_down");  // at once: too soon
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(message(poll), "authorization_pending");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(message(DevicePoll("another-client", deviceCode)), "invalid device code");
     const Reply granted = Send("POST", token, kForm, poll);
     ASSERT_EQ(granted.status, 200) << granted.body;
-    EXPECT_EQ(granted.json()["access_token"], kTwitchToken);
+    const std::string access = granted.json()["access_token"];
+    EXPECT_NE(access, kTwitchToken);
     EXPECT_EQ(granted.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
     EXPECT_EQ(granted.json()["token_type"], "bearer");
-    EXPECT_EQ(message("client_id=public-client&device_code=made-up&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-"
-                      "type%3Adevice_code"),
-              "invalid device code");
-    EXPECT_EQ(message("client_id=another-client&device_code=" + deviceCode +
-                      "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"),
-              "invalid device code");
+    // The code is spent: polled again, it is one Twitch does not know, and no second token comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Reply again = Send("POST", token, kForm, poll);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(again.json()["message"], "invalid device code");
+    EXPECT_EQ(message(DevicePoll("public-client", "made-up")), "invalid device code");
 
     // Scenarios: the user said no, or the code ran out.
+    const std::string fresh = Send("POST", device, kForm, "client_id=public-client").json()["device_code"];
     for (const auto& [scenario, said] : {std::pair{"twitch-device-denied", "authorization_denied"},
                                          std::pair{"twitch-device-expired", "invalid device code"}}) {
         Scenario(std::string(R"({"name": ")") + scenario + "\"}");
-        EXPECT_EQ(message(poll), said);
+        EXPECT_EQ(message(DevicePoll("public-client", fresh)), said);
         Control(Method::Delete, "/faults");
     }
 
-    // The check names the token's user, application and scopes.
-    const std::string validate = Https(Setting::TwitchIdHost, "/oauth2/validate");
-    const Reply valid = Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken});
+    // The check names the token's own application, user and scopes: the demo token keeps its
+    // own client after another client's sign-in.
+    const std::string validate = Id("/oauth2/validate");
+    const Reply valid = Send("GET", validate, {"Authorization: OAuth " + access});
     ASSERT_EQ(valid.status, 200);
     EXPECT_EQ(valid.json()["login"], "simchannel");
     EXPECT_EQ(valid.json()["user_id"], "123456");
     EXPECT_EQ(valid.json()["client_id"], "public-client");
     EXPECT_EQ(valid.json()["scopes"], nlohmann::json::array({"channel:read:stream_key"}));
     EXPECT_GT(valid.json()["expires_in"].get<int>(), 0);
+    EXPECT_EQ(Send("GET", validate, {std::string("Authorization: OAuth ") + kTwitchToken}).json()["client_id"],
+              "sim-twitch-client");
     const Reply invalid = Send("GET", validate, {"Authorization: OAuth stale"});
     EXPECT_EQ(invalid.status, 401);
     EXPECT_EQ(invalid.json()["message"], "invalid access token");
 
-    // Each refresh token is good once, with a secret or without (a public client).
+    // Each refresh token is good once, for its own client, with a secret or without (a public
+    // client); each refresh brings a new access token that works.
     std::string refresh = granted.json()["refresh_token"];
+    EXPECT_EQ(Send("POST", token, kForm, "grant_type=refresh_token&client_id=another-client&refresh_token=" + refresh)
+                  .json()["message"],
+              "Invalid refresh token");
     for (const char* secret : {"", "&client_secret=sim-secret"}) {
         const std::string form = "grant_type=refresh_token&client_id=public-client" + std::string(secret) +
                                  "&refresh_token=" + refresh;
         const Reply renewed = Send("POST", token, kForm, form);
         ASSERT_EQ(renewed.status, 200) << renewed.body;
-        EXPECT_EQ(renewed.json()["access_token"], kTwitchToken);
         EXPECT_NE(renewed.json()["refresh_token"], refresh);
+        EXPECT_EQ(renewed.json()["scope"], nlohmann::json::array({"channel:read:stream_key"}));
+        EXPECT_EQ(Send("GET", validate, {"Authorization: OAuth " + renewed.json()["access_token"].get<std::string>()})
+                      .json()["client_id"],
+                  "public-client");
         const Reply replayed = Send("POST", token, kForm, form);
         EXPECT_EQ(replayed.status, 400);
         EXPECT_EQ(replayed.json()["message"], "Invalid refresh token");
         refresh = renewed.json()["refresh_token"];
     }
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-stream-key (channel:read:stream_key),
+// #modify-channel-information (channel:manage:broadcast); the broadcaster is the token's user.
+TEST_F(SimTwitch, TokensAreCheckedForTheirClientScopeAndUser) {
+    const auto [keyOnly, ignored1] = SignIn("key-app", "channel%3Aread%3Astream_key");
+    const auto [manageOnly, ignored2] = SignIn("manage-app", "channel%3Amanage%3Abroadcast");
+    const std::string key = Api("/helix/streams/key?broadcaster_id=123456");
+    const std::string own = Api("/helix/channels?broadcaster_id=123456");
+    const std::string title = R"({"title": "checked"})";
+
+    EXPECT_EQ(Send("GET", key, Helix("key-app", keyOnly)).status, 200);
+    EXPECT_EQ(Send("PATCH", own, Helix("manage-app", manageOnly), title).status, 204);
+    ExpectUnauthorized(Send("PATCH", own, Helix("key-app", keyOnly), title), "Missing scope: channel:manage:broadcast");
+    ExpectUnauthorized(Send("GET", key, Helix("manage-app", manageOnly)), "Missing scope: channel:read:stream_key");
+    // Another application's token, with scopes or without.
+    ExpectUnauthorized(Send("GET", key, Helix("manage-app", keyOnly)), "Client ID and OAuth token do not match");
+    ExpectUnauthorized(Send("GET", Api("/helix/users"), Helix("key-app", manageOnly)),
+                       "Client ID and OAuth token do not match");
+    // Someone else's channel.
+    ExpectUnauthorized(Send("GET", Api("/helix/streams/key?broadcaster_id=654321"), Helix("key-app", keyOnly)),
+                       "The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
+    ExpectUnauthorized(Send("PATCH", Api("/helix/channels?broadcaster_id=654321"), Helix("manage-app", manageOnly), title),
+                       "The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
+    // The demo token holds both scopes and is taken with any client ID.
+    EXPECT_EQ(Send("GET", key, Helix("any-app", kTwitchToken)).status, 200);
+    EXPECT_EQ(Send("PATCH", own, Helix("any-app", kTwitchToken), title).status, 204);
+}
+
+// https://dev.twitch.tv/docs/api/reference/#get-users, #get-channel-information, #get-games:
+// a list is sent as the parameter repeated.
+TEST_F(SimTwitch, RepeatedParametersAreReadWholeAndLoginsInAnyCase) {
+    const auto data = [](const std::string& path) {
+        return Send("GET", Https(Setting::TwitchApiHost, path), kHelix).json()["data"];
+    };
+    const nlohmann::json users = data("/helix/users?login=simchannel&login=OtherChannel&login=SIMCHANNEL&login=nobody");
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_EQ(users[0]["login"], "simchannel");
+    EXPECT_EQ(users[1]["id"], "654321");
+    EXPECT_EQ(users[2]["login"], "simchannel");
+    EXPECT_EQ(data("/helix/users?id=654321&login=simchannel").size(), 2u);
+    const nlohmann::json channels = data("/helix/channels?broadcaster_id=123456&broadcaster_id=654321");
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[1]["broadcaster_login"], "otherchannel");
+    EXPECT_EQ(data("/helix/games?name=Simulated%20Game&name=Just%20Chatting&id=1002").size(), 3u);
+    std::string many = "/helix/users?id=1";
+    for (int i = 0; i < 100; ++i) many += "&login=x" + std::to_string(i);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, many), kHelix).status, 400);
+}
+
+// https://dev.twitch.tv/docs/api/reference/#modify-channel-information: every field optional,
+// tags at most 10 of at most 25 characters without spaces or special characters.
+TEST_F(SimTwitch, ChannelUpdateOfTagsOrLanguageAlone) {
+    const std::string own = Api("/helix/channels?broadcaster_id=123456");
+    const auto read = [&] { return Send("GET", own, kHelix).json()["data"][0]; };
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"tags": ["English", "Simulated"]})").status, 204);
+    EXPECT_EQ(read()["tags"], nlohmann::json::array({"English", "Simulated"}));
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"broadcaster_language": "de"})").status, 204);
+    EXPECT_EQ(read()["broadcaster_language"], "de");
+    EXPECT_EQ(read()["title"], "Playing in the simulator");
+    EXPECT_EQ(Send("PATCH", own, HelixJson(), R"({"tags": []})").status, 204);
+    EXPECT_TRUE(read()["tags"].empty());
+    for (const char* refused : {R"({"tags": ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"]})",
+                                R"({"tags": ["two words"]})", R"({"tags": ["abcdefghijklmnopqrstuvwxyz"]})",
+                                R"({"tags": [""]})", R"({"tags": "English"})", R"({})"}) {
+        const Reply reply = Send("PATCH", own, HelixJson(), refused);
+        EXPECT_EQ(reply.status, 400) << refused;
+        EXPECT_EQ(reply.json()["error"], "Bad Request") << refused;
+    }
+}
+
+// https://dev.twitch.tv/docs/api/reference/#search-categories, #get-streams
+TEST_F(SimTwitch, SearchCategoriesAndStreams) {
+    const auto get = [](const std::string& path) { return Send("GET", Https(Setting::TwitchApiHost, path), kHelix); };
+    const nlohmann::json found = get("/helix/search/categories?query=SIMULATED").json()["data"];
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], nlohmann::json({{"box_art_url", "https://static-cdn.jtvnw.sim.invalid/ttv-boxart/1001-{width}x{height}.jpg"},
+                                        {"name", "Simulated Game"},
+                                        {"id", "1001"}}));
+    EXPECT_EQ(get("/helix/search/categories?query=game%20simulated").json()["data"].size(), 2u);  // every word
+    EXPECT_EQ(get("/helix/search/categories?query=simulated&first=1").json()["data"].size(), 1u);
+    EXPECT_TRUE(get("/helix/search/categories?query=zzz").json()["data"].empty());
+    for (const char* refused : {"", "?query=", "?query=a&first=0", "?query=a&first=101", "?query=a&first=x"}) {
+        EXPECT_EQ(get(std::string("/helix/search/categories") + refused).status, 400) << refused;
+    }
+
+    EXPECT_TRUE(get("/helix/streams?user_login=simchannel").json()["data"].empty());  // offline
+    const nlohmann::json live = get("/helix/streams?user_login=simchannel&user_login=OtherChannel").json()["data"];
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]["user_login"], "otherchannel");
+    EXPECT_EQ(live[0]["type"], "live");
+    EXPECT_EQ(live[0]["viewer_count"], 42);
+    EXPECT_EQ(live[0]["started_at"], "2024-01-01T12:00:00Z");
+    EXPECT_EQ(live[0]["game_name"], "Just Chatting");
+    EXPECT_TRUE(live[0]["title"].is_string());
+    EXPECT_EQ(get("/helix/streams?user_id=654321").json()["data"].size(), 1u);
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, "/helix/streams"), {"Client-Id: c"}).status, 401);
+}
+
+// The library's road through today's Twitch: a device sign-in, then the key, the channel
+// changed by its login in another case and read back, the check, a refresh, the ingest list.
+TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
+    TwitchDeviceCode code{};
+    ASSERT_EQ(SendTwitchDeviceCodeRequest("sim-test-client", "", &code), 0);
+    char access[VENDREL_TWITCH_TOKEN_CAPACITY], refresh[VENDREL_TWITCH_TOKEN_CAPACITY];
+    unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+    int expiresIn = 0, result = ResultPending;
+    for (int poll = 0; poll < 10 && (result == ResultPending || result == ResultSlowDown); ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        accessSize = sizeof access, refreshSize = sizeof refresh;
+        result = GetTwitchDeviceAccessToken("sim-test-client", "", code.deviceCode, access, &accessSize, refresh,
+                                            &refreshSize, &expiresIn);
+    }
+    ASSERT_EQ(result, 0);
+    const std::string token = access;
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    EXPECT_EQ(GetTwitchDeviceAccessToken("sim-test-client", "", code.deviceCode, access, &accessSize, refresh,
+                                         &refreshSize, &expiresIn),
+              ResultValueMissing);  // the code is spent
+
+    char key[128];
+    unsigned keySize = sizeof key;
+    ASSERT_EQ(GetTwitchStreamKeybyImplicitGrant(token.c_str(), key, &keySize), 0);
+    EXPECT_EQ(std::string(key, keySize), kStreamKey);
+    ASSERT_EQ(SetTwitchChannelInfo(token.c_str(), "SimChannel", "Road title", "Simulated Game 2"), 0);
+    const Channel after = ReadChannel(token.c_str());
+    ASSERT_EQ(after.result, 0);
+    EXPECT_EQ(after.status, "Road title");
+    EXPECT_EQ(after.game, "Simulated Game 2");
+
+    char login[64], userId[64], scopes[256];
+    unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
+    ASSERT_EQ(CheckTwitchAccessToken(token.c_str(), login, &loginSize, userId, &userIdSize, scopes, &scopesSize,
+                                     &expiresIn),
+              0);
+    EXPECT_STREQ(login, "simchannel");
+
+    const std::string oldRefresh = refresh;
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    ASSERT_EQ(RefreshTwitchAccessToken("sim-test-client", "", oldRefresh.c_str(), access, &accessSize, refresh,
+                                       &refreshSize, &expiresIn),
+              0);
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(access, key, &keySize), 0);
+    accessSize = sizeof access, refreshSize = sizeof refresh;
+    EXPECT_EQ(RefreshTwitchAccessToken("sim-test-client", "", oldRefresh.c_str(), access, &accessSize, refresh,
+                                       &refreshSize, &expiresIn),
+              ResultUnauthorized);
+
+    // Another application's client ID with this token is refused as Twitch refuses it.
+    ASSERT_EQ(SetTwitchClientId("another-app"), 0);
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(token.c_str(), key, &keySize), ResultUnauthorized);
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    EXPECT_EQ(count, 4);
+}
+
+// https://dev.twitch.tv/docs/authentication/revoke-tokens/
+TEST_F(SimTwitch, RevokedTokenStopsWorking) {
+    const auto [access, refresh] = SignIn("revoking-app", "channel%3Aread%3Astream_key");
+    const std::string revoke = Id("/oauth2/revoke");
+    const std::string users = Api("/helix/users");
+    ASSERT_EQ(Send("GET", users, Helix("revoking-app", access)).status, 200);
+    // Only the token's own application may revoke it.
+    const Reply foreign = Send("POST", revoke, kForm, "client_id=another-app&token=" + access);
+    EXPECT_EQ(foreign.status, 400);
+    EXPECT_EQ(foreign.json(), nlohmann::json({{"status", 400}, {"message", "Invalid token"}}));
+    EXPECT_EQ(Send("POST", revoke, kForm, "token=" + access).status, 400);
+    const Reply revoked = Send("POST", revoke, kForm, "client_id=revoking-app&token=" + access);
+    EXPECT_EQ(revoked.status, 200);
+    EXPECT_TRUE(revoked.body.empty());
+    ExpectUnauthorized(Send("GET", users, Helix("revoking-app", access)), "Invalid OAuth token");
+    EXPECT_EQ(Send("GET", Id("/oauth2/validate"), {"Authorization: OAuth " + access}).status, 401);
+    EXPECT_EQ(Send("POST", revoke, kForm, "client_id=revoking-app&token=" + access).status, 400);
+    // The demo token too, until the simulator is reset.
+    EXPECT_EQ(Send("POST", revoke, kForm, std::string("client_id=any&token=") + kTwitchToken).status, 200);
+    EXPECT_EQ(Send("GET", users, kHelix).status, 401);
+    ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
+    EXPECT_EQ(Send("GET", users, kHelix).status, 200);
 }
 
 // https://developers.google.com/identity/protocols/oauth2/limited-input-device
@@ -1645,11 +1870,16 @@ Ran RunSim(const std::vector<std::string>& args) {
 // A simulator running in the background, writing its settings file to `settings`.
 class Background {
 public:
-    Background(const std::string& settings, const std::string& ready) {
+    Background(const std::string& settings, const std::string& ready, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                         "--quiet", "--for", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file",
-                    ready.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
+            ::execv(VENDREL_SIM_PATH, argv.data());
             ::_exit(127);
         }
         for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1787,5 +2017,122 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
     // None of the refused faults was kept.
     const Ran faults = Ctl({"faults"});
     EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
+}
+#endif
+
+// ------------------------------------------------------------------ YouTube as strict as its references
+
+namespace {
+
+const std::vector<std::string> kYoutube = {std::string("Authorization: Bearer ") + kGoogleToken,
+                                           "Content-Type: application/json"};
+std::string YoutubeApi(const std::string& path) { return Https(Setting::GoogleApisHost, "/youtube/v3/" + path); }
+Reply Youtube(const std::string& method, const std::string& path, const std::optional<nlohmann::json>& body = {}) {
+    return Send(method, YoutubeApi(path), kYoutube, body ? std::optional<std::string>(body->dump()) : std::nullopt);
+}
+
+// The reason of a Google API error, after checking the error's shape:
+// {"error": {"code", "message", "errors": [{"domain", "reason", "message"}]}}.
+std::string Reason(const Reply& reply) {
+    const nlohmann::json json = reply.json();
+    const nlohmann::json& error = json.value("error", nlohmann::json::object());
+    const bool shaped = error.value("code", 0) == reply.status && error.contains("message") &&
+                        error.contains("errors") && error["errors"].is_array() && error["errors"].size() == 1 &&
+                        error["errors"][0].contains("domain") && error["errors"][0].contains("message");
+    if (!shaped) return "not a Google error: " + reply.body;
+    return error["errors"][0].value("reason", "");
+}
+
+nlohmann::json StreamBody(const std::string& title) {
+    return {{"snippet", {{"title", title}}},
+            {"cdn", {{"ingestionType", "rtmp"}, {"resolution", "720p"}, {"frameRate", "30fps"}}},
+            {"contentDetails", {{"isReusable", true}}}};
+}
+
+}  // namespace
+
+class SimYoutube : public SimulatedToday {};
+
+TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
+    const struct {
+        const char* method;
+        std::string path;
+        std::optional<nlohmann::json> body;
+        long status;
+        long long units;
+    } calls[] = {
+        {"GET", "liveStreams?part=id&mine=true", {}, 200, 1},
+        {"POST", "liveStreams?part=id,cdn", StreamBody("Quota"), 200, 50},
+        {"POST", "liveStreams?part=id,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
+        {"GET", "liveBroadcasts?part=id", {}, 400, 1},  // no filter: refused, still a unit
+        {"GET", "videoCategories?part=snippet&regionCode=US", {}, 200, 1},
+    };
+    for (const auto& c : calls) EXPECT_EQ(Youtube(c.method, c.path, c.body).status, c.status) << c.path;
+    // A request without valid credentials is no project's.
+    EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true")).status, 401);
+
+    const nlohmann::json entries = Journal();
+    ASSERT_EQ(entries.size(), std::size(calls) + 1);
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(entries[i]["quotaUnits"], calls[i].units) << i;
+    EXPECT_TRUE(entries.back()["quotaUnits"].is_null());
+
+    nlohmann::json quota = Control(Method::Get, "/quota").body;
+    EXPECT_EQ(quota["total"], 54);
+    EXPECT_EQ(quota["requests"], 5);
+    EXPECT_EQ(quota["budget"], 10000);
+    EXPECT_EQ(quota["remaining"], 10000 - 54);
+    EXPECT_EQ(quota["methods"], (nlohmann::json{{"liveBroadcasts.list", 1}, {"liveStreams.insert", 51},
+                                                 {"liveStreams.list", 1}, {"videoCategories.list", 1}}));
+    EXPECT_EQ(quota["calls"]["liveStreams.insert"], 2);
+
+    // Room for a list, not for an insert: the insert is refused as the service refuses it and
+    // costs nothing.
+    simulator.hub().Quota().SetBudget(54 + 10);
+    const Reply refused = Youtube("POST", "liveStreams?part=id,cdn", StreamBody("Over"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(Reason(refused), "quotaExceeded");
+    EXPECT_EQ(refused.json()["error"]["errors"][0]["domain"], "youtube.quota");
+    EXPECT_EQ(Youtube("GET", "liveStreams?part=id&mine=true").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 55);
+
+    quota = Control(Method::Post, "/quota/reset").body;
+    EXPECT_EQ(quota["total"], 0);
+    EXPECT_EQ(quota["budget"], 64);
+    EXPECT_TRUE(quota["methods"].empty());
+    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,cdn", StreamBody("After")).status, 200);
+    ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+}
+
+#ifdef VENDREL_SIM_PATH
+TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
+    Background simulator(settings, folder + "/sim.ready", {"--youtube-quota", "120"});
+    ASSERT_TRUE(Exists(settings));
+    std::string apis, ca;
+    for (const std::string& line : Lines(ReadFile(settings))) {
+        if (line.rfind("GoogleApisHost=", 0) == 0) apis = line.substr(15);
+        if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
+    }
+    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,cdn";
+    for (long expected : {200L, 200L, 403L}) {
+        EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
+    }
+
+    const Ran json = Ctl({"quota", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+    EXPECT_EQ(report["total"], 100) << json.out;
+    EXPECT_EQ(report["budget"], 120);
+    EXPECT_EQ(report["requests"], 2);
+    EXPECT_EQ(report["methods"]["liveStreams.insert"], 100);
+
+    const Ran table = Ctl({"quota"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("liveStreams.insert"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("20 left"), std::string::npos) << table.out;
+    EXPECT_EQ(Ctl({"quota", "reset"}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(Ctl({"quota", "--json"}).out, nullptr, false)["total"], 0);
+    EXPECT_EQ(Ctl({"quota", "--jsn"}).status, 2);
+    EXPECT_EQ(RunSim({"--youtube-quota", "lots", "--for", "0"}).status, 2);
 }
 #endif

@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/call_report.hpp"
 #include "core/exchange.hpp"
 #include "support/service_test.hpp"
 #include "support/youtube_live.hpp"
@@ -86,6 +89,102 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+};
+
+// A plain HTTP server on 127.0.0.1 that keeps its connections open, as services do, and
+// closes one without an answer once the request it is reading is one of `dropOnce` ("METHOD
+// /path") seen for the first time: a connection that dies after the request went out. It
+// counts every request it read.
+class EarlyCloseServer {
+public:
+    explicit EarlyCloseServer(std::vector<std::string> dropOnce) : dropOnce_(std::move(dropOnce)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            while (!stopping_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                const int client = ::accept(fd_, nullptr, nullptr);
+                if (client >= 0) conversations_.emplace_back([this, client] { Converse(client); });
+            }
+        });
+    }
+    ~EarlyCloseServer() {
+        stopping_ = true;
+        thread_.join();
+        for (auto& t : conversations_) t.join();
+        ::close(fd_);
+    }
+    std::string Url(const std::string& path) const {
+        return "http://localhost:" + std::to_string(port_) + path;
+    }
+    int Seen(const std::string& methodAndPath) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = seen_.find(methodAndPath);
+        return found == seen_.end() ? 0 : found->second;
+    }
+
+private:
+    // Reads what the client sent next; false when it went (or the server stops).
+    bool ReadMore(int fd, std::string& in) {
+        while (!stopping_) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 50);
+            if (ready < 0) return false;
+            if (ready == 0) continue;
+            char chunk[4096];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) return false;
+            in.append(chunk, static_cast<std::size_t>(n));
+            return true;
+        }
+        return false;
+    }
+    void Converse(int fd) {
+        std::string in;
+        for (;;) {
+            std::size_t head = in.find("\r\n\r\n");
+            while (head == std::string::npos) {
+                if (!ReadMore(fd, in)) return (void)::close(fd);
+                head = in.find("\r\n\r\n");
+            }
+            std::size_t length = 0;
+            const std::size_t field = in.find("Content-Length: ");
+            if (field != std::string::npos && field < head) length = std::stoul(in.substr(field + 16));
+            while (in.size() < head + 4 + length) {
+                if (!ReadMore(fd, in)) return (void)::close(fd);
+            }
+            const std::size_t space = in.find(' ');
+            const std::string target = in.substr(space + 1, in.find(' ', space + 1) - space - 1);
+            const std::string key = in.substr(0, space) + " " + target;
+            in.erase(0, head + 4 + length);
+            int seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen = ++seen_[key];
+            }
+            const bool drop = seen == 1 && std::find(dropOnce_.begin(), dropOnce_.end(), key) != dropOnce_.end();
+            if (drop) return (void)::close(fd);
+            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            ::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        }
+    }
+
+    const std::vector<std::string> dropOnce_;
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::vector<std::thread> conversations_;  // the accepting thread's, then the destructor's
+    mutable std::mutex mutex_;
+    std::map<std::string, int> seen_;
 };
 
 long PeakKilobytes() {
@@ -492,5 +591,45 @@ FAULT_TABLE(SlowCappedRecipeTrickle, kCapped, Capped, true)
 FAULT_TABLE(SlowUStreamStreamAddressChainTrickle, kUStreamChain, UStreamChain, true)
 FAULT_TABLE(SlowNicoNicoChainTrickle, kNicoChain, NicoChain, true)
 FAULT_TABLE(SlowYoutubeGoLiveChainTrickle, kGoLiveChain, GoLiveChain, true)
+
+// A connection that dies after a write went out: libcurl would send the write again on a new
+// connection (the service then makes a second stream or broadcast); it goes out once, the
+// call fails (-3) and the report says the service may have acted. A read is still sent again.
+TEST_F(TransportFaults, AWriteIsSentOnceWhenTheConnectionDiesAfterIt) {
+    struct Case {
+        Method method;
+        const char* path;
+        bool reused;  // sent on the connection of an answered read before it
+    };
+    const Case cases[] = {
+        {Method::Post, "/youtube/v3/liveStreams", true},
+        {Method::Put, "/youtube/v3/videos", true},
+        {Method::Patch, "/helix/channels", true},
+        {Method::Delete, "/youtube/v3/liveBroadcasts", true},
+        {Method::Post, "/youtube/v3/liveStreams", false},
+    };
+    for (const Case& c : cases) {
+        const std::string key = std::string(MethodName(c.method)) + " " + c.path;
+        SCOPED_TRACE(key + (c.reused ? " on a reused connection" : " on a new connection"));
+        EarlyCloseServer server({key});
+        if (c.reused) {
+            ASSERT_EQ(Exchange(Request::Get(server.Url("/warm"))).code(), 0);
+        }
+        const std::optional<std::string> body =
+            c.method == Method::Delete ? std::nullopt : std::optional<std::string>("{\"a\":1}");
+        const Answer answer = Exchange(Request::Custom(c.method, server.Url(c.path), body));
+        EXPECT_EQ(answer.code(), ResultTransportFailed);
+        EXPECT_EQ(server.Seen(key), 1) << "the write went out more than once";
+        EXPECT_NE(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr)
+            << report::Copy().transportDetail;
+    }
+    EarlyCloseServer server({"GET /again"});
+    ASSERT_EQ(Exchange(Request::Get(server.Url("/warm"))).code(), 0);
+    const Answer again = Exchange(Request::Get(server.Url("/again")));
+    EXPECT_EQ(again.code(), 0);
+    EXPECT_EQ(again.body(), "ok");
+    EXPECT_EQ(server.Seen("GET /again"), 2) << "a read is sent again on a new connection";
+    EXPECT_EQ(std::strstr(report::Copy().transportDetail, "may have acted"), nullptr);
+}
 
 }  // namespace

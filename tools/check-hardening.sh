@@ -9,7 +9,8 @@
 #   compilation unit built with the stack protector, stack-clash protection and (x86)
 #   control-flow protection.
 # PE files (Vendrel.dll), with objdump -p (OBJDUMP names it, by default the MinGW one):
-#   DYNAMIC_BASE, NX_COMPAT and NO_SEH set, only Windows' own DLLs imported, and the stack
+#   DYNAMIC_BASE and NX_COMPAT set, NO_SEH on 32-bit, HIGH_ENTROPY_VA (and not NO_SEH) on
+#   64-bit, only Windows' own DLLs imported, and the stack
 #   protector's helpers linked in (read from the symbol table, or from the FILE.debug beside
 #   a stripped DLL).
 # --compile-commands JSON: every compilation of src/ in that compile database has
@@ -100,8 +101,16 @@ check_pe() {
   characteristics=$((16#${characteristics:-0}))
   check "DYNAMIC_BASE (ASLR)" test $((characteristics & 0x40)) -ne 0
   check "NX_COMPAT (DEP)" test $((characteristics & 0x100)) -ne 0
-  check "NO_SEH (no SEH handler; DWARF unwinding, no SafeSEH table)" \
-    test $((characteristics & 0x400)) -ne 0
+  # PE32+ (64-bit): ASLR over the whole address space; exceptions unwind through the
+  # .pdata tables, which are SEH, and SafeSEH does not exist there.
+  if grep -qE '^Magic[[:space:]]+020b' <<<"$headers"; then
+    check "HIGH_ENTROPY_VA (64-bit ASLR)" test $((characteristics & 0x20)) -ne 0
+    check "not NO_SEH (x64 exceptions are table-based SEH; no SafeSEH on x64)" \
+      test $((characteristics & 0x400)) -eq 0
+  else
+    check "NO_SEH (no SEH handler; DWARF unwinding, no SafeSEH table)" \
+      test $((characteristics & 0x400)) -ne 0
+  fi
 
   local dll imports="" foreign=""
   while read -r dll; do

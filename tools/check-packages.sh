@@ -8,9 +8,11 @@
 #     version is refused); every manual page renders cleanly, and vendrel(1)'s EXIT STATUS
 #     lists exactly the codes of `vendrel --help`.
 #   tools/check-packages.sh zip PACKAGE.zip     (make windows-package)
-#     unzip; the DLL is stripped and linked to its debug file, passes the hardening check;
-#     a host without C runtime links against Vendrel.lib with lld-link (MSVC's linker) and
-#     the example host with MinGW; both run under Wine when Wine is there.
+#     unzip; for x86/ and x64/ each: the DLL is stripped and linked to its debug file,
+#     exports the header's functions and passes the hardening check; a host without C
+#     runtime links against Vendrel.lib with lld-link (MSVC's linker) and the example host
+#     with MinGW; both run under Wine, in the Wine prefix of the architecture, when Wine is
+#     there.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:?usage: check-packages.sh deb|zip PACKAGE...}
@@ -106,41 +108,57 @@ EOF
   step "vendrel(1) EXIT STATUS lists the codes of vendrel --help: $(echo $help_codes)"
 }
 
-check_zip() {
-  local zip=$1 top
-  unzip -q "$zip" -d "$work"
-  top=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  local file
-  for file in Vendrel.dll Vendrel.dll.debug Vendrel.def Vendrel.lib include/vendrel.h \
-              include/vendrel_version.h README.md CHANGELOG.md LICENSE; do
-    [ -f "$top/$file" ] || die "$(basename "$zip") lacks $file"
+# check_zip_arch TOP ARCH: one architecture's folder of the unpacked zip.
+check_zip_arch() {
+  local top_dir=$1 dir file
+  # shellcheck source=windows/arch.sh
+  . "$source_dir/tools/windows/arch.sh" "$2"
+  dir=$top_dir/$arch
+  for file in Vendrel.dll Vendrel.dll.debug Vendrel.def Vendrel.lib; do
+    [ -f "$dir/$file" ] || die "the zip lacks $arch/$file"
   done
-  step "unpacked $(basename "$zip"): DLL, debug file, .def, .lib, headers, README, CHANGELOG, LICENSE"
-  local objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-  if "$objdump" -h "$top/Vendrel.dll" | grep -q ' \.debug_'; then die "Vendrel.dll still has debug sections"; fi
-  "$objdump" -s -j .gnu_debuglink "$top/Vendrel.dll" | grep -q 'Vendrel.dll.deb' ||
-    die "Vendrel.dll has no .gnu_debuglink to Vendrel.dll.debug"
-  step "Vendrel.dll stripped ($(stat -c %s "$top/Vendrel.dll") bytes), .gnu_debuglink names Vendrel.dll.debug"
-  OBJDUMP=$objdump "$source_dir/tools/check-hardening.sh" "$top/Vendrel.dll" >"$work/hardening.txt" ||
-    { cat "$work/hardening.txt"; die "hardening"; }
-  step "hardening: every check passed"
+  local objdump=$host-objdump
+  if "$objdump" -h "$dir/Vendrel.dll" | grep -q ' \.debug_'; then die "$arch/Vendrel.dll still has debug sections"; fi
+  "$objdump" -s -j .gnu_debuglink "$dir/Vendrel.dll" | grep -q 'Vendrel.dll.deb' ||
+    die "$arch/Vendrel.dll has no .gnu_debuglink to Vendrel.dll.debug"
+  step "$arch: Vendrel.dll stripped ($(stat -c %s "$dir/Vendrel.dll") bytes, debug file $(stat -c %s "$dir/Vendrel.dll.debug")), .gnu_debuglink names Vendrel.dll.debug"
+  "$source_dir/tools/windows/check-exports.sh" "$arch" "$dir/Vendrel.dll" "$top_dir/include/vendrel.h" ||
+    die "$arch/Vendrel.dll's exports"
+  OBJDUMP=$objdump "$source_dir/tools/check-hardening.sh" "$dir/Vendrel.dll" >"$work/hardening-$arch.txt" ||
+    { cat "$work/hardening-$arch.txt"; die "$arch: hardening"; }
+  step "$arch: hardening: every check passed"
 
   # MSVC's linker stands in as lld-link: a host with no C runtime, compiled for the MSVC ABI.
-  clang --target=i686-pc-windows-msvc -ffreestanding -fno-stack-protector -O1 -Wall -Werror \
-    -I"$top/include" -c "$source_dir/tools/windows/package-host/tiny_host.c" -o "$work/tiny_host.obj"
-  lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$work/tiny_host.obj" \
-    "$top/Vendrel.lib" /out:"$top/tiny_host.exe"
-  step "lld-link linked a host against Vendrel.lib"
-  i686-w64-mingw32-gcc-posix -std=c99 -O1 -Wall -Werror -I"$top/include" \
-    "$source_dir/examples/example_host.c" "$top/Vendrel.lib" -o "$top/example_host.exe" -static
-  step "examples/example_host.c built with MinGW against Vendrel.lib"
+  local msvc_target=i686-pc-windows-msvc machine=x86
+  [ "$arch" = x64 ] && msvc_target=x86_64-pc-windows-msvc machine=x64
+  clang --target=$msvc_target -ffreestanding -fno-stack-protector -O1 -Wall -Werror \
+    -I"$top_dir/include" -c "$source_dir/tools/windows/package-host/tiny_host.c" -o "$work/tiny_host-$arch.obj"
+  lld-link /nologo /machine:$machine /entry:mainCRTStartup /subsystem:console /nodefaultlib \
+    "$work/tiny_host-$arch.obj" "$dir/Vendrel.lib" /out:"$dir/tiny_host.exe"
+  step "$arch: lld-link /machine:$machine linked a host against Vendrel.lib"
+  "$host-gcc-posix" -std=c99 -O1 -Wall -Werror -I"$top_dir/include" \
+    "$source_dir/examples/example_host.c" "$dir/Vendrel.lib" -o "$dir/example_host.exe" -static
+  step "$arch: examples/example_host.c built with MinGW against Vendrel.lib"
   if command -v wine >/dev/null; then
-    (cd "$top" && WINEDEBUG=-all timeout 120 wine tiny_host.exe) || die "tiny_host.exe failed under Wine ($?)"
-    (cd "$top" && WINEDEBUG=-all timeout 120 wine example_host.exe >"$work/example.txt") ||
-      die "example_host.exe failed under Wine"
-    grep -q 'HelloWorld returned' "$work/example.txt" || die "example_host.exe printed no greeting"
-    step "both ran under Wine against the packaged Vendrel.dll"
+    local wine_run=("$source_dir/tools/windows/wine-run.sh" --arch "$arch")
+    (cd "$dir" && timeout 120 "${wine_run[@]}" tiny_host.exe) || die "$arch: tiny_host.exe failed under Wine ($?)"
+    (cd "$dir" && timeout 120 "${wine_run[@]}" example_host.exe >"$work/example-$arch.txt") ||
+      die "$arch: example_host.exe failed under Wine"
+    grep -q 'HelloWorld returned' "$work/example-$arch.txt" || die "$arch: example_host.exe printed no greeting"
+    step "$arch: both ran under Wine against the packaged Vendrel.dll"
   fi
+}
+
+check_zip() {
+  local zip=$1 top file
+  unzip -q "$zip" -d "$work"
+  top=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  for file in include/vendrel.h include/vendrel_version.h README.md CHANGELOG.md LICENSE; do
+    [ -f "$top/$file" ] || die "$(basename "$zip") lacks $file"
+  done
+  step "unpacked $(basename "$zip") ($(stat -c %s "$zip") bytes): headers, README, CHANGELOG, LICENSE"
+  check_zip_arch "$top" x86
+  check_zip_arch "$top" x64
 }
 
 case $kind in

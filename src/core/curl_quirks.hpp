@@ -29,6 +29,12 @@ inline constexpr bool kSessionCacheUnsafe = LIBCURL_VERSION_NUM < 0x080c00;
 // it never uses its own copy of the query.
 inline constexpr bool kQueryCanBeLost = LIBCURL_VERSION_NUM < 0x081200;
 
+// Whether libcurl percent-decodes what CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD hold,
+// which they document as taken as they are: up to 8.7 (url.c, parse_proxy_auth; fixed in
+// 8.8.0, curl/curl#13265). The exchange then hands them over percent-encoded, so that the
+// proxy receives the user and password the proxy text names, decoded once.
+inline constexpr bool kProxyCredentialsDecoded = LIBCURL_VERSION_NUM < 0x080800;
+
 // The request target libcurl would send for `url` through `proxy` (empty: none): the
 // absolute form (the URL without its fragment) for plain HTTP through an HTTP or HTTPS
 // proxy, which libcurl does not tunnel; else the origin form (path and query, "/" for an

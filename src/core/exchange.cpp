@@ -243,6 +243,29 @@ extern "C" std::size_t WriteSink(char* bytes, std::size_t itemSize, std::size_t 
     return n;
 }
 
+// A write (POST, PUT, PATCH, DELETE) goes out once. libcurl sends a request again on a new
+// connection when a reused one closes before any byte of the answer came, which is right
+// for a read but may make a second stream or broadcast: the service may have acted on the
+// first. libcurl calls this before each time it sends the request; the second time, for a
+// write, the transfer is abandoned instead.
+struct SendGuard {
+    bool write;
+    int sends = 0;
+};
+
+extern "C" int BeforeSending(void* target, char*, char*, int, int) {
+    auto* guard = static_cast<SendGuard*>(target);
+    if (!guard) return CURL_PREREQFUNC_OK;  // not within a request
+    ++guard->sends;
+    return guard->write && guard->sends > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// What the report says of a write that failed once it was on its way: the service may hold
+// what it asked for, so that calling again may make it twice.
+constexpr char kWriteMayHaveActed[] =
+    "no whole answer came after the request went out; it was not sent again, and the service "
+    "may have acted on it";
+
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -472,10 +495,16 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         // Whatever the total timeout, a stalled server (also one that never accepts the
         // connection) must not hang the host.
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
-        .Set(CURLOPT_NOPROGRESS, 0L);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them.
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Set(CURLOPT_PREREQFUNCTION, BeforeSending);
+    // The proxy's credentials go apart from its address, so libcurl never quotes them, and
+    // reach the proxy exactly as the text names them (libcurl copies the texts).
     if (route.HasCredentials()) {
-        o.Set(CURLOPT_PROXYUSERNAME, route.user.c_str()).Set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+        const auto handedOver = [](const std::string& decoded) {
+            return curl_quirks::kProxyCredentialsDecoded ? UrlEscaped(decoded) : decoded;
+        };
+        o.Set(CURLOPT_PROXYUSERNAME, handedOver(route.user).c_str())
+            .Set(CURLOPT_PROXYPASSWORD, handedOver(route.password).c_str());
     }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
@@ -513,7 +542,7 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
 constexpr CURLoption kRequestPointers[] = {
     CURLOPT_URL,          CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,  CURLOPT_XFERINFODATA,
     CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,     CURLOPT_POSTFIELDS, CURLOPT_CUSTOMREQUEST,
-    CURLOPT_ERRORBUFFER,  CURLOPT_HEADERDATA,
+    CURLOPT_ERRORBUFFER,  CURLOPT_PREREQDATA,     CURLOPT_HEADERDATA,
 };
 
 // The request's pointers and texts as they are set, cleared again when the request ends
@@ -548,6 +577,7 @@ struct RequestOptions {
     const curl_slist* headers;
     Collector& collector;
     StallGuard& stall;
+    SendGuard& sends;
     CaStoreRequest& ca;
     const std::string& target;  // empty: libcurl's own
     char* errorDetail;
@@ -561,6 +591,7 @@ CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOpti
     p.Set(CURLOPT_URL, request.url.c_str())
         .Set(CURLOPT_WRITEDATA, &r.collector)
         .Set(CURLOPT_XFERINFODATA, &r.stall)
+        .Set(CURLOPT_PREREQDATA, &r.sends)
         // libcurl's own words for a failure ("Could not resolve host: ...").
         .Set(CURLOPT_ERRORBUFFER, r.errorDetail)
         .Set(CURLOPT_HEADERDATA, &r.caught);
@@ -717,6 +748,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     Collector collector{&answer.buffer_, h, request.recipe == Recipe::Capped, request.cap};
     StallGuard stall;
     stall.window = std::chrono::seconds(gStallSeconds.load());
+    SendGuard sends{request.method != Method::Get};
     CaStoreRequest ca{carried.caBundle, {}};
     // libcurl is handed the request line's target where it could lose the URL's query.
     const std::string target = curl_quirks::kQueryCanBeLost
@@ -729,7 +761,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     RequestPointers pointers(h, options);
     const CURLcode set =
         SetRequestOptions(options, pointers,
-                          {request, headers.get(), collector, stall, ca, target, errorDetail, caught,
+                          {request, headers.get(), collector, stall, sends, ca, target, errorDetail, caught,
                            transfer.memo()});
     if (set != CURLE_OK) {
         transfer.Discard();
@@ -748,6 +780,9 @@ Answer RunExchange(const Request& request, char* errorDetail) {
             std::snprintf(errorDetail, CURL_ERROR_SIZE, "cannot read the CA file %s", ca.unreadable.c_str());
         }
         if (ProxyUnreachable(performed, route.address)) NameTheProxy(errorDetail, route.address);
+        if (sends.write && sends.sends > 0) {
+            std::snprintf(errorDetail, CURL_ERROR_SIZE, "%s", kWriteMayHaveActed);
+        }
         transfer.Discard();
         answer.buffer_.Release();
         answer.code_ = collector.stop == Collector::Stop::NoMemory ? ResultOutOfMemory

@@ -1,6 +1,7 @@
 // The library's own exports: the greeting, the settings and the proxy (their storage is in
 // core/settings.cpp).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/buffer_forms.hpp"
@@ -58,6 +59,23 @@ VENDREL_API int VENDREL_CALL GetVendrelSetting(const char* name, char* value,
         std::string shown = GetSetting(setting);
         if (IsCredentialSetting(setting) && !shown.empty()) shown = "***";
         return WriteNeededOnShortfall(shown, value, valueSize);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetVendrelSettingInfo(int index, char* name, int nameSize,
+                                                   int* isCredential) {
+    return ReportedCall("GetVendrelSettingInfo", [&]() -> int {
+        if (!name || !isCredential || nameSize < 1) return ResultInvalidArgument;
+        if (index < 0 || index >= static_cast<int>(Setting::Count)) {
+            report::Refusal("no setting at index " + std::to_string(index) + " (there are " +
+                            std::to_string(static_cast<int>(Setting::Count)) + ")");
+            return ResultInvalidArgument;
+        }
+        const auto setting = static_cast<Setting>(index);
+        const int written = WriteFixedCapacity(SettingName(setting), name, &nameSize,
+                                               static_cast<long long>(std::strlen(SettingName(setting))) + 1);
+        if (written == ResultOk) *isCredential = IsCredentialSetting(setting) ? 1 : 0;
+        return written;
     });
 }
 

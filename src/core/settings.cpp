@@ -25,55 +25,60 @@ constexpr std::size_t kClientIdCapacity = 256;
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, Text, Credential, HexKey, AbsoluteUri };
+enum class Rule { Host, Port, ServiceApi, TlsRevocation, IngestProtocol, Text, Credential, HexKey, AbsoluteUri };
 
 struct SettingInfo {
+    Setting setting;  // the row's own value, so that its place can be checked
     const char* name;
     const char* defaultValue;
     Rule rule;
     bool credential;  // never read back
 };
 
-// Defaults are passed in by the build (cmake/VendrelDefaults.cmake). The order follows the
-// Setting enumeration (checked below); what a value may be is the row's rule, never its place.
-constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSettings{{
-    {"GoogleAccountsHost", VENDREL_DEFAULT_GoogleAccountsHost, Rule::Host, false},
-    {"GoogleApisHost", VENDREL_DEFAULT_GoogleApisHost, Rule::Host, false},
-    {"TwitchApiHost", VENDREL_DEFAULT_TwitchApiHost, Rule::Host, false},
-    {"TwitchWebHost", VENDREL_DEFAULT_TwitchWebHost, Rule::Host, false},
-    {"HitboxApiHost", VENDREL_DEFAULT_HitboxApiHost, Rule::Host, false},
-    {"UStreamWebHost", VENDREL_DEFAULT_UStreamWebHost, Rule::Host, false},
-    {"UStreamApiHost", VENDREL_DEFAULT_UStreamApiHost, Rule::Host, false},
-    {"UStreamGatewayHost", VENDREL_DEFAULT_UStreamGatewayHost, Rule::Host, false},
-    {"NicoSecureHost", VENDREL_DEFAULT_NicoSecureHost, Rule::Host, false},
-    {"NicoLiveHost", VENDREL_DEFAULT_NicoLiveHost, Rule::Host, false},
-    {"TwitchIngestHost", VENDREL_DEFAULT_TwitchIngestHost, Rule::Host, false},
-    {"TwitchIdHost", VENDREL_DEFAULT_TwitchIdHost, Rule::Host, false},
-    {"GoogleOAuthHost", VENDREL_DEFAULT_GoogleOAuthHost, Rule::Host, false},
-    {"NicoSecurePort", VENDREL_DEFAULT_NicoSecurePort, Rule::Port, false},
-    {"NicoLivePort", VENDREL_DEFAULT_NicoLivePort, Rule::Port, false},
-    {"DeviceGrantType", VENDREL_DEFAULT_DeviceGrantType, Rule::AbsoluteUri, false},
-    {"UStreamClientId", VENDREL_DEFAULT_UStreamClientId, Rule::Credential, true},
-    {"UStreamClientCredential", VENDREL_DEFAULT_UStreamClientCredential, Rule::HexKey, true},
-    {"HitboxAppToken", VENDREL_DEFAULT_HitboxAppToken, Rule::Credential, true},
-    {"HitboxAppHash", VENDREL_DEFAULT_HitboxAppHash, Rule::Credential, true},
-    {"CaBundle", VENDREL_DEFAULT_CaBundle, Rule::Text, false},
-    {"ServiceApi", VENDREL_DEFAULT_ServiceApi, Rule::ServiceApi, false},
-    {"TlsRevocation", VENDREL_DEFAULT_TlsRevocation, Rule::TlsRevocation, false},
-}};
+// A row names its setting once: the enumerator, the name SetVendrelSetting takes and the
+// build's default all come from that one word.
+#define VENDREL_SETTING_ROW(setting, rule, credential) \
+    {Setting::setting, #setting, VENDREL_DEFAULT_##setting, Rule::rule, credential}
 
-constexpr bool NamesFollowTheEnumeration() {
-    const auto same = [](const char* a, const char* b) {
-        while (*a && *a == *b) ++a, ++b;
-        return *a == *b;
-    };
-    return same(kSettings[static_cast<std::size_t>(Setting::NicoLiveHost)].name, "NicoLiveHost") &&
-           same(kSettings[static_cast<std::size_t>(Setting::GoogleOAuthHost)].name, "GoogleOAuthHost") &&
-           same(kSettings[static_cast<std::size_t>(Setting::NicoSecurePort)].name, "NicoSecurePort") &&
-           same(kSettings[static_cast<std::size_t>(Setting::CaBundle)].name, "CaBundle") &&
-           same(kSettings[static_cast<std::size_t>(Setting::TlsRevocation)].name, "TlsRevocation");
+// Defaults are passed in by the build (cmake/VendrelDefaults.cmake). Row i holds Setting i
+// (checked below); what a value may be is the row's rule, never its place.
+constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSettings{{
+    VENDREL_SETTING_ROW(GoogleAccountsHost, Host, false),
+    VENDREL_SETTING_ROW(GoogleApisHost, Host, false),
+    VENDREL_SETTING_ROW(TwitchApiHost, Host, false),
+    VENDREL_SETTING_ROW(TwitchWebHost, Host, false),
+    VENDREL_SETTING_ROW(HitboxApiHost, Host, false),
+    VENDREL_SETTING_ROW(UStreamWebHost, Host, false),
+    VENDREL_SETTING_ROW(UStreamApiHost, Host, false),
+    VENDREL_SETTING_ROW(UStreamGatewayHost, Host, false),
+    VENDREL_SETTING_ROW(NicoSecureHost, Host, false),
+    VENDREL_SETTING_ROW(NicoLiveHost, Host, false),
+    VENDREL_SETTING_ROW(TwitchIngestHost, Host, false),
+    VENDREL_SETTING_ROW(TwitchIdHost, Host, false),
+    VENDREL_SETTING_ROW(GoogleOAuthHost, Host, false),
+    VENDREL_SETTING_ROW(NicoSecurePort, Port, false),
+    VENDREL_SETTING_ROW(NicoLivePort, Port, false),
+    VENDREL_SETTING_ROW(DeviceGrantType, AbsoluteUri, false),
+    VENDREL_SETTING_ROW(UStreamClientId, Credential, true),
+    VENDREL_SETTING_ROW(UStreamClientCredential, HexKey, true),
+    VENDREL_SETTING_ROW(HitboxAppToken, Credential, true),
+    VENDREL_SETTING_ROW(HitboxAppHash, Credential, true),
+    VENDREL_SETTING_ROW(CaBundle, Text, false),
+    VENDREL_SETTING_ROW(ServiceApi, ServiceApi, false),
+    VENDREL_SETTING_ROW(TlsRevocation, TlsRevocation, false),
+    VENDREL_SETTING_ROW(IngestProtocol, IngestProtocol, false),
+}};
+#undef VENDREL_SETTING_ROW
+
+// Every row in its enumerator's place: a row moved, left out or added twice stops the build.
+// (std::array fills missing rows with Setting 0, which fails here too.)
+constexpr bool RowsFollowTheEnumeration() {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+        if (kSettings[i].setting != static_cast<Setting>(i) || kSettings[i].name == nullptr) return false;
+    }
+    return true;
 }
-static_assert(NamesFollowTheEnumeration(), "kSettings rows follow the Setting enumeration");
+static_assert(RowsFollowTheEnumeration(), "row i of kSettings holds Setting i");
 
 constexpr std::size_t kMaxValueLength = 1023;
 constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::Count);
@@ -152,7 +157,12 @@ bool IsPort(const char* value) {
 // (ASCII letters, digits, "-" and "."), or a bracketed IPv6 literal, with an optional
 // ":port". Anything else could change what the URL names (a "/", "@", "?" or "#" moves
 // the host, the user part or the path), or fails every later request with no hint why.
-bool IsHostValue(const char* value) {
+// Null when the value is host[:port], else what is wrong with it: a scheme, a port, or the
+// host itself.
+const char* HostRefusal(const char* value) {
+    if (std::strstr(value, "://")) return "host[:port], no scheme";
+    constexpr const char* kBadHost =
+        "host[:port] with a DNS name, an IPv4 address or a bracketed IPv6 address";
     const auto isNameChar = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '.';
@@ -166,25 +176,26 @@ bool IsHostValue(const char* value) {
         const char* start = ++p;
         bool colon = false;
         for (; *p && *p != ']'; ++p) {
-            if (!isIpv6Char(*p)) return false;
+            if (!isIpv6Char(*p)) return kBadHost;
             colon = colon || *p == ':';
         }
-        if (*p != ']' || p == start || !colon) return false;
+        if (*p != ']' || p == start || !colon) return kBadHost;
         ++p;
     } else {
         const char* start = p;
         while (isNameChar(*p)) ++p;
-        if (p == start) return false;
+        if (p == start) return kBadHost;
     }
-    if (*p == '\0') return true;
-    return *p == ':' && IsPort(p + 1);
+    if (*p == '\0') return nullptr;
+    if (*p != ':') return kBadHost;
+    return IsPort(p + 1) ? nullptr : "host[:port] with a port from 1 to 65535";
 }
 
 // Null when the rule takes the (non-empty) value, else what the rule asks for.
 const char* Refusal(Rule rule, const char* value) {
     switch (rule) {
         case Rule::Host:
-            return IsHostValue(value) ? nullptr : "host[:port], no scheme";
+            return HostRefusal(value);
         case Rule::Port:
             return IsPort(value) ? nullptr : "a port from 1 to 65535";
         case Rule::ServiceApi:
@@ -195,6 +206,8 @@ const char* Refusal(Rule rule, const char* value) {
             return std::strcmp(value, "best-effort") == 0 || std::strcmp(value, "strict") == 0
                        ? nullptr
                        : "best-effort or strict";
+        case Rule::IngestProtocol:
+            return std::strcmp(value, "rtmp") == 0 || std::strcmp(value, "rtmps") == 0 ? nullptr : "rtmp or rtmps";
         case Rule::Text:
             return nullptr;
         case Rule::Credential:

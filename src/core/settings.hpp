@@ -39,6 +39,7 @@ enum class Setting {
     CaBundle,
     ServiceApi,
     TlsRevocation,
+    IngestProtocol,
     Count
 };
 
@@ -129,8 +130,9 @@ void ResetSettings();
 std::string GetProxy();
 
 // The proxy as the requests use it: its address without credentials, for libcurl's proxy
-// option, and the user and password apart from it, percent-decoded as libcurl would decode
-// them from the text, for its proxy user and password options (which take them as they are).
+// option, and the user and password apart from it, percent-decoded once as libcurl would
+// decode them from the text: what the proxy is to receive (the exchange hands them to
+// libcurl's proxy user and password options in the form that libcurl passes on as that).
 // So libcurl never holds the credentials in a text it may quote in an error.
 struct ProxyRoute {
     std::string address;          // [scheme://]host[:port][/...]; empty: no proxy

@@ -1,21 +1,15 @@
-// The Twitch client identity and the request head shared by the Twitch API calls.
+// The Twitch client identity, and what the requests of both faces share.
 #include "core/call_frame.hpp"
 #include "twitch/api.hpp"
 
 #include "core/call_report.hpp"
 #include "core/settings.hpp"
 #include "parse/json_error.hpp"
+#include "parse/json_extract.hpp"
+#include "twitch/face.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
-
-Request WithApiHead(Request request, const char* accessToken, bool jsonBody) {
-    request.Header("Accept: application/vnd.twitchtv.v3+json");
-    if (jsonBody) request.Header("Content-Type: application/json");
-    request.Header("Client-ID: " + GetTwitchClientId());
-    if (accessToken) request.Header(std::string("Authorization: OAuth ") + accessToken);
-    return request;
-}
 
 int ApiStatusResult(const Answer& answer) {
     return NoteRefusal(answer,
@@ -24,13 +18,13 @@ int ApiStatusResult(const Answer& answer) {
 
 int NoteRefusal(const Answer& answer, int result) {
     if (result == ResultOk || !answer.Completed()) return result;
-    // Today's Twitch names its refusal in a sentence ("Invalid OAuth token") beside the
-    // status's word ("Unauthorized"): the sentence is the reason a host shows, the word the
-    // message. The original API's answers keep the reading they always had.
-    const JsonErrorText error = SpeaksCurrentApi() ? JsonErrorMembers(answer.body(), "message", "error")
-                                                   : JsonErrorMembers(answer.body(), "error", "message");
+    const JsonErrorText error = CallFace().refusalText(answer.body());
     report::ServiceError(error.reason, error.message);
     return result;
+}
+
+bool StringFound(const Answer& answer, const char* key, std::string& text) {
+    return JsonStringAfterKey(answer.body(), key, text) == JsonResult::Found;
 }
 
 std::string HelixUrl(std::string_view pathAndQuery) {

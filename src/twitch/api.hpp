@@ -1,7 +1,6 @@
 #pragma once
-// What every request to the Twitch API shares: the client ID the host registered, the
-// header lines in their fixed order, and the reading of the status; for the v3 API the
-// original calls speak and for today's API ("Helix") at the same host.
+// What the requests to Twitch share: the reading of the status and of a refusal, and
+// today's API ("Helix") head with the client ID the host registered.
 #include <string>
 #include <string_view>
 
@@ -9,20 +8,16 @@
 
 namespace vendrel::twitch {
 
-// Adds the Twitch API head to a request, in this order: the v3 Accept line, the JSON
-// content type when the request carries a JSON body, the client ID, and the OAuth
-// authorization when an access token is given.
-Request WithApiHead(Request request, const char* accessToken = nullptr, bool jsonBody = false);
-
 // 0 for an answer with status 200; otherwise the call's result: the exchange's own code
 // when the transfer did not complete, -5 for 401, -1 for any other status.
 int ApiStatusResult(const Answer& answer);
 
 // Notes in the call report why Twitch refused, when `result` is a failure and an answer
-// came. Today's API: its "message" as the reason and its "error" (the status's name) as the
-// message; the original API's "error" as the reason and "message" as the message. Returns
-// `result`.
+// came, read where the call's face puts them (twitch/face.hpp). Returns `result`.
 int NoteRefusal(const Answer& answer, int result);
+
+// Reads the string after the key into `text`; whether the answer named the key.
+bool StringFound(const Answer& answer, const char* key, std::string& text);
 
 // "https://" + TwitchApiHost + "/helix" + path and query.
 std::string HelixUrl(std::string_view pathAndQuery);

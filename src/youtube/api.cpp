@@ -112,32 +112,6 @@ std::string QuotedLineText(std::string_view text, int capacity) {
     return Quoted(text.substr(0, kept));
 }
 
-std::string BroadcastJson(const BroadcastWrite& write) {
-    JsonObject snippet;
-    if (!write.scheduledEndTime.empty()) snippet.Add("scheduledEndTime", write.scheduledEndTime);
-    if (!write.scheduledStartTime.empty()) {
-        snippet.Add("scheduledStartTime", write.scheduledStartTime);
-    }
-    snippet.Add("title", write.title).Add("description", write.description);
-    JsonObject details;
-    details.AddBool("enableLowLatency", true)
-        .AddBool("enableContentEncryption", false)
-        .AddBool("enableDvr", write.enableDvr != 0)
-        .AddBool("enableEmbed", write.enableEmbed != 0)
-        .AddBool("recordFromStart", write.recordFromStart != 0)
-        .AddBool("startWithSlate", false);
-    if (write.autoStartStop) details.AddBool("enableAutoStart", true).AddBool("enableAutoStop", true);
-    details.Add("monitorStream", JsonObject()
-                                     .AddInteger("broadcastStreamDelayMs", 0)
-                                     .AddBool("enableMonitorStream", write.monitorStream));
-    JsonObject body;
-    if (!write.id.empty()) body.Add("id", write.id);
-    return body.Add("snippet", snippet)
-        .Add("status", JsonObject().Add("privacyStatus", write.privacyStatus))
-        .Add("contentDetails", details)
-        .Text();
-}
-
 bool FlagTrueNear(std::string_view body, std::size_t from) {
     constexpr std::string_view kTrue = "true";
     for (std::size_t at = from; at < from + 10 && at + kTrue.size() <= body.size(); ++at) {

@@ -73,41 +73,6 @@ KeyedField Keyed(const char* key, char (&field)[N]) {
     return {key, field, N};
 }
 
-// A broadcast write as today's service takes it, an RFC 8259 JSON body: the broadcast's
-// ID (for an update), snippet (title, description and the schedule members that are set),
-// status.privacyStatus, and contentDetails with the fixed content settings besides the
-// host's three flags.
-struct BroadcastWrite {
-    std::string_view id;  // empty for an insert
-    std::string_view title;
-    std::string_view description;
-    std::string_view privacyStatus;
-    std::string_view scheduledStartTime;  // not sent when empty
-    std::string_view scheduledEndTime;    // not sent when empty
-    int enableDvr = 0;
-    int enableEmbed = 0;
-    int recordFromStart = 0;
-    bool monitorStream = true;
-    // enableAutoStart and enableAutoStop on: the broadcast goes live when the stream
-    // starts and ends when it stops.
-    bool autoStartStop = false;
-};
-std::string BroadcastJson(const BroadcastWrite& write);
-
-// The host's settings of a broadcast record (YoutubeBroadcastInfo or YoutubeBroadcastEvent):
-// title, description, privacy and the three flags. The write refers to the record's texts.
-template <typename Record>
-BroadcastWrite HostSettingsOf(const Record& record) {
-    BroadcastWrite write;
-    write.title = FieldText(record.title);
-    write.description = FieldText(record.description);
-    write.privacyStatus = FieldText(record.privacyStatus);
-    write.enableDvr = record.enableDvr;
-    write.enableEmbed = record.enableEmbed;
-    write.recordFromStart = record.recordFromStart;
-    return write;
-}
-
 // A flag as a JSON word.
 inline const char* Flag(int value) { return value ? "true" : "false"; }
 

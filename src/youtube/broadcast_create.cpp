@@ -5,47 +5,22 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
-#include "core/settings.hpp"
-#include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
-#include "youtube/video_info.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
 
 namespace {
 
-// The insert's body: JSON for today's service, the single-quoted form for the original
-// face. The event's title and description are escaped on their way into the body only.
-std::string InsertBody(const YoutubeBroadcastEvent& event, int monitorStream) {
-    if (SpeaksCurrentApi()) {
-        BroadcastWrite write = HostSettingsOf(event);
-        write.scheduledStartTime = FieldText(event.scheduledStartTime);
-        write.scheduledEndTime = FieldText(event.scheduledEndTime);
-        write.monitorStream = monitorStream != 0;
-        return BroadcastJson(write);
-    }
-    return Format(
-        "{'snippet': {'scheduledEndTime': '%s','scheduledStartTime': '%s','title': '%s',"
-        "'description': '%s'},'status': {'privacyStatus': '%s'}, 'contentDetails': { "
-        "'enableLowLatency': true, 'enableContentEncryption': false, 'enableDvr': %s, "
-        "'enableEmbed': %s, 'recordFromStart': %s, 'startWithSlate': false, 'monitorStream': { "
-        "'broadcastStreamDelayMs': 0, 'enableMonitorStream': %s }}}",
-        Quoted(FieldText(event.scheduledEndTime)).c_str(),
-        Quoted(FieldText(event.scheduledStartTime)).c_str(),
-        QuotedLineText(FieldText(event.title), sizeof event.title).c_str(),
-        QuotedLineText(FieldText(event.description), sizeof event.description).c_str(),
-        Quoted(FieldText(event.privacyStatus)).c_str(), Flag(event.enableDvr),
-        Flag(event.enableEmbed), Flag(event.recordFromStart), Flag(monitorStream));
-}
-
 // Inserts the broadcast the event describes and leaves the new ID in event.id (empty when
 // the answer names none).
-int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int monitorStream) {
-    const std::string body = InsertBody(event, monitorStream);
+int BroadcastInsert(const Face& face, const char* accessToken, YoutubeBroadcastEvent& event,
+                    int monitorStream) {
+    const std::string body = face.broadcastInsertBody(event, monitorStream);
     const Answer answer = Exchange(WithWriteHead(
         Request::Post(ApiUrl("/youtube/v3/liveBroadcasts?part=snippet%2Cstatus%2CcontentDetails"),
                       body),
@@ -62,13 +37,13 @@ int BroadcastInsert(const char* accessToken, YoutubeBroadcastEvent& event, int m
 // Binds the new stream to the new broadcast and, once bound, writes the video metadata
 // (whose refusal by the service is not reported). The bind's result, or the metadata
 // write's when that failed on our side.
-int BindAndDescribe(const char* accessToken, const YoutubeBroadcastEvent& event,
+int BindAndDescribe(const Face& face, const char* accessToken, const YoutubeBroadcastEvent& event,
                     const YoutubeVideoInfo& video) {
     report::Step("bind");
     const int bound = Bind(accessToken, event.id, event.boundStreamId);
     if (bound == ResultOk) {
         report::Step("video metadata");
-        const int described = WriteVideoInfo(accessToken, event.id, video);
+        const int described = face.writeVideoInfo(accessToken, event.id, video);
         if (FailedOnOurSide(described)) return described;
     }
     return bound;
@@ -121,13 +96,14 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         event.enableEmbed = info->enableEmbed;
         event.recordFromStart = info->recordFromStart;
 
+        const Face& face = FaceOfCall();
         report::Step("broadcast insert");
-        if (const int failed = BroadcastInsert(accessToken, event, monitorStream)) return failed;
+        if (const int failed = BroadcastInsert(face, accessToken, event, monitorStream)) return failed;
         report::Step("stream insert");
-        if (const int failed = StreamInsert(accessToken, *streamInfo, event.boundStreamId)) {
+        if (const int failed = face.streamInsert(accessToken, *streamInfo, event.boundStreamId)) {
             return NoteLeftBehind(event, StreamMadeDespite(failed), failed);
         }
-        const int bound = BindAndDescribe(accessToken, event, *videoInfo);
+        const int bound = BindAndDescribe(face, accessToken, event, *videoInfo);
         // From the bind on, whatever it gave, the host learns the new broadcast and stream.
         CopyWhole(info->boundStreamId, FieldText(event.boundStreamId));
         CopyWhole(info->id, FieldText(event.id));
@@ -144,13 +120,14 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
         if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
+        const Face& face = FaceOfCall();
         report::Step("broadcast insert");
-        if (const int failed = BroadcastInsert(accessToken, *event, 1)) return failed;
+        if (const int failed = BroadcastInsert(face, accessToken, *event, 1)) return failed;
         report::Step("stream insert");
-        if (const int failed = StreamInsert(accessToken, *streamInfo, event->boundStreamId)) {
+        if (const int failed = face.streamInsert(accessToken, *streamInfo, event->boundStreamId)) {
             return NoteLeftBehind(*event, StreamMadeDespite(failed), failed);
         }
-        return NoteLeftBehind(*event, true, BindAndDescribe(accessToken, *event, *videoInfo));
+        return NoteLeftBehind(*event, true, BindAndDescribe(face, accessToken, *event, *videoInfo));
     });
 }
 

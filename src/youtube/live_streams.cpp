@@ -4,44 +4,15 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
-#include "core/json_writer.hpp"
-#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
-
-namespace {
-
-// The stream's cdn settings as today's service takes them: its resolution and frame rate
-// (cdn.format is deprecated there) with RTMP ingestion.
-JsonObject CdnSettings(std::string_view format) {
-    const CdnResolution cdn = CdnResolutionOf(format);
-    return JsonObject()
-        .Add("ingestionType", "rtmp")
-        .Add("resolution", cdn.resolution)
-        .Add("frameRate", cdn.frameRate);
-}
-
-// A stream write with the library's own title and description for the format.
-std::string CurrentStreamBody(std::string_view id, std::string_view format, bool withSnippet,
-                              bool reusable) {
-    JsonObject body;
-    if (!id.empty()) body.Add("id", id);
-    body.Add("cdn", CdnSettings(format));
-    if (withSnippet) {
-        body.Add("snippet",
-                 JsonObject().Add("title", StreamTitle(format)).Add("description", kStreamDescription));
-    }
-    if (reusable) body.Add("contentDetails", JsonObject().AddBool("isReusable", true));
-    return body.Text();
-}
-
-}  // namespace
 
 namespace vendrel::youtube {
 
@@ -61,34 +32,12 @@ CdnResolution CdnResolutionOf(std::string_view format) {
     return {"variable", "variable"};
 }
 
-int StreamFormatUpdate(const char* accessToken, const char* streamId, const char* format) {
-    if (!accessToken || !streamId || !format) return ResultInvalidArgument;
-    const std::string body =
-        SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, false, false) : Format("{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'}}",
-               Quoted(streamId).c_str(), Quoted(format).c_str());
-    return ApiStatusResult(Exchange(WithWriteHead(
-        Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn"), body),
-        accessToken)));
-}
-
-int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id) {
-    const std::string_view format = FieldText(stream.format);
-    // Today's service keeps a stream for many broadcasts, so the stream is made reusable.
-    const bool current = SpeaksCurrentApi();
-    const std::string body = current ? CurrentStreamBody("", format, true, true) : Format(
-        "{'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': {'title': '%s',"
-        "'description': '%s'}}",
-        Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(), kStreamDescription);
-    // The insert runs without a total timeout of its own (the stall guard still applies).
-    const Answer answer = Exchange(WithWriteHead(
-        Request::Post(ApiUrl(current ? "/youtube/v3/liveStreams?part=cdn%2Csnippet%2CcontentDetails"
-                                     : "/youtube/v3/liveStreams?part=cdn%2Csnippet"),
-                      body)
-            .Timeout(0),
-        accessToken));
+int PostStream(const char* accessToken, const char* pathAndQuery, const std::string& body,
+               YoutubeStreamInfo& stream, StreamIdField& id) {
+    const Answer answer = Exchange(
+        WithWriteHead(Request::Post(ApiUrl(pathAndQuery), body).Timeout(0), accessToken));
     if (const int failed = ApiStatusResult(answer)) return failed;
 
-    // Each field is cleared and then filled only with a value that fits it whole.
     std::string value;
     CopyCut(id, "");
     if (JsonStringAfterKey(answer.body(), "id", value) == JsonResult::Found) CopyWhole(id, value);
@@ -156,11 +105,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* streamId, const char* format) {
     return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
-        const std::string body = SpeaksCurrentApi() ? CurrentStreamBody(streamId, format, true, false) : Format(
-            "{'id': '%s', 'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': "
-            "{'title': '%s','description': '%s'}}",
-            Quoted(streamId).c_str(), Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(),
-            kStreamDescription);
+        const std::string body = FaceOfCall().streamUpdateBody(streamId, format);
         return ApiStatusResult(Exchange(WithWriteHead(
             Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
             accessToken)));

@@ -1,5 +1,5 @@
 #pragma once
-// The live-stream steps that CreateStreamNow and the broadcast creation chain run.
+// The live-stream steps that both faces' go-live and creation chains run.
 #include <string>
 #include <string_view>
 
@@ -19,14 +19,15 @@ struct CdnResolution {
 };
 CdnResolution CdnResolutionOf(std::string_view format);
 
-// Sets the stream's format, leaving its title and description.
-int StreamFormatUpdate(const char* accessToken, const char* streamId, const char* format);
-
 // A stream ID field of the host's records.
 using StreamIdField = char[sizeof(YoutubeBroadcastEvent::boundStreamId)];
 
-// A new stream with stream.format: its ID into `id`, its addresses into `stream`.
-int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
+// Inserts a stream with the body as given (without a total timeout of its own; the stall
+// guard still applies): its ID into `id`, its addresses into `stream`, each field cleared and
+// then filled only with a value that fits it whole. -4 when the answer lacks the ID, the
+// address or the stream name.
+int PostStream(const char* accessToken, const char* pathAndQuery, const std::string& body,
+               YoutubeStreamInfo& stream, StreamIdField& id);
 
 // Binds the stream to the broadcast.
 int Bind(const char* accessToken, const char* broadcastId, const char* streamId);

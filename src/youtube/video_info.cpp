@@ -7,12 +7,11 @@
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
-#include "core/json_writer.hpp"
-#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 #include "youtube/video_info.hpp"
 
 using namespace vendrel;
@@ -20,62 +19,8 @@ using namespace vendrel::youtube;
 
 namespace {
 
-// The title's room in the body, as in the host's record, and the description's, as much
-// as a broadcast's description holds (the video is the broadcast's).
-constexpr int kTitleCapacity = sizeof(YoutubeVideoInfo::title);
-constexpr int kDescriptionCapacity = sizeof(YoutubeBroadcastInfo::description);
-
 Answer ReadVideo(const char* accessToken, const char* videoId) {
     return ApiGet(accessToken, "/youtube/v3/videos?part=id%2Csnippet&id=" + UrlEscaped(videoId));
-}
-
-// The video's current description, so that a metadata write keeps it. -4 when the video
-// has none.
-int ReadDescription(const char* accessToken, const char* videoId, std::string& description) {
-    const Answer answer = ReadVideo(accessToken, videoId);
-    if (const int failed = ApiStatusResult(answer)) return failed;
-    description.clear();
-    JsonStringAfterKey(answer.body(), "description", description);
-    return description.empty() ? ResultValueMissing : ResultOk;
-}
-
-// The tags of the record, one per line (none when it is empty; a line feed at the end gives
-// an empty last tag).
-std::vector<std::string_view> TagsOf(std::string_view all) {
-    std::vector<std::string_view> tags;
-    for (std::size_t start = 0; !all.empty();) {
-        const std::size_t end = all.find('\n', start);
-        tags.push_back(all.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return tags;
-}
-
-// The tags as the single-quoted body lists them: 'a','b','c' (empty without tags), each
-// escaped for that body.
-std::string TagListText(std::string_view all) {
-    std::string list;
-    for (const std::string_view tag : TagsOf(all)) {
-        list += list.empty() ? "'" : "','";
-        list += Quoted(tag);
-    }
-    return list.empty() ? list : list + "'";
-}
-
-// The metadata write as today's service takes it: JSON, the tags one string each.
-std::string CurrentVideoBody(std::string_view videoId, const YoutubeVideoInfo& video,
-                             std::string_view description) {
-    JsonArray tags;
-    for (const std::string_view tag : TagsOf(FieldText(video.tags))) tags.Add(tag);
-    return JsonObject()
-        .Add("id", videoId)
-        .Add("snippet", JsonObject()
-                            .Add("categoryId", FieldText(video.categoryId))
-                            .Add("title", FieldText(video.title))
-                            .Add("tags", tags)
-                            .Add("description", description))
-        .Text();
 }
 
 // The joined tags up to the last whole tag that leaves room for the terminator in
@@ -128,27 +73,35 @@ int ReadCategories(const char* accessToken, const char* regionCode, const char* 
 
 namespace vendrel::youtube {
 
-// The metadata write, also the last step of the go-live and creation chains.
-int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video) {
+// The tags of the record, one per line (none when it is empty; a line feed at the end gives
+// an empty last tag).
+std::vector<std::string_view> TagsOf(std::string_view all) {
+    std::vector<std::string_view> tags;
+    for (std::size_t start = 0; !all.empty();) {
+        const std::size_t end = all.find('\n', start);
+        tags.push_back(all.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return tags;
+}
+
+int DescriptionToKeep(const char* accessToken, const char* videoId, std::string& description) {
     // A video whose description the service does not give gets an empty one. When the read
     // failed on our side, or never reached the service's answer (the connection failed),
     // nothing is written: an empty description would replace the video's own.
-    std::string description;
-    const int read = ReadDescription(accessToken, videoId, description);
+    const Answer answer = ReadVideo(accessToken, videoId);
+    const int read = ApiStatusResult(answer);
     if (FailedOnOurSide(read) || read == ResultTransportFailed) return read;
-    if (read != ResultOk) description.clear();
+    description.clear();
+    if (read == ResultOk) JsonStringAfterKey(answer.body(), "description", description);
+    return ResultOk;
+}
 
-    const std::string body = SpeaksCurrentApi() ? CurrentVideoBody(videoId, video, description) : Format(
-        "{ 'id': '%s', 'snippet': {  'categoryId': '%s',  'title': '%s',  'tags': [  %s  ], "
-        "'description': '%s' }}",
-        Quoted(videoId).c_str(), Quoted(FieldText(video.categoryId)).c_str(),
-        QuotedLineText(FieldText(video.title), kTitleCapacity).c_str(),
-        TagListText(FieldText(video.tags)).c_str(),
-        QuotedLineText(description, kDescriptionCapacity).c_str());
-    const Answer answer = Exchange(WithWriteHead(
+int PutVideo(const char* accessToken, const std::string& body) {
+    return ApiStatusResult(Exchange(WithWriteHead(
         Request::Custom(Method::Put, ApiUrl("/youtube/v3/videos?part=id%2Csnippet"), body),
-        accessToken));
-    return ApiStatusResult(answer);
+        accessToken)));
 }
 
 }  // namespace vendrel::youtube
@@ -185,7 +138,7 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const YoutubeVideoInfo* videoInfo) {
     return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-        return WriteVideoInfo(accessToken, videoId, *videoInfo);
+        return FaceOfCall().writeVideoInfo(accessToken, videoId, *videoInfo);
     });
 }
 

@@ -1,36 +1,16 @@
 #include "fake_server/fake_server.hpp"
 
+#include "fake_server/certificates.hpp"
+#include "fake_server/net.hpp"
+
 #if defined(_WIN32)
 #include <winsock2.h>
-#include <ws2tcpip.h>
-#include <direct.h>
 #define MSG_NOSIGNAL 0
-namespace {
-struct WinsockOnce { WinsockOnce() { WSADATA d; WSAStartup(MAKEWORD(2, 2), &d); } } winsockOnce;
-inline int CloseSocket(int fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
-inline int PollSockets(pollfd* p, unsigned long n, int ms) { return ::WSAPoll(p, n, ms); }
-inline char* MakeTempDir(char* pattern) {
-    if (_mktemp_s(pattern, strlen(pattern) + 1) != 0) return nullptr;
-    return _mkdir(pattern) == 0 ? pattern : nullptr;
-}
-}
 #else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-namespace {
-inline int CloseSocket(int fd) { return ::close(fd); }
-inline int PollSockets(pollfd* p, unsigned long n, int ms) { return ::poll(p, n, ms); }
-inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
-}
 #endif
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,245 +18,19 @@ inline char* MakeTempDir(char* pattern) { return mkdtemp(pattern); }
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace vendrel::fake {
 namespace {
 
-// ------------------------------------------------------------------ certificates
+using net::Clock;
+using net::CloseSocket;
+using net::Stream;
 
-struct KeyAndCert {
-    EVP_PKEY* key = nullptr;
-    X509* cert = nullptr;
-};
-
-// One RSA key serves every certificate of the test run: generating a key is what makes
-// start-up slow, and trust is decided by the issuer names and signatures, not by the keys.
-EVP_PKEY* NewKey() {
-    static EVP_PKEY* shared = [] {
-        EVP_PKEY* key = EVP_RSA_gen(2048);
-        if (!key) throw std::runtime_error("key generation failed");
-        return key;
-    }();
-    EVP_PKEY_up_ref(shared);
-    return shared;
-}
-
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext) throw std::runtime_error("certificate extension failed");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-KeyAndCert MakeCert(const char* commonName, const KeyAndCert* issuer, long serial,
-                    const char* altNames = "DNS:localhost,IP:127.0.0.1") {
-    KeyAndCert out;
-    out.key = NewKey();
-    out.cert = X509_new();
-    X509_set_version(out.cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial);
-    X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(out.cert), 3600L * 24 * 30);
-    X509_set_pubkey(out.cert, out.key);
-    X509_NAME* name = X509_get_subject_name(out.cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509* issuerCert = issuer ? issuer->cert : out.cert;
-    X509_set_issuer_name(out.cert, X509_get_subject_name(issuerCert));
-    if (issuer) {
-        AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(out.cert, issuerCert, NID_subject_alt_name, altNames);
-        AddExtension(out.cert, issuerCert, NID_ext_key_usage, "serverAuth");
-        AddExtension(out.cert, issuerCert, NID_key_usage, "critical,digitalSignature,keyEncipherment");
-    } else {
-        AddExtension(out.cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(out.cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
-        AddExtension(out.cert, issuerCert, NID_subject_key_identifier, "hash");
-    }
-    X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
-    return out;
-}
-
-// "<temporary folder>/<name>" as a writable, zero-terminated pattern.
-std::vector<char> TempDirPattern(const char* name) {
-#if defined(_WIN32)
-    const char* base = std::getenv("TEMP");
-    std::string path = std::string(base && *base ? base : ".") + "\\" + name;
-#else
-    const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base && *base ? base : "/tmp") + "/" + name;
-#endif
-    return std::vector<char>(path.c_str(), path.c_str() + path.size() + 1);
-}
-
-struct Certificates {
-    std::string dir;
-    std::string trustedCaFile;
-    KeyAndCert trustedCa, trustedLeaf, untrustedCa, untrustedLeaf, wrongNameLeaf;
-
-    Certificates() {
-        std::vector<char> pattern = TempDirPattern("vendrel-test-ca.XXXXXX");
-        if (!MakeTempDir(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        dir = pattern.data();
-        trustedCa = MakeCert("Vendrel Test CA", nullptr, 1);
-        trustedLeaf = MakeCert("localhost", &trustedCa, 2);
-        untrustedCa = MakeCert("Vendrel Untrusted CA", nullptr, 3);
-        untrustedLeaf = MakeCert("localhost", &untrustedCa, 4);
-        wrongNameLeaf = MakeCert("wrong-name.invalid", &trustedCa, 5, "DNS:wrong-name.invalid");
-        trustedCaFile = dir + "/ca.pem";
-        FILE* f = std::fopen(trustedCaFile.c_str(), "w");
-        if (!f) throw std::runtime_error("cannot write the CA file");
-        PEM_write_X509(f, trustedCa.cert);
-        std::fclose(f);
-    }
-    ~Certificates() {
-        std::remove(trustedCaFile.c_str());
-        ::rmdir(dir.c_str());
-        for (auto* kc : {&trustedCa, &trustedLeaf, &untrustedCa, &untrustedLeaf, &wrongNameLeaf}) {
-            X509_free(kc->cert);
-            EVP_PKEY_free(kc->key);
-        }
-    }
-};
-
-Certificates& Certs() {
-    static Certificates certs;
-    return certs;
-}
-
-// ------------------------------------------------------------------ sockets
-
-// Listens on 127.0.0.1:port; port 0 takes an ephemeral port and reports it back.
-int ListenOnLoopback(std::uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
-        CloseSocket(fd);
-        throw std::runtime_error(port == 0 ? std::string("bind/listen failed")
-                                           : "cannot listen on 127.0.0.1:" + std::to_string(port));
-    }
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
-int ConnectLoopback(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        CloseSocket(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A poll entry that waits for `fd` to be readable (a SOCKET on Windows, an int elsewhere).
-pollfd Readable(int fd) {
-    pollfd p{};
-    p.fd = static_cast<decltype(p.fd)>(fd);
-    p.events = POLLIN;
-    return p;
-}
-
-// Waits for a connection while watching the stop flag.
-int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
-    while (!stopping) {
-        pollfd p = Readable(listenFd);
-        int r = PollSockets(&p, 1, 50);
-        if (r > 0 && (p.revents & POLLIN)) {
-            int fd = ::accept(listenFd, nullptr, nullptr);
-            if (fd >= 0) return fd;
-        }
-    }
-    return -1;
-}
-
-void SetTimeouts(int fd) {
-#if defined(_WIN32)
-    DWORD tv = 5000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&tv), sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&tv), sizeof tv);
-#else
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-#endif
-}
-
-// Waits until `fd` has bytes to read (true), or the server stops or the client has sent
-// nothing for a long while (false). A connection that idles costs its own thread only.
-bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
-    constexpr int kIdleLimitMs = 60000;
-    for (int waited = 0; !stopping && waited < kIdleLimitMs; waited += 50) {
-        pollfd p = Readable(fd);
-        if (PollSockets(&p, 1, 50) > 0) return true;
-    }
-    return false;
-}
-
-// A TLS connection opens with a handshake record (content type 22); the byte stays unread.
-bool OpensTlsHandshake(int fd) {
-    unsigned char first = 0;
-    return ::recv(fd, reinterpret_cast<char*>(&first), 1, MSG_PEEK) == 1 && first == 0x16;
-}
-
-// A connection that is either plain or TLS.
-class Stream {
-public:
-    Stream(int fd, SSL* ssl, const std::atomic<bool>& stopping) : fd_(fd), ssl_(ssl), stopping_(stopping) {}
-    ~Stream() {
-        if (ssl_) {
-            if (!aborted_) SSL_shutdown(ssl_);
-            SSL_free(ssl_);
-        }
-        CloseSocket(fd_);
-    }
-    long Read(char* out, std::size_t n) {
-        const bool buffered = ssl_ && SSL_pending(ssl_) > 0;
-        if (!buffered && !WaitReadable(fd_, stopping_)) return -1;
-        if (ssl_) return SSL_read(ssl_, out, static_cast<int>(n));
-        return ::recv(fd_, out, n, 0);
-    }
-    bool Write(const char* data, std::size_t n) {
-        while (n > 0) {
-            long w = ssl_ ? SSL_write(ssl_, data, static_cast<int>(n))
-                          : ::send(fd_, data, n, MSG_NOSIGNAL);
-            if (w <= 0) return false;
-            data += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
-    }
-    // Closing then sends a TCP reset instead of an orderly end.
-    void Abort() {
-        linger hard{};
-        hard.l_onoff = 1;
-        hard.l_linger = 0;
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
-        aborted_ = true;
-    }
-
-private:
-    int fd_;
-    SSL* ssl_;
-    const std::atomic<bool>& stopping_;
-    bool aborted_ = false;
-};
+// Connections are numbered across the program, so that a journal that gathers several
+// servers' exchanges tells them apart.
+std::atomic<std::uint64_t> nextConnection{1};
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -295,6 +49,7 @@ const char* Reason(int status) {
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
         case 410: return "Gone";
         case 413: return "Content Too Large";
         case 415: return "Unsupported Media Type";
@@ -311,30 +66,44 @@ const char* Reason(int status) {
 
 enum class ReadOutcome { Request, Closed, Refused };
 
-// Reads one request head and its Content-Length body. A head that grows past its limit, or
-// a body whose declared length is past its limit, is refused before another byte is read
-// (`refusal` then holds the answer): a client must not make the server hold what it sends.
-ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, ReceivedRequest& request,
-                        ScriptedAnswer& refusal) {
+// Does the header list name this token in a Connection header ("close", any case)?
+bool ConnectionSays(const ReceivedRequest& request, const char* token) {
+    for (const auto& line : request.headerLines) {
+        const std::string lower = Lower(line);
+        if (lower.rfind("connection:", 0) == 0 && lower.find(token) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Reads one request head and its Content-Length body from what is left of the last request
+// (`pending`) and the stream; bytes past the body stay in `pending` for the next one. A head
+// that grows past its limit or is not whole by the deadline, or a body whose declared length
+// is past its limit, is refused before another byte is read (`refusal` then holds the
+// answer): a client must not make the server hold what it sends.
+ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, Clock::time_point deadline,
+                        std::string& pending, ReceivedRequest& request, ScriptedAnswer& refusal) {
     const auto refuse = [&refusal](int status, const char* why) {
         refusal = ScriptedAnswer::Status(status, why);
         refusal.headers.push_back("Content-Type: text/plain; charset=utf-8");
         return ReadOutcome::Refused;
     };
-    std::string data;
+    std::string& data = pending;
     char chunk[4096];
     std::size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
         if (data.size() > limits.head) return refuse(431, "the request head is too large\n");
         // Never more than the limit and the end of the head in one read.
         const std::size_t room = std::min(sizeof chunk, limits.head + 4 - std::min(data.size(), limits.head));
-        long n = stream.Read(chunk, room);
-        if (n <= 0) return ReadOutcome::Closed;
+        long n = stream.Read(chunk, room, deadline);
+        if (n <= 0) {
+            if (Clock::now() >= deadline) return refuse(408, "the request head took too long\n");
+            return ReadOutcome::Closed;
+        }
         data.append(chunk, static_cast<std::size_t>(n));
     }
     if (headEnd > limits.head) return refuse(431, "the request head is too large\n");
     std::string head = data.substr(0, headEnd);
-    std::string rest = data.substr(headEnd + 4);
+    data.erase(0, headEnd + 4);
     std::size_t lineEnd = head.find("\r\n");
     std::string requestLine = head.substr(0, lineEnd);
     std::size_t sp1 = requestLine.find(' ');
@@ -342,6 +111,7 @@ ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, ReceivedReq
     if (sp1 == std::string::npos || sp2 == sp1) return refuse(400, "not an HTTP request\n");
     request.method = requestLine.substr(0, sp1);
     request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+    request.version = requestLine.substr(sp2 + 1);
     std::size_t contentLength = 0;
     std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
     while (pos < head.size()) {
@@ -360,13 +130,32 @@ ReadOutcome ReadRequest(Stream& stream, const RequestLimits& limits, ReceivedReq
         }
         pos = next + 2;
     }
-    while (rest.size() < contentLength) {
-        long n = stream.Read(chunk, std::min(sizeof chunk, contentLength - rest.size()));
+    while (data.size() < contentLength) {
+        long n = stream.Read(chunk, std::min(sizeof chunk, contentLength - data.size()));
         if (n <= 0) return ReadOutcome::Closed;
-        rest.append(chunk, static_cast<std::size_t>(n));
+        data.append(chunk, static_cast<std::size_t>(n));
     }
-    request.body = rest.substr(0, contentLength);
+    request.body = data.substr(0, contentLength);
+    data.erase(0, contentLength);
     return ReadOutcome::Request;
+}
+
+// Another request may follow on the connection: the client speaks HTTP/1.1 and has not
+// asked to close, the body's end was known (a chunked request body is not read here), and
+// the answer is one whole, framed answer.
+bool Persists(const ReceivedRequest& request, const ScriptedAnswer& answer) {
+    if (request.version != "HTTP/1.1" || ConnectionSays(request, "close") || request.HasHeader("Transfer-Encoding")) {
+        return false;
+    }
+    if (answer.hangUp || answer.reset || answer.resetMidBody || answer.stall.count() > 0 || answer.endless ||
+        answer.cutAfter != static_cast<std::size_t>(-1)) {
+        return false;
+    }
+    for (const auto& line : answer.headers) {
+        const std::string lower = Lower(line);
+        if (lower.rfind("connection:", 0) == 0 && lower.find("close") != std::string::npos) return false;
+    }
+    return true;
 }
 
 // Sleeps in small steps so that a server being torn down does not wait out a pause.
@@ -377,8 +166,9 @@ void PauseUnlessStopping(std::chrono::milliseconds pause, const std::atomic<bool
     }
 }
 
-// Writes the answer as it asks: whole, in paced pieces, cut off or not at all.
-void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic<bool>& stopping) {
+// Writes the answer as it asks: whole, in paced pieces, cut off or not at all. `persist`:
+// the connection stays open after it, so the head does not say "Connection: close".
+void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic<bool>& stopping, bool persist) {
     const auto Pause = [&stopping](std::chrono::milliseconds pause) { PauseUnlessStopping(pause, stopping); };
     Pause(answer.delay);
     if (answer.hangUp) return;
@@ -391,7 +181,7 @@ void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic
     } else if (!answer.endless) {
         head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     }
-    head += "Connection: close\r\n";
+    if (!persist) head += "Connection: close\r\n";
     for (const auto& line : answer.headers) head += line + "\r\n";
     head += "\r\n";
     if (!stream.Write(head.data(), head.size())) return;
@@ -428,7 +218,7 @@ void WriteAnswer(Stream& stream, const ScriptedAnswer& answer, const std::atomic
 
 }  // namespace
 
-const std::string& TrustedCaFile() { return Certs().trustedCaFile; }
+const std::string& TrustedCaFile() { return certificates::TrustedRootFile(); }
 
 std::string ReceivedRequest::Header(const std::string& name) const {
     const std::string prefix = Lower(name) + ":";
@@ -453,18 +243,15 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 // ------------------------------------------------------------------ FakeServer
 
 FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
+    net::IgnoreBrokenPipes();
     if (tls_ != Tls::None) {
-        Certificates& certs = Certs();
-        const KeyAndCert& leaf = tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certs.trustedLeaf
-                                 : tls_ == Tls::WrongName                          ? certs.wrongNameLeaf
-                                                                                   : certs.untrustedLeaf;
-        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(ctx, leaf.cert);
-        SSL_CTX_use_PrivateKey(ctx, leaf.key);
-        sslContext_ = ctx;
+        sslContext_ = certificates::NewServerContext(
+            tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certificates::Leaf::Trusted
+            : tls_ == Tls::WrongName                          ? certificates::Leaf::WrongName
+                                                              : certificates::Leaf::Untrusted);
     }
     try {
-        listenFd_ = ListenOnLoopback(port_);
+        listenFd_ = net::ListenOnLoopback(port_);
     } catch (...) {  // a port that is taken: the destructor will not run
         SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
         throw;
@@ -504,6 +291,11 @@ void FakeServer::SetHandler(Handler handler) {
 void FakeServer::SetObserver(Observer observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = std::move(observer);
+}
+
+void FakeServer::KeepAlive(bool keep) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepAlive_ = keep;
 }
 
 void FakeServer::SetRequestLimits(RequestLimits limits) {
@@ -559,75 +351,136 @@ ScriptedAnswer FakeServer::Decide(const ReceivedRequest& request) {
 
 void FakeServer::Serve() {
     while (!stopping_) {
-        int fd = AcceptOrStop(listenFd_, stopping_);
+        const int fd = net::AcceptOrStop(listenFd_, stopping_);
         if (fd < 0) break;
         // Threads whose connection is over are joined as new ones come.
         connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                           [](Connection& c) {
-                                              if (!*c.done) return false;
+                                              if (!c.slot->done) return false;
                                               c.thread.join();
                                               return true;
                                           }),
                            connections_.end());
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        connections_.push_back({std::thread([this, fd, done] {
-                                    HandleConnection(fd);
-                                    *done = true;
-                                }),
-                                done});
+        std::size_t limit;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            limit = limits_.connections;
+        }
+        if (limit > 0 && connections_.size() >= limit && !MakeRoom(limit)) {
+            ++refused_;
+            CloseSocket(fd);
+            continue;
+        }
+        auto slot = std::make_shared<Slot>();
+        slot->fd = fd;
+        slot->id = nextConnection++;
+        slot->waitingSince = Clock::now().time_since_epoch().count();
+        try {
+            connections_.push_back({std::thread([this, slot] {
+                                        HandleConnection(*slot);
+                                        slot->done = true;
+                                    }),
+                                    slot});
+        } catch (const std::system_error&) {
+            // No thread to be had (a process or user limit): this client goes, the server
+            // stays, and waits a moment before it takes the next.
+            ++refused_;
+            CloseSocket(fd);
+            net::BackOff(stopping_);
+            continue;
+        }
+        ++accepted_;
     }
+}
+
+// Every connection is taken: the one that has waited longest for a request is closed to make
+// room. None waits (each is reading a head, which its deadline bounds, or answering): false.
+bool FakeServer::MakeRoom(std::size_t limit) {
+    Slot* oldest = nullptr;
+    std::size_t live = 0;
+    for (Connection& c : connections_) {
+        if (c.slot->done || c.slot->phase == Phase::Evicted) continue;
+        ++live;
+        if (c.slot->phase == Phase::Waiting && (!oldest || c.slot->waitingSince < oldest->waitingSince)) {
+            oldest = c.slot.get();
+        }
+    }
+    if (live < limit) return true;  // those on their way out leave room enough
+    Phase waiting = Phase::Waiting;
+    if (!oldest || !oldest->phase.compare_exchange_strong(waiting, Phase::Evicted)) return false;
+    // Its thread sees the end at once, closes the socket and ends.
+#if defined(_WIN32)
+    ::shutdown(static_cast<SOCKET>(oldest->fd), SD_BOTH);
+#else
+    ::shutdown(oldest->fd, SHUT_RDWR);
+#endif
+    return true;
 }
 
 void FakeServer::Pause(std::chrono::milliseconds pause) const { PauseUnlessStopping(pause, stopping_); }
 
-void FakeServer::HandleConnection(int fd) {
-    SetTimeouts(fd);
-    SSL* ssl = nullptr;
-    if (sslContext_) {
-        if (!WaitReadable(fd, stopping_)) {
-            CloseSocket(fd);
-            return;
-        }
-        if (tls_ != Tls::TrustedOrNone || OpensTlsHandshake(fd)) {
-            ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
-            SSL_set_fd(ssl, fd);
-            if (SSL_accept(ssl) != 1) {  // the client refused our certificate, or went away
-                SSL_free(ssl);
-                ERR_clear_error();
-                CloseSocket(fd);
-                return;
-            }
-        }
-    }
-    Stream stream(fd, ssl, stopping_);
-    ReceivedRequest request;
-    ScriptedAnswer refusal;
+void FakeServer::HandleConnection(Slot& slot) {
+    Stream stream(slot.fd, stopping_);
     RequestLimits limits;
+    bool keepAlive;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         limits = limits_;
+        keepAlive = keepAlive_;
     }
-    const ReadOutcome read = ReadRequest(stream, limits, request, refusal);
-    if (read == ReadOutcome::Refused) WriteAnswer(stream, refusal, stopping_);
-    if (read != ReadOutcome::Request) return;
-    const auto start = std::chrono::steady_clock::now();
-    const ScriptedAnswer answer = Decide(request);
-    WriteAnswer(stream, answer, stopping_);
-    Observer observer;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        observer = observer_;
+    // Waiting (and open to eviction) until a request's first byte is there; busy from then on
+    // until its answer is out. Evicted while waiting: closed.
+    const auto startRequest = [&slot] {
+        Phase waiting = Phase::Waiting;
+        return slot.phase.compare_exchange_strong(waiting, Phase::Busy);
+    };
+    const auto deadlineFromNow = [&limits] {
+        return limits.headDeadline.count() > 0 ? Clock::now() + limits.headDeadline : Clock::time_point::max();
+    };
+    if (!net::WaitReadable(slot.fd, stopping_) || !startRequest()) return;
+    Clock::time_point deadline = deadlineFromNow();
+    if (sslContext_ && (tls_ != Tls::TrustedOrNone || net::OpensTlsHandshake(slot.fd)) &&
+        !stream.AcceptTls(static_cast<SSL_CTX*>(sslContext_), deadline)) {
+        return;  // the client refused our certificate, went away or took too long
     }
-    if (observer) {
-        observer(request, answer,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    std::string pending;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            slot.waitingSince = Clock::now().time_since_epoch().count();
+            slot.phase = Phase::Waiting;
+            if ((pending.empty() && !stream.HasPending() && !net::WaitReadable(slot.fd, stopping_)) || !startRequest()) {
+                return;
+            }
+            deadline = deadlineFromNow();
+        }
+        ReceivedRequest request;
+        request.connection = slot.id;
+        ScriptedAnswer refusal;
+        const ReadOutcome read = ReadRequest(stream, limits, deadline, pending, request, refusal);
+        if (read == ReadOutcome::Refused) WriteAnswer(stream, refusal, stopping_, false);
+        if (read != ReadOutcome::Request) return;
+        const auto start = std::chrono::steady_clock::now();
+        const ScriptedAnswer answer = Decide(request);
+        const bool persist = keepAlive && !stopping_ && Persists(request, answer);
+        WriteAnswer(stream, answer, stopping_, persist);
+        Observer observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            observer = observer_;
+        }
+        if (observer) {
+            observer(request, answer,
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        }
+        if (!persist) return;
     }
 }
 
 // ------------------------------------------------------------------ FakeProxy
 
 FakeProxy::FakeProxy() {
-    listenFd_ = ListenOnLoopback(port_);
+    net::IgnoreBrokenPipes();
+    listenFd_ = net::ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -647,14 +500,14 @@ std::vector<std::string> FakeProxy::RequestLines() const {
 
 void FakeProxy::Serve() {
     while (!stopping_) {
-        int fd = AcceptOrStop(listenFd_, stopping_);
+        int fd = net::AcceptOrStop(listenFd_, stopping_);
         if (fd < 0) break;
         relays_.emplace_back([this, fd] { Relay(fd); });
     }
 }
 
 void FakeProxy::Relay(int clientFd) {
-    SetTimeouts(clientFd);
+    net::SetTimeouts(clientFd);
     std::string head;
     char buf[8192];
     while (head.find("\r\n\r\n") == std::string::npos) {
@@ -682,7 +535,7 @@ void FakeProxy::Relay(int clientFd) {
     std::size_t colon = authority.rfind(':');
     const auto port = static_cast<std::uint16_t>(
         colon == std::string::npos ? 80 : std::atoi(authority.c_str() + colon + 1));
-    int upstream = ConnectLoopback(port);
+    int upstream = net::ConnectLoopback(port);
     if (upstream < 0) {
         const char refused[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
         ::send(clientFd, refused, sizeof refused - 1, MSG_NOSIGNAL);
@@ -695,17 +548,14 @@ void FakeProxy::Relay(int clientFd) {
     } else {
         ::send(upstream, head.data(), head.size(), MSG_NOSIGNAL);
     }
-    pollfd fds[2] = {Readable(clientFd), Readable(upstream)};
+    const int ends[2] = {clientFd, upstream};
     bool open = true;
     while (open && !stopping_) {
-        int r = PollSockets(fds, 2, 50);
-        if (r <= 0) continue;
+        const int ready = net::ReadableOf(clientFd, upstream, 50);
         for (int i = 0; i < 2 && open; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            long n = ::recv(fds[i].fd, buf, sizeof buf, 0);
-            if (n <= 0 || ::send(fds[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) < 0) {
-                open = false;
-            }
+            if (!(ready & (1 << i))) continue;
+            long n = ::recv(ends[i], buf, sizeof buf, 0);
+            if (n <= 0 || ::send(ends[1 - i], buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) < 0) open = false;
         }
     }
     CloseSocket(upstream);
@@ -716,7 +566,7 @@ void FakeProxy::Relay(int clientFd) {
 
 std::uint16_t ClosedPort() {
     std::uint16_t port = 0;
-    int fd = ListenOnLoopback(port);
+    int fd = net::ListenOnLoopback(port);
     CloseSocket(fd);
     return port;
 }

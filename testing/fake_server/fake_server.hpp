@@ -3,8 +3,12 @@
 // fake HTTP proxy, for the tests that must see what the library really sends and for
 // vendrel-sim. It knows no test framework and no service. Every connection is served on a
 // thread of its own, so a client that connects and sends nothing holds up no other. The TLS
-// certificates come from a throwaway CA made when the first TLS server starts, so peer
-// verification stays on.
+// certificates come from a throwaway CA made when the first TLS server starts (a root, and an
+// intermediate that the server sends with its certificate), so peer verification stays on.
+//
+// By default a connection carries one exchange and is closed, as the tests of byte-level
+// faults expect; with KeepAlive(true) it carries requests until the client closes, asks to
+// close, goes idle, or an answer's fault ends it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,8 +24,11 @@ namespace vendrel::fake {
 struct ReceivedRequest {
     std::string method;
     std::string target;                    // the request target as sent ("/path?query")
+    std::string version;                   // "HTTP/1.1"
     std::vector<std::string> headerLines;  // "Name: value", in the order received
     std::string body;
+    // The connection that carried it: a number no other connection of the program has.
+    std::uint64_t connection = 0;
 
     // The value of the first header with this name (case-insensitive), or "" when absent.
     std::string Header(const std::string& name) const;
@@ -66,10 +73,19 @@ struct ScriptedAnswer {
 // `head` is answered 431, a body declared longer than `body` 413, before more is read. The
 // defaults leave room for the tests' longest values; the simulator's listeners take the
 // tighter `Listener()` limits.
+//
+// `connections` > 0 bounds the connections served at once: when all are taken, a connection
+// that waits for its next request is closed to make room for the new one, and when none
+// waits the new one is closed at once (never queued). `headDeadline` > 0 is the time a
+// request's head may take from its first byte (from the connection's first byte for the
+// first request, the TLS handshake included), however the bytes are spread; a head not
+// whole by then is answered 408 and the connection closed.
 struct RequestLimits {
     std::size_t head = 1024 * 1024;
     std::size_t body = 16 * 1024 * 1024;
-    static RequestLimits Listener() { return {64 * 1024, 1024 * 1024}; }
+    std::size_t connections = 0;
+    std::chrono::milliseconds headDeadline{0};
+    static RequestLimits Listener() { return {64 * 1024, 1024 * 1024, 256, std::chrono::seconds(10)}; }
 };
 
 // Paths of the throwaway CA: `TrustedCaFile` signed the certificates of every TLS server
@@ -109,6 +125,11 @@ public:
     void SetHandler(Handler handler);
     void SetObserver(Observer observer);
     void SetRequestLimits(RequestLimits limits);
+    // On: connections persist between requests (HTTP/1.1). Set before the first client.
+    void KeepAlive(bool keep);
+    // The connections accepted so far, and those refused because all were taken.
+    std::size_t Accepted() const { return accepted_; }
+    std::size_t Refused() const { return refused_; }
     // Off: the server keeps no record of requests (a long-running server does not grow).
     void KeepRequests(bool keep);
 
@@ -120,12 +141,22 @@ public:
     void ClearRequests();
 
 private:
+    // Waiting for a request (the first or the next), busy with one, or closed to make room.
+    enum class Phase { Waiting, Busy, Evicted };
+    struct Slot {
+        int fd = -1;
+        std::uint64_t id = 0;
+        std::atomic<Phase> phase{Phase::Waiting};
+        std::atomic<std::int64_t> waitingSince{0};  // steady-clock ticks
+        std::atomic<bool> done{false};
+    };
     struct Connection {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<Slot> slot;
     };
     void Serve();
-    void HandleConnection(int fd);
+    bool MakeRoom(std::size_t limit);
+    void HandleConnection(Slot& slot);
     ScriptedAnswer Decide(const ReceivedRequest& request);
     void Pause(std::chrono::milliseconds pause) const;
 
@@ -139,6 +170,9 @@ private:
     std::vector<ReceivedRequest> requests_;
     bool keepRequests_ = true;
     RequestLimits limits_;
+    bool keepAlive_ = false;
+    std::atomic<std::size_t> accepted_{0};
+    std::atomic<std::size_t> refused_{0};
     std::vector<ScriptedAnswer> queue_;
     ScriptedAnswer default_ = ScriptedAnswer::Status(404);
     Handler handler_;

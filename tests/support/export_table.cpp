@@ -217,6 +217,22 @@ const std::vector<ExportRow>& ExportTable() {
              return One(Measured([&] { return GetVendrelSetting("TwitchIdHost", value, &size); }), value, size);
          },
          nullptr, kMakesNoTransfer},
+        {"GetVendrelSettingInfo", Family::Library,
+         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall}, false,
+         {{"", {}, 2, [](Args& a) {
+             int credential = -1;
+             return GetVendrelSettingInfo(0, a.Buffer(0), static_cast<int>(a.capacity()),
+                                          a.Ptr(1, &credential));
+         }, false, true}},
+         [] {
+             char name[64] = "";
+             int credential = -1;
+             const int code = Measured([&] {
+                 return GetVendrelSettingInfo(16, name, static_cast<int>(sizeof name), &credential);
+             });
+             return One(code, name, credential);
+         },
+         nullptr, kMakesNoTransfer},
         {"SetTwitchClientId", Family::Twitch,
          {ResultOk, ResultInvalidArgument}, false,
          {{"", {{"clientId", P::Header}}, 1, [](Args& a) {

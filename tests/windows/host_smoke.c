@@ -2,14 +2,18 @@
  * A host-like program for Windows: loads Vendrel.dll the way the encoder does
  * (LoadLibrary, then GetProcAddress for every export of vendrel.h) and walks a short road
  * through it: the greeting, the encoder recommendation tables, the record layouts, the
- * latency probe against a Winsock listener of its own, and HTTPS exchanges with peer
- * verification against a server on the other side of Wine.
+ * latency probe against a Winsock listener of its own, HTTPS exchanges with peer
+ * verification against a server on the other side of Wine, and what the system's own
+ * certificate store accepts.
  *
- *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT --ca FILE
+ *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT
+ *                  --wrong-name HOST:PORT --ca FILE --store-record FILE
  *
  * Every export of vendrel.h must be present. --linux-layout is the native layout
- * printer's output; --trusted and --untrusted are
- * HTTPS servers whose certificates the CA file does and does not vouch for.
+ * printer's output; --trusted and --untrusted are HTTPS servers whose certificates the CA
+ * file does and does not vouch for, --wrong-name one whose certificate the CA file vouches
+ * for but for another host name. --store-record holds the verdicts that the system's own
+ * store (an empty CaBundle) was seen to give on the untrusted and wrong-name certificates.
  * Exit code 0 when every step passed.
  */
 #include <winsock2.h>
@@ -283,6 +287,70 @@ static void https_exchange(const char* trusted, const char* untrusted, const cha
     set_setting("CaBundle", "");
 }
 
+/* What the system's certificate store (CaBundle empty) makes of certificates that Windows
+   would refuse. Under Wine it accepts them; the verdicts are compared with the ones recorded
+   for this architecture, so that a change in Wine's behaviour shows. */
+static const char* store_verdict(int rc, const char* verdict) {
+    if (rc == 0 && strcmp(verdict, "true") == 0) return "accepted";
+    if (rc == ResultTransportFailed) return "refused";
+    return "other";
+}
+
+/* The recorded verdict of CASE for this architecture in FILE (lines "ARCH CASE VERDICT",
+   "#" comments), or NULL. */
+static const char* recorded_verdict(const char* path, const char* arch, const char* name, char* out,
+                                    size_t outSize) {
+    char line[256], a[32], c[64], v[32];
+    FILE* f = fopen(path, "r");
+    const char* found = NULL;
+    if (!f) return NULL;
+    while (!found && fgets(line, sizeof line, f)) {
+        if (line[0] == '#') continue;
+        if (sscanf(line, "%31s %63s %31s", a, c, v) == 3 && strcmp(a, arch) == 0 && strcmp(c, name) == 0) {
+            snprintf(out, outSize, "%s", v);
+            found = out;
+        }
+    }
+    fclose(f);
+    return found;
+}
+
+static void system_store(const char* recordPath, const char* unknownCa, const char* wrongName) {
+    const char* arch = sizeof(void*) == 8 ? "x64" : "x86";
+    const struct { const char* name; const char* host; } cases[] = {
+        {"unknown-ca", unknownCa}, {"wrong-name", wrongName}};
+    char verdict[16], recorded[32];
+    size_t i;
+    int ok = 1;
+    if (lacks_exports("system store", AVAILABLE(SetVendrelSetting) && AVAILABLE(GetHITBOXCheckAccessToken)))
+        return;
+    if (!recordPath || !unknownCa || !wrongName) {
+        printf("  no record or servers given (--store-record, --untrusted, --wrong-name)\n");
+        step_result("system store (empty CaBundle) as recorded", 0);
+        return;
+    }
+    ok = set_setting("CaBundle", "");
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        int size = -1, rc;
+        const char* seen;
+        const char* expected;
+        ok = set_setting("HitboxApiHost", cases[i].host) && ok;
+        memset(verdict, 0, sizeof verdict);
+        rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
+        seen = store_verdict(rc, verdict);
+        expected = recorded_verdict(recordPath, arch, cases[i].name, recorded, sizeof recorded);
+        printf("  system store, %s certificate: %s (result %d; recorded for %s: %s)\n", cases[i].name, seen, rc,
+               arch, expected ? expected : "nothing");
+        if (!expected || strcmp(seen, expected) != 0) {
+            printf("  CHANGED: the system store's verdict on the %s certificate is no longer the recorded one\n",
+                   cases[i].name);
+            ok = 0;
+        }
+    }
+    set_setting("HitboxApiHost", "");
+    step_result("system store (empty CaBundle) as recorded", ok);
+}
+
 /* ----------------------------------------------------------------------- main */
 
 static const char* option(int argc, char** argv, const char* name) {
@@ -306,6 +374,8 @@ int main(int argc, char** argv) {
     latency_probe();
     https_exchange(option(argc, argv, "--trusted"), option(argc, argv, "--untrusted"),
                    option(argc, argv, "--ca"));
+    system_store(option(argc, argv, "--store-record"), option(argc, argv, "--untrusted"),
+                 option(argc, argv, "--wrong-name"));
 
     FreeLibrary(library);
     printf("host_smoke: %d passed, %d failed\n", passed, failed);

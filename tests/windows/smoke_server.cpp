@@ -1,8 +1,10 @@
-// The native peer of the Windows smoke run: two HTTPS servers of testing/fake_server on
-// 127.0.0.1, one with a certificate from the throwaway CA and one from a CA that no bundle
-// holds, both answering every request with a valid-token verdict. Writes
+// The native peer of the Windows smoke run: three HTTPS servers of testing/fake_server on
+// 127.0.0.1, one with a certificate from the throwaway CA, one from a CA that no bundle
+// holds and one from the throwaway CA for another host name, all answering every request
+// with a valid-token verdict. Writes
 //   trusted=localhost:PORT
 //   untrusted=localhost:PORT
+//   wrong_name=localhost:PORT
 //   ca=PATH-OF-THE-CA-PEM
 // to standard output and, when given, to FILE (complete when it appears), then serves
 // until SIGINT or SIGTERM, and prints the requests it received on the way out.
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fake_server/fake_server.hpp"
 
@@ -45,10 +48,12 @@ int main(int argc, char** argv) {
     trusted.SetDefault(verdict);
     FakeServer untrusted(FakeServer::Tls::Untrusted);
     untrusted.SetDefault(verdict);
+    FakeServer wrongName(FakeServer::Tls::WrongName);
+    wrongName.SetDefault(verdict);
 
     const std::string facts = "trusted=" + trusted.hostPort() + "\nuntrusted=" +
-                              untrusted.hostPort() + "\nca=" + vendrel::fake::TrustedCaFile() +
-                              "\n";
+                              untrusted.hostPort() + "\nwrong_name=" + wrongName.hostPort() +
+                              "\nca=" + vendrel::fake::TrustedCaFile() + "\n";
     std::fputs(facts.c_str(), stdout);
     std::fflush(stdout);
     if (argc > 1 && !WriteWhole(argv[1], facts)) {
@@ -58,10 +63,12 @@ int main(int argc, char** argv) {
 
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    for (const auto* server : {&trusted, &untrusted}) {
+    const std::pair<const FakeServer*, const char*> servers[] = {
+        {&trusted, "trusted"}, {&untrusted, "untrusted"}, {&wrongName, "wrong-name"}};
+    for (const auto& [server, name] : servers) {
         for (const auto& request : server->Requests()) {
-            std::printf("smoke_server: %s answered %s %s\n", server == &trusted ? "trusted" : "untrusted",
-                        request.method.c_str(), request.target.c_str());
+            std::printf("smoke_server: %s answered %s %s\n", name, request.method.c_str(),
+                        request.target.c_str());
         }
     }
     return 0;

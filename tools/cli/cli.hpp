@@ -147,6 +147,15 @@ void Note(const std::string& text);
 // Writes the JSON answer, once, at the end: the envelope (command, ok, exitCode, the result
 // code with its name and text, the call report), the failure when there was one (`error`,
 // with `suggestion` for a mistyped name) and the data the command gathered.
+// The shape of the JSON answers: the same fields with the same meaning for every 1.x of
+// this number; a field is only ever added within it. A change that renames, removes or
+// retypes a field raises it.
+inline constexpr int kJsonSchemaVersion = 1;
+
+// The JSON answer's report is the current one of the calls so far, not the last call's: for a
+// command whose later calls only read what this one fetched.
+void KeepDecidingReport();
+
 void EmitJsonAnswer(const std::string& command, int exitStatus, const std::string& error,
                     const std::string& suggestion);
 
@@ -250,6 +259,10 @@ std::string MaskProxyPassword(const std::string& proxy);
 
 // The names of the library's settings, for the help and for suggestions.
 const std::vector<std::string>& SettingNames();
+// Whether the library marks the setting as a credential (kept out of command lines).
+bool IsCredentialSetting(const std::string& name);
+// The credential settings, comma-separated, as the library lists them.
+std::string CredentialSettingList();
 
 // Where a setting comes from: a credential setting is refused from the command line, where
 // the process list would show it.
@@ -424,6 +437,7 @@ int PrintIngestList(const char* service, int(VENDREL_CALL* count)(int*), const c
     int total = 0;
     const int result = count(&total);
     if (result != ResultOk) return ReportFailure(countName, result);
+    KeepDecidingReport();  // the entries only read the list this call fetched
     Data()["ingests"] = nlohmann::json::array();
     if (total == 0) {
         Say(std::string(service) + " lists no ingest servers");

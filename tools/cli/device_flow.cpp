@@ -62,7 +62,11 @@ void WaitBeforeCheck(const DeviceSignIn& signIn, int seconds) {
 int WaitForApproval(const DeviceSignIn& signIn, const char* function,
                     const std::function<int()>& poll) {
     // A poll of a sign-in started elsewhere knows no address to show.
-    if (!signIn.url.empty()) Note("Open " + signIn.url + " and enter the code " + signIn.userCode);
+    if (!signIn.url.empty()) {
+        Note("Open " + signIn.url + " and enter the code " + signIn.userCode);
+        Data()["verificationUrl"] = signIn.url;
+        Data()["userCode"] = signIn.userCode;
+    }
     int interval = signIn.interval > 0 ? signIn.interval : kDefaultIntervalSeconds;
     const auto deadline =
         std::chrono::steady_clock::now() +

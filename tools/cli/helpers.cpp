@@ -273,47 +273,68 @@ void RequireSecretFile(const std::string& path, const std::string& what) {
     }
 }
 
+namespace {
+
+// Writes all of `bytes` to `fd`, retrying short writes; false on the first failure.
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+#if defined(_WIN32)
+        const int got = _write(fd, bytes.data() + written, static_cast<unsigned int>(bytes.size() - written));
+#else
+        const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
+#endif
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        written += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
 void WriteSecretFile(const std::string& path, const std::string& what, const char* secret) {
     RequireSecretFile(path, what);
-    const std::size_t length = std::strlen(secret);
+    const std::string content = std::string(secret) + "\n";
 #if defined(_WIN32)
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
                          _S_IREAD | _S_IWRITE);
-#else
-    // A link in place of the file is not followed; a file that was there already loses
-    // whatever access others had before the secret goes in.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
-    if (fd >= 0 && fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        close(fd);
-        throw UsageError(what + ": cannot restrict " + path + ": " + std::strerror(errno));
-    }
-#endif
     if (fd < 0) throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
-    std::size_t written = 0;
-    bool failed = false;
-    while (written < length + 1 && !failed) {
-        // The secret, then a line break.
-        const char* from = written < length ? secret + written : "\n";
-        const std::size_t count = written < length ? length - written : 1;
-#if defined(_WIN32)
-        const int got = _write(fd, from, static_cast<unsigned int>(count));
-#else
-        const ssize_t got = write(fd, from, count);
-#endif
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
-            failed = true;
-        } else {
-            written += static_cast<std::size_t>(got);
-        }
-    }
-#if defined(_WIN32)
+    bool failed = !WriteAll(fd, content);
     failed = _close(fd) != 0 || failed;
-#else
-    failed = close(fd) != 0 || failed;
-#endif
     if (failed) throw std::runtime_error(what + ": writing " + path + " failed");
+#else
+    // The new secret goes into a file of its own beside the old one (made 0600, never an
+    // existing file or link), reaches the disk, and only then takes the old one's name: a
+    // reader that opened the old file keeps reading the old secret, and a crash or a full
+    // disk midway leaves the old file whole (Twitch rotates refresh tokens, so an emptied
+    // file would lose the session).
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + base +
+                            ".new-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL and 0600, by definition
+    if (fd < 0) throw UsageError(what + ": cannot write " + path + ": " + std::strerror(errno));
+    const bool written = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        unlink(temporary.c_str());
+        throw std::runtime_error(what + ": writing " + path + " failed (" + std::strerror(writeError) +
+                                 "); the old file is unchanged");
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        const int renameError = errno;
+        unlink(temporary.c_str());
+        throw std::runtime_error(what + ": cannot replace " + path + ": " + std::strerror(renameError));
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folderFd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+#endif
 }
 
 int SignInToTokenFile(const Arguments& arguments, const std::string& login,
@@ -345,25 +366,56 @@ std::string MaskProxyPassword(const std::string& proxy) {
     return proxy.substr(0, colon + 1) + "****" + proxy.substr(at);
 }
 
+namespace {
+
+// The library's settings in its own order, each with whether it holds a credential: the
+// library is the one list, so the command line can never accept a credential the library
+// masks or miss a setting it gained.
+struct KnownSetting {
+    std::string name;
+    bool credential;
+};
+
+const std::vector<KnownSetting>& KnownSettings() {
+    static const std::vector<KnownSetting> settings = [] {
+        std::vector<KnownSetting> known;
+        char name[64];
+        int credential = 0;
+        for (int i = 0; GetVendrelSettingInfo(i, name, static_cast<int>(sizeof name), &credential) == ResultOk; ++i) {
+            known.push_back({name, credential != 0});
+        }
+        return known;
+    }();
+    return settings;
+}
+
+}  // namespace
+
 const std::vector<std::string>& SettingNames() {
-    static const std::vector<std::string> names = {
-        "ServiceApi",         "GoogleAccountsHost", "GoogleOAuthHost",    "GoogleApisHost",
-        "TwitchApiHost",      "TwitchIngestHost",   "TwitchIdHost",       "TwitchWebHost",
-        "HitboxApiHost",      "UStreamWebHost",     "UStreamApiHost",     "UStreamGatewayHost",
-        "NicoSecureHost",     "NicoLiveHost",       "NicoSecurePort",     "NicoLivePort",
-        "DeviceGrantType",    "UStreamClientId",    "UStreamClientCredential",
-        "HitboxAppToken",     "HitboxAppHash",      "CaBundle",           "TlsRevocation",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const KnownSetting& setting : KnownSettings()) all.push_back(setting.name);
+        return all;
+    }();
     return names;
 }
 
-namespace {
-
-// The settings that hold an application's credentials.
 bool IsCredentialSetting(const std::string& name) {
-    return name == "UStreamClientCredential" || name == "HitboxAppToken" ||
-           name == "HitboxAppHash";
+    for (const KnownSetting& setting : KnownSettings()) {
+        if (setting.name == name) return setting.credential;
+    }
+    return false;
 }
+
+std::string CredentialSettingList() {
+    std::string list;
+    for (const KnownSetting& setting : KnownSettings()) {
+        if (setting.credential) list += (list.empty() ? "" : ", ") + setting.name;
+    }
+    return list;
+}
+
+namespace {
 
 bool IsKnownSetting(const std::string& name) {
     for (const auto& known : SettingNames()) {
@@ -445,6 +497,22 @@ void ApplySettingsFile(const std::string& path) {
     if (!file) {
         throw UsageError("--settings-file: cannot read " + path + ": " + std::strerror(errno));
     }
+#if !defined(_WIN32)
+    // The settings decide where requests and tokens go: a file someone else owns or may
+    // rewrite could send the user's credentials to their server (ssh refuses such files
+    // for the same reason).
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0) {
+        const char* why = info.st_uid != geteuid() ? "is owned by another user"
+                          : (info.st_mode & (S_IWGRP | S_IWOTH)) ? "is writable by group or others"
+                                                                 : nullptr;
+        if (why) {
+            std::fclose(file);
+            throw UsageError("--settings-file: " + path + " " + why +
+                             "; refusing it (make it yours and chmod go-w)");
+        }
+    }
+#endif
     std::vector<std::string> lines(1);
     for (int c = 0; (c = std::fgetc(file)) != EOF;) {
         if (c == '\n') {

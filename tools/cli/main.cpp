@@ -63,7 +63,9 @@ std::string UsageLine(const Family& family, const Command& command) {
 
 const char kJsonEnvelope[] =
     "With --json (before the command or after it) the answer is one JSON object on\n"
-    "standard output, for a success and for a failure alike: command, ok, exitCode;\n"
+    "standard output, for a success and for a failure alike: schemaVersion (1; the\n"
+    "fields keep their names and meanings while it stays, new ones may be added),\n"
+    "command, ok, exitCode;\n"
     "result, resultName and resultText (the library's result code, its name and meaning);\n"
     "report (the library's call report: exportName, step, method, host, httpStatus,\n"
     "transportCode, transportText, transportDetail, serviceReason, serviceMessage,\n"
@@ -180,7 +182,8 @@ void PrintGlobalHelp() {
         "that does not echo when standard input is a terminal, else from standard input.\n"
         "Client secrets, request and refresh tokens come from their own -file options; the\n"
         "proxy's password from --proxy-credentials-file; the credential settings\n"
-        "(UStreamClientCredential, HitboxAppToken, HitboxAppHash) from --settings-file only.\n"        "A secret file holds one line; standard input can feed one of them only.\n"
+        "(%s) from --settings-file only.\n"
+        "A secret file holds one line; standard input can feed one of them only.\n"
         "Tokens a command receives are written to its --token-out file (mode 600, checked\n"
         "before the first request), never printed. Printed are what an encoder is given to\n"
         "stream with: stream keys, stream names and RTMP addresses (which may hold a key),\n"
@@ -188,7 +191,7 @@ void PrintGlobalHelp() {
         "\n"
         "%s"
         "\n",
-        settings.c_str(), kJsonEnvelope);
+        settings.c_str(), CredentialSettingList().c_str(), kJsonEnvelope);
     std::printf(
         "Exit status, the same for every command ('vendrel help exit-codes'):\n");
     PrintExitCodes("  ");
@@ -614,6 +617,16 @@ int Run(const std::vector<std::string>& tokens, std::string& helpPath, std::stri
     helpPath = family.name == "help" ? "vendrel" : "vendrel " + family.name;
     commandName = family.name;
     ++cursor.at;
+    // Global options may stand between the family and its command too ("vendrel twitch
+    // --json ingests"), as they may anywhere else.
+    while (!IsSingle(family) && !cursor.done() && LooksLikeOption(cursor.word()) &&
+           !IsHelp(cursor.word())) {
+        std::string value;
+        bool inlineValue = false;
+        if (!IsGlobalOption(OptionName(cursor.word(), value, inlineValue))) break;
+        TakeGlobal(tokens, cursor.at, globals);
+        ++cursor.at;
+    }
     if (!IsSingle(family) && !cursor.done() && IsHelp(cursor.word())) {
         PrintFamilyHelp(family);
         return kExitOk;

@@ -39,6 +39,9 @@ struct Answer {
     bool json = false;
     nlohmann::json data = nlohmann::json::object();
     std::optional<Failure> failure;
+    // The report of the call that decided the answer, when later calls only read what it
+    // fetched (an ingest list's entries after the refresh that asked the service).
+    std::optional<VendrelCallReport> deciding;
 };
 
 Answer& TheAnswer() {
@@ -206,10 +209,15 @@ void Note(const std::string& text) {
     std::fflush(out);
 }
 
+void KeepDecidingReport() { TheAnswer().deciding = LastReport(); }
+
 void EmitJsonAnswer(const std::string& command, int exitStatus, const std::string& error,
                     const std::string& suggestion) {
     const Answer& answer = TheAnswer();
-    json out = {{"command", command}, {"ok", exitStatus == kExitOk}, {"exitCode", exitStatus}};
+    json out = {{"schemaVersion", kJsonSchemaVersion},
+                {"command", command},
+                {"ok", exitStatus == kExitOk},
+                {"exitCode", exitStatus}};
     if (answer.failure) {
         const Failure& failure = *answer.failure;
         out["function"] = failure.function;
@@ -224,10 +232,15 @@ void EmitJsonAnswer(const std::string& command, int exitStatus, const std::strin
         out["error"] = error;
         if (!suggestion.empty()) out["suggestion"] = suggestion;
     } else {
-        out["result"] = ResultOk;
-        out["resultName"] = VendrelResultName(ResultOk);
-        out["resultText"] = VendrelResultText(ResultOk);
-        out["report"] = ReportJson(LastReport());
+        // A command that reads a verdict from a refusal (a token check says "not valid") ends
+        // well with the library's code of that refusal: the result is the report's, so the
+        // two never disagree.
+        const VendrelCallReport report = answer.deciding ? *answer.deciding : LastReport();
+        const int result = report.exportName[0] && report.result < 0 ? report.result : ResultOk;
+        out["result"] = result;
+        out["resultName"] = VendrelResultName(result);
+        out["resultText"] = VendrelResultText(result);
+        out["report"] = ReportJson(report);
     }
     out["data"] = answer.data;
     const std::string text = out.dump(2, ' ', false, json::error_handler_t::replace);

@@ -208,6 +208,12 @@ int Check(const Arguments& arguments) {
             const std::string word = list.substr(at, comma - at);
             if (!word.empty()) {
                 const auto known = FamilyWords();
+                if (word == "nico" || word == "niconico") {
+                    // Named on purpose, so say why it is not there rather than "no such family".
+                    throw UsageError("--only: NicoNico has no harmless probe: its one call signs "
+                                     "in with a login and password, so 'services check' leaves it "
+                                     "out; try 'vendrel nico stream' with a test account");
+                }
                 if (std::find(known.begin(), known.end(), word) == known.end()) {
                     throw UnknownName("--only: no service family '" + word + "'", word, known);
                 }

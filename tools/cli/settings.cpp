@@ -21,13 +21,15 @@ int Show(const Arguments& arguments) {
         if (!known) throw UnknownName("unknown setting " + name, name, SettingNames());
     }
     if (names.empty()) names = SettingNames();
-    Table table("settings", {{"NAME", "name"}, {"VALUE", "value"}});
+    Table table("settings", {{"NAME", "name"}, {"VALUE", "value"}, {"CREDENTIAL", "credential"}});
     for (const auto& name : names) {
         TextBuffer<> value(kSettingCapacity);
         const int result = CallGrowing(
             [&] { return GetVendrelSetting(name.c_str(), value.data(), value.size()); }, value);
         if (result != ResultOk) return ReportFailure("GetVendrelSetting", result);
-        table.Add({name, value.text().empty() ? Cell("(empty)", "") : Cell(value.text())});
+        const bool credential = IsCredentialSetting(name);
+        table.Add({name, value.text().empty() ? Cell("(empty)", "") : Cell(value.text()),
+                   Cell(credential)});
     }
     table.Emit();
     return kExitOk;
@@ -43,9 +45,9 @@ const Family& SettingsFamily() {
           "show the library's settings (GetVendrelSetting)",
           "Shows each setting's value in force once the global options have been applied\n"
           "(--settings-file, --setting): the build's default where none was set. The\n"
-          "credential settings (UStreamClientId, UStreamClientCredential, HitboxAppToken,\n"
-          "HitboxAppHash) show as *** when they hold a value. With NAMEs, only those.\n",
-          "settings: [{name, value}]", Show}},
+          "settings the library marks as credentials (CREDENTIAL yes; --setting refuses\n"
+          "them) show as *** when they hold a value. With NAMEs, only those.\n",
+          "settings: [{name, value, credential}]", Show}},
     };
     return family;
 }

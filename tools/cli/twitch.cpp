@@ -32,8 +32,21 @@ void ApplyClientId(const Arguments& arguments) {
     }
 }
 
+// Whether the calls speak to today's services (ServiceApi=current), as the settings say.
+bool SpeaksTodaysApi() {
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    return GetVendrelSetting("ServiceApi", mode, &size) != ResultOk || std::string(mode) != "original";
+}
+
 int Ingests(const Arguments& arguments) {
-    ApplyClientId(arguments);
+    // Today's ingest list is public; the original API asked for a client ID.
+    if (arguments.Has("--client-id") || !SpeaksTodaysApi()) {
+        if (!arguments.Has("--client-id")) {
+            throw UsageError("missing option --client-id ID (ServiceApi=original asks for one)");
+        }
+        ApplyClientId(arguments);
+    }
     return PrintIngestList("Twitch", GetTwitchIngestServerCount, "GetTwitchIngestServerCount",
                            GetTwitchIngestServer, "GetTwitchIngestServer");
 }
@@ -83,8 +96,19 @@ int SetChannel(const Arguments& arguments) {
     Data()["channel"] = channel;
     Say("Channel " + channel + " updated");
     Table table;
-    table.Add("Status", "status", status);
-    table.Add("Game", "game", game);
+    if (status.empty()) {
+        // An empty status leaves the title as it was: what the channel holds now is read
+        // back rather than shown as the empty text given.
+        TextBuffer<> name(kValueCapacity), now(kValueCapacity), nowGame(kValueCapacity);
+        const int read = GetTwitchChannelInfo(token.c_str(), name.data(), name.size(), now.data(),
+                                              now.size(), nowGame.data(), nowGame.size());
+        if (read != ResultOk) return ReportFailure("GetTwitchChannelInfo", read);
+        table.Add("Status", "status", OrNotSet(now.text()));
+        table.Add("Game", "game", OrNotSet(nowGame.text()));
+    } else {
+        table.Add("Status", "status", status);
+        table.Add("Game", "game", OrNotSet(game));
+    }
     table.Emit();
     return kExitOk;
 }
@@ -127,6 +151,33 @@ const std::string& ClientIdOf(const Arguments& arguments) {
     return clientId;
 }
 
+// Polls for the tokens of `deviceCode` until the user approves, then keeps both.
+int WaitAndKeepTokens(const std::string& clientId, const std::string& scopes,
+                      const char* deviceCode, const DeviceSignIn& signIn, const TokenFiles& files) {
+    TextBuffer<> access(VENDREL_TWITCH_TOKEN_CAPACITY);
+    TextBuffer<> refresh(VENDREL_TWITCH_TOKEN_CAPACITY);
+    int expiresIn = 0;
+    const int approved = WaitForApproval(signIn, "GetTwitchDeviceAccessToken", [&] {
+        return CallGrowing(
+            [&] {
+                return GetTwitchDeviceAccessToken(clientId.c_str(), scopes.c_str(), deviceCode,
+                                                  access.data(), access.size(), refresh.data(),
+                                                  refresh.size(), &expiresIn);
+            },
+            access, refresh);
+    });
+    if (approved != kExitOk) return approved;
+    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
+    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
+        files.access + ", refresh token to " + files.refresh);
+    return kExitOk;
+}
+
+int RequestDeviceCode(const std::string& clientId, const std::string& scopes, TwitchDeviceCode& device) {
+    const int asked = SendTwitchDeviceCodeRequest(clientId.c_str(), scopes.c_str(), &device);
+    return asked == ResultOk ? kExitOk : ReportFailure("SendTwitchDeviceCodeRequest", asked);
+}
+
 // Twitch's device sign-in: the code shown, the polls until the user approves, both tokens
 // to their files.
 int Login(const Arguments& arguments) {
@@ -134,29 +185,45 @@ int Login(const Arguments& arguments) {
     const TokenFiles files = CheckedTokenFiles(arguments);
     const std::string scopes = arguments.ValueOr("--scopes", "");
     TwitchDeviceCode device{};
-    const int asked = SendTwitchDeviceCodeRequest(clientId.c_str(), scopes.c_str(), &device);
-    if (asked != ResultOk) return ReportFailure("SendTwitchDeviceCodeRequest", asked);
+    if (const int status = RequestDeviceCode(clientId, scopes, device)) return status;
+    return WaitAndKeepTokens(clientId, scopes, device.deviceCode,
+                             {device.verificationUri, device.userCode, device.interval, device.expiresIn},
+                             files);
+}
 
-    TextBuffer<> access(VENDREL_TWITCH_TOKEN_CAPACITY);
-    TextBuffer<> refresh(VENDREL_TWITCH_TOKEN_CAPACITY);
-    int expiresIn = 0;
-    const int approved = WaitForApproval(
-        {device.verificationUri, device.userCode, device.interval, device.expiresIn},
-        "GetTwitchDeviceAccessToken", [&] {
-            return CallGrowing(
-                [&] {
-                    return GetTwitchDeviceAccessToken(clientId.c_str(), scopes.c_str(),
-                                                      device.deviceCode, access.data(),
-                                                      access.size(), refresh.data(),
-                                                      refresh.size(), &expiresIn);
-                },
-                access, refresh);
-        });
-    if (approved != kExitOk) return approved;
-    KeepTokens(files, Secret(access.text()), Secret(refresh.text()), expiresIn);
-    Say("Approved; access token (valid " + std::to_string(expiresIn) + " s) written to " +
-        files.access + ", refresh token to " + files.refresh);
+// The first half of a sign-in for a host that shows the code itself: the device code to a
+// file of the owner's (it collects the tokens, so it is never shown), the code to enter.
+int DeviceCode(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const std::string& codeOut = arguments.Value("--device-code-out");
+    RequireSecretFile(codeOut, "--device-code-out");
+    TwitchDeviceCode device{};
+    if (const int status = RequestDeviceCode(clientId, arguments.ValueOr("--scopes", ""), device)) {
+        return status;
+    }
+    WriteSecretFile(codeOut, "--device-code-out", device.deviceCode);
+    Data()["deviceCodeFile"] = codeOut;
+    Table table;
+    table.Add("User code", "userCode", device.userCode);
+    table.Add("Verification URL", "verificationUrl", device.verificationUri);
+    table.Add("Expires in", "expiresIn", Cell(std::to_string(device.expiresIn) + " s", device.expiresIn));
+    table.Add("Poll interval", "interval", Cell(std::to_string(device.interval) + " s", device.interval));
+    table.Emit();
+    Say("Device code written to " + codeOut + "; 'vendrel twitch poll --device-code-file " + codeOut +
+        "' waits for the approval");
     return kExitOk;
+}
+
+// The waiting half of a sign-in that 'twitch device-code' started.
+int Poll(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const TokenFiles files = CheckedTokenFiles(arguments);
+    const Secret deviceCode = ReadSecretFile(arguments.Value("--device-code-file"),
+                                             "--device-code-file", "Device code: ");
+    const int interval = static_cast<int>(
+        ParseInteger(arguments.ValueOr("--interval", "5"), "--interval", 1, 3600));
+    return WaitAndKeepTokens(clientId, arguments.ValueOr("--scopes", ""), deviceCode.c_str(),
+                             {"", "", interval, 0}, files);
 }
 
 int Refresh(const Arguments& arguments) {
@@ -344,9 +411,10 @@ const Family& TwitchFamily() {
         "twitch",
         "Twitch: ingest servers, stream keys, channel title and game, latency probe",
         {
-            {"ingests", "", 0, 0, {kClientId},
+            {"ingests", "", 0, 0, {{"--client-id", "ID", "the application's Twitch client ID (only with ServiceApi=original)", false}},
              "list Twitch's ingest servers",
-             "Sets the client ID (SetTwitchClientId), refreshes the library's ingest list\n"
+             "Sets the client ID when given (SetTwitchClientId; today's list takes none),\n"
+             "refreshes the library's ingest list\n"
              "(GetTwitchIngestServerCount) and prints every entry (GetTwitchIngestServer):\n"
              "its index, name and RTMP base URL, in the library's order.\n",
              "ingests: [{index, name, url}]", Ingests},
@@ -382,8 +450,35 @@ const Family& TwitchFamily() {
              "the refresh token to --refresh-token-out, files only their owner may read; they\n"
              "are never printed. Both files are checked before Twitch is asked. Twitch's\n"
              "refresh tokens change with each refresh: 'vendrel twitch refresh' writes the\n"
-             "next one. With --json the code and the waiting go to standard error.\n",
-             "tokenFile, refreshTokenFile, expiresIn", Login},
+             "next one. With --json the waiting goes to standard error, the address and the\n"
+             "code into the answer as well.\n",
+             "verificationUrl, userCode, tokenFile, refreshTokenFile, expiresIn", Login},
+            {"device-code", "", 0, 0,
+             {kClientId,
+              {"--device-code-out", "FILE",
+               "file to write the device code to (created with mode 600), for 'twitch poll'", true},
+              {"--scopes", "LIST",
+               "space-separated scopes; default those the Twitch commands need", false}},
+             "start a Twitch sign-in and show the user code",
+             "Asks Twitch for a device code (SendTwitchDeviceCodeRequest) and shows the user\n"
+             "code, the address to enter it at, its lifetime and the polling interval. The\n"
+             "device code collects the tokens, so it is never shown: it goes to\n"
+             "--device-code-out for 'vendrel twitch poll'. 'twitch login' runs both in one.\n",
+             "userCode, verificationUrl, expiresIn, interval (seconds), deviceCodeFile",
+             DeviceCode},
+            {"poll", "", 0, 0,
+             {kClientId,
+              {"--device-code-file", "FILE|-", "file holding the device code of 'device-code'", true},
+              {"--scopes", "LIST", "the scopes 'device-code' asked for, if not the default", false},
+              kTokenOut,
+              {"--refresh-token-out", "FILE",
+               "file to write the refresh token to (created with mode 600, replaced)", true},
+              {"--interval", "SECONDS", "seconds between checks, default 5", false}},
+             "wait for a sign-in that device-code started",
+             "Checks (GetTwitchDeviceAccessToken) every interval until the user approves the\n"
+             "sign-in whose device code 'vendrel twitch device-code' wrote, then writes the\n"
+             "tokens as 'twitch login' does.\n",
+             "tokenFile, refreshTokenFile, expiresIn", Poll},
             {"refresh", "", 0, 0,
              {kClientId,
               {"--refresh-token-file", "FILE|-",

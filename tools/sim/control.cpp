@@ -13,7 +13,8 @@ namespace {
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
 
 constexpr const char* kRoutes[] = {"GET /journal",   "POST /reset",       "GET /faults",     "POST /faults",
-                                   "DELETE /faults", "DELETE /faults/ID", "POST /scenario", "POST /verify"};
+                                   "DELETE /faults", "DELETE /faults/ID", "POST /scenario", "POST /verify",
+                                   "GET /quota",     "POST /quota/reset"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
 ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
@@ -131,6 +132,11 @@ Json EntryJson(const JournalEntry& e) {
         out["latencyMs"] = e.latencyMs;
     } else {
         out["latencyMs"] = nullptr;
+    }
+    if (e.quotaUnits >= 0) {
+        out["quotaUnits"] = e.quotaUnits;
+    } else {
+        out["quotaUnits"] = nullptr;
     }
     return out;
 }
@@ -377,7 +383,12 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         if (!asked) return Refuse(400, error);
         return Reply(200, Verify(*asked, hub.Journal()));
     });
-        // "/" as a route would take every path beneath it.
+    router.On("GET", "/quota", [&hub](const Call&) { return Reply(200, hub.Quota().Report()); });
+    router.On("POST", "/quota/reset", [&hub](const Call&) {
+        hub.Quota().Reset();
+        return Reply(200, hub.Quota().Report());
+    });
+    // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);
         std::vector<std::string> routes(std::begin(kRoutes), std::end(kRoutes));

@@ -2,8 +2,10 @@
 // The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
 //
 //   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
-//                       "status", "latencyMs", "fault"}, ...]}
-//   POST   /reset      services, faults and journal back to the start: {"reset": true}
+//                       "status", "latencyMs", "fault", "quotaUnits"}, ...]} (quotaUnits: what
+//                       a YouTube request cost, null for the other services)
+//   POST   /reset      services, faults, journal and quota figures back to the start:
+//                       {"reset": true}
 //   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",
 //                       "times", "origin"}, ...]}
 //   POST   /faults     {"service", "path", "kind", "status", "body", "contentType", "ms",
@@ -14,6 +16,10 @@
 //   POST   /verify     {"method", "path", "count"} -> {"method", "path", "matched", "expected",
 //                       "verified", "closest"}: does the journal hold such requests (exactly
 //                       "count" of them, or at least one)?
+//   GET    /quota      the YouTube quota spent since the start or the last reset:
+//                       {"budget", "total", "remaining", "requests", "methods": {"liveBroadcasts.list": units,
+//                       ...}, "calls": {"liveBroadcasts.list": requests, ...}}
+//   POST   /quota/reset the figures back to zero (the budget stays): the report as above
 //   GET    /           the mode, the routes, the services' labels and the scenario names
 //
 // A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}, naming the

@@ -78,6 +78,27 @@ std::optional<std::string> Params::Get(std::string_view name) const {
     return std::nullopt;
 }
 
+std::vector<std::string> Params::All(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& pair : pairs_) {
+        if (pair.first == name) values.push_back(pair.second);
+    }
+    return values;
+}
+
+std::vector<std::string> Params::Items(std::string_view name) const {
+    std::vector<std::string> items;
+    for (const std::string& value : All(name)) {
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            const std::size_t comma = std::min(value.find(',', start), value.size());
+            if (comma > start) items.push_back(value.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    return items;
+}
+
 Router& Router::On(std::string method, std::string route, Handler handler) {
     routes_.push_back({std::move(method), std::move(route), std::move(handler)});
     return *this;

@@ -39,6 +39,12 @@ public:
     std::optional<std::string> Get(std::string_view name) const;
     // The first value of that name, or "" when absent.
     std::string Value(std::string_view name) const { return Get(name).value_or(std::string()); }
+    // Every value of that name, in order: a list sent as "login=a&login=b", as clients send a
+    // repeated parameter.
+    std::vector<std::string> All(std::string_view name) const;
+    // Every value of that name, each also split at its commas, empty items left out: the list
+    // whether sent as "part=id,snippet", as "part=id&part=snippet" or as both.
+    std::vector<std::string> Items(std::string_view name) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;

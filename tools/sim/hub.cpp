@@ -194,6 +194,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     const std::string path = request.target.substr(0, request.target.find('?'));
     const std::optional<Fault> fault = Take(service, request, path);
     ScriptedAnswer answer;
+    TakeThreadCharge();  // nothing left over from a request this thread answered before
     if (!fault) {
         answer = real();
     } else if (fault->kind == FaultKind::Status) {
@@ -223,6 +224,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     entry.path = maskedPath + MaskedQuery(request.target);
     entry.status = status;
     if (fault) entry.fault = fault->origin == "fault" ? FaultKindName(fault->kind) : fault->origin;
+    if (const std::optional<long long> units = TakeThreadCharge()) entry.quotaUnits = *units;
     std::lock_guard<std::mutex> lock(mutex_);
     entry.sequence = nextSequence_++;
     tOpenEntry = entry.sequence;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_server/fake_server.hpp"
+#include "sim/quota.hpp"
 
 namespace vendrel::sim {
 
@@ -36,6 +37,7 @@ struct JournalEntry {
     int status = 0;       // as scripted; 0 when the connection was closed without an answer
     std::string fault;    // the fault or scenario that shaped the answer, "" for none
     long long latencyMs = -1;  // request read to answer written; -1 while still going
+    long long quotaUnits = -1; // YouTube quota units the request cost; -1 for other services
 };
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
@@ -78,6 +80,8 @@ public:
 
     ServiceApi api() const { return api_; }
     bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
+    // The YouTube quota spent, kept across resets of the services.
+    QuotaLedger& Quota() { return quota_; }
 
     // The port a listener of that name takes: the one it had before (a reset brings the
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
@@ -123,6 +127,7 @@ private:
     int nextFaultId_ = 1;
     std::deque<JournalEntry> journal_;
     std::uint64_t nextSequence_ = 1;
+    QuotaLedger quota_;
 };
 
 }  // namespace vendrel::sim

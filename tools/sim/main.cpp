@@ -32,7 +32,8 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: vendrel-sim [--settings-file PATH] [--ready-file PATH] [--port-base N]\n"
-    "                   [--service-api current|original] [--for SECONDS] [--quiet]\n"
+    "                   [--service-api current|original] [--youtube-quota UNITS]\n"
+    "                   [--for SECONDS] [--quiet]\n"
     "       vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]\n"
     "       vendrel-sim --help | --version\n"
     "\n"
@@ -68,6 +69,13 @@ constexpr char kUsage[] =
     "  --port-base N         fixed ports: the control interface on N, the latency probe on\n"
     "                        N+1, the services from N+2 in the banner's order (default:\n"
     "                        ports the system picks)\n"
+    "  --youtube-quota UNITS the YouTube Data API's daily budget (default 10000, as a new\n"
+    "                        project gets): every YouTube request costs its method's units\n"
+    "                        (a list 1, an insert, update, bind, transition or delete 50, a\n"
+    "                        refused request 1), and once the budget cannot cover one it is\n"
+    "                        answered 403 quotaExceeded. The budget runs from the start or\n"
+    "                        the last `ctl quota reset` (the service refills at midnight\n"
+    "                        Pacific time)\n"
     "  --for SECONDS         stop by itself after SECONDS (default: until SIGINT or SIGTERM)\n"
     "  --quiet               print nothing but errors (no banner, request or ready lines)\n"
     "  --help, --version     show this text, or the version\n"
@@ -79,12 +87,21 @@ constexpr char kUsage[] =
     "\n"
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
-    "  POST /scenario, GET / (the routes and scenarios).\n"
+    "  POST /scenario, GET /quota, POST /quota/reset, GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
     "                               parts and credential values masked),\n"
-    "                               status, latency, fault (bodies are never kept)\n"
-    "  reset                        services, faults and journal back to the start\n"
+    "                               status, latency, fault, YouTube quota units (bodies\n"
+    "                               are never kept)\n"
+    "  reset                        services, faults, journal and quota figures back to\n"
+    "                               the start\n"
+    "  quota [--json]               the YouTube quota spent since the start or the last\n"
+    "                               reset: requests and units per method, the total, the\n"
+    "                               budget and what is left. --json prints it as\n"
+    "                               {\"budget\": N, \"total\": N, \"remaining\": N,\n"
+    "                               \"requests\": N, \"methods\": {\"liveBroadcasts.list\": UNITS,\n"
+    "                               ...}, \"calls\": {\"liveBroadcasts.list\": REQUESTS, ...}}\n"
+    "  quota reset                  the quota figures back to zero (the budget stays)\n"
     "  faults                       the faults in force\n"
     "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
     "                               \"kind\": \"status|delay|hangup|reset|trickle|stall\",\n"
@@ -126,6 +143,7 @@ struct Options {
     std::string readyFile;
     long portBase = 0;
     double seconds = -1;  // negative: until a signal
+    long long youtubeQuota = vendrel::sim::QuotaLedger::kDefaultBudget;
     bool quiet = false;
     vendrel::sim::ServiceApi api = vendrel::sim::ServiceApi::Current;
     bool help = false;
@@ -135,6 +153,9 @@ struct Options {
 // The plan takes the base and the ports above it for the control interface, the probe and
 // every site; it must stay below 65536.
 constexpr long kHighestPortBase = 65535 - 40;
+
+// A billion units is far above any project's grant.
+constexpr long long kMostQuota = 1000000000LL;
 
 // Takes "--name VALUE" and "--name=VALUE". False with a message for anything else.
 bool ParseArguments(int argc, char** argv, Options& options, std::string& error) {
@@ -189,6 +210,17 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             }
             options.portBase = base;
+        } else if (argument == "--youtube-quota") {
+            if (!takeValue()) return false;
+            char* end = nullptr;
+            errno = 0;
+            const long long units = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || units < 0 || units > kMostQuota) {
+                error = "--youtube-quota takes a number of units from 0 to " + std::to_string(kMostQuota) +
+                        ", not \"" + value + "\"";
+                return false;
+            }
+            options.youtubeQuota = units;
         } else if (argument == "--for") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -204,11 +236,11 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         } else {
             error = "unknown argument \"" + argument + "\"" +
                     vendrel::sim::DidYouMean(argument, {"--settings-file", "--ready-file", "--port-base", "--service-api",
-                                                        "--for", "--quiet", "--help", "--version"});
+                                                        "--youtube-quota", "--for", "--quiet", "--help", "--version"});
             return false;
         }
         if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
-            argument != "--port-base" && argument != "--service-api") {
+            argument != "--port-base" && argument != "--service-api" && argument != "--youtube-quota") {
             error = argument + " takes no value";
             return false;
         }
@@ -320,7 +352,7 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
-constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify"};
+constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify", "quota"};
 
 // The journal's answer to "verify": a line on standard output when it holds the requests
 // asked for (0), else on standard error with the closest request it holds (1).
@@ -366,10 +398,17 @@ int RunControl(int argc, char** argv) {
     const std::string command = argv[4];
     const int extra = argc - 5;
     std::string method, path, payload;
+    bool table = false;  // the quota report as a table rather than its JSON
     if (command == "journal" && extra == 0) {
         method = "GET", path = "/journal";
     } else if (command == "reset" && extra == 0) {
         method = "POST", path = "/reset";
+    } else if (command == "quota" && extra == 0) {
+        method = "GET", path = "/quota", table = true;
+    } else if (command == "quota" && extra == 1 && std::string(argv[5]) == "--json") {
+        method = "GET", path = "/quota";
+    } else if (command == "quota" && extra == 1 && std::string(argv[5]) == "reset") {
+        method = "POST", path = "/quota/reset", table = true;
     } else if (command == "faults" && extra == 0) {
         method = "GET", path = "/faults";
     } else if (command == "fault" && extra == 1) {
@@ -420,6 +459,13 @@ int RunControl(int argc, char** argv) {
         return 1;
     }
     if (path == "/verify" && status == 200) return ReportVerification(body);
+    if (table && status == 200) {
+        const std::optional<vendrel::sim::Json> report = vendrel::sim::ParseJson(body);
+        if (report && report->is_object() && report->contains("methods")) {
+            std::fputs(vendrel::sim::QuotaTable(*report).c_str(), stdout);
+            return 0;
+        }
+    }
     if (status / 100 == 2) {
         std::fputs(body.c_str(), stdout);
         return 0;
@@ -493,6 +539,7 @@ int main(int argc, char** argv) {
     try {
         simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase),
                                                               options.api);
+        simulator->hub().Quota().SetBudget(options.youtubeQuota);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendrel-sim: cannot start: %s\n", e.what());
         return 1;

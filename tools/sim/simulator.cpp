@@ -134,6 +134,7 @@ void Simulator::Reset() {
         }
     }
     hub_.ClearJournal();
+    hub_.Quota().Reset();
 }
 
 std::vector<SettingLine> Simulator::Settings() const {

@@ -1,21 +1,29 @@
 // Twitch as a broadcaster's tools meet it, on four sites:
-// - the API host: today's API ("Helix": the token's user, the stream key, channel title and
-//   game read and changed, games by name), and the v5 API ("kraken": ingest list, the token
+// - the API host: today's API ("Helix": users, the stream key, channel title, game, language
+//   and tags read and changed, games by name, categories searched, live streams), and the v5 API ("kraken": ingest list, the token
 //   owner's channel with its stream key, channel title and game changed by PUT), which
 //   answers 410 Gone when the simulator plays today's services, as Twitch has since 2022;
 // - the ingest host, which lists the ingest servers without credentials;
 // - the ID host: the device sign-in for public clients (a code the user enters on another
-//   screen, then polls for the tokens), refresh with rotating refresh tokens, and the token
-//   check;
+//   screen, then polls for the tokens), refresh with rotating refresh tokens, the token
+//   check and revocation;
 // - the legacy stream-key page, which takes the account's login and password, over plain
 //   HTTP.
-// One channel, "simchannel", whose title and game live as long as the simulator, and one
-// other user, "otherchannel", whose channel the token may read but not change.
+// One channel, "simchannel", whose title and game live as long as the simulator and which is
+// offline, and one other user, "otherchannel", always live, whose channel a token may read but
+// not change.
+//
+// Every access token belongs to one application (client ID), one user and a set of scopes,
+// and Helix checks each request against them. Tokens the ID host hands out are new each time;
+// the ready-made demo token stands for one a host got elsewhere and is taken with any
+// client ID.
 //
 // The answers follow Twitch's own reference pages:
 //   https://dev.twitch.tv/docs/api/reference/ (Get Users, Get Stream Key, Get Channel
-//     Information, Modify Channel Information, Get Games; errors as {"error", "status",
-//     "message"})
+//     Information, Modify Channel Information, Get Games, Search Categories, Get Streams;
+//     errors as {"error", "status", "message"}; each endpoint's "Authorization" section names
+//     its scope and says that the broadcaster must be the token's user)
+//   https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits (Ratelimit-* headers, 429)
 //   https://dev.twitch.tv/docs/video-broadcast/reference/#get-ingest-servers (the ingest list)
 //   https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow
 //     (the device flow; its polls are refused as {"status": 400, "message":
@@ -23,11 +31,16 @@
 //   https://dev.twitch.tv/docs/authentication/refresh-tokens/ (refresh; public clients send
 //     no secret, and each refresh token is good for one use)
 //   https://dev.twitch.tv/docs/authentication/validate-tokens/ (the token check)
-// Where a page gives no text (the message of the 410, of "slow_down"), the text is ours.
+//   https://dev.twitch.tv/docs/authentication/revoke-tokens/ (revocation: 200 with no body;
+//     400 "Invalid token")
+//   https://dev.twitch.tv/docs/authentication/scopes/ (the scope names)
+// Where a page gives no text (the message of the 410, of "slow_down", of a scope missing,
+// of a token and client that do not match), the text is ours or as Twitch is seen to send it.
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <chrono>
+#include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -40,6 +53,8 @@ namespace {
 
 constexpr char kAccessToken[] = "sim-twitch-token";
 constexpr char kRefreshToken[] = "sim-twitch-refresh-token";
+// The application the demo token names when it is checked; Helix takes it with any client ID.
+constexpr char kDemoClientId[] = "sim-twitch-client";
 constexpr char kChannelName[] = "simchannel";
 constexpr char kDisplayName[] = "Sim Channel";
 constexpr char kUserId[] = "123456";
@@ -51,6 +66,8 @@ constexpr char kPageLogin[] = "demo";
 constexpr char kPagePassword[] = "demo-password";
 constexpr char kDeviceCode[] = "sim-twitch-device-code";
 constexpr char kUserCode[] = "SIMTWTCH";
+constexpr char kReadStreamKey[] = "channel:read:stream_key";
+constexpr char kManageBroadcast[] = "channel:manage:broadcast";
 constexpr char kDefaultScopes[] = "channel:read:stream_key channel:manage:broadcast";
 constexpr int kTokenLifetime = 14400;
 constexpr int kPollInterval = 1;
@@ -58,6 +75,13 @@ constexpr int kPollInterval = 1;
 constexpr int kPendingPolls = 2;
 // A poll sooner than this after the last one is told to slow down.
 constexpr std::chrono::milliseconds kFastPoll{250};
+// Get Users, Get Channel Information and Get Streams take at most 100 names or IDs a request.
+constexpr std::size_t kMostPerRequest = 100;
+// Search Categories: 20 a page unless "first" asks for 1 to 100.
+constexpr int kSearchPage = 20;
+// Modify Channel Information: at most 10 tags of at most 25 characters, letters and digits.
+constexpr std::size_t kMostTags = 10;
+constexpr std::size_t kLongestTag = 25;
 
 struct Ingest {
     int id;
@@ -84,6 +108,8 @@ constexpr Game kGames[] = {
     {"1002", "Simulated Game 2"},
     {"509658", "Just Chatting"},
     {"509670", "Science & Technology"},
+    {"1003", "Simulated Racing"},
+    {"1004", "Space Simulator"},
 };
 
 struct User {
@@ -92,6 +118,23 @@ struct User {
     const char* displayName;
 };
 constexpr User kUsers[] = {{kUserId, kChannelName, kDisplayName}, {kOtherId, kOtherName, kOtherDisplayName}};
+
+// The other user's stream, live for as long as the simulator runs.
+struct LiveStream {
+    const char* id;
+    const User* user;
+    const char* gameId;
+    const char* title;
+    int viewers;
+    const char* startedAt;
+};
+constexpr LiveStream kLive = {"40952121085", &kUsers[1], "509658", "Chatting with the simulator", 42,
+                              "2024-01-01T12:00:00Z"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 const Game* GameWithName(const std::string& name) {
     for (const Game& game : kGames) {
@@ -105,9 +148,16 @@ const Game* GameWithId(const std::string& id) {
     }
     return nullptr;
 }
-const User* UserWith(const std::string& value, const char* User::*member) {
+const User* UserWithId(const std::string& id) {
     for (const User& user : kUsers) {
-        if (value == user.*member) return &user;
+        if (id == user.id) return &user;
+    }
+    return nullptr;
+}
+// Logins are lower case on Twitch, and a lookup by login takes any case.
+const User* UserWithLogin(const std::string& login) {
+    for (const User& user : kUsers) {
+        if (Lower(login) == user.login) return &user;
     }
     return nullptr;
 }
@@ -115,6 +165,8 @@ const User* UserWith(const std::string& value, const char* User::*member) {
 ScriptedAnswer Error(int status, const char* error, const std::string& message) {
     return JsonAnswer(status, Compact({{"error", error}, {"status", status}, {"message", message}}));
 }
+ScriptedAnswer Unauthorized(const std::string& message) { return Error(401, "Unauthorized", message); }
+ScriptedAnswer BadRequest(const std::string& message) { return Error(400, "Bad Request", message); }
 
 // The ID host's refusals carry no "error" member.
 ScriptedAnswer IdError(int status, const std::string& message) {
@@ -156,15 +208,6 @@ std::optional<ScriptedAnswer> RefuseClient(const Call& call, bool needsToken) {
     return Error(401, "Unauthorized", "Token invalid or missing required scope");
 }
 
-// Helix: a user access token as "Bearer", and the application's Client-Id, on every request.
-std::optional<ScriptedAnswer> RefuseHelixClient(const Call& call) {
-    if (call.Header("Client-Id").empty()) return Error(401, "Unauthorized", "Client ID is missing");
-    const std::optional<std::string> token = TokenOf(call, {"bearer"});
-    if (!token) return Error(401, "Unauthorized", "OAuth token is missing");
-    if (*token != kAccessToken) return Error(401, "Unauthorized", "Invalid OAuth token");
-    return std::nullopt;
-}
-
 // "a b c" as ["a", "b", "c"], as the token endpoint and the check list scopes.
 Json ScopeList(const std::string& scopes) {
     Json list = Json::array();
@@ -174,6 +217,13 @@ Json ScopeList(const std::string& scopes) {
         at = end + 1;
     }
     return list;
+}
+
+bool HasScope(const std::string& scopes, std::string_view scope) {
+    for (const Json& granted : ScopeList(scopes)) {
+        if (granted.get<std::string>() == scope) return true;
+    }
+    return false;
 }
 
 Json Data(Json items) { return {{"data", std::move(items)}}; }
@@ -191,6 +241,30 @@ Json UserJson(const User& user) {
             {"created_at", "2013-06-03T19:12:02Z"}};
 }
 
+std::string BoxArtUrl(const Game& game) {
+    return std::string("https://static-cdn.jtvnw.sim.invalid/ttv-boxart/") + game.id + "-{width}x{height}.jpg";
+}
+
+Json StreamJson(const LiveStream& stream) {
+    const Game* game = GameWithId(stream.gameId);
+    return {{"id", stream.id},
+            {"user_id", stream.user->id},
+            {"user_login", stream.user->login},
+            {"user_name", stream.user->displayName},
+            {"game_id", stream.gameId},
+            {"game_name", game ? game->name : ""},
+            {"type", "live"},
+            {"title", stream.title},
+            {"tags", Json::array({"English"})},
+            {"viewer_count", stream.viewers},
+            {"started_at", stream.startedAt},
+            {"language", "en"},
+            {"thumbnail_url", std::string("https://static-cdn.jtvnw.sim.invalid/previews-ttv/live_user_") +
+                                  stream.user->login + "-{width}x{height}.jpg"},
+            {"tag_ids", Json::array()},
+            {"is_mature", false}};
+}
+
 Json IngestJson(const Ingest& ingest, bool today) {
     Json json = {{"_id", ingest.id},
                  {"availability", 1.0},
@@ -202,6 +276,30 @@ Json IngestJson(const Ingest& ingest, bool today) {
         json["priority"] = ingest.id - kIngests[0].id;
     }
     return json;
+}
+
+// A tag as Modify Channel Information takes it: 1 to 25 letters or digits, no blank, no
+// punctuation (https://dev.twitch.tv/docs/api/reference/#modify-channel-information).
+bool IsTag(const std::string& tag) {
+    if (tag.empty() || tag.size() > kLongestTag) return false;
+    return std::all_of(tag.begin(), tag.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+// Every word of the query in the name, in any case, as Search Categories matches.
+bool NameHoldsWords(const std::string& name, const std::string& query) {
+    const std::string lowerName = Lower(name);
+    bool any = false;
+    for (std::size_t at = 0; at < query.size();) {
+        const std::size_t end = std::min(query.find(' ', at), query.size());
+        if (end > at) {
+            any = true;
+            if (lowerName.find(Lower(query.substr(at, end - at))) == std::string::npos) return false;
+        }
+        at = end + 1;
+    }
+    return any;
 }
 
 class Twitch : public Service {
@@ -245,11 +343,13 @@ private:
             });
             router.On("PUT", "/kraken/channels/", [this](const Call& call) { return Update(call); });
         }
-        router.On("GET", "/helix/users", [](const Call& call) { return HelixUsers(call); });
-        router.On("GET", "/helix/streams/key", [](const Call& call) { return HelixStreamKey(call); });
+        router.On("GET", "/helix/users", [this](const Call& call) { return HelixUsers(call); });
+        router.On("GET", "/helix/streams/key", [this](const Call& call) { return HelixStreamKey(call); });
+        router.On("GET", "/helix/streams", [this](const Call& call) { return HelixStreams(call); });
         router.On("GET", "/helix/channels", [this](const Call& call) { return HelixChannel(call); });
         router.On("PATCH", "/helix/channels", [this](const Call& call) { return HelixUpdate(call); });
-        router.On("GET", "/helix/games", [](const Call& call) { return HelixGames(call); });
+        router.On("GET", "/helix/games", [this](const Call& call) { return HelixGames(call); });
+        router.On("GET", "/helix/search/categories", [this](const Call& call) { return HelixSearchCategories(call); });
         router.Otherwise([](const Call&) { return Error(404, "Not Found", "No such resource"); });
         return router;
     }
@@ -270,6 +370,7 @@ private:
         router.On("POST", "/oauth2/device", [this](const Call& call) { return DeviceCode(call.Form()); });
         router.On("POST", "/oauth2/token", [this](const Call& call) { return Token(call.Form()); });
         router.On("GET", "/oauth2/validate", [this](const Call& call) { return Validate(call); });
+        router.On("POST", "/oauth2/revoke", [this](const Call& call) { return Revoke(call.Form()); });
         router.Otherwise([](const Call&) { return IdError(404, "Not Found"); });
         return router;
     }
@@ -371,127 +472,250 @@ private:
 
     // ---------------------------------------------------------------- Helix
 
-    // The token's own user, or those named by login or id; unknown names are left out.
-    static ScriptedAnswer HelixUsers(const Call& call) {
-        if (auto refused = RefuseHelixClient(call)) return *refused;
-        const std::optional<std::string> login = call.query.Get("login");
-        const std::optional<std::string> id = call.query.Get("id");
+    // What an access token stands for.
+    struct Grant {
+        std::string clientId;  // "" for the demo token, which any client ID may send
+        const User* user = &kUsers[0];
+        std::string scopes;    // as granted, blank-separated
+    };
+
+    std::optional<Grant> GrantOf(const std::string& token) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = tokens_.find(token);
+        if (it == tokens_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // Every Helix request: the application's Client-Id and a user access token as "Bearer",
+    // issued to that application, holding the scope the endpoint names ("" for none).
+    // https://dev.twitch.tv/docs/api/reference/ ("Authorization" of each endpoint),
+    // https://dev.twitch.tv/docs/authentication/#sending-user-access-and-app-access-tokens
+    std::optional<ScriptedAnswer> RefuseHelixClient(const Call& call, std::string_view scope, Grant& grant) const {
+        const std::string clientId = call.Header("Client-Id");
+        if (clientId.empty()) return Unauthorized("Client ID is missing");
+        const std::optional<std::string> token = TokenOf(call, {"bearer"});
+        if (!token) return Unauthorized("OAuth token is missing");
+        const std::optional<Grant> granted = GrantOf(*token);
+        if (!granted) return Unauthorized("Invalid OAuth token");
+        if (!granted->clientId.empty() && granted->clientId != clientId) {
+            return Unauthorized("Client ID and OAuth token do not match");
+        }
+        if (!scope.empty() && !HasScope(granted->scopes, scope)) {
+            return Unauthorized("Missing scope: " + std::string(scope));
+        }
+        grant = *granted;
+        return std::nullopt;
+    }
+
+    // The users named by login (any case) or id, each as often as given; unknown ones are
+    // left out. None named: the token's own user.
+    // https://dev.twitch.tv/docs/api/reference/#get-users
+    ScriptedAnswer HelixUsers(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, "", grant)) return *refused;
+        const std::vector<std::string> logins = call.query.All("login");
+        const std::vector<std::string> ids = call.query.All("id");
+        if (logins.size() + ids.size() > kMostPerRequest) {
+            return BadRequest("The sum of the id and login parameters may not exceed 100");
+        }
         Json users = Json::array();
-        if (!login && !id) {
-            users.push_back(UserJson(kUsers[0]));
-        } else if (const User* user = login ? UserWith(*login, &User::login) : UserWith(*id, &User::id)) {
-            users.push_back(UserJson(*user));
+        if (logins.empty() && ids.empty()) users.push_back(UserJson(*grant.user));
+        for (const std::string& id : ids) {
+            if (const User* user = UserWithId(id)) users.push_back(UserJson(*user));
+        }
+        for (const std::string& login : logins) {
+            if (const User* user = UserWithLogin(login)) users.push_back(UserJson(*user));
         }
         return JsonAnswer(200, Compact(Data(users)));
     }
 
-    // The broadcaster named, which must be the token's own user. An answer when it is not.
-    static std::optional<ScriptedAnswer> RefuseBroadcaster(const Call& call, bool mustBeOwn) {
+    // The broadcaster named, which must be the token's own user where the endpoint changes or
+    // reveals what is the user's alone.
+    static std::optional<ScriptedAnswer> RefuseBroadcaster(const Call& call, const Grant& grant) {
         const std::string id = call.query.Value("broadcaster_id");
-        if (id.empty()) return Error(400, "Bad Request", "Missing required parameter \"broadcaster_id\"");
-        if (mustBeOwn && id != kUserId) {
-            return Error(401, "Unauthorized",
-                         "The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
+        if (id.empty()) return BadRequest("Missing required parameter \"broadcaster_id\"");
+        if (id != grant.user->id) {
+            return Unauthorized("The ID in broadcaster_id must match the user ID found in the request's OAuth token.");
         }
         return std::nullopt;
     }
 
-    static ScriptedAnswer HelixStreamKey(const Call& call) {
-        if (auto refused = RefuseHelixClient(call)) return *refused;
-        if (auto refused = RefuseBroadcaster(call, true)) return *refused;
+    // https://dev.twitch.tv/docs/api/reference/#get-stream-key (scope channel:read:stream_key)
+    ScriptedAnswer HelixStreamKey(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, kReadStreamKey, grant)) return *refused;
+        if (auto refused = RefuseBroadcaster(call, grant)) return *refused;
         return JsonAnswer(200, Compact(Data(Json::array({{{"stream_key", kStreamKey}}}))));
     }
 
-    ScriptedAnswer HelixChannel(const Call& call) const {
-        if (auto refused = RefuseHelixClient(call)) return *refused;
-        if (auto refused = RefuseBroadcaster(call, false)) return *refused;
-        const User* user = UserWith(call.query.Value("broadcaster_id"), &User::id);
-        if (!user) return JsonAnswer(200, Compact(Data(Json::array())));
-        std::string title = "Chatting with the simulator", game;
-        if (user == &kUsers[0]) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            title = status_;
-            game = game_;
+    // The live streams among the users named by login (any case) or id; an offline user is
+    // left out, so a channel that is not live gives an empty list. None named: every live
+    // stream. https://dev.twitch.tv/docs/api/reference/#get-streams
+    ScriptedAnswer HelixStreams(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, "", grant)) return *refused;
+        const std::vector<std::string> logins = call.query.All("user_login");
+        const std::vector<std::string> ids = call.query.All("user_id");
+        if (logins.size() > kMostPerRequest || ids.size() > kMostPerRequest) {
+            return BadRequest("You may specify up to 100 user_login and user_id parameters each");
         }
-        const Game* known = GameWithName(game);
-        return JsonAnswer(200, Compact(Data(Json::array({{{"broadcaster_id", user->id},
-                                                          {"broadcaster_login", user->login},
-                                                          {"broadcaster_name", user->displayName},
-                                                          {"broadcaster_language", "en"},
-                                                          {"game_id", known ? known->id : ""},
-                                                          {"game_name", game},
-                                                          {"title", title},
-                                                          {"delay", 0},
-                                                          {"tags", Json::array()},
-                                                          {"content_classification_labels", Json::array()},
-                                                          {"is_branded_content", false}}}))));
+        bool named = logins.empty() && ids.empty();
+        for (const std::string& login : logins) named = named || UserWithLogin(login) == kLive.user;
+        for (const std::string& id : ids) named = named || UserWithId(id) == kLive.user;
+        Json streams = Json::array();
+        if (named) streams.push_back(StreamJson(kLive));
+        return JsonAnswer(200, Compact({{"data", streams}, {"pagination", Json::object()}}));
     }
 
-    // A JSON body with "title" and "game_id", either left out; "" or "0" as the game clears
-    // it; an empty title is refused. 204 with no body once changed.
+    // Every broadcaster named, as often as named; unknown ones are left out.
+    // https://dev.twitch.tv/docs/api/reference/#get-channel-information
+    ScriptedAnswer HelixChannel(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, "", grant)) return *refused;
+        const std::vector<std::string> ids = call.query.All("broadcaster_id");
+        if (ids.empty() || ids[0].empty()) return BadRequest("Missing required parameter \"broadcaster_id\"");
+        if (ids.size() > kMostPerRequest) return BadRequest("You may specify up to 100 broadcaster_id parameters");
+        Json channels = Json::array();
+        for (const std::string& id : ids) {
+            const User* user = UserWithId(id);
+            if (!user) continue;
+            std::string title = kLive.title, game = GameWithId(kLive.gameId)->name, language = "en";
+            Json tags = Json::array();
+            if (user == &kUsers[0]) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                title = status_;
+                game = game_;
+                language = language_;
+                tags = tags_;
+            }
+            const Game* known = GameWithName(game);
+            channels.push_back({{"broadcaster_id", user->id},
+                                {"broadcaster_login", user->login},
+                                {"broadcaster_name", user->displayName},
+                                {"broadcaster_language", language},
+                                {"game_id", known ? known->id : ""},
+                                {"game_name", game},
+                                {"title", title},
+                                {"delay", 0},
+                                {"tags", tags},
+                                {"content_classification_labels", Json::array()},
+                                {"is_branded_content", false}});
+        }
+        return JsonAnswer(200, Compact(Data(channels)));
+    }
+
+    // A JSON body with any of "title", "game_id", "broadcaster_language" and "tags"; "" or "0"
+    // as the game clears it; an empty title is refused, as are more than 10 tags or a tag that
+    // is not 1 to 25 letters and digits. 204 with no body once changed.
+    // https://dev.twitch.tv/docs/api/reference/#modify-channel-information (scope
+    // channel:manage:broadcast). The page names no length limit for the title.
     ScriptedAnswer HelixUpdate(const Call& call) {
-        if (auto refused = RefuseHelixClient(call)) return *refused;
-        if (auto refused = RefuseBroadcaster(call, true)) return *refused;
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, kManageBroadcast, grant)) return *refused;
+        if (auto refused = RefuseBroadcaster(call, grant)) return *refused;
         const std::string type = call.Header("Content-Type");
         if (type.compare(0, 16, "application/json") != 0) {
-            return Error(400, "Bad Request", "The Content-Type header must be application/json");
+            return BadRequest("The Content-Type header must be application/json");
         }
         const std::optional<Json> body = ParseJson(call.request.body);
-        if (!body || !body->is_object()) return Error(400, "Bad Request", "The request body is not valid JSON");
+        if (!body || !body->is_object()) return BadRequest("The request body is not valid JSON");
         const Json* title = Member(*body, "title");
         const Json* gameId = Member(*body, "game_id");
-        if ((title && !title->is_string()) || (gameId && !gameId->is_string())) {
-            return Error(400, "Bad Request", "title and game_id are strings");
+        const Json* language = Member(*body, "broadcaster_language");
+        const Json* tags = Member(*body, "tags");
+        if ((title && !title->is_string()) || (gameId && !gameId->is_string()) ||
+            (language && !language->is_string())) {
+            return BadRequest("title, game_id and broadcaster_language are strings");
         }
         if (title && title->get<std::string>().empty()) {
-            return Error(400, "Bad Request", "The title field may not contain an empty string");
+            return BadRequest("The title field may not contain an empty string");
+        }
+        if (tags) {
+            if (!tags->is_array()) return BadRequest("tags is an array of strings");
+            if (tags->size() > kMostTags) return BadRequest("The tags field may contain a maximum of 10 tags");
+            for (const Json& tag : *tags) {
+                if (!tag.is_string() || !IsTag(tag.get<std::string>())) {
+                    return BadRequest("A tag is 1 to 25 characters without spaces or special characters");
+                }
+            }
         }
         const Game* game = nullptr;
         const bool clearsGame = gameId && (gameId->get<std::string>().empty() || *gameId == "0");
         if (gameId && !clearsGame) {
             game = GameWithId(gameId->get<std::string>());
-            if (!game) return Error(400, "Bad Request", "The game_id is not valid");
+            if (!game) return BadRequest("The game_id is not valid");
         }
-        if (!title && !gameId) return Error(400, "Bad Request", "No fields to update");
+        if (!title && !gameId && !language && !tags) return BadRequest("No fields to update");
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (title) status_ = title->get<std::string>();
             if (gameId) game_ = game ? game->name : "";
+            if (language) language_ = language->get<std::string>();
+            if (tags) tags_ = *tags;
             updatedAt_ = UtcTimestamp();
         }
         return ScriptedAnswer::Status(204);
     }
 
-    // Games by exact name or id; names it does not know are left out of the list.
-    static ScriptedAnswer HelixGames(const Call& call) {
-        if (auto refused = RefuseHelixClient(call)) return *refused;
-        const std::optional<std::string> name = call.query.Get("name");
-        const std::optional<std::string> id = call.query.Get("id");
-        if (!name && !id) return Error(400, "Bad Request", "Missing required parameter \"id\", \"name\" or \"igdb_id\"");
-        Json games = Json::array();
-        if (const Game* game = name ? GameWithName(*name) : GameWithId(*id)) {
-            games.push_back({{"id", game->id},
-                             {"name", game->name},
-                             {"box_art_url", std::string("https://static-cdn.jtvnw.sim.invalid/ttv-boxart/") +
-                                                 game->id + "-{width}x{height}.jpg"},
-                             {"igdb_id", ""}});
+    // Games by exact name or id, each as often as given; names it does not know are left out.
+    // https://dev.twitch.tv/docs/api/reference/#get-games
+    ScriptedAnswer HelixGames(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, "", grant)) return *refused;
+        const std::vector<std::string> names = call.query.All("name");
+        const std::vector<std::string> ids = call.query.All("id");
+        if (names.empty() && ids.empty()) {
+            return BadRequest("Missing required parameter \"id\", \"name\" or \"igdb_id\"");
         }
+        Json games = Json::array();
+        const auto add = [&games](const Game* game) {
+            if (game) games.push_back({{"id", game->id}, {"name", game->name}, {"box_art_url", BoxArtUrl(*game)}, {"igdb_id", ""}});
+        };
+        for (const std::string& id : ids) add(GameWithId(id));
+        for (const std::string& name : names) add(GameWithName(name));
         return JsonAnswer(200, Compact(Data(games)));
+    }
+
+    // The first page of the categories whose names hold every word of the query, in any case.
+    // https://dev.twitch.tv/docs/api/reference/#search-categories
+    ScriptedAnswer HelixSearchCategories(const Call& call) const {
+        Grant grant;
+        if (auto refused = RefuseHelixClient(call, "", grant)) return *refused;
+        const std::string query = call.query.Value("query");
+        if (query.empty()) return BadRequest("Missing required parameter \"query\"");
+        int first = kSearchPage;
+        if (const std::optional<std::string> asked = call.query.Get("first")) {
+            const bool digits = !asked->empty() && asked->size() <= 3 &&
+                                asked->find_first_not_of("0123456789") == std::string::npos;
+            first = digits ? std::stoi(*asked) : 0;
+            if (first < 1 || first > 100) return BadRequest("The parameter \"first\" is 1 to 100");
+        }
+        Json found = Json::array();
+        for (const Game& game : kGames) {
+            if (static_cast<int>(found.size()) == first) break;
+            if (NameHoldsWords(game.name, query)) {
+                found.push_back({{"box_art_url", BoxArtUrl(game)}, {"name", game.name}, {"id", game.id}});
+            }
+        }
+        return JsonAnswer(200, Compact({{"data", found}, {"pagination", Json::object()}}));
     }
 
     // ---------------------------------------------------------------- the ID host
 
-    // Any non-empty client ID is a public client. A new device code starts the wait over.
+    // Any non-empty client ID is a public client. Each request gets a code of its own, good for
+    // one grant.
     ScriptedAnswer DeviceCode(const Params& form) {
         const std::string clientId = form.Value("client_id");
         if (clientId.empty()) return IdError(400, "missing client_id");
         std::string scopes = form.Value("scopes");
         if (scopes.empty()) scopes = kDefaultScopes;
+        std::string code;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            device_ = {clientId, scopes, 0, {}};
+            code = std::string(kDeviceCode) + "-" + std::to_string(++issued_);
+            devices_[code] = {clientId, scopes, 0, {}};
         }
-        return JsonAnswer(200, Compact({{"device_code", kDeviceCode},
+        return JsonAnswer(200, Compact({{"device_code", code},
                                         {"expires_in", 1800},
                                         {"interval", kPollInterval},
                                         {"user_code", kUserCode},
@@ -509,64 +733,84 @@ private:
         return IdError(400, "unsupported grant type");
     }
 
+    // A code gives its tokens once; a later poll of it is refused as a code Twitch does not
+    // know. https://dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow
     ScriptedAnswer DevicePoll(const Params& form) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (form.Value("device_code") != kDeviceCode || device_.clientId.empty() ||
-                form.Value("client_id") != device_.clientId) {
-                return IdError(400, "invalid device code");
-            }
-            const auto now = std::chrono::steady_clock::now();
-            const bool tooSoon = device_.polls > 0 && now - device_.lastPoll < kFastPoll;
-            device_.lastPoll = now;
-            if (tooSoon) return IdError(400, "slow_down");
-            if (device_.polls++ < kPendingPolls) return IdError(400, "authorization_pending");
-            clientId_ = device_.clientId;
-            scopes_ = device_.scopes;
-        }
-        return JsonAnswer(200, Compact(Tokens()));
-    }
-
-    // Each refresh token is good for one use: the answer brings the next.
-    ScriptedAnswer Refresh(const Params& form) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (form.Value("refresh_token") != refreshToken_) return IdError(400, "Invalid refresh token");
-            refreshToken_ = "sim-twitch-refresh-" + std::to_string(++refreshes_);
-            clientId_ = form.Value("client_id");
-        }
-        return JsonAnswer(200, Compact(Tokens()));
-    }
-
-    Json Tokens() const {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {{"access_token", kAccessToken},
+        const auto device = devices_.find(form.Value("device_code"));
+        if (device == devices_.end() || form.Value("client_id") != device->second.clientId) {
+            return IdError(400, "invalid device code");
+        }
+        DeviceGrant& waiting = device->second;
+        const auto now = std::chrono::steady_clock::now();
+        const bool tooSoon = waiting.polls > 0 && now - waiting.lastPoll < kFastPoll;
+        waiting.lastPoll = now;
+        if (tooSoon) return IdError(400, "slow_down");
+        if (waiting.polls++ < kPendingPolls) return IdError(400, "authorization_pending");
+        const Grant grant{waiting.clientId, &kUsers[0], waiting.scopes};
+        devices_.erase(device);
+        return JsonAnswer(200, Compact(IssueLocked(grant)));
+    }
+
+    // Each refresh token is good for one use, by the application it was issued to: the answer
+    // brings a new access token and the next refresh token.
+    // https://dev.twitch.tv/docs/authentication/refresh-tokens/
+    ScriptedAnswer Refresh(const Params& form) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = refreshTokens_.find(form.Value("refresh_token"));
+        const std::string clientId = form.Value("client_id");
+        if (it == refreshTokens_.end() || (!it->second.clientId.empty() && it->second.clientId != clientId)) {
+            return IdError(400, "Invalid refresh token");
+        }
+        Grant grant = it->second;
+        grant.clientId = clientId;
+        refreshTokens_.erase(it);
+        return JsonAnswer(200, Compact(IssueLocked(grant)));
+    }
+
+    // A new access token and refresh token for the grant. The mutex is held.
+    Json IssueLocked(const Grant& grant) {
+        const std::string serial = std::to_string(++issued_);
+        const std::string access = std::string(kAccessToken) + "-" + serial;
+        const std::string refresh = "sim-twitch-refresh-" + serial;
+        tokens_[access] = grant;
+        refreshTokens_[refresh] = grant;
+        return {{"access_token", access},
                 {"expires_in", kTokenLifetime},
-                {"refresh_token", refreshToken_},
-                {"scope", ScopeList(scopes_)},
+                {"refresh_token", refresh},
+                {"scope", ScopeList(grant.scopes)},
                 {"token_type", "bearer"}};
     }
 
+    // The token's own application, user and scopes.
+    // https://dev.twitch.tv/docs/authentication/validate-tokens/
     ScriptedAnswer Validate(const Call& call) const {
-        if (TokenOf(call, {"oauth", "bearer"}) != std::string(kAccessToken)) {
-            return IdError(401, "invalid access token");
-        }
-        Json scopes;
-        std::string clientId;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            clientId = clientId_;
-            scopes = ScopeList(scopes_);
-        }
-        return JsonAnswer(200, Compact({{"client_id", clientId},
-                                        {"login", kChannelName},
-                                        {"scopes", scopes},
-                                        {"user_id", kUserId},
+        const std::optional<std::string> token = TokenOf(call, {"oauth", "bearer"});
+        const std::optional<Grant> grant = token ? GrantOf(*token) : std::nullopt;
+        if (!grant) return IdError(401, "invalid access token");
+        return JsonAnswer(200, Compact({{"client_id", grant->clientId.empty() ? kDemoClientId : grant->clientId},
+                                        {"login", grant->user->login},
+                                        {"scopes", ScopeList(grant->scopes)},
+                                        {"user_id", grant->user->id},
                                         {"expires_in", kTokenLifetime}}));
     }
 
+    // The token stops working. Only the application it was issued to may revoke it; the demo
+    // token any. https://dev.twitch.tv/docs/authentication/revoke-tokens/
+    ScriptedAnswer Revoke(const Params& form) {
+        const std::string clientId = form.Value("client_id");
+        if (clientId.empty()) return IdError(400, "missing client_id");
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = tokens_.find(form.Value("token"));
+        if (it == tokens_.end() || (!it->second.clientId.empty() && it->second.clientId != clientId)) {
+            return IdError(400, "Invalid token");
+        }
+        tokens_.erase(it);
+        return ScriptedAnswer::Status(200);
+    }
+
     struct DeviceGrant {
-        std::string clientId;  // "" until a device code is asked for
+        std::string clientId;
         std::string scopes;
         int polls = 0;
         std::chrono::steady_clock::time_point lastPoll;
@@ -576,12 +820,13 @@ private:
     mutable std::mutex mutex_;  // the channel and the grants are shared by every request's thread
     std::string status_ = "Playing in the simulator";
     std::string game_ = "Simulated Game";
+    std::string language_ = "en";
+    Json tags_ = Json::array();
     std::string updatedAt_ = "2024-01-01T00:00:00Z";
-    DeviceGrant device_;
-    std::string clientId_ = "sim-twitch-client";  // the token's application, as the check tells
-    std::string scopes_ = kDefaultScopes;          // the token's scopes
-    std::string refreshToken_ = kRefreshToken;
-    int refreshes_ = 0;
+    std::map<std::string, DeviceGrant> devices_;  // by device code, until its tokens are given
+    std::map<std::string, Grant> tokens_ = {{kAccessToken, {"", &kUsers[0], kDefaultScopes}}};
+    std::map<std::string, Grant> refreshTokens_ = {{kRefreshToken, {"", &kUsers[0], kDefaultScopes}}};
+    int issued_ = 0;  // device codes and tokens handed out
     Site api_;
     Site ingest_;
     Site id_;
@@ -591,12 +836,12 @@ private:
 }  // namespace
 
 std::vector<std::string> TwitchCredentials() {
-    return {std::string("Twitch API: any non-empty client ID, access token \"") + kAccessToken +
-                "\", channel \"" + kChannelName + "\" (user " + kUserId + "), games \"" + kGames[0].name +
-                "\" and \"" + kGames[1].name + "\"",
-            std::string("Twitch sign-in: any non-empty client ID; device code \"") + kDeviceCode +
-                "\" (user code \"" + kUserCode + "\", tokens on the third poll), refresh token \"" +
-                kRefreshToken + "\" (good once; each refresh brings the next)",
+    return {std::string("Twitch API: any non-empty client ID with the demo access token \"") + kAccessToken +
+                "\", channel \"" + kChannelName + "\" (user " + kUserId + ", offline; \"" + kOtherName +
+                "\" is live), games \"" + kGames[0].name + "\" and \"" + kGames[1].name + "\"",
+            std::string("Twitch sign-in: any non-empty client ID; a new device code each time (user code \"") +
+                kUserCode + "\", tokens on the third poll, once), refresh token \"" + kRefreshToken +
+                "\" (good once; each refresh brings the next); tokens handed out belong to their client ID",
             std::string("Twitch stream-key page: login \"") + kPageLogin + "\", password \"" +
                 kPagePassword + "\""};
 }

@@ -49,6 +49,15 @@ constexpr Category kCategories[] = {
 };
 constexpr const char* kFormats[] = {"240p", "360p", "480p", "720p", "1080p", "1440p", "2160p", "variable"};
 constexpr const char* kFrameRates[] = {"30fps", "60fps", "variable"};
+// The regions YouTube serves, as i18nRegions.list names them.
+constexpr const char* kRegions[] = {
+    "AE", "AR", "AT", "AU", "AZ", "BA", "BD", "BE", "BG", "BH", "BO", "BR", "BY", "CA", "CH", "CL", "CO", "CR",
+    "CY", "CZ", "DE", "DK", "DO", "DZ", "EC", "EE", "EG", "ES", "FI", "FR", "GB", "GE", "GH", "GR", "GT", "HK",
+    "HN", "HR", "HU", "ID", "IE", "IL", "IN", "IQ", "IS", "IT", "JM", "JO", "JP", "KE", "KH", "KR", "KW", "KZ",
+    "LA", "LB", "LI", "LK", "LT", "LU", "LV", "LY", "MA", "MD", "ME", "MK", "MT", "MX", "MY", "NG", "NI", "NL",
+    "NO", "NP", "NZ", "OM", "PA", "PE", "PG", "PH", "PK", "PL", "PR", "PT", "PY", "QA", "RO", "RS", "RU", "SA",
+    "SE", "SG", "SI", "SK", "SN", "SV", "TH", "TN", "TR", "TW", "TZ", "UA", "UG", "US", "UY", "VE", "VN", "YE",
+    "ZA", "ZW"};
 constexpr const char* kPrivacies[] = {"public", "private", "unlisted"};
 
 template <typename Choices>
@@ -92,19 +101,19 @@ struct Stream {
     bool isReusable = true;
 };
 
-// Which parts of a resource the request asked for ("part=id,snippet,...").
+// Which parts of a resource the request asked for ("part=id,snippet", or the parameter
+// repeated).
 class Parts {
 public:
-    explicit Parts(const std::string& list) {
-        std::size_t start = 0;
-        while (start <= list.size()) {
-            const std::size_t comma = std::min(list.find(',', start), list.size());
-            if (comma > start) names_.insert(list.substr(start, comma - start));
-            start = comma + 1;
-        }
-    }
+    explicit Parts(const std::vector<std::string>& names) : names_(names.begin(), names.end()) {}
     bool Empty() const { return names_.empty(); }
     bool Has(const char* name) const { return names_.count(name) > 0; }
+    // An insert's answer always carries the new resource's id.
+    Parts With(const char* name) const {
+        Parts more = *this;
+        more.names_.insert(name);
+        return more;
+    }
 
 private:
     std::set<std::string> names_;
@@ -200,17 +209,6 @@ Json ListJson(const char* kind, Json items, std::size_t total, const std::string
     return json;
 }
 
-std::set<std::string> IdList(const std::string& list) {
-    std::set<std::string> ids;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) ids.insert(list.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return ids;
-}
-
 bool TakeText(const Json& root, std::initializer_list<const char*> names, std::string& out) {
     const Json* value = Path(root, names);
     if (!value) return true;
@@ -231,9 +229,15 @@ ScriptedAnswer BadRequest(const std::string& reason, const std::string& message)
     return GoogleApiError(400, reason, message);
 }
 
+ScriptedAnswer QuotaExceeded() {
+    return JsonAnswer(403, Indented(GoogleApiErrorBody(
+                               403, "youtube.quota", "quotaExceeded",
+                               "The request cannot be completed because you have exceeded your quota.")));
+}
+
 class YoutubeData : public std::enable_shared_from_this<YoutubeData> {
 public:
-    explicit YoutubeData(bool today) : today_(today) {
+    YoutubeData(bool today, QuotaLedger& quota) : today_(today), quota_(quota) {
         if (today) return;
         Stream stream;
         stream.id = kDefaultStreamId;
@@ -255,21 +259,24 @@ public:
         order_.push_back(broadcast.id);
     }
 
+    // Each method with its quota cost (https://developers.google.com/youtube/v3/determine_quota_cost:
+    // a list 1 unit, every write of the live API 50, videos.update 50).
     void Routes(Router& router) {
         const std::string base = "/youtube/v3/";
-        router.On("GET", base + "liveBroadcasts", Guarded(&YoutubeData::ListBroadcasts));
-        router.On("POST", base + "liveBroadcasts", Guarded(&YoutubeData::InsertBroadcast));
-        router.On("PUT", base + "liveBroadcasts", Guarded(&YoutubeData::UpdateBroadcast));
-        router.On("DELETE", base + "liveBroadcasts", Guarded(&YoutubeData::DeleteBroadcast));
-        router.On("POST", base + "liveBroadcasts/bind", Guarded(&YoutubeData::Bind));
-        router.On("POST", base + "liveBroadcasts/transition", Guarded(&YoutubeData::Transition));
-        router.On("GET", base + "liveStreams", Guarded(&YoutubeData::ListStreams));
-        router.On("POST", base + "liveStreams", Guarded(&YoutubeData::InsertStream));
-        router.On("PUT", base + "liveStreams", Guarded(&YoutubeData::UpdateStream));
-        router.On("DELETE", base + "liveStreams", Guarded(&YoutubeData::DeleteStream));
-        router.On("GET", base + "videos", Guarded(&YoutubeData::ListVideos));
-        router.On("PUT", base + "videos", Guarded(&YoutubeData::UpdateVideo));
-        router.On("GET", base + "videoCategories", Guarded(&YoutubeData::Categories));
+        router.On("GET", base + "liveBroadcasts", Guarded("liveBroadcasts.list", 1, &YoutubeData::ListBroadcasts));
+        router.On("POST", base + "liveBroadcasts", Guarded("liveBroadcasts.insert", 50, &YoutubeData::InsertBroadcast));
+        router.On("PUT", base + "liveBroadcasts", Guarded("liveBroadcasts.update", 50, &YoutubeData::UpdateBroadcast));
+        router.On("DELETE", base + "liveBroadcasts", Guarded("liveBroadcasts.delete", 50, &YoutubeData::DeleteBroadcast));
+        router.On("POST", base + "liveBroadcasts/bind", Guarded("liveBroadcasts.bind", 50, &YoutubeData::Bind));
+        router.On("POST", base + "liveBroadcasts/transition",
+                  Guarded("liveBroadcasts.transition", 50, &YoutubeData::Transition));
+        router.On("GET", base + "liveStreams", Guarded("liveStreams.list", 1, &YoutubeData::ListStreams));
+        router.On("POST", base + "liveStreams", Guarded("liveStreams.insert", 50, &YoutubeData::InsertStream));
+        router.On("PUT", base + "liveStreams", Guarded("liveStreams.update", 50, &YoutubeData::UpdateStream));
+        router.On("DELETE", base + "liveStreams", Guarded("liveStreams.delete", 50, &YoutubeData::DeleteStream));
+        router.On("GET", base + "videos", Guarded("videos.list", 1, &YoutubeData::ListVideos));
+        router.On("PUT", base + "videos", Guarded("videos.update", 50, &YoutubeData::UpdateVideo));
+        router.On("GET", base + "videoCategories", Guarded("videoCategories.list", 1, &YoutubeData::Categories));
     }
 
 private:
@@ -277,14 +284,23 @@ private:
 
     // Every call needs the token and names the parts it reads or writes; one at a time
     // touches the state. The handlers share the data, which lives as long as the last of them.
-    Router::Handler Guarded(Method method) {
-        return [this, keep = shared_from_this(), method](const Call& call) {
+    // A request the service takes costs its method's units, one it refuses a unit ("All API
+    // requests, including invalid requests, incur a quota cost of at least one point"); one
+    // without valid credentials is charged to no project. Once the day's budget cannot cover
+    // a request, it is refused as quotaExceeded (https://developers.google.com/youtube/v3/docs/errors).
+    Router::Handler Guarded(const char* name, long long cost, Method method) {
+        return [this, keep = shared_from_this(), name, cost, method](const Call& call) {
             if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
-            if (call.request.method != "DELETE" && Parts(call.query.Value("part")).Empty()) {
-                return BadRequest("required", "Required parameter: part");
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            return (this->*method)(call);
+            if (!quota_.Affords(cost)) return QuotaExceeded();
+            const ScriptedAnswer answer = [&] {
+                if (call.request.method != "DELETE" && Parts(call.query.Items("part")).Empty()) {
+                    return BadRequest("required", "Required parameter: part");
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                return (this->*method)(call);
+            }();
+            quota_.Charge(name, answer.status / 100 == 2 ? cost : 1);
+            return answer;
         };
     }
 
@@ -338,18 +354,42 @@ private:
         return false;
     }
 
+    // The list's filters: the references say "specify exactly one of the following
+    // parameters" (https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/list,
+    // .../liveStreams/list, https://developers.google.com/youtube/v3/docs/videoCategories/list);
+    // none is missingRequiredParameter, more than one incompatibleParameters
+    // (https://developers.google.com/youtube/v3/docs/errors). The recipes' service took a
+    // mix; the legacy "default" counts as a filter where it is still read.
+    std::optional<ScriptedAnswer> OneFilter(const Call& call, std::initializer_list<const char*> filters) const {
+        std::string names;
+        int given = 0;
+        for (const char* filter : filters) {
+            names += std::string(names.empty() ? "" : ", ") + filter;
+            if (call.query.Get(filter)) ++given;
+        }
+        if (given == 0) return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: " + names);
+        if (given > 1 && today_) {
+            return BadRequest("incompatibleParameters",
+                              "The request specifies two or more parameters that cannot be used in the same request: " +
+                                  names);
+        }
+        return std::nullopt;
+    }
+
+    static std::set<std::string> IdsAsked(const Call& call) {
+        const std::vector<std::string> ids = call.query.Items("id");
+        return std::set<std::string>(ids.begin(), ids.end());
+    }
+
     ScriptedAnswer ListBroadcasts(const Call& call) {
-        const auto ids = call.query.Get("id");
+        if (auto refused = OneFilter(call, {"id", "mine", "broadcastStatus", "default"})) return *refused;
+        const bool ids = call.query.Get("id").has_value();
         const auto filter = call.query.Get("broadcastStatus");
         const bool isDefault = call.query.Value("default") == "true";
-        const bool mine = call.query.Value("mine") == "true";
-        if (!ids && !filter && !isDefault && !mine) {
-            return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: mine, id, broadcastStatus");
-        }
         if (filter && !OneOf(*filter, {"all", "active", "completed", "upcoming"})) {
             return BadRequest("invalidValue", "Invalid value for broadcastStatus");
         }
-        const std::set<std::string> wanted = ids ? IdList(*ids) : std::set<std::string>();
+        const std::set<std::string> wanted = IdsAsked(call);
         std::vector<std::string> chosen;
         for (const std::string& id : order_) {
             const Broadcast& b = broadcasts_.at(id);
@@ -358,7 +398,7 @@ private:
             if (isDefault && !b.isDefault) continue;
             chosen.push_back(id);
         }
-        const Parts parts(call.query.Value("part"));
+        const Parts parts(call.query.Items("part"));
         return Page(call, "youtube#liveBroadcastListResponse", chosen,
                     [&](const std::string& id) { return BroadcastJson(broadcasts_.at(id), parts); });
     }
@@ -403,7 +443,7 @@ private:
         b.publishedAt = TimeText(std::time(nullptr));
         broadcasts_[b.id] = b;
         order_.push_back(b.id);
-        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part") + ",id"))));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Items("part")).With("id"))));
     }
 
     ScriptedAnswer UpdateBroadcast(const Call& call) {
@@ -416,7 +456,7 @@ private:
         Broadcast changed = found->second;
         if (auto refused = ReadBroadcast(*body, changed)) return *refused;
         found->second = changed;
-        return JsonAnswer(200, Indented(BroadcastJson(changed, Parts(call.query.Value("part")))));
+        return JsonAnswer(200, Indented(BroadcastJson(changed, Parts(call.query.Items("part")))));
     }
 
     ScriptedAnswer DeleteBroadcast(const Call& call) {
@@ -438,7 +478,7 @@ private:
         b.boundStreamId = streamId;  // none: unbound
         if (b.lifeCycle == "created" && !streamId.empty()) b.lifeCycle = "ready";
         if (b.lifeCycle == "ready" && streamId.empty()) b.lifeCycle = "created";
-        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part")))));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Items("part")))));
     }
 
     // testing (from ready, with a stream bound), live (from testing, or from ready when the
@@ -461,24 +501,21 @@ private:
         b.lifeCycle = target;
         const auto stream = streams_.find(b.boundStreamId);
         if (stream != streams_.end()) stream->second.status = target == "complete" ? "inactive" : "active";
-        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Value("part")))));
+        return JsonAnswer(200, Indented(BroadcastJson(b, Parts(call.query.Items("part")))));
     }
 
     ScriptedAnswer ListStreams(const Call& call) {
-        const auto ids = call.query.Get("id");
+        if (auto refused = OneFilter(call, {"id", "mine", "default"})) return *refused;
+        const bool ids = call.query.Get("id").has_value();
         const bool isDefault = call.query.Value("default") == "true";
-        const bool mine = call.query.Value("mine") == "true";
-        if (!ids && !isDefault && !mine) {
-            return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: mine, id");
-        }
-        const std::set<std::string> wanted = ids ? IdList(*ids) : std::set<std::string>();
+        const std::set<std::string> wanted = IdsAsked(call);
         std::vector<std::string> chosen;
         for (const auto& entry : streams_) {
             if (ids && !wanted.count(entry.first)) continue;
             if (isDefault && !entry.second.isDefault) continue;
             chosen.push_back(entry.first);
         }
-        const Parts parts(call.query.Value("part"));
+        const Parts parts(call.query.Items("part"));
         return Page(call, "youtube#liveStreamListResponse", chosen,
                     [&](const std::string& id) { return StreamJson(streams_.at(id), parts); });
     }
@@ -517,7 +554,7 @@ private:
         s.streamName = name;
         s.publishedAt = TimeText(std::time(nullptr));
         streams_[s.id] = s;
-        return JsonAnswer(200, Indented(StreamJson(s, Parts(call.query.Value("part") + ",id"))));
+        return JsonAnswer(200, Indented(StreamJson(s, Parts(call.query.Items("part")).With("id"))));
     }
 
     ScriptedAnswer UpdateStream(const Call& call) {
@@ -530,7 +567,7 @@ private:
         Stream changed = found->second;
         if (auto refused = ReadStream(*body, changed)) return *refused;
         found->second = changed;
-        return JsonAnswer(200, Indented(StreamJson(changed, Parts(call.query.Value("part")))));
+        return JsonAnswer(200, Indented(StreamJson(changed, Parts(call.query.Items("part")))));
     }
 
     ScriptedAnswer DeleteStream(const Call& call) {
@@ -548,13 +585,15 @@ private:
 
     // Videos of unknown ids are left out of the list, as the service does.
     ScriptedAnswer ListVideos(const Call& call) {
-        const auto ids = call.query.Get("id");
-        if (!ids) return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: id");
+        if (!call.query.Get("id")) {
+            return BadRequest("missingRequiredParameter", "No filter selected. Expected one of: id");
+        }
+        const std::set<std::string> wanted = IdsAsked(call);
         std::vector<std::string> chosen;
         for (const std::string& id : order_) {
-            if (IdList(*ids).count(id)) chosen.push_back(id);
+            if (wanted.count(id)) chosen.push_back(id);
         }
-        const Parts parts(call.query.Value("part"));
+        const Parts parts(call.query.Items("part"));
         return Page(call, "youtube#videoListResponse", chosen,
                     [&](const std::string& id) { return VideoJson(broadcasts_.at(id), parts); });
     }
@@ -587,17 +626,24 @@ private:
         }
         if (!assignable) return BadRequest("invalidCategoryId", "The category cannot be assigned");
         found->second = changed;
-        return JsonAnswer(200, Indented(VideoJson(changed, Parts(call.query.Value("part")))));
+        return JsonAnswer(200, Indented(VideoJson(changed, Parts(call.query.Items("part")))));
     }
 
+    // By region (the region's categories) or by id (those of the ids it knows). A region
+    // is one of those YouTube serves (https://developers.google.com/youtube/v3/docs/i18nRegions/list);
+    // the recipes' service took any two letters.
     ScriptedAnswer Categories(const Call& call) {
-        const std::string region = call.query.Value("regionCode");
-        if (region.size() != 2 || !std::isalpha(static_cast<unsigned char>(region[0])) ||
-            !std::isalpha(static_cast<unsigned char>(region[1]))) {
-            return BadRequest("invalidRegionCode", "Invalid region code");
+        if (auto refused = OneFilter(call, {"id", "regionCode"})) return *refused;
+        const std::set<std::string> wanted = IdsAsked(call);
+        if (const auto region = call.query.Get("regionCode")) {
+            const bool known = today_ ? OneOf(*region, kRegions)
+                                      : region->size() == 2 && std::isalpha(static_cast<unsigned char>((*region)[0])) &&
+                                            std::isalpha(static_cast<unsigned char>((*region)[1]));
+            if (!known) return BadRequest("invalidRegionCode", "The regionCode parameter specifies an unknown region code.");
         }
         Json items = Json::array();
         for (const Category& c : kCategories) {
+            if (!wanted.empty() && !wanted.count(c.id)) continue;
             items.push_back({{"kind", "youtube#videoCategory"},
                              {"etag", "sim-etag-category"},
                              {"id", c.id},
@@ -612,6 +658,7 @@ private:
     }
 
     const bool today_;
+    QuotaLedger& quota_;  // the hub's, which outlives every service
     std::mutex mutex_;
     std::map<std::string, Broadcast> broadcasts_;
     std::vector<std::string> order_;  // broadcasts in the order they were made
@@ -622,7 +669,7 @@ private:
 }  // namespace
 
 void AddYoutubeRoutes(Router& router, Hub& hub) {
-    const auto data = std::make_shared<YoutubeData>(hub.SpeaksCurrent());
+    const auto data = std::make_shared<YoutubeData>(hub.SpeaksCurrent(), hub.Quota());
     data->Routes(router);
 }
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds a static libcurl for 32-bit Windows (i686-w64-mingw32) from Debian's own curl
+# Builds a static libcurl for 32-bit (x86) or 64-bit (x64) Windows from Debian's own curl
 # source package, with Schannel as the TLS backend (it honours CURLOPT_CAINFO), and
-# installs it under DEPS/curl. Does nothing when that install is there and was made
-# from the same source version with the same options.
+# installs it under DEPS/ARCH/curl. Does nothing when that install is there and was made
+# from the same source version with the same options. The source tree (DEPS/src) is
+# shared by the architectures.
 #
-#   tools/windows/build-curl.sh DEPS [JOBS]
+#   tools/windows/build-curl.sh ARCH DEPS [JOBS]
 set -euo pipefail
 
-deps=$(realpath -m "${1:?usage: build-curl.sh DEPS [JOBS]}")
-jobs=${2:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
-prefix=$deps/curl
-host=i686-w64-mingw32
+. "$here/arch.sh" "${1-}"
+deps=$(realpath -m "${2:?usage: build-curl.sh x86|x64 DEPS [JOBS]}")
+jobs=${3:-$(nproc)}
+prefix=$deps/$arch/curl
 
 # Everything optional is off: the library needs HTTP(S) through Schannel and nothing else,
 # and every extra would be one more library to cross-build.
@@ -36,7 +37,7 @@ version=$(cd "$src" && dpkg-parsechangelog -S Version)
 echo "build-curl: building curl $version for $host (static, Schannel)"
 
 # Work on a fresh copy so that a failed or changed build never leaves half-configured sources.
-work=$deps/work/curl
+work=$deps/work/$arch/curl
 rm -rf "$work"
 mkdir -p "$work"
 tar -C "$src" -cf - --exclude=.pc --exclude='debian/build*' . | tar -C "$work" -xf -

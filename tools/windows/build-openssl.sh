@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Builds static OpenSSL libraries (libcrypto, libssl) for 32-bit Windows from Debian's own
-# openssl source package and installs headers and libraries under DEPS/openssl. Only the
-# cross-built test suite needs them (tests that compare with OpenSSL); the library uses
-# Schannel. Does nothing when the install was made from the same source and options.
+# Builds static OpenSSL libraries (libcrypto, libssl) for 32-bit (x86) or 64-bit (x64)
+# Windows from Debian's own openssl source package and installs headers and libraries
+# under DEPS/ARCH/openssl. Only the cross-built test suite needs them (tests that compare
+# with OpenSSL); the library uses Schannel. Does nothing when the install was made from the
+# same source and options.
 #
-#   tools/windows/build-openssl.sh DEPS [JOBS]
+#   tools/windows/build-openssl.sh ARCH DEPS [JOBS]
 set -euo pipefail
 
-deps=$(realpath -m "${1:?usage: build-openssl.sh DEPS [JOBS]}")
-jobs=${2:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
-prefix=$deps/openssl
-host=i686-w64-mingw32
-options="mingw --cross-compile-prefix=$host- --prefix=$prefix --libdir=lib no-shared no-tests
+. "$here/arch.sh" "${1-}"
+deps=$(realpath -m "${2:?usage: build-openssl.sh x86|x64 DEPS [JOBS]}")
+jobs=${3:-$(nproc)}
+prefix=$deps/$arch/openssl
+options="$openssl_target --cross-compile-prefix=$host- --prefix=$prefix --libdir=lib no-shared no-tests
   no-module no-legacy no-engine no-dso no-asm -D_WIN32_WINNT=0x0601"
 
 stamp=$prefix/vendrel-build.txt
@@ -25,7 +26,7 @@ src=$("$here/fetch-source.sh" openssl "$deps/src")
 version=$(cd "$src" && dpkg-parsechangelog -S Version)
 echo "build-openssl: building openssl $version for $host (static)"
 
-work=$deps/work/openssl
+work=$deps/work/$arch/openssl
 rm -rf "$work"
 mkdir -p "$work"
 tar -C "$src" -cf - --exclude=.pc . | tar -C "$work" -xf -

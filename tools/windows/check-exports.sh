@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Checks the export table of Vendrel.dll against the public header: a PE32 i386 DLL whose
-# named exports are exactly the header's functions, undecorated and cdecl.
-#   tools/windows/check-exports.sh Vendrel.dll include/vendrel.h
+# Checks the export table of Vendrel.dll against the public header: a DLL of the given
+# architecture (PE32 i386 for x86, PE32+ x86-64 for x64) whose named exports are exactly
+# the header's functions, undecorated, and on x86 cdecl (x64 has one calling convention).
+#   tools/windows/check-exports.sh x86|x64 Vendrel.dll include/vendrel.h
 set -euo pipefail
-dll=${1:?usage: check-exports.sh DLL HEADER}
-header=${2:?usage: check-exports.sh DLL HEADER}
 here=$(cd "$(dirname "$0")" && pwd)
-objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+. "$here/arch.sh" "${1-}"
+dll=${2:?usage: check-exports.sh x86|x64 DLL HEADER}
+header=${3:?usage: check-exports.sh x86|x64 DLL HEADER}
+objdump=${OBJDUMP:-$host-objdump}
 
 fail=0
 problem() { echo "check-exports: $*" >&2; fail=1; }
 
-"$objdump" -f "$dll" | grep -q 'file format pei-i386' || problem "$dll is not a PE32 i386 image"
+"$objdump" -f "$dll" | grep -q "file format $pe_format\$" || problem "$dll is not a $pe_format image"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -35,7 +37,7 @@ done < "$tmp/extra"
 # C function Name is the symbol _Name, a stdcall one _Name@<bytes of arguments>, even when
 # the export name has been cut back to Name.
 cdecl=""
-"${NM:-i686-w64-mingw32-nm}" "$dll" 2>/dev/null | sed -nE 's/^[0-9a-f]+ T _([A-Za-z_][A-Za-z0-9_@]*)$/\1/p' | sort -u > "$tmp/symbols" || true
+[ "$arch" = x86 ] && "${NM:-$host-nm}" "$dll" 2>/dev/null | sed -nE 's/^[0-9a-f]+ T _([A-Za-z_][A-Za-z0-9_@]*)$/\1/p' | sort -u > "$tmp/symbols" || true
 if [ -s "$tmp/symbols" ]; then
   comm -12 "$tmp/header" "$tmp/dll" | comm -23 - "$tmp/symbols" > "$tmp/not-cdecl"
   while read -r n; do

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the 32-bit Windows build and its Wine runs need, and
-# nothing when they are all there already. With --source it also makes sure that
+# Installs the Debian packages the Windows builds (32-bit and 64-bit) and their Wine runs
+# need, and nothing when they are all there already. With --source it also makes sure that
 # `apt-get source` works (source lists for the configured suites).
-# Run as root, or set SUDO=sudo.
+# Run as root, or set SUDO=sudo. While another package manager holds the lock it waits up
+# to APT_LOCK_WAIT seconds (tools/apt-get.sh), and says so.
 set -euo pipefail
 
 SUDO=${SUDO-}
+apt_get=$(cd "$(dirname "$0")/.." && pwd)/apt-get.sh
 want_source=0
 [ "${1-}" = "--source" ] && want_source=1
 
-PACKAGES="autoconf automake libtool g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 wine wine32:i386 \
+PACKAGES="autoconf automake libtool g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools \
+          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32:i386 wine64 \
           dpkg-dev make cmake googletest"
 
 need_update=0
 apt_update() {
   if [ "$need_update" = 1 ]; then
-    $SUDO apt-get update -qq
+    SUDO=$SUDO "$apt_get" update -qq
     need_update=0
   fi
 }
@@ -48,6 +51,6 @@ if [ -n "$missing" ]; then
   echo "install-deps: installing:$missing"
   need_update=1
   apt_update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+  DEBIAN_FRONTEND=noninteractive SUDO=$SUDO "$apt_get" install -y -qq --no-install-recommends $missing
 fi
 apt_update

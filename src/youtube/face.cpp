@@ -1,0 +1,27 @@
+#include "youtube/face.hpp"
+
+#include "core/settings.hpp"
+#include "youtube/current.hpp"
+#include "youtube/original.hpp"
+
+namespace vendrel::youtube {
+
+namespace {
+
+constexpr Face kOriginal{
+    &original::BroadcastInsertBody, &original::SetBroadcastInfo, &original::GoLiveNow,
+    &original::FindStream,          &original::StreamInsert,     &original::StreamUpdateBody,
+    &original::WriteVideoInfo,
+};
+
+constexpr Face kCurrent{
+    &current::BroadcastInsertBody, &current::SetBroadcastInfo, &current::GoLiveNow,
+    &current::FindStream,          &current::StreamInsert,     &current::StreamUpdateBody,
+    &current::WriteVideoInfo,
+};
+
+}  // namespace
+
+const Face& FaceOfCall() { return SpeaksCurrentApi() ? kCurrent : kOriginal; }
+
+}  // namespace vendrel::youtube

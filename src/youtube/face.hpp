@@ -1,0 +1,36 @@
+#pragma once
+// The two faces of the YouTube API calls: the original recipes (byte for byte as they were
+// first written against the service) and today's API. Each export asks for its face once,
+// at the start of the call (the settings are pinned for the call, so the choice holds to its
+// end), and runs the steps where the two differ through the face's table; what the two
+// share (the records, the buffer forms, the call frame and report, the status maps and the
+// reading of answers) is written once, in the export files.
+#include <string>
+
+#include "vendrel.h"
+#include "youtube/live_streams.hpp"
+
+namespace vendrel::youtube {
+
+struct Face {
+    // The body of the broadcast insert that CreateYoutubeBroadcastEvent(Ex) sends.
+    std::string (*broadcastInsertBody)(const YoutubeBroadcastEvent& event, int monitorStream);
+    // SetYoutubeBroadcastInfo after its argument checks.
+    int (*setBroadcastInfo)(const char* accessToken, const YoutubeBroadcastInfo& info);
+    // CreateStreamNow after its argument checks.
+    int (*goLiveNow)(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStreamInfo& stream,
+                     const YoutubeVideoInfo& video, char* channelIdOut);
+    // GetDefaultStreamEX after its argument checks.
+    int (*findStream)(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStreamInfo& stream);
+    // A new stream with stream.format: its ID into `id`, its addresses into `stream`.
+    int (*streamInsert)(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
+    // The body of SetYoutubeStreamInfo's stream update.
+    std::string (*streamUpdateBody)(const char* streamId, const char* format);
+    // The video metadata write (title, category, tags), also the last step of the chains.
+    int (*writeVideoInfo)(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+};
+
+// The face of this call, by the ServiceApi setting.
+const Face& FaceOfCall();
+
+}  // namespace vendrel::youtube
