@@ -657,6 +657,14 @@ TEST_F(RetryAfter, TheLastCallsWaitIsReadBesideItsReport) {
     EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultFailed);
     ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
     EXPECT_EQ(seconds, 0);
+    // YouTube's two rate refusals stay told apart in the report: the project's daily quota
+    // spent, or too many requests in a short time.
+    ScriptedAnswer tooFast = ScriptedAnswer::Status(
+        403, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}],"code":403}})");
+    server.Enqueue(tooFast);
+    EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultForbidden);
+    ASSERT_EQ(GetVendrelLastCallReport(&r), 0);
+    EXPECT_STREQ(r.serviceReason, "rateLimitExceeded");
     // Other threads keep their own.
     server.Enqueue(refused);
     std::thread([&] { GetYoutubeUserName("ya29.t", name, &size); }).join();
