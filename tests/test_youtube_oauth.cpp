@@ -559,6 +559,11 @@ TEST_F(YoutubeOauthToday, TheTokenCheckAsksTheTokenInformationEndpoint) {
          ResultUnauthorized, 0},
         {"401", ScriptedAnswer::Status(401), ResultUnauthorized, 0},
         {"429", ScriptedAnswer::Status(429), ResultRateLimited, 0},
+        {"the quota spent", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"domain": "youtube.quota", )"
+                                                        R"("reason": "quotaExceeded"}], "code": 403}})"),
+         ResultRateLimited, 0},
+        {"another 403", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"reason": "forbidden"}]}})"),
+         ResultFailed, 0},
         {"500", ScriptedAnswer::Status(500), ResultFailed, 0},
     };
     for (const auto& c : cases) {
