@@ -775,23 +775,31 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  * @ingroup vendrel_twitch
  *
  * The cache keeps its servers while the request runs and is replaced in one step once the
- * answer is read; a call that fails leaves it empty. The cache holds at
- * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
- * entries with GetTwitchIngestServer.
+ * answer is read; a call that fails leaves it empty. The cache holds at most 32 servers.
+ * Read the entries with GetTwitchIngestServer.
  *
  * Current: GET https://TwitchIngestHost/ingests, no credentials (the client ID is not
- * needed). Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone
- * today, which gives ResultFailed).
+ * needed). The servers come in the order Twitch means them to be tried: entry 0 is the one
+ * Twitch marks "default" (its automatic choice), then the lowest "priority" first (servers
+ * without one last, the answer's order between equals); the 32 kept are the first 32 of
+ * that order. Each URL is the base of the server's "url_template" (rtmp://...), or with the
+ * setting IngestProtocol=rtmps of its "url_template_secure" (rtmps://...; a server without
+ * one is left out).
+ * Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone today, which
+ * gives ResultFailed); the answer's last server is entry 0 and its first the last entry, the
+ * servers between in the answer's order, each the base of its "url_template".
  *
  * @param[out] count  Receives the number of cached servers (0 to 32).
  * @retval ResultOk                the cache is filled and *count written.
- * @retval ResultFailed            an HTTP status other than 200 and 401; or the answer is not
- *                                 well-formed JSON: the servers read before the fault stay
+ * @retval ResultFailed            an HTTP status other than 200, 401 and (current) 429; or the
+ *                                 answer is not well-formed JSON: the servers read before the fault stay
  *                                 cached and *count is written.
  * @retval ResultInvalidArgument   count is null.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results, @ref vendrel_threads
@@ -842,6 +850,8 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* nam
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries no stream key (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -878,6 +888,8 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries none of the three (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -917,6 +929,8 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  *
@@ -929,10 +943,13 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * @brief The stream key from Twitch's legacy stream-key page, by login and password.
  * @ingroup vendrel_twitch
  *
- * The page is gone since 2014; the call is kept as first written in both modes, for hosts
- * and test servers that still serve it. Use GetTwitchStreamKeybyImplicitGrant instead.
+ * The page is gone since 2014, and it would carry the password in clear over plain HTTP.
+ * Current: no request is made; the call gives ResultInvalidArgument and the call report's
+ * serviceMessage says why. Use GetTwitchStreamKeybyImplicitGrant instead.
+ * Original: the call is kept as first written, for hosts and test servers that still serve
+ * the page.
  *
- * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
+ * Original: the page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
  * query of the request, as the page takes them. The request has no time-out of its own: it
  * is aborted when no byte moves for 60 seconds or when it has run for 5 minutes in all. The
  * page's whole body is the key. Plain HTTP is not encrypted: anyone on the network path or
@@ -944,7 +961,7 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: needed on shortfall.
  * @retval ResultOk                copied.
  * @retval ResultFailed            an HTTP status other than 200 and 404.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer; current: always, before any request.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      HTTP 404: the page knows no key for these credentials.
@@ -974,8 +991,10 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  * @retval ResultInvalidArgument   a null pointer or an empty client ID.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultFailed            an HTTP status other than 200 (an unknown client among the
- *                                 causes; Twitch's message in the call report).
+ * @retval ResultFailed            an HTTP status other than 200 and 429 (an unknown client
+ *                                 among the causes; Twitch's message in the call report).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultValueMissing      the answer lacks a device code or user code.
  * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -1053,6 +1072,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
  *                                 is sent), or a token longer than its capacity.
  * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultValueMissing      the answer lacks a token; neither is copied.
@@ -1086,6 +1107,8 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @retval ResultOk                valid; every value copied (the login "" when the answer
  *                                 names none).
  * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
@@ -1206,7 +1229,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
  * @retval ResultOk                the answer gave a verdict.
  * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer without
  *                                 the broadcaster flag.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
@@ -1284,7 +1308,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
  * @retval ResultOk                copied; *userNameSize holds its length.
  * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or authToken is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401, or an answer that names no user.
@@ -1363,7 +1388,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
  * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or channel is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401 or 403.
@@ -1544,7 +1570,8 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
  *                      readable answer).
  * @retval ResultOk                at least one channel.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or no
@@ -1569,7 +1596,8 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @param[in,out] channelUrlNameSize  Capacity of channelUrlName. Buffer form: needed on
  *                                    shortfall; the buffer is also emptied then.
  * @retval ResultOk                copied.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, no channel

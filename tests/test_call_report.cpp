@@ -80,6 +80,7 @@ TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
         std::string secret;
         std::string echoed;
         std::string shown;
+        std::string proxy = "";  // set while the call runs
     } cases[] = {
         {"raw", password, "got pw SECRET@2/& here", "got *** here"},
         {"percent-encoded", password, "got pw%20SECRET%402%2F%26 here", "got *** here"},
@@ -100,10 +101,26 @@ TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
         {"short, inside words", "ab", "about a tab, ab.c, ab-x, x_ab", "about a tab, ab.c, ab-x, x_ab"},
         {"one character", "7", "code 7, 17, 7a, (7)", "code ***, 17, 7a, (***)"},
         {"control characters", "unused-secret", "line1\r\nline2\tend\x1b[0m\x7f", "line1  line2 end [0m "},
+        // Google escapes its messages for HTML.
+        {"HTML entities", "it's \"<SECRET>&\"", "bad: it&#x27;s &quot;&lt;SECRET&gt;&amp;&quot;!",
+         "bad: ***!"},
+        {"HTML decimal references", "it's-SECRET", "(it&#39;s-SECRET)", "(***)"},
+        {"HTML references of non-ASCII", "p\xC3\xA4ss-SECRET", "p&#228;ss-SECRET or p&#xE4;ss-SECRET",
+         "*** or ***"},
+        {"JSON escapes of non-ASCII", "p\xC3\xA4ss-SECRET", R"(p\u00e4ss-SECRET, p\u00C4ss-SECRET)",
+         R"(***, p\u00C4ss-SECRET)"},
+        {"JSON surrogate pair", "\xF0\x9F\x98\x80-SECRET", R"(m: \ud83d\ude00-SECRET)", "m: ***"},
+        {"percent-encoded twice", "p@ss w-SECRET", "p%2540ss%2520w-SECRET via p%40ss%20w-SECRET",
+         "*** via ***"},
+        {"proxy credentials as Basic carries them", "unused-secret",
+         "Proxy-Authorization: Basic Ym9iOnBjdCU0MXg= refused", "Proxy-Authorization: Basic *** refused",
+         "http://bob:pct%2541x@proxy.invalid:3128"},
     };
     for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
         ReportedCall("GetUStreamAccessToken", [&] {
             report::Secret(c.secret);
+            report::NoteExchange("POST", "https://web.example/oauth2/token", 400, 0, "", "");
             report::ServiceError(c.echoed, c.echoed);
             return ResultFailed;
         });
@@ -111,6 +128,7 @@ TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
         EXPECT_EQ(std::string(r.serviceMessage), c.shown) << c.label;
         EXPECT_EQ(std::string(r.serviceReason), c.shown) << c.label;
     }
+    SetVendrelProxy("");
 }
 
 // Every text of the report is cleaned and masked the same way, whichever call filled it and

@@ -23,8 +23,9 @@ void Step(const char* step);
 
 // A value of the call that must never appear in the report (a token, a password, a code,
 // a key, a secret, a ticket). Any occurrence in a text noted later, or earlier, is masked:
-// as it is, percent-encoded, JSON-escaped or with its bytes 0x80-0xFF blanked, a value of
-// hexadecimal digits in either case; a value of one to three characters only where it
+// as it is, percent-encoded once or twice, JSON-escaped (\uXXXX of any character too), as
+// HTML character references or with its bytes 0x80-0xFF blanked, a value of hexadecimal
+// digits in either case; a value of one to three characters only where it
 // stands as a whole token (not next to a letter, digit, "-", "_" or ".").
 void Secret(std::string_view value);
 

@@ -5,6 +5,7 @@
 
 #include "core/json_writer.hpp"
 #include "core/record_fields.hpp"
+#include "core/settings.hpp"
 #include "vendrel.h"
 #include "youtube/current.hpp"
 #include "youtube/live_streams.hpp"
@@ -14,11 +15,14 @@ namespace vendrel::youtube::current {
 namespace {
 
 // The stream's cdn settings as today's service takes them: its resolution and frame rate
-// (cdn.format is deprecated there) with RTMP ingestion.
+// with RTMP ingestion, and cdn.format beside them, which Google's description of the API
+// still marks required (and deprecated):
+// https://developers.google.com/youtube/v3/live/docs/liveStreams#cdn.format
 JsonObject CdnSettings(std::string_view format) {
     const CdnResolution cdn = CdnResolutionOf(format);
     return JsonObject()
         .Add("ingestionType", "rtmp")
+        .Add("format", cdn.resolution)
         .Add("resolution", cdn.resolution)
         .Add("frameRate", cdn.frameRate);
 }
@@ -39,10 +43,15 @@ std::string CurrentStreamBody(std::string_view id, std::string_view format, bool
 
 }  // namespace
 
+IngestKeys IngestKeysOfSetting() {
+    return GetSetting(Setting::IngestProtocol) == "rtmps" ? kRtmpsIngest : kRtmpIngest;
+}
+
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id) {
     // Today's service keeps a stream for many broadcasts, so the stream is made reusable.
     return PostStream(accessToken, "/youtube/v3/liveStreams?part=cdn%2Csnippet%2CcontentDetails",
-                      CurrentStreamBody("", FieldText(stream.format), true, true), stream, id);
+                      CurrentStreamBody("", FieldText(stream.format), true, true),
+                      IngestKeysOfSetting(), stream, id);
 }
 
 std::string StreamUpdateBody(const char* streamId, const char* format) {

@@ -28,6 +28,8 @@ struct Face {
     std::string (*streamUpdateBody)(const char* streamId, const char* format);
     // The video metadata write (title, category, tags), also the last step of the chains.
     int (*writeVideoInfo)(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+    // DeleteYoutubeBroadcastEvent once the broadcast is gone: what becomes of its stream.
+    int (*afterBroadcastDelete)(const char* accessToken, const char* broadcastId, const char* streamId);
 };
 
 // The face of this call, by the ServiceApi setting.

@@ -33,7 +33,7 @@ CdnResolution CdnResolutionOf(std::string_view format) {
 }
 
 int PostStream(const char* accessToken, const char* pathAndQuery, const std::string& body,
-               YoutubeStreamInfo& stream, StreamIdField& id) {
+               const IngestKeys& keys, YoutubeStreamInfo& stream, StreamIdField& id) {
     const Answer answer = Exchange(
         WithWriteHead(Request::Post(ApiUrl(pathAndQuery), body).Timeout(0), accessToken));
     if (const int failed = ApiStatusResult(answer)) return failed;
@@ -42,14 +42,14 @@ int PostStream(const char* accessToken, const char* pathAndQuery, const std::str
     CopyCut(id, "");
     if (JsonStringAfterKey(answer.body(), "id", value) == JsonResult::Found) CopyWhole(id, value);
     CopyCut(stream.ingestionAddress, "");
-    if (JsonStringAfterKey(answer.body(), "ingestionAddress", value) == JsonResult::Found) {
+    if (JsonStringAfterKey(answer.body(), keys.address, value) == JsonResult::Found) {
         CopyWhole(stream.ingestionAddress, value);
         CopyCut(stream.streamName, "");
         if (JsonStringAfterKey(answer.body(), "streamName", value) == JsonResult::Found) {
             report::Secret(value);  // the stream's key
             CopyWhole(stream.streamName, value);
             CopyCut(stream.backupIngestionAddress, "");
-            if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == JsonResult::Found) {
+            if (JsonStringAfterKey(answer.body(), keys.backup, value) == JsonResult::Found) {
                 CopyWhole(stream.backupIngestionAddress, value);
             }
         }

@@ -15,5 +15,6 @@ int FindStream(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStrea
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
 std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
 
 }  // namespace vendrel::youtube::original

@@ -248,7 +248,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          nullptr, kMakesNoTransfer},
         {"GetTwitchIngestServerCount", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {}, 1, [](Args& a) { return GetTwitchIngestServerCount(a.Record<int>(0)); }}},
          [] {
              int count = -1;
@@ -277,7 +277,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          "GetTwitchIngestServerCount", kMakesNoTransfer},
         {"GetTwitchStreamKeybyImplicitGrant", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return GetTwitchStreamKeybyImplicitGrant(a.T(0), a.Buffer(1), a.SizeOf(2));
          }, false, true}},
@@ -294,7 +294,7 @@ const std::vector<ExportRow>& ExportTable() {
              return One(Measured([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
          }},
         {"GetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 7, [](Args& a) {
              return GetTwitchChannelInfo(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6));
          }, false, true}},
@@ -319,7 +319,7 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{code, t.text};
          }},
         {"SetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}, {"channel", P::Url}, {"status", P::Json}, {"game", P::Json}}, 4,
          [](Args& a) { return SetTwitchChannelInfo(a.T(0), a.T(1), a.T(2), a.T(3)); }}},
          [] { return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live now", "Chess"); }), ""}; },
@@ -343,7 +343,7 @@ const std::vector<ExportRow>& ExportTable() {
         // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
         // dev.twitch.tv/docs/authentication/validate-tokens/).
         {"SendTwitchDeviceCodeRequest", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}}, 3, [](Args& a) {
              return SendTwitchDeviceCodeRequest(a.T(0), a.T(1), a.Record<TwitchDeviceCode>(2));
          }}},
@@ -374,7 +374,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"RefreshTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8, [](Args& a) {
              // Capacities below the token capacity are refused before any request.
              const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
@@ -398,7 +398,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"accessToken", P::Header}}, 8, [](Args& a) {
              return CheckTwitchAccessToken(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
                                            a.Record<int>(7));
