@@ -213,7 +213,8 @@ typedef enum ResultCode {
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
-        at youtube.com/features; signing in again does not help. */
+        at youtube.com/features; signing in again does not help. CheckYoutubeAccessTokenValid
+        cannot tell it (a token of such a channel passes); the live calls give it. */
     ResultStreamingNotEnabled = -19  /* the channel cannot stream live */
 } ResultCode;
 
@@ -1774,8 +1775,8 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
  *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
  *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
  *   report saying why; `original` still sends it.
- * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
- *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ * - Settings read: `current` GoogleOAuthHost (sign-in, token check, revocation) and
+ *   GoogleApisHost (scopes, user information); `original` GoogleAccountsHost, GoogleApisHost and
  *   DeviceGrantType. A host that points these at a test server must point those of the mode
  *   it runs in, or the calls reach Google's production hosts.
  */
