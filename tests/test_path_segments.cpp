@@ -64,9 +64,9 @@ const PathExport kExports[] = {
      }},
 };
 
-class PathArguments : public test::ServiceTest {
+class PathArguments : public test::OriginalServiceTest {
 protected:
-    PathArguments() : ServiceTest(fake::FakeServer::Tls::TrustedOrNone) {}
+    PathArguments() : OriginalServiceTest(fake::FakeServer::Tls::TrustedOrNone) {}
 };
 
 TEST_F(PathArguments, ValuesThatWouldChangeThePathAreRefusedBeforeAnyRequest) {
