@@ -213,7 +213,8 @@ typedef enum ResultCode {
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
-        at youtube.com/features; signing in again does not help. */
+        at youtube.com/features; signing in again does not help. CheckYoutubeAccessTokenValid
+        cannot tell it (a token of such a channel passes); the live calls give it. */
     ResultStreamingNotEnabled = -19  /* the channel cannot stream live */
 } ResultCode;
 
@@ -363,6 +364,19 @@ typedef struct YoutubeStreamInfo {
     /** The backup RTMP ingest address. */
     char backupIngestionAddress[1024];
 } YoutubeStreamInfo;
+
+/**
+ * @brief A live stream's health as YouTube reports it (GetYoutubeStreamHealth).
+ */
+typedef struct YoutubeStreamHealth {
+    /** status.streamStatus: "active", "created", "error", "inactive" or "ready". */
+    char streamStatus[16];
+    /** status.healthStatus.status: "good", "ok", "bad", "noData" or "revoked". */
+    char healthStatus[16];
+    /** The reasons of status.healthStatus.configurationIssues, separated by ";" (those that
+     *  fit whole; empty when there are none). */
+    char issues[512];
+} YoutubeStreamHealth;
 
 /**
  * @brief A video's metadata.
@@ -1761,8 +1775,8 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
  *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
  *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
  *   report saying why; `original` still sends it.
- * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
- *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ * - Settings read: `current` GoogleOAuthHost (sign-in, token check, revocation) and
+ *   GoogleApisHost (scopes, user information); `original` GoogleAccountsHost, GoogleApisHost and
  *   DeviceGrantType. A host that points these at a test server must point those of the mode
  *   it runs in, or the calls reach Google's production hosts.
  */
@@ -2179,6 +2193,38 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo);
+
+/**
+ * @brief A live stream's status and health: what an encoder shows its user while it pushes.
+ * @ingroup vendrel_youtube_live
+ *
+ * `current` only. One request, 1 quota unit: GET liveStreams?part=status&id=streamId
+ * (https://developers.google.com/youtube/v3/live/docs/liveStreams#status). The record is
+ * cleared first; each text is cut to its field, and the issues keep the reasons that fit whole.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId     The stream's ID.
+ * @param[out] health      Receives the stream's status, health and configuration issues.
+ * @retval ResultOk                written.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or an answer that
+ *                                 is not a whole JSON list.
+ * @retval ResultInvalidArgument   a null pointer; in `original`, before any request (the call
+ *                                 report says why).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      no such stream, or one without a status.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health);
 
 /**
  * @brief Sets a live stream's video format (and its title to the format's stream title).
@@ -2776,6 +2822,10 @@ VENDREL_CHECK_FIELD(YoutubeStreamInfo, format, 0);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, ingestionAddress, 10);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, streamName, 1034);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, backupIngestionAddress, 2058);
+VENDREL_CHECK_SIZE(YoutubeStreamHealth, 544);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, streamStatus, 0);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, healthStatus, 16);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, issues, 32);
 
 VENDREL_CHECK_SIZE(YoutubeVideoInfo, 522);
 VENDREL_CHECK_FIELD(YoutubeVideoInfo, title, 0);

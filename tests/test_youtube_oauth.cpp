@@ -559,6 +559,11 @@ TEST_F(YoutubeOauthToday, TheTokenCheckAsksTheTokenInformationEndpoint) {
          ResultUnauthorized, 0},
         {"401", ScriptedAnswer::Status(401), ResultUnauthorized, 0},
         {"429", ScriptedAnswer::Status(429), ResultRateLimited, 0},
+        {"the quota spent", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"domain": "youtube.quota", )"
+                                                        R"("reason": "quotaExceeded"}], "code": 403}})"),
+         ResultRateLimited, 0},
+        {"another 403", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"reason": "forbidden"}]}})"),
+         ResultFailed, 0},
         {"500", ScriptedAnswer::Status(500), ResultFailed, 0},
     };
     for (const auto& c : cases) {
@@ -657,6 +662,14 @@ TEST_F(RetryAfter, TheLastCallsWaitIsReadBesideItsReport) {
     EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultFailed);
     ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
     EXPECT_EQ(seconds, 0);
+    // YouTube's two rate refusals stay told apart in the report: the project's daily quota
+    // spent, or too many requests in a short time.
+    ScriptedAnswer tooFast = ScriptedAnswer::Status(
+        403, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}],"code":403}})");
+    server.Enqueue(tooFast);
+    EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultForbidden);
+    ASSERT_EQ(GetVendrelLastCallReport(&r), 0);
+    EXPECT_STREQ(r.serviceReason, "rateLimitExceeded");
     // Other threads keep their own.
     server.Enqueue(refused);
     std::thread([&] { GetYoutubeUserName("ya29.t", name, &size); }).join();

@@ -45,8 +45,6 @@ int AuthorizationCodeGrant() {
     return ResultInvalidArgument;
 }
 
-bool IsRateRefusal(const Answer& answer) { return answer.status() == 429; }
-
 // A poll that Google ends for good (the user said no, the code expired or was used up)
 // asks the user to sign in again, as Twitch's does; a refresh token Google no longer
 // takes is a refused credential.

@@ -1,8 +1,9 @@
 // Google's OAuth 2.0 for the YouTube account: the device-code request that starts the
 // device flow, the exchange of a device code (or of an authorization code the user typed
-// in) for an access and a refresh token, the refresh of an expired access token, and a
-// quick test whether the YouTube API still accepts a token. The library keeps no token and
-// no credential: the caller brings its client on every call and keeps what comes back.
+// in) for an access and a refresh token, the refresh of an expired access token, a quick
+// test whether a token is still good for YouTube, and the sign-out. The library keeps no
+// token and no credential: the caller brings its client on every call and keeps what comes
+// back. Where the faces differ, the call's SigninFace decides.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
