@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -1126,6 +1127,63 @@ TEST_F(GoLiveToday, StreamInfoGivesTheAddressesOfTheIngestProtocol) {
         ASSERT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s9", &info), 0) << protocol;
         EXPECT_STREQ(info.ingestionAddress, address);
     }
+}
+
+// A text that is not UTF-8 would make a body that is not JSON: refused before any request,
+// the report naming the field. The original face sends the bytes as they are.
+TEST_F(GoLiveToday, ATextThatIsNotUtf8IsRefusedBeforeAnyRequest) {
+    const char kLatin1[] = "caf\xE9";
+    struct Case {
+        const char* what;
+        const char* field;
+        std::function<int()> call;
+    } cases[] = {
+        {"CreateStreamNow", "info.title", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.title, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &b, &stream, &video, channel);
+         }},
+        {"CreateStreamNow tags", "videoInfo.tags", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.tags, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &info, &stream, &v, channel);
+         }},
+        {"CreateYoutubeBroadcastEvent", "streamInfo.format", [&] {
+             YoutubeStreamInfo s{};
+             std::strcpy(s.format, kLatin1);
+             return CreateYoutubeBroadcastEvent(&kClient, "tok", &info, &s, &video, 1);
+         }},
+        {"CreateYoutubeBroadcastEventEx", "event.description", [&] {
+             YoutubeBroadcastEvent e{};
+             std::strcpy(e.title, "t");
+             std::strcpy(e.description, kLatin1);
+             return CreateYoutubeBroadcastEventEx(&kClient, "tok", &e, &stream, &video);
+         }},
+        {"SetYoutubeBroadcastInfo", "info.description", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.description, kLatin1);
+             return SetYoutubeBroadcastInfo(&kClient, "tok", &b);
+         }},
+        {"SetYoutubeBroadcastVideoInfo", "videoInfo.categoryId", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.categoryId, "\xC3");
+             return SetYoutubeBroadcastVideoInfo(&kClient, "tok", "b1", &v);
+         }},
+        {"SetYoutubeStreamInfo", "format", [&] { return SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -2);
+        EXPECT_EQ(Road(), std::vector<std::string>{});
+        EXPECT_NE(std::string(Report().serviceMessage).find(c.field), std::string::npos) << Report().serviceMessage;
+    }
+    FakeServer fresh;
+    FakeYoutube account(fresh);
+    PointAt("GoogleApisHost", fresh);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1), -1);  // sent, and refused by the fake
+    ASSERT_EQ(account.NotJson().size(), 1u);
+    EXPECT_NE(account.NotJson()[0].find(kLatin1), std::string::npos);
 }
 
 }  // namespace

@@ -84,6 +84,14 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
+        const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts(
+                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
+                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
+                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
         // Scheduled from now (UTC) for a year.
         YoutubeBroadcastEvent event{};
         const Schedule schedule = OneYearFromNow();
@@ -96,7 +104,6 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         event.enableEmbed = info->enableEmbed;
         event.recordFromStart = info->recordFromStart;
 
-        const Face& face = FaceOfCall();
         report::Step("broadcast insert");
         if (const int failed = BroadcastInsert(face, accessToken, event, monitorStream)) return failed;
         report::Step("stream insert");
@@ -121,6 +128,15 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
             return ResultInvalidArgument;
         }
         const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts(
+                {{"event.title", FieldText(event->title)}, {"event.description", FieldText(event->description)},
+                 {"event.privacyStatus", FieldText(event->privacyStatus)},
+                 {"event.scheduledStartTime", FieldText(event->scheduledStartTime)},
+                 {"event.scheduledEndTime", FieldText(event->scheduledEndTime)},
+                 {"streamInfo.format", FieldText(streamInfo->format)}, {"videoInfo.title", FieldText(videoInfo->title)},
+                 {"videoInfo.tags", FieldText(videoInfo->tags)}, {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
         report::Step("broadcast insert");
         if (const int failed = BroadcastInsert(face, accessToken, *event, 1)) return failed;
         report::Step("stream insert");

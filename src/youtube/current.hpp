@@ -7,6 +7,7 @@
 #include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/list_items.hpp"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
 
 namespace vendrel::youtube::current {
@@ -23,6 +24,7 @@ int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 // The ingest addresses the host's stream record takes, by the IngestProtocol setting.
+int RefuseTexts(std::initializer_list<SentText> texts);
 IngestKeys IngestKeysOfSetting();
 
 // A broadcast write as today's service takes it, an RFC 8259 JSON body: the broadcast's

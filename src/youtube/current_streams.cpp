@@ -49,6 +49,11 @@ std::string CurrentStreamBody(std::string_view id, std::string_view format, bool
 
 }  // namespace
 
+int RefuseTexts(std::initializer_list<SentText> texts) {
+    for (const SentText& sent : texts) RequireUtf8(sent.field, sent.text);
+    return ResultOk;
+}
+
 IngestKeys IngestKeysOfSetting() {
     return GetSetting(Setting::IngestProtocol) == "rtmps" ? kRtmpsIngest : kRtmpIngest;
 }

@@ -4,6 +4,7 @@
 // and stream. Either way the host's records get the stream's ingest settings, and the pair is
 // readied with the host's choices and video metadata.
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/face.hpp"
 
@@ -34,7 +35,15 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
         if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
             return ResultInvalidArgument;
         }
-        return FaceOfCall().goLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
+        const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts(
+                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
+                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
+                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
+        return face.goLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
     });
 }
 

@@ -9,6 +9,7 @@ namespace vendrel::youtube {
 namespace {
 
 constexpr Face kOriginal{
+    &original::RefuseTexts,
     &original::BroadcastInsertBody, &original::SetBroadcastInfo, &original::GoLiveNow,
     &original::FindStream,          &original::StreamInsert,     &original::StreamUpdateBody,
     &original::WriteVideoInfo,      &original::AfterBroadcastDelete, &original::RtmpIngestKeys,
@@ -16,6 +17,7 @@ constexpr Face kOriginal{
 };
 
 constexpr Face kCurrent{
+    &current::RefuseTexts,
     &current::BroadcastInsertBody, &current::SetBroadcastInfo, &current::GoLiveNow,
     &current::FindStream,          &current::StreamInsert,     &current::StreamUpdateBody,
     &current::WriteVideoInfo,      &current::AfterBroadcastDelete, &current::IngestKeysOfSetting,

@@ -5,14 +5,26 @@
 // end), and runs the steps where the two differ through the face's table; what the two
 // share (the records, the buffer forms, the call frame and report, the status maps and the
 // reading of answers) is written once, in the export files.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "vendrel.h"
 #include "youtube/live_streams.hpp"
 
 namespace vendrel::youtube {
 
+// A text of the host's that a call sends, and the name the call report gives it.
+struct SentText {
+    const char* field;
+    std::string_view text;
+};
+
 struct Face {
+    // Checks the host's texts before any request: today's JSON bodies take UTF-8 only, so a
+    // text that is not gives ResultInvalidArgument, the report naming it; the original
+    // bodies take the bytes as they are.
+    int (*refuseTexts)(std::initializer_list<SentText> texts);
     // The body of the broadcast insert that CreateYoutubeBroadcastEvent(Ex) sends.
     std::string (*broadcastInsertBody)(const YoutubeBroadcastEvent& event, int monitorStream);
     // SetYoutubeBroadcastInfo after its argument checks.

@@ -116,7 +116,9 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* streamId, const char* format) {
     return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
-        const std::string body = FaceOfCall().streamUpdateBody(streamId, format);
+        const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts({{"streamId", streamId}, {"format", format}})) return refused;
+        const std::string body = face.streamUpdateBody(streamId, format);
         return ApiStatusResult(Exchange(WithWriteHead(
             Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
             accessToken)));

@@ -224,6 +224,8 @@ int AfterBroadcastDelete(const char* accessToken, const char* /*broadcastId*/, c
     return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
 }
 
+int RefuseTexts(std::initializer_list<SentText> /*texts*/) { return ResultOk; }
+
 IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
 
 int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {

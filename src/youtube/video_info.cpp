@@ -138,7 +138,14 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const YoutubeVideoInfo* videoInfo) {
     return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-        return FaceOfCall().writeVideoInfo(accessToken, videoId, *videoInfo);
+        const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts(
+                {{"videoId", videoId}, {"videoInfo.title", FieldText(videoInfo->title)},
+                 {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
+        return face.writeVideoInfo(accessToken, videoId, *videoInfo);
     });
 }
 
