@@ -72,7 +72,7 @@ protected:
     FakeServer legacy;  // the accounts host: never asked in today's face
     FakeServer apis;
     YoutubeOauth2Client client{};
-    char access[512] = {}, refresh[512] = {};
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY] = {}, refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY] = {};
     unsigned accessSize = 0, refreshSize = 0;
     int expiresIn = 0;
 };
@@ -128,8 +128,9 @@ TEST_F(GoogleToday, PollsKeepReadingPendingAndSlowDownAtGooglesStatuses) {
     } cases[] = {
         {428, "{\"error\": \"authorization_pending\", \"error_description\": \"Precondition Required\"}", 1},
         {403, "{\"error\": \"slow_down\", \"error_description\": \"Forbidden\"}", 2},
-        {403, "{\"error\": \"access_denied\", \"error_description\": \"Forbidden\"}", -1},
-        {400, "{\"error\": \"expired_token\", \"error_description\": \"Bad Request\"}", -1},
+        // A sign-in the user denied or let expire: sign in again, as with Twitch.
+        {403, "{\"error\": \"access_denied\", \"error_description\": \"Forbidden\"}", -4},
+        {400, "{\"error\": \"expired_token\", \"error_description\": \"Bad Request\"}", -4},
     };
     for (const Case& c : cases) {
         server.Enqueue(ScriptedAnswer::Status(c.status, c.body));

@@ -195,6 +195,11 @@ const std::vector<ExportRow>& ExportTable() {
          {{"", {}, 1, [](Args& a) { return GetVendrelLastCallReport(a.Record<VendrelCallReport>(0)); }}},
          nullptr,
          nullptr, kMakesNoTransfer},
+        {"GetVendrelLastCallRetryAfter", Family::Library,
+         {ResultOk, ResultInvalidArgument}, false,
+         {{"", {}, 1, [](Args& a) { return GetVendrelLastCallRetryAfter(a.Record<int>(0)); }}},
+         nullptr,
+         nullptr, kMakesNoTransfer},
 
         // ------------------------------------------------------------ Twitch
         {"VendrelResultText", Family::Library,
@@ -244,7 +249,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          nullptr, kMakesNoTransfer},
         {"GetTwitchIngestServerCount", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {}, 1, [](Args& a) { return GetTwitchIngestServerCount(a.Record<int>(0)); }}},
          [] {
              int count = -1;
@@ -273,7 +278,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          "GetTwitchIngestServerCount", kMakesNoTransfer},
         {"GetTwitchStreamKeybyImplicitGrant", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return GetTwitchStreamKeybyImplicitGrant(a.T(0), a.Buffer(1), a.SizeOf(2));
          }, false, true}},
@@ -290,7 +295,7 @@ const std::vector<ExportRow>& ExportTable() {
              return One(Measured([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
          }},
         {"GetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 7, [](Args& a) {
              return GetTwitchChannelInfo(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6));
          }, false, true}},
@@ -315,7 +320,7 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{code, t.text};
          }},
         {"SetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}, {"channel", P::Url}, {"status", P::Json}, {"game", P::Json}}, 4,
          [](Args& a) { return SetTwitchChannelInfo(a.T(0), a.T(1), a.T(2), a.T(3)); }}},
          [] { return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live now", "Chess"); }), ""}; },
@@ -339,7 +344,7 @@ const std::vector<ExportRow>& ExportTable() {
         // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
         // dev.twitch.tv/docs/authentication/validate-tokens/).
         {"SendTwitchDeviceCodeRequest", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}}, 3, [](Args& a) {
              return SendTwitchDeviceCodeRequest(a.T(0), a.T(1), a.Record<TwitchDeviceCode>(2));
          }}},
@@ -370,7 +375,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"RefreshTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8, [](Args& a) {
              // Capacities below the token capacity are refused before any request.
              const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
@@ -394,7 +399,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"accessToken", P::Header}}, 8, [](Args& a) {
              return CheckTwitchAccessToken(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
                                            a.Record<int>(7));
@@ -720,7 +725,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeAccessToken", Family::Youtube,
-         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"code", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 7, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -741,7 +746,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable, false, true},
         {"RefreshYoutubeAccessToken", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"refreshToken", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 5, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -760,7 +765,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckYoutubeAccessTokenValid", Family::Youtube,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultRateLimited, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return CheckYoutubeAccessTokenValid(Client(a, 1), a.T(0), a.Record<int>(2));
          }}},
@@ -770,6 +775,14 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{Measured([&] { return CheckYoutubeAccessTokenValid(&client, "ya29.token", &valid); }), std::to_string(valid)};
          },
          nullptr, ResultClientUnavailable},
+        {"RevokeYoutubeToken", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"token", P::Form}}, 1, [](Args& a) { return RevokeYoutubeToken(a.T(0)); }}},
+         [] {
+             SpeakCurrentApi();
+             return Outcome{Measured([&] { return RevokeYoutubeToken("ya29.token"); }), ""};
+         },
+         nullptr, ResultClientUnavailable, false, false, nullptr, true},
         {"GetYoutubeUserInfo", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 5, [](Args& a) {
