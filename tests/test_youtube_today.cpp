@@ -1187,4 +1187,36 @@ TEST_F(GoLiveToday, ATextThatIsNotUtf8IsRefusedBeforeAnyRequest) {
     EXPECT_NE(account.NotJson()[0].find(kLatin1), std::string::npos);
 }
 
+// A refusal a host can branch on: a channel that cannot stream, a quota or rate refusal.
+// https://developers.google.com/youtube/v3/live/docs/errors, .../youtube/v3/docs/errors
+TEST_F(GoLiveToday, RefusalsAHostCanBranchOn) {
+    const auto refusal = [](int status, const char* reason) {
+        return ScriptedAnswer::Status(status, std::string(R"({"error": {"code": )") + std::to_string(status) +
+                                                  R"(, "errors": [{"reason": ")" + reason + R"(", "message": "m"}]}})");
+    };
+    struct Case {
+        int status;
+        const char* reason;
+        int current;
+        int original;
+    } cases[] = {
+        {403, "liveStreamingNotEnabled", ResultStreamingNotEnabled, ResultForbidden},
+        {403, "quotaExceeded", ResultRateLimited, ResultForbidden},
+        {403, "rateLimitExceeded", ResultRateLimited, ResultForbidden},
+        {429, "rateLimitExceeded", ResultRateLimited, ResultFailed},
+        {403, "forbidden", ResultForbidden, ResultForbidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        youtube.Override("GET /youtube/v3/liveStreams", refusal(c.status, c.reason));
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "current"), 0);
+        EXPECT_EQ(Now(), c.current);
+        EXPECT_STREQ(Report().serviceReason, c.reason);
+        YoutubeStreamInfo found{};
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.current);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.original);
+    }
+}
+
 }  // namespace

@@ -80,11 +80,10 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          YoutubeStreamInfo* streamInfo,
                                                          const YoutubeVideoInfo* videoInfo,
                                                          int monitorStream) {
-    return ReportedCall("CreateYoutubeBroadcastEvent", [&]() -> int {
+    return YoutubeCall("CreateYoutubeBroadcastEvent", [&](const Face& face) -> int {
         if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        const Face& face = FaceOfCall();
         if (const int refused = face.refuseTexts(
                 {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
                  {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
@@ -123,11 +122,10 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
                                                            YoutubeBroadcastEvent* event,
                                                            YoutubeStreamInfo* streamInfo,
                                                            const YoutubeVideoInfo* videoInfo) {
-    return ReportedCall("CreateYoutubeBroadcastEventEx", [&]() -> int {
+    return YoutubeCall("CreateYoutubeBroadcastEventEx", [&](const Face& face) -> int {
         if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        const Face& face = FaceOfCall();
         if (const int refused = face.refuseTexts(
                 {{"event.title", FieldText(event->title)}, {"event.description", FieldText(event->description)},
                  {"event.privacyStatus", FieldText(event->privacyStatus)},

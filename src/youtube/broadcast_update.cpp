@@ -40,9 +40,8 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* client,
                                                      const char* accessToken,
                                                      const YoutubeBroadcastInfo* info) {
-    return ReportedCall("SetYoutubeBroadcastInfo", [&]() -> int {
+    return YoutubeCall("SetYoutubeBroadcastInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !info) return ResultInvalidArgument;
-        const Face& face = FaceOfCall();
         if (const int refused = face.refuseTexts(
                 {{"info.id", FieldText(info->id)}, {"info.title", FieldText(info->title)},
                  {"info.description", FieldText(info->description)},

@@ -17,10 +17,10 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* /*cli
                                                 const char* accessToken,
                                                 YoutubeBroadcastInfo* info,
                                                 YoutubeStreamInfo* streamInfo) {
-    return ReportedCall("GetDefaultStreamEX", [&]() -> int {
+    return YoutubeCall("GetDefaultStreamEX", [&](const Face& face) -> int {
         // The records are written through, so they (and the token) must be there.
         if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
-        return FaceOfCall().findStream(accessToken, *info, *streamInfo);
+        return face.findStream(accessToken, *info, *streamInfo);
     });
 }
 
@@ -30,12 +30,11 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              YoutubeStreamInfo* streamInfo,
                                              const YoutubeVideoInfo* videoInfo,
                                              char* channelIdOut) {
-    return ReportedCall("CreateStreamNow", [&]() -> int {
+    return YoutubeCall("CreateStreamNow", [&](const Face& face) -> int {
         // The channel ID is written through, so its buffer must be there too.
         if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
             return ResultInvalidArgument;
         }
-        const Face& face = FaceOfCall();
         if (const int refused = face.refuseTexts(
                 {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
                  {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},

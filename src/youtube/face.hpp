@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/call_frame.hpp"
 #include "vendrel.h"
 #include "youtube/live_streams.hpp"
 
@@ -44,11 +45,25 @@ struct Face {
     int (*afterBroadcastDelete)(const char* accessToken, const char* broadcastId, const char* streamId);
     // The ingest addresses that a listed stream gives the host's stream record.
     IngestKeys (*ingestKeys)();
+    // An export's result as the face reads the last refusal: today, a quota or rate
+    // refusal gives ResultRateLimited and a channel without live streaming
+    // ResultStreamingNotEnabled; the original face keeps the result.
+    int (*refined)(int result);
     // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
     int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };
 
 // The face of this call, by the ServiceApi setting.
 const Face& FaceOfCall();
+
+// The frame of a YouTube export: the call report, the face chosen once for the call and
+// handed to the body, and the body's result as the face reads the last refusal.
+template <class Body>
+int YoutubeCall(const char* exportName, Body&& body) noexcept {
+    return ReportedCall(exportName, [&]() -> int {
+        const Face& face = FaceOfCall();
+        return face.refined(body(face));
+    });
+}
 
 }  // namespace vendrel::youtube

@@ -226,6 +226,8 @@ int AfterBroadcastDelete(const char* accessToken, const char* /*broadcastId*/, c
 
 int RefuseTexts(std::initializer_list<SentText> /*texts*/) { return ResultOk; }
 
+int Refined(int result) { return result; }
+
 IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
 
 int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {

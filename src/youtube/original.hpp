@@ -19,6 +19,7 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
 int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
 int RefuseTexts(std::initializer_list<SentText> texts);
 IngestKeys RtmpIngestKeys();
+int Refined(int result);
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 }  // namespace vendrel::youtube::original
