@@ -1922,8 +1922,8 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
  * access_token=TOKEN (Google's token information endpoint,
  * https://developers.google.com/identity/protocols/oauth2; the token goes in the body, not
  * in the URL). It tells whether Google accepts the token (not expired, not revoked) and
- * whether it was granted a scope that manages YouTube (…/auth/youtube or
- * …/auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
+ * whether it was granted a scope that manages YouTube (.../auth/youtube or
+ * .../auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
  * stream live: a channel without live streaming enabled passes the check, and the live calls
  * then give ResultStreamingNotEnabled.
  *
