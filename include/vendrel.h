@@ -205,11 +205,11 @@ typedef enum ResultCode {
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
-    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
-        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
-        the project's daily units spent, from "rateLimitExceeded" and the like, too many
-        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
-        named, if it named one. Retry later, not at once. */
+    /** The service refused the request for its rate or quota: HTTP 429, or Google's quota
+        and rate refusals, where a function lists this code (the report's serviceReason tells
+        "quotaExceeded", the project's daily units spent, from "rateLimitExceeded" and the
+        like, too many requests in a short time). GetVendrelLastCallRetryAfter gives the
+        wait the service named, if it named one. Retry later, not at once. */
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
