@@ -457,8 +457,8 @@ typedef struct CdnRecommendationList {
  * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
  *
  * The exports that write a report are every export except GetVendrelLastCallReport,
- * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
- * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and
+ * the releases FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
  * ClosePingService: a host can free a failed call's list first and read why it failed after.
  * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
  * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
