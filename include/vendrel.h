@@ -366,6 +366,19 @@ typedef struct YoutubeStreamInfo {
 } YoutubeStreamInfo;
 
 /**
+ * @brief A live stream's health as YouTube reports it (GetYoutubeStreamHealth).
+ */
+typedef struct YoutubeStreamHealth {
+    /** status.streamStatus: "active", "created", "error", "inactive" or "ready". */
+    char streamStatus[16];
+    /** status.healthStatus.status: "good", "ok", "bad", "noData" or "revoked". */
+    char healthStatus[16];
+    /** The reasons of status.healthStatus.configurationIssues, separated by ";" (those that
+     *  fit whole; empty when there are none). */
+    char issues[512];
+} YoutubeStreamHealth;
+
+/**
  * @brief A video's metadata.
  */
 typedef struct YoutubeVideoInfo {
@@ -2182,6 +2195,38 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   YoutubeStreamInfo* streamInfo);
 
 /**
+ * @brief A live stream's status and health: what an encoder shows its user while it pushes.
+ * @ingroup vendrel_youtube_live
+ *
+ * `current` only. One request, 1 quota unit: GET liveStreams?part=status&id=streamId
+ * (https://developers.google.com/youtube/v3/live/docs/liveStreams#status). The record is
+ * cleared first; each text is cut to its field, and the issues keep the reasons that fit whole.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId     The stream's ID.
+ * @param[out] health      Receives the stream's status, health and configuration issues.
+ * @retval ResultOk                written.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or an answer that
+ *                                 is not a whole JSON list.
+ * @retval ResultInvalidArgument   a null pointer; in `original`, before any request (the call
+ *                                 report says why).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      no such stream, or one without a status.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health);
+
+/**
  * @brief Sets a live stream's video format (and its title to the format's stream title).
  * @ingroup vendrel_youtube_live
  *
@@ -2777,6 +2822,10 @@ VENDREL_CHECK_FIELD(YoutubeStreamInfo, format, 0);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, ingestionAddress, 10);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, streamName, 1034);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, backupIngestionAddress, 2058);
+VENDREL_CHECK_SIZE(YoutubeStreamHealth, 544);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, streamStatus, 0);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, healthStatus, 16);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, issues, 32);
 
 VENDREL_CHECK_SIZE(YoutubeVideoInfo, 522);
 VENDREL_CHECK_FIELD(YoutubeVideoInfo, title, 0);

@@ -126,6 +126,8 @@ EXPECT_SIGNATURE(SetYoutubeBroadcastInfo, int,
                  (const YoutubeOauth2Client*, const char*, const YoutubeBroadcastInfo*));
 EXPECT_SIGNATURE(GetYoutubeStreamInfo, int,
                  (const YoutubeOauth2Client*, const char*, const char*, YoutubeStreamInfo*));
+EXPECT_SIGNATURE(GetYoutubeStreamHealth, int,
+                 (const YoutubeOauth2Client*, const char*, const char*, YoutubeStreamHealth*));
 EXPECT_SIGNATURE(SetYoutubeStreamInfo, int,
                  (const YoutubeOauth2Client*, const char*, const char*, const char*));
 EXPECT_SIGNATURE(GetDefaultStreamEX, int,

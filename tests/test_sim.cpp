@@ -62,7 +62,7 @@ struct Tokens {
     int expiresIn;
 };
 Tokens PollTokens(const YoutubeOauth2Client& client, const char* code) {
-    char access[256], refresh[256];
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY], refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY];
     unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
     int expiresIn = 0;
     const int result = GetYoutubeAccessToken(&client, code, access, &accessSize, &expiresIn, refresh, &refreshSize);
@@ -1700,8 +1700,9 @@ TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
     const std::string grant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
     const std::string client = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
     const Reply code = Send("POST", Https(Setting::GoogleOAuthHost, "/device/code"), kForm,
-                            std::string("client_id=") + kGoogleClientId + "&scope=youtube");
-    ASSERT_EQ(code.status, 200);
+                            std::string("client_id=") + kGoogleClientId +
+                                "&scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fyoutube");
+    ASSERT_EQ(code.status, 200) << code.body;
     EXPECT_EQ(code.json()["device_code"], "sim-device-code");
     const std::string token = Https(Setting::GoogleOAuthHost, "/token");
     const struct {
@@ -1722,12 +1723,13 @@ TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
         if (poll.error) {
             EXPECT_EQ(reply.json()["error"], poll.error) << poll.form;
         } else {
-            EXPECT_EQ(reply.json()["access_token"], kGoogleToken);
+            EXPECT_EQ(reply.json()["access_token"].get<std::string>().rfind(std::string(kGoogleToken) + ".", 0), 0u)
+                << reply.body;
         }
     }
     // The legacy paths keep answering at the accounts host.
     EXPECT_EQ(Send("POST", Https(Setting::GoogleAccountsHost, "/o/oauth2/device/code"), kForm,
-                   std::string("client_id=") + kGoogleClientId + "&scope=youtube")
+                   std::string("client_id=") + kGoogleClientId + "&scope=email")
                   .status,
               200);
 }
@@ -1973,6 +1975,16 @@ std::string ReadPipe(int fd) {
     return text;
 }
 
+// A port the system hands to outgoing connections (Linux's default range starts at 32768).
+std::string EphemeralPort() {
+    long low = 32768, high = 60999;
+    if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = 32768;
+        std::fclose(range);
+    }
+    return std::to_string(low + 100);
+}
+
 // Runs vendrel-sim with `args` to its end.
 Ran RunSim(const std::vector<std::string>& args) {
     Ran run;
@@ -2128,6 +2140,8 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
         {{"--qiet"}, 2, "did you mean \"--quiet\""},
         {{"--servce-api", "original"}, 2, "did you mean \"--service-api\""},
         {{"--service-api", "today"}, 2, "current or original"},
+        // The system's ephemeral ports: a base among them fails now and then.
+        {{"--port-base", EphemeralPort()}, 2, "lies in the system's ephemeral port range"},
         {{"ctl", "--setings-file", "x", "journal"}, 2, "did you mean \"--settings-file\""},
         {{"ctl", "--settings-file", settings, "scenaro", "device-approved"}, 2, "did you mean \"scenario\""},
         {{"ctl", "--settings-file", settings, "jurnal"}, 2, "did you mean \"journal\""},
@@ -2571,6 +2585,101 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     long long charged = 0;
     for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+}
+
+// ------------------------------------------------------------------ Google sign-in as documented
+
+namespace {
+
+std::string OAuth(const std::string& path) { return Https(Setting::GoogleOAuthHost, path); }
+std::string Scope(const std::string& name) { return "https%3A%2F%2Fwww.googleapis.com%2Fauth%2F" + name; }
+const std::string kGoogleClientForm = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
+const std::string kDeviceGrant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+
+Reply DeviceCodeFor(const std::string& scope) {
+    return Send("POST", OAuth("/device/code"), kForm, std::string("client_id=") + kGoogleClientId + "&scope=" + scope);
+}
+Reply PollFor(const std::string& code) {
+    return Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&device_code=" + code + kDeviceGrant);
+}
+
+}  // namespace
+
+class SimGoogle : public SimulatedToday {};
+
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device: the scopes the
+// device flow allows, a flow per device code (its own polls, redeemed once), tokens that know
+// their client and scopes, revocation of the whole grant.
+TEST_F(SimGoogle, DeviceFlowsAreTheirOwnAndTokensKnowTheirGrant) {
+    const Reply upload = DeviceCodeFor(Scope("youtube.upload"));
+    EXPECT_EQ(upload.status, 400);
+    EXPECT_EQ(upload.json()["error"], "invalid_scope");
+    EXPECT_EQ(DeviceCodeFor(Scope("youtube") + "+" + Scope("gmail.send")).json()["error"], "invalid_scope");
+    EXPECT_EQ(DeviceCodeFor("openid+email+" + Scope("youtube.readonly")).status, 200);
+
+    const std::string first = DeviceCodeFor(Scope("youtube")).json()["device_code"];
+    const std::string second = DeviceCodeFor(Scope("youtube") + "+" + Scope("userinfo.email")).json()["device_code"];
+    ASSERT_NE(first, second);
+    // Polls of one flow do not move the other.
+    for (const char* expected : {"authorization_pending", "slow_down"}) {
+        EXPECT_EQ(PollFor(first).json()["error"], expected);
+    }
+    EXPECT_EQ(PollFor(second).json()["error"], "authorization_pending");
+    const Reply granted = PollFor(first);
+    ASSERT_EQ(granted.status, 200) << granted.body;
+    const Reply again = PollFor(first);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(again.json()["error"], "invalid_grant");
+    EXPECT_EQ(PollFor("never-issued").json()["error"], "invalid_grant");
+
+    const std::string access = granted.json()["access_token"], refresh = granted.json()["refresh_token"];
+    const Reply info = Send("GET", OAuth("/tokeninfo?access_token=" + access));
+    ASSERT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.json()["aud"], kGoogleClientId);
+    EXPECT_EQ(info.json()["scope"], "https://www.googleapis.com/auth/youtube");
+    EXPECT_EQ(std::stoi(info.json()["expires_in"].get<std::string>()) > 3500, true);
+    const std::vector<std::string> bearer = {"Authorization: Bearer " + access};
+    EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true"), bearer).status, 200);
+
+    // A refresh gives a token of the same grant; revoking the refresh token ends them all.
+    const Reply refreshed =
+        Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&grant_type=refresh_token&refresh_token=" + refresh);
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    const std::string renewed = refreshed.json()["access_token"];
+    EXPECT_EQ(Send("POST", OAuth("/revoke"), kForm, "token=" + refresh).status, 200);
+    for (const std::string& token : {access, renewed}) {
+        const Reply gone = Send("GET", OAuth("/tokeninfo?access_token=" + token));
+        EXPECT_EQ(gone.status, 400);
+        EXPECT_EQ(gone.json()["error"], "invalid_token");
+        EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true"), {"Authorization: Bearer " + token}).status, 401);
+    }
+    const Reply stale =
+        Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&grant_type=refresh_token&refresh_token=" + refresh);
+    EXPECT_EQ(stale.status, 400);
+    EXPECT_EQ(stale.json()["error"], "invalid_grant");
+    EXPECT_EQ(Send("POST", OAuth("/revoke"), kForm, "token=" + refresh).json()["error"], "invalid_token");
+    // The journal shows neither token.
+    const std::string journal = Journal().dump();
+    for (const std::string& secret : {access, refresh, renewed}) EXPECT_EQ(journal.find(secret), std::string::npos);
+}
+
+// The library's sign-in road against today's rules.
+TEST_F(SimGoogle, TheLibrarysDeviceSignInPasses) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    EXPECT_EQ(PollTokens(client, device.deviceCode).result, ResultPending);
+    EXPECT_EQ(PollTokens(client, device.deviceCode).result, ResultSlowDown);
+    const Tokens tokens = PollTokens(client, device.deviceCode);
+    ASSERT_EQ(tokens.result, 0);
+    char name[64], email[64];
+    unsigned nameSize = sizeof name, emailSize = sizeof email;
+    EXPECT_EQ(GetYoutubeUserInfo(tokens.access.c_str(), name, &nameSize, email, &emailSize), 0);
+    char access[256];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn), 0);
+    EXPECT_EQ(expiresIn, 3600);
 }
 
 #ifdef VENDREL_SIM_PATH

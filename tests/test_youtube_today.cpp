@@ -1082,4 +1082,51 @@ TEST_F(GoLiveToday, EveryOtherWriteSendsJson) {
         "description": "Quorvane RTMP Generic Stream"}})"));
 }
 
+// The stream's health, as the liveStreams resource's status gives it:
+// https://developers.google.com/youtube/v3/live/docs/liveStreams#status
+TEST_F(GoLiveToday, StreamHealthReadsTheStatusInOneUnit) {
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok(R"({
+        "kind": "youtube#liveStreamListResponse", "etag": "e",
+        "items": [{"kind": "youtube#liveStream", "etag": "e", "id": "s1",
+          "status": {"streamStatus": "active",
+                     "healthStatus": {"status": "bad", "lastUpdateTimeSeconds": "1767542400",
+                                      "configurationIssues": [
+                                        {"type": "videoBitrate", "severity": "error",
+                                         "reason": "bitrateLow", "description": "The bitrate is too low."},
+                                        {"type": "audioCodec", "severity": "warning",
+                                         "reason": "audioCodecMismatch", "description": "AAC please."}]}}}]})"));
+    YoutubeStreamHealth health;
+    std::memset(&health, 'z', sizeof health);
+    ASSERT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), 0);
+    EXPECT_STREQ(health.streamStatus, "active");
+    EXPECT_STREQ(health.healthStatus, "bad");
+    EXPECT_STREQ(health.issues, "bitrateLow;audioCodecMismatch");
+    EXPECT_EQ(youtube.TakeUnits(), 1);
+    EXPECT_EQ(Road(), std::vector<std::string>{"GET /youtube/v3/liveStreams"});
+
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok(R"({"kind": "x", "items": []})"));
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "gone", &health), -4);
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok("<html>portal</html>"));
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), -1);
+    Road();
+
+    // The original face has no such call: refused before any request, the report saying why.
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), -2);
+    EXPECT_NE(std::string(Report().serviceMessage), "");
+    EXPECT_EQ(Road(), std::vector<std::string>{});
+}
+
+// GetYoutubeStreamInfo gives the secure addresses with IngestProtocol=rtmps.
+TEST_F(GoLiveToday, StreamInfoGivesTheAddressesOfTheIngestProtocol) {
+    youtube.AddStream("s9", "Encoder");
+    for (const auto& [protocol, address] : {std::pair<const char*, const char*>{"rtmps", "rtmps://a.rtmps.youtube.com/live2"},
+                                           {"rtmp", "rtmp://a.rtmp.youtube.com/live2"}}) {
+        ASSERT_EQ(SetVendrelSetting("IngestProtocol", protocol), 0);
+        YoutubeStreamInfo info{};
+        ASSERT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s9", &info), 0) << protocol;
+        EXPECT_STREQ(info.ingestionAddress, address);
+    }
+}
+
 }  // namespace

@@ -30,6 +30,10 @@ struct Face {
     int (*writeVideoInfo)(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
     // DeleteYoutubeBroadcastEvent once the broadcast is gone: what becomes of its stream.
     int (*afterBroadcastDelete)(const char* accessToken, const char* broadcastId, const char* streamId);
+    // The ingest addresses that a listed stream gives the host's stream record.
+    IngestKeys (*ingestKeys)();
+    // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
+    int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };
 
 // The face of this call, by the ServiceApi setting.

@@ -81,11 +81,12 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
             ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
         if (const int failed = ApiStatusResult(answer)) return failed;
         // A field whose key is absent keeps what the caller had in it.
+        const IngestKeys keys = FaceOfCall().ingestKeys();
         const KeyedField fields[] = {
             Keyed("format", streamInfo->format),
             Keyed("streamName", streamInfo->streamName),
-            Keyed("ingestionAddress", streamInfo->ingestionAddress),
-            Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
+            Keyed(keys.address, streamInfo->ingestionAddress),
+            Keyed(keys.backup, streamInfo->backupIngestionAddress),
         };
         std::string value;
         for (const KeyedField& f : fields) {
@@ -97,6 +98,16 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
         const bool usable = !FieldText(streamInfo->streamName).empty() &&
                             !FieldText(streamInfo->ingestionAddress).empty();
         return usable ? ResultOk : ResultValueMissing;
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health) {
+    return ReportedCall("GetYoutubeStreamHealth", [&]() -> int {
+        if (!client || !accessToken || !streamId || !health) return ResultInvalidArgument;
+        return FaceOfCall().streamHealth(accessToken, streamId, *health);
     });
 }
 

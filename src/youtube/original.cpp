@@ -224,4 +224,11 @@ int AfterBroadcastDelete(const char* accessToken, const char* /*broadcastId*/, c
     return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
 }
 
+IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
+
+int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {
+    report::Refusal("the stream's health is read from today's YouTube API; ServiceApi is original");
+    return ResultInvalidArgument;
+}
+
 }  // namespace vendrel::youtube::original

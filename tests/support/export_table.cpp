@@ -6,6 +6,7 @@
 #include <cstring>
 #include <regex>
 
+
 namespace vendrel::test {
 
 namespace {
@@ -890,6 +891,31 @@ const std::vector<ExportRow>& ExportTable() {
              std::strcpy(stream.format, "old");
              const int code = Measured([&] { return GetYoutubeStreamInfo(&client, "ya29.token", "s1", &stream); });
              return Outcome{code, Stream(stream)};
+         },
+         nullptr, ResultClientUnavailable},
+        {"GetYoutubeStreamHealth", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {{"", {{"accessToken", P::Header}, {"streamId", P::Url}}, 4, [](Args& a) {
+             // A call of today's API only: the harnesses' cases run it in the current face,
+             // the mode restored after (the report taken around the export's own call).
+             char mode[32] = "";
+             unsigned size = sizeof mode;
+             GetVendrelSetting("ServiceApi", mode, &size);
+             SetVendrelSetting("ServiceApi", "current");
+             const int code = Measured([&] {
+                 return GetYoutubeStreamHealth(Client(a, 2), a.T(0), a.T(1), a.Record<YoutubeStreamHealth>(3));
+             });
+             SetVendrelSetting("ServiceApi", mode);
+             return code;
+         }}},
+         [] {
+             SpeakCurrentApi();
+             const YoutubeOauth2Client client = Client();
+             YoutubeStreamHealth health{};
+             const int code = Measured([&] { return GetYoutubeStreamHealth(&client, "ya29.token", "s1", &health); });
+             Texts t;
+             t << health.streamStatus << health.healthStatus << health.issues;
+             return Outcome{code, t.text};
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeStreamInfo", Family::Youtube,

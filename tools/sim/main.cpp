@@ -44,9 +44,10 @@ constexpr char kUsage[] =
     "A local fake of the streaming services the Vendrel library talks to: Twitch (today's API,\n"
     "the v5 API, the ingest list, the device sign-in and token check, the legacy stream-key\n"
     "page), Hitbox (sign-in, token checks, ingest list, stream key), NicoNico Live (login and\n"
-    "publish status), Google sign-in (device flow, code grant, refresh, user information), the\n"
-    "YouTube Data API (broadcasts, streams, video metadata, categories) and UStream (OAuth,\n"
-    "channels API, XML user API, gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
+    "publish status), Google sign-in (device flow, code grant, refresh, token information and\n"
+    "revocation, user information), the YouTube Data API (broadcasts, streams, video\n"
+    "metadata, categories, a quota ledger) and UStream (OAuth, channels API, XML user API,\n"
+    "gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
     "certificate authority and plain HTTP where the real service uses it, plus a TCP listener\n"
     "for the latency probe. Twitch channel title and game, NicoNico tickets, and YouTube\n"
     "broadcasts, streams and videos are kept while the simulator runs. The settings file sets\n"
@@ -97,6 +98,7 @@ constexpr char kUsage[] =
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
     "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,\n"
+    "  POST /encoder/start|stop,\n"
     "  GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
@@ -188,7 +190,9 @@ struct Options {
 
 // The plan takes the base and the ports above it for the control interface, the probe and
 // every site; it must stay below 65536.
-constexpr long kHighestPortBase = 65535 - 40;
+// The simulator's ports run from the base to at most this many past it.
+constexpr long kPortsAfterBase = 40;
+constexpr long kHighestPortBase = 65535 - kPortsAfterBase;
 
 // A billion units is far above any project's grant.
 constexpr long long kMostQuota = 1000000000LL;
@@ -245,6 +249,21 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             if (value.empty() || *end != '\0' || errno != 0 || base < 1024 || base > kHighestPortBase) {
                 error = "--port-base takes a port from 1024 to " + std::to_string(kHighestPortBase) +
                         ", not \"" + value + "\"";
+                return false;
+            }
+            // Ports the system hands to outgoing connections may be taken, or held in
+            // TIME-WAIT, at any moment: a base among them fails now and then.
+            long low = 0, high = 0;
+            if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+                if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = high = 0;
+                std::fclose(range);
+            }
+            if (high > 0 && base <= high && base + kPortsAfterBase >= low) {
+                error = "--port-base " + value + " lies in the system's ephemeral port range " +
+                        std::to_string(low) + "-" + std::to_string(high) +
+                        " (ports of outgoing connections, taken or in TIME-WAIT at any moment); "
+                        "choose a base below " + std::to_string(low - kPortsAfterBase) + " or above " +
+                        std::to_string(high);
                 return false;
             }
             options.portBase = base;

@@ -390,8 +390,8 @@ ScriptedAnswer QuotaExceeded() {
 
 class YoutubeData : public std::enable_shared_from_this<YoutubeData> {
 public:
-    YoutubeData(bool today, QuotaLedger& quota, EncoderBoard& encoders)
-        : today_(today), quota_(quota), encoders_(encoders) {
+    YoutubeData(bool today, QuotaLedger& quota, EncoderBoard& encoders, std::function<bool(const Call&)> authorized)
+        : today_(today), quota_(quota), encoders_(encoders), authorized_(std::move(authorized)) {
         if (today) return;
         Stream stream;
         stream.id = kDefaultStreamId;
@@ -450,7 +450,7 @@ private:
     // a request, it is refused as quotaExceeded (https://developers.google.com/youtube/v3/docs/errors).
     Router::Handler Guarded(const char* name, long long cost, Method method) {
         return [this, keep = shared_from_this(), name, cost, method](const Call& call) {
-            if (!HasGoogleToken(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
+            if (!authorized_(call)) return GoogleApiError(401, "authError", "Invalid Credentials");
             if (!quota_.Affords(cost)) return QuotaExceeded();
             const ScriptedAnswer answer = [&] {
                 if (call.request.method != "DELETE" && Parts(call.query.Items("part")).Empty()) {
@@ -1191,6 +1191,7 @@ private:
     const bool today_;
     QuotaLedger& quota_;  // the hub's, which outlives every service
     EncoderBoard& encoders_;  // the hub's too
+    const std::function<bool(const Call&)> authorized_;
     std::mutex mutex_;
     std::map<std::string, Broadcast> broadcasts_;
     std::vector<std::string> order_;  // broadcasts in the order they were made
@@ -1200,8 +1201,9 @@ private:
 
 }  // namespace
 
-void AddYoutubeRoutes(Router& router, Hub& hub) {
-    const auto data = std::make_shared<YoutubeData>(hub.SpeaksCurrent(), hub.Quota(), hub.Encoders());
+void AddYoutubeRoutes(Router& router, Hub& hub, std::function<bool(const Call&)> authorized) {
+    const auto data =
+        std::make_shared<YoutubeData>(hub.SpeaksCurrent(), hub.Quota(), hub.Encoders(), std::move(authorized));
     data->Routes(router);
     // The encoders may push to the keys of this channel's streams.
     hub.Encoders().SetKeyCheck([weak = std::weak_ptr<YoutubeData>(data)](const std::string& key) {
