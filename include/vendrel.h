@@ -205,11 +205,11 @@ typedef enum ResultCode {
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
-    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
-        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
-        the project's daily units spent, from "rateLimitExceeded" and the like, too many
-        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
-        named, if it named one. Retry later, not at once. */
+    /** The service refused the request for its rate or quota: HTTP 429, or Google's quota
+        and rate refusals, where a function lists this code (the report's serviceReason tells
+        "quotaExceeded", the project's daily units spent, from "rateLimitExceeded" and the
+        like, too many requests in a short time). GetVendrelLastCallRetryAfter gives the
+        wait the service named, if it named one. Retry later, not at once. */
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
@@ -470,8 +470,8 @@ typedef struct CdnRecommendationList {
  * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
  *
  * The exports that write a report are every export except GetVendrelLastCallReport,
- * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
- * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and
+ * the releases FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
  * ClosePingService: a host can free a failed call's list first and read why it failed after.
  * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
  * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
@@ -1935,8 +1935,8 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
  * access_token=TOKEN (Google's token information endpoint,
  * https://developers.google.com/identity/protocols/oauth2; the token goes in the body, not
  * in the URL). It tells whether Google accepts the token (not expired, not revoked) and
- * whether it was granted a scope that manages YouTube (…/auth/youtube or
- * …/auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
+ * whether it was granted a scope that manages YouTube (.../auth/youtube or
+ * .../auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
  * stream live: a channel without live streaming enabled passes the check, and the live calls
  * then give ResultStreamingNotEnabled.
  *

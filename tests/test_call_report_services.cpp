@@ -694,6 +694,11 @@ TEST_F(ReportOfServices, ReleasesAndQueriesLeaveTheFailedCallsReport) {
         {"VendrelResultName", [] { VendrelResultName(ResultUnauthorized); }},
         {"VendrelResultText", [] { VendrelResultText(ResultUnauthorized); }},
         {"GetVendrelVersion", [] { GetVendrelVersion(nullptr, nullptr, nullptr); }},
+        {"GetVendrelLastCallRetryAfter", [] {
+             int seconds = 0;
+             GetVendrelLastCallRetryAfter(&seconds);
+             GetVendrelLastCallRetryAfter(nullptr);
+         }},
     };
     for (const auto& [label, call] : after) {
         call();
