@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -886,7 +887,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
     } cases[] = {
         {R"({"kind": "status", "status": 401, "body": "{\"error\": \"Unauthorized\"}"})", ResultUnauthorized, "status", 401},
         {R"({"kind": "status", "status": 503, "body": "busy", "contentType": "text/plain"})", ResultFailed, "status", 503},
-        {R"({"kind": "hangup"})", ResultTransportFailed, "hangup", 0},
+        // On a kept-alive connection libcurl sends a GET that met a closed connection once
+        // more on a new one: the fault holds until cleared, so the second attempt meets it too.
+        {R"({"kind": "hangup", "times": "always"})", ResultTransportFailed, "hangup", 0},
         {R"({"kind": "reset"})", ResultTransportFailed, "reset", 200},
         {R"({"kind": "stall", "ms": 2500})", ResultTransportFailed, "stall", 200},
         {R"({"kind": "delay", "ms": 300})", ResultOk, "delay", 200},
@@ -907,6 +910,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
         EXPECT_EQ(last["status"], c.journalStatus);
         if (std::string(c.journalFault) == "delay") {
             EXPECT_GE(last["latencyMs"].get<long>(), 300);
+        }
+        if (fault.contains("times")) {
+            ASSERT_EQ(Control(Method::Delete, "/faults").status, 200);
         }
         // Once was the default: the next call is served as usual.
         EXPECT_EQ(ReadChannel(kTwitchToken).result, 0) << c.fault;
@@ -1106,7 +1112,21 @@ namespace {
 struct Reply {
     long status = 0;
     std::string body;
+    std::string head;  // the header lines as received
     nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+    // The value of a header line (name in any case), or "".
+    std::string header(const std::string& name) const {
+        for (const std::string& line : Lines(head)) {
+            if (line.size() > name.size() && line[name.size()] == ':' &&
+                strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+                std::string value = line.substr(name.size() + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+                return value;
+            }
+        }
+        return {};
+    }
 };
 Reply Send(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
            const std::optional<std::string>& body = std::nullopt, const std::string& ca = fake::TrustedCaFile()) {
@@ -1129,6 +1149,11 @@ Reply Send(const std::string& method, const std::string& url, const std::vector<
         return size * count;
     });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.head);
     if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
@@ -1256,17 +1281,23 @@ TEST_F(SimulatedToday, TwitchIngestHostListsServersWithoutCredentials) {
     const Reply reply = Send("GET", Https(Setting::TwitchIngestHost, "/ingests"));
     ASSERT_EQ(reply.status, 200);
     const nlohmann::json ingests = reply.json()["ingests"];
-    ASSERT_EQ(ingests.size(), 4u);
-    for (const nlohmann::json& ingest : ingests) {
+    ASSERT_EQ(ingests.size(), 5u);
+    int defaults = 0;
+    for (std::size_t i = 0; i < ingests.size(); ++i) {
+        const nlohmann::json& ingest = ingests[i];
         const std::string plain = ingest["url_template"], secure = ingest["url_template_secure"];
         EXPECT_EQ(plain.rfind("rtmp://", 0), 0u) << plain;
         EXPECT_EQ(secure.rfind("rtmps://", 0), 0u) << secure;
-        EXPECT_NE(plain.find("/app/{stream_key}"), std::string::npos) << plain;
-        EXPECT_TRUE(ingest["priority"].is_number_integer());
-        EXPECT_TRUE(ingest["_id"].is_number_integer());
+        EXPECT_EQ(plain.substr(plain.size() - 17), "/app/{stream_key}") << plain;
+        EXPECT_EQ(secure.substr(secure.size() - 17), "/app/{stream_key}") << secure;
+        EXPECT_EQ(ingest["priority"], i);  // listed lowest first
+        EXPECT_EQ(ingest["_id"], i);
+        EXPECT_EQ(ingest["availability"], 1.0);
+        defaults += ingest["default"] == true;
     }
-    EXPECT_EQ(ingests[0]["name"], "US West: San Jose, CA");
+    EXPECT_EQ(ingests[0]["name"], "Default");
     EXPECT_EQ(ingests[0]["default"], true);
+    EXPECT_EQ(defaults, 1);
 }
 
 // Twitch as strict as its reference pages: every token its own client, user and scopes.
@@ -1510,6 +1541,12 @@ TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
     ASSERT_EQ(after.result, 0);
     EXPECT_EQ(after.status, "Road title");
     EXPECT_EQ(after.game, "Simulated Game 2");
+    // Twitch refuses an empty title: the library leaves it out and the game still changes.
+    ASSERT_EQ(SetTwitchChannelInfo(token.c_str(), "simchannel", "", "Simulated Game"), 0);
+    EXPECT_EQ(ReadChannel(token.c_str()).status, "Road title");
+    EXPECT_EQ(ReadChannel(token.c_str()).game, "Simulated Game");
+    // Another user's channel is not the token's to change.
+    EXPECT_EQ(SetTwitchChannelInfo(token.c_str(), "otherchannel", "x", "Simulated Game"), ResultUnauthorized);
 
     char login[64], userId[64], scopes[256];
     unsigned loginSize = sizeof login, userIdSize = sizeof userId, scopesSize = sizeof scopes;
@@ -1536,7 +1573,7 @@ TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
     EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(token.c_str(), key, &keySize), ResultUnauthorized);
     int count = 0;
     ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, 5);
 }
 
 // https://dev.twitch.tv/docs/authentication/revoke-tokens/
@@ -1561,6 +1598,101 @@ TEST_F(SimTwitch, RevokedTokenStopsWorking) {
     EXPECT_EQ(Send("GET", users, kHelix).status, 401);
     ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
     EXPECT_EQ(Send("GET", users, kHelix).status, 200);
+}
+
+// Scenarios and faults as a tester sets them through the control interface.
+class SimScenario : public SimulatedToday {
+protected:
+    nlohmann::json InForce() { return Control(Method::Get, "/scenarios").body["scenarios"]; }
+    std::vector<std::string> NamesInForce() {
+        std::vector<std::string> names;
+        for (const nlohmann::json& s : InForce()) names.push_back(s["name"]);
+        return names;
+    }
+};
+
+TEST_F(SimScenario, SettingAScenarioReplacesTheOneOnItsRoutes) {
+    const std::string token = Https(Setting::GoogleOAuthHost, "/token");
+    const std::string poll = std::string("client_id=") + kGoogleClientId +
+                             "&client_secret=sim-client-secret&device_code=any"
+                             "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    Fault(R"({"service": "hitbox", "kind": "hangup", "times": "always"})");  // set by hand: stays
+    Scenario(R"({"name": "device-denied"})");
+    Scenario(R"({"name": "twitch-device-denied"})");  // another route: both in force
+    const ControlAnswer expired = Control(Method::Post, "/scenario", R"({"name": "device-expired"})");
+    ASSERT_EQ(expired.status, 200);
+    EXPECT_EQ(expired.body["replaced"], 1);
+    EXPECT_EQ(Send("POST", token, kForm, poll).json()["error"], "expired_token");
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "device-expired"}));
+    const nlohmann::json listed = InForce()[1];
+    EXPECT_TRUE(listed["description"].get<std::string>().find("expired_token") != std::string::npos);
+    ASSERT_EQ(listed["faults"].size(), 1u);
+    EXPECT_EQ(listed["faults"][0]["times"], "always");
+
+    // The same scenario again, and one whose route lies within another's.
+    Scenario(R"({"name": "device-expired"})");
+    Scenario(R"({"name": "youtube-quota-exceeded"})");
+    Scenario(R"({"name": "youtube-transition-refused"})");
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "device-expired",
+                                                        "youtube-transition-refused"}));
+    // A scenario over its count leaves the list; clearing counts what was in force.
+    Scenario(R"({"name": "device-approved", "polls": 1})");
+    EXPECT_EQ(Send("POST", token, kForm, poll).status, 200);
+    EXPECT_EQ(NamesInForce(), (std::vector<std::string>{"twitch-device-denied", "youtube-transition-refused"}));
+    EXPECT_EQ(Control(Method::Delete, "/faults").body["cleared"], 3);
+    EXPECT_TRUE(InForce().empty());
+}
+
+// https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits; Retry-After for Google's hosts
+// (https://developers.google.com/youtube/v3/docs/errors, RFC 9110 section 10.2.3).
+TEST_F(SimScenario, RateLimitFaultAnswersAsEachServiceDoes) {
+    Fault(R"({"service": "twitch api", "kind": "ratelimit", "seconds": 30})");
+    const long long before = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const Reply twitch = Send("GET", Https(Setting::TwitchApiHost, "/helix/users"), kHelix);
+    EXPECT_EQ(twitch.status, 429);
+    EXPECT_EQ(twitch.json(), nlohmann::json({{"error", "Too Many Requests"},
+                                             {"status", 429},
+                                             {"message", "Too many requests; wait for the rate limit to reset"}}));
+    EXPECT_EQ(twitch.header("Ratelimit-Limit"), "800");
+    EXPECT_EQ(twitch.header("Ratelimit-Remaining"), "0");
+    const long long reset = std::atoll(twitch.header("Ratelimit-Reset").c_str());
+    EXPECT_GE(reset, before + 30);
+    EXPECT_LE(reset, before + 32);
+    EXPECT_EQ(twitch.header("Retry-After"), "");
+    EXPECT_EQ(Send("GET", Https(Setting::TwitchApiHost, "/helix/users"), kHelix).status, 200);  // once
+
+    Fault(R"({"service": "google apis", "path": "/youtube/v3/*", "kind": "ratelimit"})");
+    const Reply youtube = Send("GET", Https(Setting::GoogleApisHost, "/youtube/v3/liveBroadcasts?part=id&mine=true"),
+                               {std::string("Authorization: Bearer ") + kGoogleToken});
+    EXPECT_EQ(youtube.status, 429);
+    EXPECT_EQ(youtube.header("Retry-After"), "60");
+    EXPECT_EQ(youtube.json()["error"]["code"], 429);
+    EXPECT_EQ(youtube.json()["error"]["errors"][0]["reason"], "rateLimitExceeded");
+
+    Fault(R"({"service": "google oauth", "kind": "ratelimit", "seconds": 5})");
+    const Reply oauth = Send("POST", Https(Setting::GoogleOAuthHost, "/token"), kForm, "grant_type=x");
+    EXPECT_EQ(oauth.status, 429);
+    EXPECT_EQ(oauth.header("Retry-After"), "5");
+    EXPECT_EQ(oauth.json()["error"], "rate_limit_exceeded");
+
+    Fault(R"({"service": "hitbox", "kind": "ratelimit", "seconds": 0})");
+    const Reply hitbox = Send("GET", Https(Setting::HitboxApiHost, "/ingests/default_list"));
+    EXPECT_EQ(hitbox.status, 429);
+    EXPECT_EQ(hitbox.header("Retry-After"), "0");
+
+    // The library sees a refusal, never a success.
+    Fault(R"({"service": "twitch api", "kind": "ratelimit"})");
+    char key[128];
+    unsigned keySize = sizeof key;
+    EXPECT_LT(GetTwitchStreamKeybyImplicitGrant(kTwitchToken, key, &keySize), 0);
+    EXPECT_EQ(Journal().back()["fault"], "ratelimit");
+
+    for (const char* refused : {R"({"kind": "ratelimit", "seconds": -1})", R"({"kind": "ratelimit", "seconds": "5"})",
+                                R"({"kind": "ratelimt"})"}) {
+        EXPECT_EQ(Control(Method::Post, "/faults", refused).status, 400) << refused;
+    }
 }
 
 // https://developers.google.com/identity/protocols/oauth2/limited-input-device

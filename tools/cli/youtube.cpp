@@ -721,7 +721,15 @@ const Family& YoutubeFamily() {
                {"testing", "live", "complete"}}},
              "move a broadcast to testing, live or complete",
              "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
-             "is already in counts as done.\n",
+             "is already in counts as done.\n"
+             "\n"
+             "YouTube moves a broadcast to testing or live only while its bound stream receives\n"
+             "video (the stream's status is active): start the encoder first. A broadcast that\n"
+             "stream-now made (ServiceApi=current) has auto-start and auto-stop: it goes live by\n"
+             "itself once the encoder pushes and ends when it stops, so no move is needed. For a\n"
+             "broadcast without auto-start, move it to testing, then to live (ready straight to\n"
+             "live is refused as invalidTransition while its monitor stream is on, the default),\n"
+             "and to complete to end it.\n",
              "broadcast, state", Go},
             {"delete", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "delete a broadcast and its stream",

@@ -112,8 +112,11 @@ step youtube delete --token-file "$work/yt.token" --broadcast "$broadcast" --str
 step youtube categories --token-file "$work/yt.token" --region US
 
 # The services that have closed since the recipes were written, as the simulator still
-# plays them.
-step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+# plays them. Today's face sends nothing to the legacy stream-key page (it would carry the
+# password over plain HTTP), so only the recipes' road asks it.
+if [ "$mode" = original ]; then
+  step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+fi
 step hitbox check-token --token-file "$(secret sim-hitbox-token)"
 step hitbox check-user simcaster
 step --json hitbox check-user simcaster
