@@ -382,11 +382,10 @@ void FakeServer::Serve() {
                                     }),
                                     slot});
         } catch (const std::system_error&) {
-            // No thread to be had (a process or user limit): this client goes, the server
-            // stays, and waits a moment before it takes the next.
+            // No thread to be had (a process or user limit, no room for a stack): this client
+            // is closed at once, as when the cap is reached, and the server goes on.
             ++refused_;
             CloseSocket(fd);
-            net::BackOff(stopping_);
             continue;
         }
         ++accepted_;
