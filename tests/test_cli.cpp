@@ -1600,8 +1600,9 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     EXPECT_FALSE(Contains(go.out, "--stream")) << go;
     EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
     const Outcome offline = RunCli({"--help"});
-    EXPECT_TRUE(Contains(offline.out, "--ready-file /tmp/sim.ready &\n  while [ ! -e /tmp/sim.ready ]"))
+    EXPECT_TRUE(Contains(offline.out, "--ready-file \"$dir/sim.ready\" &\n  while [ ! -e \"$dir/sim.ready\" ]"))
         << offline;
+    EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;  // no name another user could plant first
 }
 
 }  // namespace exits

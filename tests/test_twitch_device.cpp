@@ -118,7 +118,7 @@ TEST_F(TwitchDevice, DeviceCodeFailures) {
         int result;
     } cases[] = {
         {"unknown client", ScriptedAnswer::Status(400, Refusal(400, "invalid client")), ResultFailed},
-        {"rate limit", ScriptedAnswer::Status(429, ""), ResultFailed},
+        {"rate limit", ScriptedAnswer::Status(429, ""), ResultRateLimited},
         {"no user code", ScriptedAnswer::Ok(R"({"device_code":"ike3GM8QIdYZs43KdrWPIO36LofILoCyFEzjlQ91"})"), ResultValueMissing},
         {"a device code longer than its field",
          ScriptedAnswer::Ok(R"({"device_code":")" + longCode + R"(","user_code":"ABCDEFGH"})"), ResultBufferTooSmall},
@@ -236,7 +236,7 @@ TEST_F(TwitchDevice, RefreshRefusals) {
         {ScriptedAnswer::Status(400, kBadRefresh), ResultUnauthorized},
         {ScriptedAnswer::Status(401, Refusal(401, "invalid client secret")), ResultUnauthorized},
         {ScriptedAnswer::Status(403, ""), ResultFailed},
-        {ScriptedAnswer::Status(429, ""), ResultFailed},
+        {ScriptedAnswer::Status(429, ""), ResultRateLimited},
         {ScriptedAnswer::Ok(R"({"access_token":"1ssjqsqfy6bads1ws7m03gras79zfr"})"), ResultValueMissing},
     };
     for (const Case& c : cases) {
@@ -327,7 +327,7 @@ TEST_F(TwitchDevice, StatusesOfEveryCall) {
         {403, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
         {404, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
         {410, ResultFailed, ResultFailed, ResultFailed, ResultFailed},
-        {429, ResultFailed, ResultSlowDown, ResultFailed, ResultFailed},
+        {429, ResultRateLimited, ResultSlowDown, ResultRateLimited, ResultRateLimited},
     };
     for (const Case& c : cases) {
         const std::string body = c.status == 204 ? "" : Refusal(c.status, "refused " + std::to_string(c.status));

@@ -67,6 +67,20 @@ const std::vector<std::string> kOwnHeaders = {"Accept:", "Content-Type:", "Clien
 
 std::string Path(const ReceivedRequest& r) { return r.target.substr(0, r.target.find('?')); }
 
+using Ingests = std::vector<std::pair<std::string, std::string>>;
+
+// Every entry of the Twitch ingest cache, read until the index is refused.
+Ingests CachedIngests() {
+    Ingests entries;
+    for (unsigned i = 0;; ++i) {
+        char n[128], u[128];
+        unsigned ns = sizeof n, us = sizeof u;
+        if (GetTwitchIngestServer(i, n, &ns, u, &us) != 0) break;
+        entries.emplace_back(n, u);
+    }
+    return entries;
+}
+
 VendrelCallReport LastReport() {
     VendrelCallReport r;
     EXPECT_EQ(GetVendrelLastCallReport(&r), ResultOk);
@@ -166,23 +180,76 @@ TEST_F(TwitchHelix, IngestListFromItsOwnHostWithoutCredentials) {
     EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), std::vector<std::string>{"Accept: */*"});
     EXPECT_EQ(server.RequestCount(), 0u);
     ASSERT_EQ(count, 3);
-    // The first and the last swap; the secure template is passed over.
-    const std::pair<const char*, const char*> expected[] = {
-        {"Asia: Tokyo, JP", "rtmp://tyo05.contribute.live-video.net/app/"},
-        {"US West: San Jose, CA", "rtmp://sjc06.contribute.live-video.net/app/"},
-        {"EU: Amsterdam, NL", "rtmp://ams03.contribute.live-video.net/app/"},
-    };
-    for (unsigned i = 0; i < 3; ++i) {
-        char n[128], u[128];
-        unsigned ns = sizeof n, us = sizeof u;
-        ASSERT_EQ(GetTwitchIngestServer(i, n, &ns, u, &us), 0);
-        EXPECT_STREQ(n, expected[i].first);
-        EXPECT_STREQ(u, expected[i].second);
-    }
+    // The default server first, then by priority; the secure template is passed over.
+    EXPECT_EQ(CachedIngests(), (Ingests{{"Asia: Tokyo, JP", "rtmp://tyo05.contribute.live-video.net/app/"},
+                                        {"EU: Amsterdam, NL", "rtmp://ams03.contribute.live-video.net/app/"},
+                                        {"US West: San Jose, CA", "rtmp://sjc06.contribute.live-video.net/app/"}}));
     // The list needs no client ID.
     ASSERT_EQ(SetTwitchClientId(""), 0);
     ingest.Enqueue(ScriptedAnswer::Ok(kIngests));
     EXPECT_EQ(GetTwitchIngestServerCount(&count), 0);
+}
+
+// The order Twitch means the list to be tried in: its default (automatic) server, then the
+// lowest priority first, those without a priority last, the answer's order between equals;
+// and the 32 kept are the first 32 of that order. With IngestProtocol=rtmps each server's
+// RTMPS template gives its base, and a server without one is not listed.
+TEST_F(TwitchHelix, IngestListInTwitchsOrderAndProtocol) {
+    const auto server = [](const std::string& name, const std::string& more) {
+        return R"({"_id":1,"availability":1.0,"name":")" + name +
+               R"(","url_template":"rtmp://)" + name + R"(.example/app/{stream_key}",)" + more + "}";
+    };
+    const auto secure = [](const std::string& name) {
+        return R"("url_template_secure":"rtmps://)" + name + R"(.example/app/{stream_key}")";
+    };
+    const auto list = [](const std::vector<std::string>& servers) {
+        std::string body = R"({"ingests":[)";
+        for (std::size_t i = 0; i < servers.size(); ++i) body += (i ? "," : "") + servers[i];
+        return body + "]}";
+    };
+    const std::string mixed = list({
+        server("none", secure("none") + R"(,"default":false)"),
+        server("sjc", secure("sjc") + R"(,"default":false,"priority":190)"),
+        server("ams", secure("ams") + R"(,"default":false,"priority":24)"),
+        server("plain", R"("default":false,"priority":30)"),
+        server("tyo", secure("tyo") + R"(,"default":true,"priority":201)"),
+        server("fra", secure("fra") + R"(,"priority":24,"default":false)"),
+    });
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(server("s" + std::to_string(i), R"("priority":)" + std::to_string(100 - i)));
+    many.push_back(server("auto", R"("default":true,"priority":500)"));
+    const struct {
+        const char* protocol;
+        std::string answer;
+        std::size_t count;
+        std::vector<std::string> first;  // the names the list begins with
+        const char* scheme;
+    } cases[] = {
+        {"rtmp", mixed, 6, {"tyo", "ams", "fra", "plain", "sjc", "none"}, "rtmp"},
+        {"rtmps", mixed, 5, {"tyo", "ams", "fra", "sjc", "none"}, "rtmps"},
+        {"rtmp", list(many), 32, {"auto", "s39", "s38", "s37"}, "rtmp"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelSetting("IngestProtocol", c.protocol), 0);
+        ingest.Enqueue(ScriptedAnswer::Ok(c.answer));
+        int count = 0;
+        ASSERT_EQ(GetTwitchIngestServerCount(&count), 0) << c.protocol;
+        const Ingests cached = CachedIngests();
+        ASSERT_EQ(count, static_cast<int>(c.count));
+        ASSERT_EQ(cached.size(), c.count);
+        for (std::size_t i = 0; i < c.first.size(); ++i) {
+            EXPECT_EQ(cached[i].first, c.first[i]) << c.protocol << " " << i;
+            EXPECT_EQ(cached[i].second, std::string(c.scheme) + "://" + c.first[i] + ".example/app/");
+        }
+    }
+    // The original face keeps its own order (the kraken list's last server first).
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    PointAt("TwitchApiHost", ingest);
+    ingest.Enqueue(ScriptedAnswer::Ok(mixed));
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    EXPECT_EQ(CachedIngests().front().first, "fra");
+    EXPECT_EQ(CachedIngests().back().first, "none");
 }
 
 TEST_F(TwitchHelix, StatusesOfEveryCall) {
@@ -210,7 +277,7 @@ TEST_F(TwitchHelix, StatusesOfEveryCall) {
         {403, "Forbidden", "The ID in broadcaster_id must match the user ID in the access token", ResultFailed},
         {404, "Not Found", "", ResultFailed},
         {410, "Gone", "The API has been removed", ResultFailed},
-        {429, "Too Many Requests", "", ResultFailed},
+        {429, "Too Many Requests", "", ResultRateLimited},
         {500, "Internal Server Error", "", ResultFailed},
     };
     for (const Target& t : calls) {
@@ -246,7 +313,7 @@ TEST_F(TwitchHelix, UpdateStatuses) {
         int status;
         int result;
     } cases[] = {{204, ResultOk}, {200, ResultOk}, {400, ResultFailed}, {401, ResultUnauthorized},
-                 {403, ResultFailed}, {404, ResultFailed}, {409, ResultFailed}, {429, ResultFailed}};
+                 {403, ResultFailed}, {404, ResultFailed}, {409, ResultFailed}, {429, ResultRateLimited}};
     for (const Case& c : cases) {
         patchAnswer = ScriptedAnswer::Status(c.status, c.status == 204 ? "" : ErrorBody(c.status, "E", "M"));
         EXPECT_EQ(Update("t", "Fortnite"), c.result) << c.status;
@@ -352,6 +419,21 @@ TEST_F(TwitchHelix, NoClientIdNoRequest) {
     EXPECT_EQ(StreamKey("tok\r\nX-Injected: 1"), ResultInvalidArgument);
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(keySize, sizeof key);
+}
+
+// The legacy stream-key page is gone and would carry the password in clear: today's face
+// asks nothing of it, whatever host is set, and says why; the buffer is left alone.
+TEST_F(TwitchHelix, LegacyStreamKeyPageIsNotAsked) {
+    PointAt("TwitchWebHost");
+    EXPECT_EQ(GetJustinTVStreamKey("demo", "hunter2", key, &keySize), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(keySize, sizeof key);
+    EXPECT_EQ(key[0], 'x');
+    const VendrelCallReport r = LastReport();
+    EXPECT_STREQ(r.exportName, "GetJustinTVStreamKey");
+    EXPECT_NE(std::string(r.serviceMessage).find("closed in 2014"), std::string::npos) << r.serviceMessage;
+    EXPECT_NE(std::string(r.serviceMessage).find("plain HTTP"), std::string::npos) << r.serviceMessage;
+    EXPECT_STREQ(r.host, "");
 }
 
 }  // namespace

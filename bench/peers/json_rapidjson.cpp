@@ -8,6 +8,7 @@
 #include <rapidjson/reader.h>
 
 #include "json_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::json {
 
@@ -63,7 +64,7 @@ void RapidSaxLookup(benchmark::State& state, const Document& d, bool integer) {
         rapidjson::StringStream in(d.body.c_str());
         reader.Parse(in, handler);
         out = handler.out;
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -76,7 +77,7 @@ void RapidSaxWalk(benchmark::State& state, const Document& d) {
         RapidWalk handler;
         rapidjson::StringStream in(d.body.c_str());
         reader.Parse(in, handler);
-        benchmark::DoNotOptimize(handler.bytes);
+        vendrel::bench::Keep(handler.bytes);
     }
     Bytes(state, d);
 }
@@ -97,7 +98,7 @@ void RapidDomString(benchmark::State& state, const Document& d) {
         doc.Parse(d.body.c_str(), d.body.size());
         const rapidjson::Value* v = RapidPath(doc, d.stringPath);
         out = v && v->IsString() ? v->GetString() : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -109,7 +110,7 @@ void RapidDomInteger(benchmark::State& state, const Document& d) {
         doc.Parse(d.body.c_str(), d.body.size());
         const rapidjson::Value* v = RapidPath(doc, d.integerPath);
         out = v && v->IsInt64() ? std::to_string(v->GetInt64()) : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);

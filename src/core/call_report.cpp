@@ -1,6 +1,7 @@
 #include "core/call_report.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -28,6 +29,7 @@ struct ThreadReport {
     VendrelCallReport record{};
     std::vector<SecretForm> secrets;
     std::size_t longestSecret = 0;
+    long wait = 0;
 };
 
 thread_local ThreadReport gReport;
@@ -309,11 +311,16 @@ void Begin(const char* exportName) {
     gReport.record = VendrelCallReport{};
     gReport.secrets.clear();
     gReport.longestSecret = 0;
+    gReport.wait = 0;
+    // The library's own export names: nothing to clean, and Begin runs outside the call's
+    // frame, where nothing may allocate.
     CopyCut(gReport.record.exportName, name);
 }
 
+// A step may name a value of the call (a game, a field): it is cleaned and masked as every
+// other text of the report.
 void Step(const char* step) {
-    CopyCut(gReport.record.step, step ? step : "");
+    Put(gReport.record.step, step ? step : "");
 }
 
 void Secret(std::string_view value) {
@@ -328,7 +335,10 @@ void Secret(std::string_view value) {
     }
     if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
     VendrelCallReport& r = gReport.record;
+    Remask(r.step);
+    Remask(r.method);
     Remask(r.host);
+    Remask(r.transportText);
     Remask(r.transportDetail);
     Remask(r.serviceReason);
     Remask(r.serviceMessage);
@@ -339,7 +349,7 @@ void NoteExchange(const char* method, std::string_view url, long status, int tra
               std::string_view transportText, std::string_view transportDetail) {
     RememberProxyCredentials();
     VendrelCallReport& r = gReport.record;
-    CopyCut(r.method, method ? method : "");
+    Put(r.method, method ? method : "");
     Put(r.host, UrlHost(url));
     r.httpStatus = static_cast<int>(status);
     r.transportCode = transportCode;
@@ -347,7 +357,10 @@ void NoteExchange(const char* method, std::string_view url, long status, int tra
     Put(r.transportDetail, transportDetail);
     CopyCut(r.serviceReason, "");
     CopyCut(r.serviceMessage, "");
+    gReport.wait = 0;
 }
+
+void NoteWait(long seconds) { gReport.wait = seconds > 0 ? seconds : 0; }
 
 void ServiceError(std::string_view reason, std::string_view message) {
     Put(gReport.record.serviceReason, reason);
@@ -368,6 +381,7 @@ int Finish(int result) {
         CopyCut(r.serviceReason, "");
         CopyCut(r.serviceMessage, "");
         CopyCut(r.leftBehind, "");
+        gReport.wait = 0;
     }
     gReport.secrets.clear();
     gReport.longestSecret = 0;
@@ -375,6 +389,8 @@ int Finish(int result) {
 }
 
 VendrelCallReport Copy() { return gReport.record; }
+
+long NamedWait() { return gReport.wait; }
 
 std::string_view UrlHost(std::string_view url) {
     const std::size_t scheme = url.find("://");
@@ -391,5 +407,12 @@ std::string_view UrlHost(std::string_view url) {
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
     *report = vendrel::report::Copy();
+    return ResultOk;
+}
+
+extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds) {
+    if (!seconds) return ResultInvalidArgument;
+    const long wait = vendrel::report::NamedWait();
+    *seconds = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     return ResultOk;
 }

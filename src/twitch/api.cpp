@@ -47,7 +47,11 @@ int RequireClientId() {
 
 int HelixStatusResult(const Answer& answer, bool noContentIsSuccess) {
     const int noContent = noContentIsSuccess ? ResultOk : ResultFailed;
-    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}, {204, noContent}, {401, ResultUnauthorized}},
+    return NoteRefusal(answer, MapStatus(answer,
+                                         {{200, ResultOk},
+                                          {204, noContent},
+                                          {401, ResultUnauthorized},
+                                          {429, ResultRateLimited}},
                                          ResultFailed));
 }
 

@@ -30,7 +30,8 @@ Request WithHelixHead(Request request, const char* accessToken);
 int RequireClientId();
 
 // 0 for status 200 (and 204 when `noContentIsSuccess`, the answer of an update); otherwise
-// the exchange's own code, -5 for 401, -1 for any other status, with Twitch's refusal noted.
+// the exchange's own code, -5 for 401, -18 for 429 (the rate limit spent), -1 for any other
+// status, with Twitch's refusal noted.
 int HelixStatusResult(const Answer& answer, bool noContentIsSuccess = false);
 
 }  // namespace vendrel::twitch

@@ -99,7 +99,8 @@ int WriteTokens(const Answer& answer, char* accessToken, unsigned int* accessTok
 int RequestDeviceCode(const char* clientId, const char* scopes, TwitchDeviceCode* code) {
     const Answer answer = PostToId(
         "/oauth2/device", Form().Add("client_id", clientId).Add("scopes", ScopesOrDefault(scopes)));
-    if (const int failed = twitch::NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultFailed))) {
+    if (const int failed = twitch::NoteRefusal(
+            answer, MapStatus(answer, {{200, ResultOk}, {429, ResultRateLimited}}, ResultFailed))) {
         return failed;
     }
     const auto deviceCode = StringAfterKey(answer, "device_code");
@@ -185,7 +186,11 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
         form.Add("grant_type", "refresh_token").Add("refresh_token", refreshToken);
         const Answer answer = PostToId("/oauth2/token", form);
         if (const int failed = twitch::NoteRefusal(
-                answer, MapStatus(answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                answer, MapStatus(answer,
+                                  {{200, ResultOk},
+                                   {400, ResultUnauthorized},
+                                   {401, ResultUnauthorized},
+                                   {429, ResultRateLimited}},
                                   ResultFailed))) {
             return failed;
         }
@@ -207,7 +212,8 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
             Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
                 .Header(std::string("Authorization: OAuth ") + accessToken));
         if (const int failed = twitch::NoteRefusal(
-                answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed))) {
+                answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}, {429, ResultRateLimited}},
+                                  ResultFailed))) {
             return failed;
         }
         const auto id = StringAfterKey(answer, "user_id");

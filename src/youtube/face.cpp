@@ -11,13 +11,15 @@ namespace {
 constexpr Face kOriginal{
     &original::BroadcastInsertBody, &original::SetBroadcastInfo, &original::GoLiveNow,
     &original::FindStream,          &original::StreamInsert,     &original::StreamUpdateBody,
-    &original::WriteVideoInfo,
+    &original::WriteVideoInfo,      &original::AfterBroadcastDelete, &original::RtmpIngestKeys,
+    &original::StreamHealth,
 };
 
 constexpr Face kCurrent{
     &current::BroadcastInsertBody, &current::SetBroadcastInfo, &current::GoLiveNow,
     &current::FindStream,          &current::StreamInsert,     &current::StreamUpdateBody,
-    &current::WriteVideoInfo,
+    &current::WriteVideoInfo,      &current::AfterBroadcastDelete, &current::IngestKeysOfSetting,
+    &current::StreamHealth,
 };
 
 }  // namespace

@@ -28,6 +28,12 @@ struct Face {
     std::string (*streamUpdateBody)(const char* streamId, const char* format);
     // The video metadata write (title, category, tags), also the last step of the chains.
     int (*writeVideoInfo)(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+    // DeleteYoutubeBroadcastEvent once the broadcast is gone: what becomes of its stream.
+    int (*afterBroadcastDelete)(const char* accessToken, const char* broadcastId, const char* streamId);
+    // The ingest addresses that a listed stream gives the host's stream record.
+    IngestKeys (*ingestKeys)();
+    // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
+    int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };
 
 // The face of this call, by the ServiceApi setting.

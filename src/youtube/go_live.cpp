@@ -9,6 +9,7 @@
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -110,6 +111,8 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const char* streamId) {
     return ReportedCall("DeleteYoutubeBroadcastEvent", [&]() -> int {
         if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
+        const Face& face = FaceOfCall();
+        report::Step("broadcast delete");
         const Answer answer = Exchange(WithWriteHead(
             Request::Custom(Method::Delete,
                             ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
@@ -121,13 +124,7 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                          ResultFailed)) {
             return NoteRefusal(answer, failed);
         }
-        // With the broadcast gone, its stream goes too; how the service takes that is not
-        // reported, a failure of our own is.
-        const Answer streamDeleted = Exchange(WithWriteHead(
-            Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
-                            {}),
-            accessToken));
-        return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
+        return face.afterBroadcastDelete(accessToken, broadcastId, streamId);
     });
 }
 

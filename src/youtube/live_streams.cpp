@@ -33,7 +33,7 @@ CdnResolution CdnResolutionOf(std::string_view format) {
 }
 
 int PostStream(const char* accessToken, const char* pathAndQuery, const std::string& body,
-               YoutubeStreamInfo& stream, StreamIdField& id) {
+               const IngestKeys& keys, YoutubeStreamInfo& stream, StreamIdField& id) {
     const Answer answer = Exchange(
         WithWriteHead(Request::Post(ApiUrl(pathAndQuery), body).Timeout(0), accessToken));
     if (const int failed = ApiStatusResult(answer)) return failed;
@@ -42,14 +42,14 @@ int PostStream(const char* accessToken, const char* pathAndQuery, const std::str
     CopyCut(id, "");
     if (JsonStringAfterKey(answer.body(), "id", value) == JsonResult::Found) CopyWhole(id, value);
     CopyCut(stream.ingestionAddress, "");
-    if (JsonStringAfterKey(answer.body(), "ingestionAddress", value) == JsonResult::Found) {
+    if (JsonStringAfterKey(answer.body(), keys.address, value) == JsonResult::Found) {
         CopyWhole(stream.ingestionAddress, value);
         CopyCut(stream.streamName, "");
         if (JsonStringAfterKey(answer.body(), "streamName", value) == JsonResult::Found) {
             report::Secret(value);  // the stream's key
             CopyWhole(stream.streamName, value);
             CopyCut(stream.backupIngestionAddress, "");
-            if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == JsonResult::Found) {
+            if (JsonStringAfterKey(answer.body(), keys.backup, value) == JsonResult::Found) {
                 CopyWhole(stream.backupIngestionAddress, value);
             }
         }
@@ -81,11 +81,12 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
             ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
         if (const int failed = ApiStatusResult(answer)) return failed;
         // A field whose key is absent keeps what the caller had in it.
+        const IngestKeys keys = FaceOfCall().ingestKeys();
         const KeyedField fields[] = {
             Keyed("format", streamInfo->format),
             Keyed("streamName", streamInfo->streamName),
-            Keyed("ingestionAddress", streamInfo->ingestionAddress),
-            Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
+            Keyed(keys.address, streamInfo->ingestionAddress),
+            Keyed(keys.backup, streamInfo->backupIngestionAddress),
         };
         std::string value;
         for (const KeyedField& f : fields) {
@@ -97,6 +98,16 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
         const bool usable = !FieldText(streamInfo->streamName).empty() &&
                             !FieldText(streamInfo->ingestionAddress).empty();
         return usable ? ResultOk : ResultValueMissing;
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health) {
+    return ReportedCall("GetYoutubeStreamHealth", [&]() -> int {
+        if (!client || !accessToken || !streamId || !health) return ResultInvalidArgument;
+        return FaceOfCall().streamHealth(accessToken, streamId, *health);
     });
 }
 

@@ -15,5 +15,8 @@ int FindStream(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStrea
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
 std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
+IngestKeys RtmpIngestKeys();
+int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 }  // namespace vendrel::youtube::original
