@@ -71,7 +71,8 @@ void RegisterAll() {
     Register("integer_after_key", "vendrel", OursInteger);
     Register("walk_strings", "vendrel", OursWalk);
 #ifdef VENDREL_BENCH_RAPIDJSON
-    RegisterRapidjson();
+    RegisterRapidjsonSse2();
+    RegisterRapidjsonSse42();
 #endif
 #ifdef VENDREL_BENCH_NLOHMANN
     RegisterNlohmann();

@@ -62,7 +62,7 @@ struct Tokens {
     int expiresIn;
 };
 Tokens PollTokens(const YoutubeOauth2Client& client, const char* code) {
-    char access[256], refresh[256];
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY], refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY];
     unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
     int expiresIn = 0;
     const int result = GetYoutubeAccessToken(&client, code, access, &accessSize, &expiresIn, refresh, &refreshSize);

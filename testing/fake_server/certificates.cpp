@@ -2,6 +2,7 @@
 
 #include "fake_server/net.hpp"
 
+#include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -24,8 +25,11 @@ struct Issued {
     X509* cert = nullptr;
 };
 
-// One RSA key serves every certificate of the program: generating a key is what makes
-// start-up slow, and trust is decided by names, identifiers and signatures, not by the keys.
+// One RSA key serves every server certificate of the program: generating an RSA key is what
+// makes start-up slow. Each CA has a P-256 key of its own (made in a moment): with one key
+// everywhere every subject key identifier (a hash of the key) would be the same, and a
+// verifier that looks an issuer up by the authority key identifier (Schannel under Wine
+// does) finds the wrong one and refuses the chain.
 EVP_PKEY* SharedKey() {
     static EVP_PKEY* shared = [] {
         EVP_PKEY* key = EVP_RSA_gen(2048);
@@ -55,7 +59,8 @@ Issued Make(Role role, const char* commonName, const Issued* issuer, long serial
             const char* altNames = "DNS:localhost,IP:127.0.0.1", long notBefore = -3600,
             long notAfter = 3600L * 24 * 30) {
     Issued out;
-    out.key = SharedKey();
+    out.key = role == Role::Server ? SharedKey() : EVP_EC_gen("P-256");
+    if (!out.key) throw std::runtime_error("key generation failed");
     out.cert = X509_new();
     X509_set_version(out.cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial);

@@ -261,6 +261,16 @@ static int set_setting(const char* name, const char* value) {
     return rc == 0;
 }
 
+/* What the last call's report says of its transport, after a refused HTTPS exchange. */
+static void print_transport_report(void) {
+    VendrelCallReport report;
+    if (!AVAILABLE(GetVendrelLastCallReport)) return;
+    memset(&report, 0, sizeof report);
+    if (FN(GetVendrelLastCallReport)(&report) != 0 || report.transportCode == 0) return;
+    printf("    report: transport %d (%s): %s\n", report.transportCode, report.transportText,
+           report.transportDetail);
+}
+
 static void https_exchange(const char* trusted, const char* untrusted, const char* caFile) {
     char verdict[16];
     int size = -1, rc, ok;
@@ -275,6 +285,7 @@ static void https_exchange(const char* trusted, const char* untrusted, const cha
     memset(verdict, 0, sizeof verdict);
     rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
     printf("  GetHITBOXCheckAccessToken = %d, verdict \"%s\", size %d\n", rc, verdict, size);
+    print_transport_report();
     step_result("HTTPS exchange, CA bundle from CaBundle", ok && rc == 0 && strcmp(verdict, "true") == 0 && size == 4);
 
     /* The same request to a server whose certificate the bundle does not vouch for. */
@@ -330,6 +341,7 @@ static const char* store_try(const char* host, int* rc) {
     memset(verdict, 0, sizeof verdict);
     set_setting("HitboxApiHost", host);
     *rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
+    print_transport_report();
     return store_verdict(*rc, verdict);
 }
 

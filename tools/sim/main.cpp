@@ -97,10 +97,8 @@ constexpr char kUsage[] =
     "\n"
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
-    "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,
-"
-    "  POST /encoder/start|stop,
-"
+    "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,\n"
+    "  POST /encoder/start|stop,\n"
     "  GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
