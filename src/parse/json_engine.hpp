@@ -476,6 +476,16 @@ struct Step {
 
 inline constexpr int kStopped = -1;
 
+// The transitions Run takes without the table, as the table has them.
+static_assert(kTransitions.next[static_cast<int>(S::MemberColon)][Colon] == Target(S::ValueStart));
+static_assert(kTransitions.next[static_cast<int>(S::InString)][Quote] == StringEnd);
+static_assert(kTransitions.next[static_cast<int>(S::ObjectStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::MemberKey)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ValueStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ArrayStart)][Quote] == Target(S::InString));
+static_assert(S::ObjectStart < S::MemberKey && S::MemberKey < S::MemberColon &&
+              S::MemberColon < S::ValueStart && S::ValueStart < S::ArrayStart);
+
 // Takes `count` bytes and shows every byte that goes through the machine to `onStep`,
 // which returns true to stop (Run then returns kStopped). Returns the first error (the
 // state as it was before the failing byte, `failedAt` its index) or JsonErrorNone.
@@ -506,9 +516,34 @@ inline int Run(JsonTokenizer& t, const char* bytes, std::size_t count, std::size
                     continue;
                 }
             }
-        } else if (KeepsStateOnWhiteSpace(before) && IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
-            i += WhiteSpaceRun(bytes + i, count - i);
-            if (i == count) return JsonErrorNone;
+            // The usual end of the run: the closing quote, as the table's StringEnd takes it.
+            if (bytes[i] == '"') {
+                const std::uint32_t length = t.textLength;
+                TakeAction(t, StringEnd);
+                if (onStep(Step{before, t.state, length, i})) return kStopped;
+                ++i;
+                continue;
+            }
+        } else if (KeepsStateOnWhiteSpace(before)) {
+            if (IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
+                i += WhiteSpaceRun(bytes + i, count - i);
+                if (i == count) return JsonErrorNone;
+            }
+            // The two bytes that follow most keys and begin most strings, as the table takes
+            // them (checked below), without looking them up.
+            const char byte = bytes[i];
+            const S after = byte == ':' && t.state == S::MemberColon ? S::ValueStart
+                            : byte == '"' && t.state >= S::ObjectStart && t.state != S::MemberColon
+                                ? S::InString
+                                : t.state;
+            if (after != t.state) {
+                const std::uint32_t length = t.textLength;
+                const S from = t.state;
+                t.state = after;
+                if (onStep(Step{from, after, length, i})) return kStopped;
+                ++i;
+                continue;
+            }
         }
         const std::uint32_t length = t.textLength;
         if (int error = StepByte(t, static_cast<unsigned char>(bytes[i]))) {

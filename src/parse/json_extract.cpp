@@ -53,9 +53,14 @@ std::string_view CompletedText(JsonTokenizer& t, const Step& step) {
 // comes from a C string and holds no zero byte, so the text before the string's first zero
 // equals it when the string begins with the key and ends there or goes on with a zero.
 bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
-    const bool equal = step.textLength >= key.size() &&
-                       std::memcmp(t.text, key.data(), key.size()) == 0 &&
-                       (step.textLength == key.size() || t.text[key.size()] == '\0');
+    bool equal;
+    if (key.empty()) {
+        equal = step.textLength == 0 || t.text[0] == '\0';
+    } else {
+        equal = step.textLength >= key.size() && t.text[0] == key[0] &&
+                std::memcmp(t.text, key.data(), key.size()) == 0 &&
+                (step.textLength == key.size() || t.text[key.size()] == '\0');
+    }
     JsonTokenizerClearText(t);
     return equal;
 }
