@@ -205,15 +205,16 @@ typedef enum ResultCode {
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
-    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
-        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
-        the project's daily units spent, from "rateLimitExceeded" and the like, too many
-        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
-        named, if it named one. Retry later, not at once. */
+    /** The service refused the request for its rate or quota: HTTP 429, or Google's quota
+        and rate refusals, where a function lists this code (the report's serviceReason tells
+        "quotaExceeded", the project's daily units spent, from "rateLimitExceeded" and the
+        like, too many requests in a short time). GetVendrelLastCallRetryAfter gives the
+        wait the service named, if it named one. Retry later, not at once. */
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
-        at youtube.com/features; signing in again does not help. */
+        at youtube.com/features; signing in again does not help. CheckYoutubeAccessTokenValid
+        cannot tell it (a token of such a channel passes); the live calls give it. */
     ResultStreamingNotEnabled = -19  /* the channel cannot stream live */
 } ResultCode;
 
@@ -286,6 +287,13 @@ typedef struct YoutubeDeviceCode {
     /** Seconds to wait between polls (0 when the answer names none). */
     int interval;           /* seconds between polls */
 } YoutubeDeviceCode;
+
+/** Capacities that always hold a Google access token and a Google refresh token with their
+    terminating zero: Google issues access tokens of up to 2048 bytes and refresh tokens of
+    up to 512 (https://developers.google.com/identity/protocols/oauth2, "Token size").
+    GetYoutubeAccessToken refuses less in `current`. */
+#define VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY 2049
+#define VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY 513
 
 /**
  * @brief Answer of a Twitch device-code request (SendTwitchDeviceCodeRequest); the layout
@@ -385,6 +393,19 @@ typedef struct YoutubeStreamInfo {
 } YoutubeStreamInfo;
 
 /**
+ * @brief A live stream's health as YouTube reports it (GetYoutubeStreamHealth).
+ */
+typedef struct YoutubeStreamHealth {
+    /** status.streamStatus: "active", "created", "error", "inactive" or "ready". */
+    char streamStatus[16];
+    /** status.healthStatus.status: "good", "ok", "bad", "noData" or "revoked". */
+    char healthStatus[16];
+    /** The reasons of status.healthStatus.configurationIssues, separated by ";" (those that
+     *  fit whole; empty when there are none). */
+    char issues[512];
+} YoutubeStreamHealth;
+
+/**
  * @brief A video's metadata.
  */
 typedef struct YoutubeVideoInfo {
@@ -464,7 +485,8 @@ typedef struct CdnRecommendationList {
  *        it failed; read with GetVendrelLastCallReport.
  *
  * Texts are zero-terminated and cut to fit their fields; a text that does not apply is
- * empty; control characters (bytes below 0x20, and 0x7F) are written as blanks. The report
+ * empty; in every text field (step included) control characters (bytes below 0x20, and
+ * 0x7F) are written as blanks. The report
  * never holds a token, password, code, key, client secret, ticket or the proxy's user and
  * password, nor the path or query of a request (which carry them): values of the call that
  * are secret are masked as "***" wherever a service's or libcurl's text repeats them, as
@@ -475,11 +497,21 @@ typedef struct CdnRecommendationList {
  * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
  *
  * The exports that write a report are every export except GetVendrelLastCallReport,
- * VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
- * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and
+ * the releases FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
  * ClosePingService: a host can free a failed call's list first and read why it failed after.
  * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
  * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
+ *
+ * serviceReason and serviceMessage hold one of two things. When a service refused, its own
+ * reason and message, read from the answer of the last exchange (httpStatus is that answer's
+ * status). When the library itself refused the call (a setting's rule, a value it will not
+ * send, a buffer too small to ask with, an export the ServiceApi mode does not have),
+ * serviceReason is empty and serviceMessage says why in the library's words; step names
+ * the check when there is more than one. Every export follows this rule.
+ *
+ * The wait a refusing service named (Retry-After, Twitch's Ratelimit-Reset) is read apart
+ * from the record, with GetVendrelLastCallRetryAfter.
  */
 typedef struct VendrelCallReport {
     char exportName[64];       /**< The export called, e.g. "CreateStreamNow". */
@@ -495,8 +527,8 @@ typedef struct VendrelCallReport {
         acted on it (look before writing again). A read may be sent again on a new
         connection. */
     char transportDetail[256];
-    char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition". */
-    char serviceMessage[512];  /**< The service's own error message. */
+    char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition"; empty when the library refused. */
+    char serviceMessage[512];  /**< The service's own error message, or why the library refused the call. */
     char leftBehind[256];      /**< What a failed chain made and left, e.g. a new broadcast's ID. */
     int result;                /**< The result code the call returned. */
 } VendrelCallReport;
@@ -710,6 +742,23 @@ VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, i
  * @retval ResultInvalidArgument @p report is null.
  */
 VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report);
+
+/**
+ * @brief How long the service asked the calling thread's last call to wait before asking
+ *        again.
+ * @ingroup vendrel_library
+ *
+ * Read from the last answer of the last export call on this thread (as the call report is):
+ * its Retry-After header, in seconds or as an HTTP date (YouTube, Google), on a refusal
+ * (HTTP status 400 and above); or, on HTTP 429, Twitch's Ratelimit-Reset (a Unix time),
+ * counted from now. 0 when that answer named no wait, named one already past, or the call
+ * succeeded. At most 604800 (a week). Most useful after ResultRateLimited.
+ *
+ * @param[out] seconds  Receives the wait in seconds.
+ * @retval ResultOk              *seconds written.
+ * @retval ResultInvalidArgument @p seconds is null.
+ */
+VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
 
 /* ------------------------------------------------------------------------------------ */
 /* Twitch                                                                               */
@@ -1092,8 +1141,9 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  *                                 between polls.
  * @retval ResultPending           the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied (both or neither) and *expiresIn written.
- * @retval ResultValueMissing      Twitch refuses the device code at 400 (expired, denied,
- *                                 unknown): start the sign-in again; its message is in the
+ * @retval ResultValueMissing      denied or expired: ask the user to sign in again (Twitch
+ *                                 refuses the device code at 400: expired, denied, unknown,
+ *                                 as GetYoutubeAccessToken gives it); its message is in the
  *                                 call report. Also: a 200 answer that lacks either token
  *                                 (neither is copied).
  * @retval ResultFailed            another refusal (another status).
@@ -1320,7 +1370,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
  * @retval ResultOk                the answer gave a verdict.
  * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer without
  *                                 the broadcaster flag.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
@@ -1398,7 +1449,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
  * @retval ResultOk                copied; *userNameSize holds its length.
  * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or authToken is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401, or an answer that names no user.
@@ -1477,7 +1529,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
  * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or channel is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401 or 403.
@@ -1658,7 +1711,8 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
  *                      readable answer).
  * @retval ResultOk                at least one channel.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or no
@@ -1683,7 +1737,8 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @param[in,out] channelUrlNameSize  Capacity of channelUrlName. Buffer form: needed on
  *                                    shortfall; the buffer is also emptied then.
  * @retval ResultOk                copied.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, no channel
@@ -1848,8 +1903,8 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
  *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
  *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
  *   report saying why; `original` still sends it.
- * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
- *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ * - Settings read: `current` GoogleOAuthHost (sign-in, token check, revocation) and
+ *   GoogleApisHost (scopes, user information); `original` GoogleAccountsHost, GoogleApisHost and
  *   DeviceGrantType. A host that points these at a test server must point those of the mode
  *   it runs in, or the calls reach Google's production hosts.
  */
@@ -1919,6 +1974,20 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * is copied before the refresh token is looked at. A missing token counts as empty:
  * ResultBufferTooSmall (needing 1) when its buffer has no room at all.
  *
+ * Google hands out the tokens once: in `current` capacities below
+ * VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY and VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY are refused
+ * with ResultBufferTooSmall before any request (each short size receives its constant), so
+ * that an approved sign-in is never lost to a small buffer.
+ *
+ * How a poll ends in `current` (Google's errors of the device flow,
+ * https://developers.google.com/identity/protocols/oauth2/limited-input-device):
+ * "authorization_pending" ResultPending, "slow_down" ResultSlowDown (at the statuses Google
+ * sends them with); "access_denied", "expired_token" or "invalid_grant" ResultValueMissing:
+ * the sign-in was denied or has expired, ask the user to sign in again (as
+ * GetTwitchDeviceAccessToken); HTTP 429 ResultRateLimited; another status ResultFailed. In
+ * `original` any status other than 200 that names neither pending nor slow-down is
+ * ResultFailed.
+ *
  * @param[in] client                The host's OAuth client (ID, secret, flow kind).
  * @param[in] code                  The device code, or the authorization code.
  * @param[out] accessToken          Receives the access token.
@@ -1930,15 +1999,19 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * @retval ResultSlowDown          device flow: polled too often; wait longer between polls.
  * @retval ResultPending           device flow: the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied and *expiresIn written.
- * @retval ResultFailed            an HTTP status other than 200.
+ * @retval ResultFailed            an HTTP status other than 200 that the rules above do not
+ *                                 name.
  * @retval ResultInvalidArgument   a null pointer; in `current`, the out-of-band code grant
  *                                 (flowKind other than 0 and 4), with no request sent.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the answer names another error (a denied or expired sign-in
- *                                 among them), or lacks a token.
+ * @retval ResultValueMissing      denied or expired: ask the user to sign in again (another
+ *                                 error at HTTP 200, and in `current` the errors above); or
+ *                                 the answer lacks a token.
  * @retval ResultBufferTooSmall    a token does not fit (for the refresh token, the access
- *                                 token has been copied already).
+ *                                 token has been copied already); in `current` also a
+ *                                 capacity below its constant, with no request sent.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1961,13 +2034,17 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
  * @param[in,out] expiresIn        Receives the lifetime in seconds; left as it was when the
  *                                 answer names none.
  * @retval ResultOk                copied.
- * @retval ResultFailed            an HTTP status other than 200 (a revoked refresh token among
- *                                 the causes).
+ * @retval ResultFailed            an HTTP status other than 200 (in `original` a revoked
+ *                                 refresh token among the causes).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries no access token.
+ * @retval ResultUnauthorized      `current`: Google refuses the refresh token ("invalid_grant":
+ *                                 revoked, expired or unknown): sign in again, as with
+ *                                 RefreshTwitchAccessToken.
  * @retval ResultBufferTooSmall    the token does not fit; *accessTokenSize receives n + 1.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1979,26 +2056,71 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                                                        int* expiresIn);
 
 /**
- * @brief Whether the YouTube API accepts an access token.
+ * @brief Whether an access token is still good for the account's YouTube channel.
  * @ingroup vendrel_youtube_account
  *
- * One read of the account's broadcasts, whose status alone decides.
+ * `current` (0 YouTube quota units): POST https://GoogleOAuthHost/tokeninfo with the form
+ * access_token=TOKEN (Google's token information endpoint,
+ * https://developers.google.com/identity/protocols/oauth2; the token goes in the body, not
+ * in the URL). It tells whether Google accepts the token (not expired, not revoked) and
+ * whether it was granted a scope that manages YouTube (.../auth/youtube or
+ * .../auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
+ * stream live: a channel without live streaming enabled passes the check, and the live calls
+ * then give ResultStreamingNotEnabled.
+ *
+ * `original`: GET https://GoogleApisHost/youtube/v3/liveBroadcasts?part=id&mine=true (1
+ * YouTube unit) with the token as a bearer credential; the status alone decides, and any
+ * status other than 200, 401 and 403 gives ResultOk with *valid 0.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
- * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
- * @param[out] valid       Receives 1 for HTTP 200, else 0 (written whenever an answer came).
- * @retval ResultOk                an answer other than 401 and 403 came; *valid tells.
- * @retval ResultInvalidArgument   a null pointer.
+ * @param[in] accessToken  The account's OAuth access token.
+ * @param[out] valid       Receives 1 when the token is good, else 0 (written whenever an
+ *                         answer came).
+ * @retval ResultOk                `current`: the token is good (*valid 1); `original`: an
+ *                                 answer other than 401 and 403 came, *valid tells.
+ * @retval ResultFailed            `current`: an unexpected HTTP status (*valid 0).
+ * @retval ResultInvalidArgument   a null pointer; `original`: a token with a line break.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultUnauthorized      HTTP 401 (*valid is 0).
- * @retval ResultForbidden         HTTP 403 (*valid is 0).
+ * @retval ResultValueMissing      `current`: a token information answer without its scopes.
+ * @retval ResultUnauthorized      the token is not accepted (`current`: HTTP 400 or 401, an
+ *                                 unknown, expired or revoked token; `original`: HTTP 401);
+ *                                 *valid is 0. Refresh it or sign in again.
+ * @retval ResultForbidden         `current`: the token lacks a YouTube scope; `original`:
+ *                                 HTTP 403. *valid is 0.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
  */
 VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
                                                           const char* accessToken, int* valid);
+
+/**
+ * @brief Signs the user out: revokes an access or refresh token, and with it the grant.
+ * @ingroup vendrel_youtube_account
+ *
+ * `current` only: POST https://GoogleOAuthHost/revoke with the form token=TOKEN
+ * (https://developers.google.com/identity/protocols/oauth2/limited-input-device,
+ * "Token revocation"). Revoking either token of a sign-in ends both. The host forgets the
+ * tokens it stored whatever the result. In `original` the call gives ResultInvalidArgument
+ * before any request, the report saying why.
+ *
+ * @param[in] token  The access token or the refresh token.
+ * @retval ResultOk                Google revoked the token.
+ * @retval ResultFailed            an unexpected HTTP status.
+ * @retval ResultInvalidArgument   a null or empty token, or ServiceApi `original`; no request
+ *                                 is sent.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      Google does not know the token (HTTP 400 or 401: already
+ *                                 revoked or expired); nothing is left to revoke.
+ * @retval ResultRateLimited       HTTP 429 (see GetVendrelLastCallRetryAfter).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL RevokeYoutubeToken(const char* token);
 
 /**
  * @brief Display name and e-mail address of the Google account.
@@ -2199,6 +2321,38 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo);
+
+/**
+ * @brief A live stream's status and health: what an encoder shows its user while it pushes.
+ * @ingroup vendrel_youtube_live
+ *
+ * `current` only. One request, 1 quota unit: GET liveStreams?part=status&id=streamId
+ * (https://developers.google.com/youtube/v3/live/docs/liveStreams#status). The record is
+ * cleared first; each text is cut to its field, and the issues keep the reasons that fit whole.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId     The stream's ID.
+ * @param[out] health      Receives the stream's status, health and configuration issues.
+ * @retval ResultOk                written.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or an answer that
+ *                                 is not a whole JSON list.
+ * @retval ResultInvalidArgument   a null pointer; in `original`, before any request (the call
+ *                                 report says why).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      no such stream, or one without a status.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health);
 
 /**
  * @brief Sets a live stream's video format (and its title to the format's stream title).
@@ -2805,6 +2959,10 @@ VENDREL_CHECK_FIELD(YoutubeStreamInfo, format, 0);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, ingestionAddress, 10);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, streamName, 1034);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, backupIngestionAddress, 2058);
+VENDREL_CHECK_SIZE(YoutubeStreamHealth, 544);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, streamStatus, 0);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, healthStatus, 16);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, issues, 32);
 
 VENDREL_CHECK_SIZE(YoutubeVideoInfo, 522);
 VENDREL_CHECK_FIELD(YoutubeVideoInfo, title, 0);

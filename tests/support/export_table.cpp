@@ -6,6 +6,7 @@
 #include <cstring>
 #include <regex>
 
+
 namespace vendrel::test {
 
 namespace {
@@ -207,6 +208,11 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetVendrelLastCallReport", Family::Library,
          {ResultOk, ResultInvalidArgument}, false,
          {{"", {}, 1, [](Args& a) { return GetVendrelLastCallReport(a.Record<VendrelCallReport>(0)); }}},
+         nullptr,
+         nullptr, kMakesNoTransfer},
+        {"GetVendrelLastCallRetryAfter", Family::Library,
+         {ResultOk, ResultInvalidArgument}, false,
+         {{"", {}, 1, [](Args& a) { return GetVendrelLastCallRetryAfter(a.Record<int>(0)); }}},
          nullptr,
          nullptr, kMakesNoTransfer},
 
@@ -777,7 +783,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeAccessToken", Family::Youtube,
-         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"code", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 7, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -798,7 +804,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable, false, true},
         {"RefreshYoutubeAccessToken", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"refreshToken", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 5, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -817,7 +823,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckYoutubeAccessTokenValid", Family::Youtube,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultRateLimited, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return CheckYoutubeAccessTokenValid(Client(a, 1), a.T(0), a.Record<int>(2));
          }}},
@@ -827,6 +833,14 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{Measured([&] { return CheckYoutubeAccessTokenValid(&client, "ya29.token", &valid); }), std::to_string(valid)};
          },
          nullptr, ResultClientUnavailable},
+        {"RevokeYoutubeToken", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"token", P::Form}}, 1, [](Args& a) { return RevokeYoutubeToken(a.T(0)); }}},
+         [] {
+             SpeakCurrentApi();
+             return Outcome{Measured([&] { return RevokeYoutubeToken("ya29.token"); }), ""};
+         },
+         nullptr, ResultClientUnavailable, false, false, nullptr, true},
         {"GetYoutubeUserInfo", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 5, [](Args& a) {
@@ -935,6 +949,31 @@ const std::vector<ExportRow>& ExportTable() {
              std::strcpy(stream.format, "old");
              const int code = Measured([&] { return GetYoutubeStreamInfo(&client, "ya29.token", "s1", &stream); });
              return Outcome{code, Stream(stream)};
+         },
+         nullptr, ResultClientUnavailable},
+        {"GetYoutubeStreamHealth", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {{"", {{"accessToken", P::Header}, {"streamId", P::Url}}, 4, [](Args& a) {
+             // A call of today's API only: the harnesses' cases run it in the current face,
+             // the mode restored after (the report taken around the export's own call).
+             char mode[32] = "";
+             unsigned size = sizeof mode;
+             GetVendrelSetting("ServiceApi", mode, &size);
+             SetVendrelSetting("ServiceApi", "current");
+             const int code = Measured([&] {
+                 return GetYoutubeStreamHealth(Client(a, 2), a.T(0), a.T(1), a.Record<YoutubeStreamHealth>(3));
+             });
+             SetVendrelSetting("ServiceApi", mode);
+             return code;
+         }}},
+         [] {
+             SpeakCurrentApi();
+             const YoutubeOauth2Client client = Client();
+             YoutubeStreamHealth health{};
+             const int code = Measured([&] { return GetYoutubeStreamHealth(&client, "ya29.token", "s1", &health); });
+             Texts t;
+             t << health.streamStatus << health.healthStatus << health.issues;
+             return Outcome{code, t.text};
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeStreamInfo", Family::Youtube,

@@ -156,6 +156,13 @@ inline fake::ScriptedAnswer SuccessAnswer(const fake::ReceivedRequest& request) 
         return fake::ScriptedAnswer::Ok("{\"device_code\":\"dc-1\",\"user_code\":\"UC-1\",\"verification_url\":"
                                   "\"https:\\/\\/www.google.com\\/device\",\"expires_in\":1800,\"interval\":5}");
     }
+    // Google's revocation and token information endpoints (GoogleOAuthHost)
+    if (key == "POST /revoke") return fake::ScriptedAnswer::Ok("");
+    if (key == "POST /tokeninfo") {
+        return fake::ScriptedAnswer::Ok("{\"azp\":\"google-client\",\"aud\":\"google-client\",\"scope\":"
+                                        "\"https://www.googleapis.com/auth/youtube\",\"exp\":\"1893456000\","
+                                        "\"expires_in\":3599,\"access_type\":\"offline\"}");
+    }
     if (key == "POST /o/oauth2/token") {
         return fake::ScriptedAnswer::Ok("{\"access_token\":\"ya29.token\",\"expires_in\":3599,"
                                   "\"refresh_token\":\"1//refresh\",\"token_type\":\"Bearer\"}");
