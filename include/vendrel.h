@@ -844,8 +844,9 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
- * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
- *                                 (the call report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait the
+ *                                 time its Ratelimit-Reset names (GetVendrelLastCallRetryAfter;
+ *                                 the report's serviceMessage says it too), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results, @ref vendrel_threads
@@ -896,8 +897,9 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* nam
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries no stream key (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
- * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
- *                                 (the call report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait the
+ *                                 time its Ratelimit-Reset names (GetVendrelLastCallRetryAfter;
+ *                                 the report's serviceMessage says it too), then try again.
  * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -934,8 +936,9 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries none of the three (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
- * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
- *                                 (the call report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait the
+ *                                 time its Ratelimit-Reset names (GetVendrelLastCallRetryAfter;
+ *                                 the report's serviceMessage says it too), then try again.
  * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -975,8 +978,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
- * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
- *                                 (the call report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait the
+ *                                 time its Ratelimit-Reset names (GetVendrelLastCallRetryAfter;
+ *                                 the report's serviceMessage says it too), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  *
@@ -1010,8 +1014,9 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
  * @retval ResultBufferTooSmall    a category's ID does not fit its field; nothing written.
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1040,8 +1045,9 @@ VENDREL_API int VENDREL_CALL SearchTwitchCategories(const char* accessToken, con
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
  * @retval ResultBufferTooSmall    the start time does not fit its field; nothing written.
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1103,8 +1109,9 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  *                                 time-out).
  * @retval ResultFailed            an HTTP status other than 200 and 429 (an unknown client
  *                                 among the causes; Twitch's message in the call report).
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultValueMissing      the answer lacks a device code or user code.
  * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -1188,8 +1195,9 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
  *                                 is sent), or a token longer than its capacity.
  * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultValueMissing      the answer lacks a token; neither is copied.
@@ -1223,8 +1231,9 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @retval ResultOk                valid; every value copied (the login "" when the answer
  *                                 names none).
  * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
@@ -1256,8 +1265,9 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
  *                                 call report.
  * @retval ResultFailed            another status: 404 when Twitch knows no such client ("client
  *                                 does not exist" in the call report).
- * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
- *                                 report says how long Twitch asks), then try again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait the time its
+ *                                 Ratelimit-Reset names (GetVendrelLastCallRetryAfter; the
+ *                                 report's serviceMessage says it too), then try again.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.

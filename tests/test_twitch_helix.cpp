@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -616,6 +617,41 @@ TEST_F(TwitchHelix, TokenWithALineBreakIsNamed) {
         EXPECT_EQ(std::string(r.serviceMessage).find("cfabdeg"), std::string::npos);
     }
     EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A spent rate limit (https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits): 429 with
+// Ratelimit-Reset, the Unix time the bucket fills again. The call gives -18 and both the
+// report and GetVendrelLastCallRetryAfter carry the wait.
+TEST_F(TwitchHelix, SpentRateLimitNamesTheWait) {
+    ScriptedAnswer spent = ScriptedAnswer::Status(429, ErrorBody(429, "Too Many Requests", ""));
+    const long reset = static_cast<long>(std::time(nullptr)) + 30;
+    spent.headers = {"Ratelimit-Limit: 800", "Ratelimit-Remaining: 0", "Ratelimit-Reset: " + std::to_string(reset)};
+    server.SetHandler([&](const ReceivedRequest&) { return spent; });
+    ingest.SetHandler([&](const ReceivedRequest&) { return spent; });
+    TwitchStreamStatus stream;
+    int count = 0;
+    const std::vector<std::function<int()>> calls = {
+        [&] { return StreamKey(); },
+        [&] { return GetTwitchStreamStatus("t", "twitchdev", &stream); },
+        [&] { return GetTwitchIngestServerCount(&count); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), ResultRateLimited) << i;
+        const VendrelCallReport r = LastReport();
+        int seconds = 0;
+        ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), 0);
+        EXPECT_GE(seconds, 28) << i;
+        EXPECT_LE(seconds, 30) << i;
+        EXPECT_NE(std::string(r.serviceMessage).find("Too Many Requests; Twitch asks to wait"), std::string::npos)
+            << r.serviceMessage;
+    }
+    // Without the header the code stays; no wait is made up.
+    spent.headers.clear();
+    EXPECT_EQ(StreamKey(), ResultRateLimited);
+    int seconds = -1;
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), 0);
+    EXPECT_EQ(seconds, 0);
+    EXPECT_STREQ(LastReport().serviceMessage, "Too Many Requests");
 }
 
 }  // namespace

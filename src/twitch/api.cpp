@@ -20,7 +20,13 @@ int ApiStatusResult(const Answer& answer) {
 
 int NoteRefusal(const Answer& answer, int result) {
     if (result == ResultOk || !answer.Completed()) return result;
-    const JsonErrorText error = CallFace().refusalText(answer.body());
+    JsonErrorText error = CallFace().refusalText(answer.body());
+    // A spent rate limit names, in its Ratelimit-Reset, when the bucket fills again: the
+    // host's user reads the wait beside the refusal (GetVendrelLastCallRetryAfter has it too).
+    if (answer.status() == 429 && answer.retryAfter() > 0) {
+        if (!error.message.empty()) error.message += "; ";
+        error.message += Format("Twitch asks to wait %ld s (Ratelimit-Reset)", answer.retryAfter());
+    }
     report::ServiceError(error.reason, error.message);
     return result;
 }
