@@ -451,6 +451,28 @@ int Status(const Arguments& arguments) {
     return kExitOk;
 }
 
+// What YouTube sees of the encoder's stream: whether data arrives, how healthy it is, and
+// what YouTube finds wrong with its settings.
+int Health(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    YoutubeStreamHealth health{};
+    const int result = GetYoutubeStreamHealth(client->get(), token.c_str(), arguments.Value("--stream").c_str(), &health);
+    if (result != ResultOk) return ReportFailure("GetYoutubeStreamHealth", result);
+    nlohmann::json issues = nlohmann::json::array();
+    for (std::string rest = health.issues; !rest.empty();) {
+        const std::size_t semicolon = rest.find(';');
+        if (semicolon != 0) issues.push_back(rest.substr(0, semicolon));
+        rest = semicolon == std::string::npos ? "" : rest.substr(semicolon + 1);
+    }
+    Table table;
+    table.Add("Stream", "streamStatus", health.streamStatus);
+    table.Add("Health", "healthStatus", health.healthStatus);
+    table.Add("Issues", "issues", Cell(health.issues[0] ? std::string(health.issues) : "(none)", issues));
+    table.Emit();
+    return kExitOk;
+}
+
 int Go(const Arguments& arguments) {
     const std::string& to = arguments.Value("--to");
     const int liveStatus = to == "testing" ? 1 : to == "live" ? 2 : to == "complete" ? 3 : 0;
@@ -699,6 +721,13 @@ const Family& YoutubeFamily() {
              "Google has revoked it, or no longer knows the token, the files given are removed.\n"
              "Any other failure keeps them, so that the sign-out can be tried again.\n",
              "revoked (false when Google no longer knew the token), removed (the files)", Logout},
+            {"health", "", 0, 0,
+             {kOptionalClientId, kTokenFile, {"--stream", "ID", "the stream's ID", true}},
+             "show a stream's status, health and configuration issues",
+             "Reads what YouTube sees of the encoder's stream (GetYoutubeStreamHealth, one\n"
+             "quota unit): its status (active while data arrives), its health (good, ok,\n"
+             "bad, noData) and the reasons of its configuration issues.\n",
+             "streamStatus, healthStatus, issues (a list)", Health},
             {"user", "", 0, 0, {kTokenFile},
              "show the account's name and e-mail address",
              "Reads the account behind the token with GetYoutubeUserInfo.\n",
