@@ -632,14 +632,17 @@ TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
         "\"resultsPerPage\":50},\"items\":[" +
         broadcast("b-ready", "ready", "\"boundStreamId\":\"s-1\",") + "," +
         broadcast("b-done", "complete", "") + "," + broadcast("b-new", "created", "") + "]}"));
+    // The state of the bound one is read with the status call: its broadcast, then its stream.
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"lifeCycleStatus":"testing"}}]})"));
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"streamStatus":"active"}}]})"));
     const Outcome o = RunCli({"--settings-file", settings, "youtube", "broadcasts", "--client-id",
                               "cli.apps.example.com", "--token-file", "-"},
                              "ya29.List-Tok\n");
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out,
-              "ID       STREAM  PRIVACY   EMBED  DVR  TITLE\n"
-              "b-ready  s-1     unlisted  yes    no   Title b-ready\n"
-              "b-new    (none)  unlisted  yes    no   Title b-new\n");
+              "ID       STATE        STREAM  PRIVACY   EMBED  DVR  TITLE\n"
+              "b-ready  testing      s-1     unlisted  yes    no   Title b-ready\n"
+              "b-new    (no stream)  (none)  unlisted  yes    no   Title b-new\n");
     EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer ya29.List-Tok");
     EXPECT_FALSE(Contains(o.out + o.err, "List-Tok")) << o;
 }

@@ -287,6 +287,11 @@ Cell Flag(int value) { return Cell(value != 0); }
 
 void AddStreamRows(Table& table, const YoutubeStreamInfo& stream);
 
+// The life-cycle state of a listed broadcast: the record holds none, so it is read with the
+// status call, which needs the bound stream (two quota units); an unbound broadcast has not
+// gone past "ready".
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info);
+
 int Broadcasts(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -299,6 +304,7 @@ int Broadcasts(const Arguments& arguments) {
         return ReportFailure("GetYoutubeBroadcastList",
                              report.result != ResultOk ? report.result : ResultFailed);
     }
+    KeepDecidingReport();  // the states read below only add to what the list said
     Data()["broadcasts"] = nlohmann::json::array();
     if (count == 0) {
         FreeYoutubeBroadcastList(list);
@@ -306,6 +312,7 @@ int Broadcasts(const Arguments& arguments) {
         return kExitOk;
     }
     Table table("broadcasts", {{"ID", "id"},
+                               {"STATE", "lifeCycleStatus"},
                                {"STREAM", "boundStreamId"},
                                {"PRIVACY", "privacyStatus"},
                                {"EMBED", "enableEmbed"},
@@ -319,7 +326,7 @@ int Broadcasts(const Arguments& arguments) {
             FreeYoutubeBroadcastList(list);
             return status;
         }
-        table.Add({info->id,
+        table.Add({info->id, LifeCycleOf(client->get(), token, *info),
                    info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
                    info->privacyStatus, Flag(info->enableEmbed), Flag(info->enableDvr),
                    info->title});
@@ -433,6 +440,20 @@ Cell StateName(int state, const char* const (&names)[N]) {
     const char* name = state >= 0 && static_cast<std::size_t>(state) < N ? names[state] : "unknown";
     return Cell(std::string(name) + " (" + std::to_string(state) + ")",
                 {{"name", name}, {"number", state}});
+}
+
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info) {
+    if (!info.boundStreamId[0]) return Cell("(no stream)", nullptr);
+    int broadcastState = 0, streamState = 0;
+    if (GetYoutubeBroadcastEventStatus(client, token.c_str(), info.id, info.boundStreamId, &broadcastState,
+                                       &streamState) != ResultOk) {
+        return Cell("(unknown)", nullptr);
+    }
+    const int state = broadcastState;
+    const char* name = state >= 0 && static_cast<std::size_t>(state) < std::size(kBroadcastStates)
+                           ? kBroadcastStates[state]
+                           : "unknown";
+    return Cell(name);
 }
 
 int Status(const Arguments& arguments) {
@@ -735,9 +756,12 @@ const Family& YoutubeFamily() {
             {"broadcasts", "", 0, 0, {kOptionalClientId, kTokenFile},
              "list the broadcasts that are not complete",
              "Reads the account's broadcasts (GetYoutubeBroadcastList, GetYoutubeBroadcastInfo)\n"
-             "and prints their IDs, bound streams, privacy, embed and DVR settings and titles.\n",
-             "broadcasts: [{id, boundStreamId (null when none), privacyStatus, enableEmbed,\n"
-             "enableDvr, title}]",
+             "and prints their IDs, life-cycle states, bound streams, privacy, embed and DVR\n"
+             "settings and titles. The state of a broadcast bound to a stream is read with\n"
+             "GetYoutubeBroadcastEventStatus (two quota units each); one without a stream has\n"
+             "not gone past ready.\n",
+             "broadcasts: [{id, lifeCycleStatus (null without a stream), boundStreamId (null\n"
+             "when none), privacyStatus, enableEmbed, enableDvr, title}]",
              Broadcasts},
             {"create", "", 0, 0,
              {kOptionalClientId, kTokenFile,
