@@ -2558,10 +2558,19 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     std::snprintf(video.title, sizeof video.title, "%s", "Road");
     std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
     char channel[1024];
+    // What each road costs, as the ledger counts it, kept in the test's record.
+    long long spent = 0;
+    const auto road = [&](const char* name) {
+        const long long total = Control(Method::Get, "/quota").body["total"];
+        RecordProperty(name, std::to_string(total - spent));
+        spent = total;
+    };
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("firstGoLiveUnits");
     const std::string first = info.id;
     std::snprintf(info.title, sizeof info.title, "%s", "Road, again");
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("changedReuseUnits");
     EXPECT_EQ(std::string(info.id), first);
     const nlohmann::json entries = Journal();
     for (const nlohmann::json& e : entries) EXPECT_LT(e["status"].get<int>(), 300) << e.dump();
@@ -2573,6 +2582,7 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     ASSERT_EQ(GetYoutubeBroadcastEventStatus(&client, kGoogleToken, info.id, info.boundStreamId, &broadcastState,
                                              &streamState),
               0);
+    road("statusUnits");
     EXPECT_EQ(broadcastState, 5);  // liveStarting
     EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 2), 0);
     EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 3), 0);
@@ -2585,6 +2595,37 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     long long charged = 0;
     for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+}
+
+// Reusing its upcoming broadcast, the go-live road must send a start YouTube takes: once
+// the broadcast's own start has passed, resending it is refused (invalidScheduledStartTime),
+// and the host's new privacy would be lost behind a result of 0 (the title reaches the
+// broadcast through its video as well).
+TEST_F(SimYoutube, AReuseAfterTheStartHasPassedStillAppliesTheHostsChoices) {
+    GTEST_SKIP() << "until the library sends a start YouTube accepts when it reuses its broadcast";
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Before");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Before");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    char channel[1024];
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    // The broadcast's start moved to just within what the service takes, then left behind.
+    nlohmann::json broadcast =
+        Youtube("GET", std::string("liveBroadcasts?") + kBroadcastParts + "&id=" + info.id).json()["items"][0];
+    broadcast["snippet"]["scheduledStartTime"] = StartIn(-8);
+    ASSERT_EQ(Youtube("PUT", "liveBroadcasts?part=id,snippet", broadcast).status, 200);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "public");
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    const nlohmann::json now =
+        Youtube("GET", std::string("liveBroadcasts?part=status&id=") + info.id).json()["items"][0];
+    EXPECT_EQ(now["status"]["privacyStatus"], "public");
 }
 
 // ------------------------------------------------------------------ Google sign-in as documented
