@@ -796,6 +796,11 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  * the token check): serviceReason with its "message" (e.g. "Invalid OAuth token"),
  * serviceMessage with its "error" (the status's name, e.g. "Unauthorized"). Original:
  * serviceReason with its "error", serviceMessage with its "message".
+ *
+ * A token, refresh token or device code that holds a line break or another control
+ * character (most often the newline of the file it was read from) gives
+ * ResultInvalidArgument before any request, in both modes; the call report's serviceMessage
+ * names the argument.
  */
 
 /**
@@ -808,8 +813,9 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  *
  * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
  * @retval ResultOk              stored.
- * @retval ResultInvalidArgument clientId is null or longer than 255 characters; the old value
- *                               is kept.
+ * @retval ResultInvalidArgument clientId is null, longer than 255 characters or holds a control
+ *                               character (it goes into a header line); the old value is kept,
+ *                               and the call report's serviceMessage says why.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
