@@ -1975,6 +1975,16 @@ std::string ReadPipe(int fd) {
     return text;
 }
 
+// A port the system hands to outgoing connections (Linux's default range starts at 32768).
+std::string EphemeralPort() {
+    long low = 32768, high = 60999;
+    if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = 32768;
+        std::fclose(range);
+    }
+    return std::to_string(low + 100);
+}
+
 // Runs vendrel-sim with `args` to its end.
 Ran RunSim(const std::vector<std::string>& args) {
     Ran run;
@@ -2130,6 +2140,8 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
         {{"--qiet"}, 2, "did you mean \"--quiet\""},
         {{"--servce-api", "original"}, 2, "did you mean \"--service-api\""},
         {{"--service-api", "today"}, 2, "current or original"},
+        // The system's ephemeral ports: a base among them fails now and then.
+        {{"--port-base", EphemeralPort()}, 2, "lies in the system's ephemeral port range"},
         {{"ctl", "--setings-file", "x", "journal"}, 2, "did you mean \"--settings-file\""},
         {{"ctl", "--settings-file", settings, "scenaro", "device-approved"}, 2, "did you mean \"scenario\""},
         {{"ctl", "--settings-file", settings, "jurnal"}, 2, "did you mean \"journal\""},

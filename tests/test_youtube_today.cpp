@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -1126,6 +1127,95 @@ TEST_F(GoLiveToday, StreamInfoGivesTheAddressesOfTheIngestProtocol) {
         YoutubeStreamInfo info{};
         ASSERT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s9", &info), 0) << protocol;
         EXPECT_STREQ(info.ingestionAddress, address);
+    }
+}
+
+// A text that is not UTF-8 would make a body that is not JSON: refused before any request,
+// the report naming the field. The original face sends the bytes as they are.
+TEST_F(GoLiveToday, ATextThatIsNotUtf8IsRefusedBeforeAnyRequest) {
+    const char kLatin1[] = "caf\xE9";
+    struct Case {
+        const char* what;
+        const char* field;
+        std::function<int()> call;
+    } cases[] = {
+        {"CreateStreamNow", "info.title", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.title, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &b, &stream, &video, channel);
+         }},
+        {"CreateStreamNow tags", "videoInfo.tags", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.tags, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &info, &stream, &v, channel);
+         }},
+        {"CreateYoutubeBroadcastEvent", "streamInfo.format", [&] {
+             YoutubeStreamInfo s{};
+             std::strcpy(s.format, kLatin1);
+             return CreateYoutubeBroadcastEvent(&kClient, "tok", &info, &s, &video, 1);
+         }},
+        {"CreateYoutubeBroadcastEventEx", "event.description", [&] {
+             YoutubeBroadcastEvent e{};
+             std::strcpy(e.title, "t");
+             std::strcpy(e.description, kLatin1);
+             return CreateYoutubeBroadcastEventEx(&kClient, "tok", &e, &stream, &video);
+         }},
+        {"SetYoutubeBroadcastInfo", "info.description", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.description, kLatin1);
+             return SetYoutubeBroadcastInfo(&kClient, "tok", &b);
+         }},
+        {"SetYoutubeBroadcastVideoInfo", "videoInfo.categoryId", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.categoryId, "\xC3");
+             return SetYoutubeBroadcastVideoInfo(&kClient, "tok", "b1", &v);
+         }},
+        {"SetYoutubeStreamInfo", "format", [&] { return SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -2);
+        EXPECT_EQ(Road(), std::vector<std::string>{});
+        EXPECT_NE(std::string(Report().serviceMessage).find(c.field), std::string::npos) << Report().serviceMessage;
+    }
+    FakeServer fresh;
+    FakeYoutube account(fresh);
+    PointAt("GoogleApisHost", fresh);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1), -1);  // sent, and refused by the fake
+    ASSERT_EQ(account.NotJson().size(), 1u);
+    EXPECT_NE(account.NotJson()[0].find(kLatin1), std::string::npos);
+}
+
+// A refusal a host can branch on: a channel that cannot stream, a quota or rate refusal.
+// https://developers.google.com/youtube/v3/live/docs/errors, .../youtube/v3/docs/errors
+TEST_F(GoLiveToday, RefusalsAHostCanBranchOn) {
+    const auto refusal = [](int status, const char* reason) {
+        return ScriptedAnswer::Status(status, std::string(R"({"error": {"code": )") + std::to_string(status) +
+                                                  R"(, "errors": [{"reason": ")" + reason + R"(", "message": "m"}]}})");
+    };
+    struct Case {
+        int status;
+        const char* reason;
+        int current;
+        int original;
+    } cases[] = {
+        {403, "liveStreamingNotEnabled", ResultStreamingNotEnabled, ResultForbidden},
+        {403, "quotaExceeded", ResultRateLimited, ResultForbidden},
+        {403, "rateLimitExceeded", ResultRateLimited, ResultForbidden},
+        {429, "rateLimitExceeded", ResultRateLimited, ResultFailed},
+        {403, "forbidden", ResultForbidden, ResultForbidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        youtube.Override("GET /youtube/v3/liveStreams", refusal(c.status, c.reason));
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "current"), 0);
+        EXPECT_EQ(Now(), c.current);
+        EXPECT_STREQ(Report().serviceReason, c.reason);
+        YoutubeStreamInfo found{};
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.current);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.original);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/list_items.hpp"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
 
 namespace vendrel::youtube::current {
@@ -20,9 +21,11 @@ int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdFie
 std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
 int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
+int Refined(int result);
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 // The ingest addresses the host's stream record takes, by the IngestProtocol setting.
+int RefuseTexts(std::initializer_list<SentText> texts);
 IngestKeys IngestKeysOfSetting();
 
 // A broadcast write as today's service takes it, an RFC 8259 JSON body: the broadcast's

@@ -49,6 +49,27 @@ std::string CurrentStreamBody(std::string_view id, std::string_view format, bool
 
 }  // namespace
 
+int RefuseTexts(std::initializer_list<SentText> texts) {
+    for (const SentText& sent : texts) RequireUtf8(sent.field, sent.text);
+    return ResultOk;
+}
+
+int Refined(int result) {
+    // Reasons of https://developers.google.com/youtube/v3/docs/errors and
+    // https://developers.google.com/youtube/v3/live/docs/errors (liveStreamingNotEnabled).
+    if (result != ResultForbidden && result != ResultFailed) return result;
+    const VendrelCallReport last = report::Copy();
+    if (last.httpStatus == 429) return ResultRateLimited;
+    if (last.httpStatus != 403) return result;
+    const std::string_view reason = last.serviceReason;
+    if (reason == "liveStreamingNotEnabled") return ResultStreamingNotEnabled;
+    if (reason == "quotaExceeded" || reason == "dailyLimitExceeded" || reason == "rateLimitExceeded" ||
+        reason == "userRateLimitExceeded") {
+        return ResultRateLimited;
+    }
+    return result;
+}
+
 IngestKeys IngestKeysOfSetting() {
     return GetSetting(Setting::IngestProtocol) == "rtmps" ? kRtmpsIngest : kRtmpIngest;
 }

@@ -57,7 +57,7 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* broadcastId, int liveStatus) {
-    return ReportedCall("SetYoutubeLiveStatus", [&]() -> int {
+    return YoutubeCall("SetYoutubeLiveStatus", [&](const Face& /*face*/) -> int {
         static const char* const kWords[] = {nullptr, "testing", "live", "complete"};
         if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
             return ResultInvalidArgument;
@@ -80,7 +80,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                                                             const char* streamId,
                                                             int* broadcastState,
                                                             int* streamState) {
-    return ReportedCall("GetYoutubeBroadcastEventStatus", [&]() -> int {
+    return YoutubeCall("GetYoutubeBroadcastEventStatus", [&](const Face& /*face*/) -> int {
         if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
             return ResultInvalidArgument;
         }
@@ -109,9 +109,8 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const char* accessToken,
                                                          const char* broadcastId,
                                                          const char* streamId) {
-    return ReportedCall("DeleteYoutubeBroadcastEvent", [&]() -> int {
+    return YoutubeCall("DeleteYoutubeBroadcastEvent", [&](const Face& face) -> int {
         if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
-        const Face& face = FaceOfCall();
         report::Step("broadcast delete");
         const Answer answer = Exchange(WithWriteHead(
             Request::Custom(Method::Delete,

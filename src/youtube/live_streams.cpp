@@ -75,13 +75,13 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo) {
-    return ReportedCall("GetYoutubeStreamInfo", [&]() -> int {
+    return YoutubeCall("GetYoutubeStreamInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !streamId || !streamInfo) return ResultInvalidArgument;
         const Answer answer =
             ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
         if (const int failed = ApiStatusResult(answer)) return failed;
         // A field whose key is absent keeps what the caller had in it.
-        const IngestKeys keys = FaceOfCall().ingestKeys();
+        const IngestKeys keys = face.ingestKeys();
         const KeyedField fields[] = {
             Keyed("format", streamInfo->format),
             Keyed("streamName", streamInfo->streamName),
@@ -105,18 +105,19 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* c
                                                     const char* accessToken,
                                                     const char* streamId,
                                                     YoutubeStreamHealth* health) {
-    return ReportedCall("GetYoutubeStreamHealth", [&]() -> int {
+    return YoutubeCall("GetYoutubeStreamHealth", [&](const Face& face) -> int {
         if (!client || !accessToken || !streamId || !health) return ResultInvalidArgument;
-        return FaceOfCall().streamHealth(accessToken, streamId, *health);
+        return face.streamHealth(accessToken, streamId, *health);
     });
 }
 
 VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* streamId, const char* format) {
-    return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
+    return YoutubeCall("SetYoutubeStreamInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
-        const std::string body = FaceOfCall().streamUpdateBody(streamId, format);
+        if (const int refused = face.refuseTexts({{"streamId", streamId}, {"format", format}})) return refused;
+        const std::string body = face.streamUpdateBody(streamId, format);
         return ApiStatusResult(Exchange(WithWriteHead(
             Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
             accessToken)));

@@ -224,6 +224,10 @@ int AfterBroadcastDelete(const char* accessToken, const char* /*broadcastId*/, c
     return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
 }
 
+int RefuseTexts(std::initializer_list<SentText> /*texts*/) { return ResultOk; }
+
+int Refined(int result) { return result; }
+
 IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
 
 int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {
