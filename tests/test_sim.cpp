@@ -2568,7 +2568,10 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     road("firstGoLiveUnits");
     const std::string first = info.id;
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("unchangedReuseUnits");
     std::snprintf(info.title, sizeof info.title, "%s", "Road, again");
+    std::snprintf(video.title, sizeof video.title, "%s", "Road, again");
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     road("changedReuseUnits");
     EXPECT_EQ(std::string(info.id), first);
@@ -2595,6 +2598,8 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     long long charged = 0;
     for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=snippet&id=" + first).json()["items"][0]["snippet"]["title"],
+              "Road, again");
 }
 
 // The host's latency and made-for-kids choices reach the broadcast, stored and echoed.
@@ -2624,7 +2629,6 @@ TEST_F(SimYoutube, TheHostsLatencyAndMadeForKidsChoicesAreKept) {
 // and the host's new privacy would be lost behind a result of 0 (the title reaches the
 // broadcast through its video as well).
 TEST_F(SimYoutube, AReuseAfterTheStartHasPassedStillAppliesTheHostsChoices) {
-    GTEST_SKIP() << "until the library sends a start YouTube accepts when it reuses its broadcast";
     const YoutubeOauth2Client client = GoogleClient(0);
     YoutubeBroadcastInfo info{};
     std::snprintf(info.title, sizeof info.title, "%s", "Before");
