@@ -1600,7 +1600,9 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     EXPECT_FALSE(Contains(go.out, "--stream")) << go;
     EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
     const Outcome offline = RunCli({"--help"});
-    EXPECT_TRUE(Contains(offline.out, "--ready-file \"$dir/sim.ready\" &\n  while [ ! -e \"$dir/sim.ready\" ]"))
+    // The example names no fixed file in a shared folder, and its wait ends.
+    EXPECT_TRUE(Contains(offline.out, "dir=$(mktemp -d)")) << offline;
+    EXPECT_TRUE(Contains(offline.out, "[ -e \"$dir/sim.ready\" ] || { echo 'vendrel-sim did not start' >&2; exit 1; }"))
         << offline;
     EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;  // no name another user could plant first
 }
@@ -1714,6 +1716,45 @@ TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
     unlink(access.c_str());
     unlink(refresh.c_str());
     unlink(code.c_str());
+}
+
+// Signing out: the token revoked at Google's documented endpoint, then its files removed; a
+// token Google no longer knows leaves nothing to revoke; a failure keeps the files, so that the
+// sign-out can be tried again.
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device#tokenrevoke
+TEST_F(CliExits, YoutubeLogoutRevokesThenForgetsTheTokens) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string access = folder.path() + "/yt.token";
+    const std::string refresh = folder.path() + "/yt.refresh";
+    const auto write = [](const std::string& path, const char* text) {
+        std::ofstream(path) << text;
+        chmod(path.c_str(), 0600);
+    };
+    const std::vector<std::string> logout = {"--setting", "ServiceApi=current", "youtube", "logout",
+                                             "--token-file", access, "--refresh-token-file", refresh};
+    write(access, "ya29.access-Logout-1\n");
+    write(refresh, "1//refresh-Logout-1\n");
+    Check({"revoke refused by the service", logout, {ScriptedAnswer::Status(503)}, 1, "RevokeYoutubeToken failed: HTTP 503"},
+          settings);
+    EXPECT_EQ(FileContent(refresh), "1//refresh-Logout-1\n");
+    Check({"revoked", logout, {ScriptedAnswer::Ok("")}, 0, "Signed out: Google revoked the grant"}, settings);
+    const auto requests = tls.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, "/revoke");
+    EXPECT_EQ(requests.back().body, "token=1%2F%2Frefresh-Logout-1");
+    struct stat info {};
+    EXPECT_NE(stat(access.c_str(), &info), 0);
+    EXPECT_NE(stat(refresh.c_str(), &info), 0);
+
+    write(access, "ya29.access-Logout-2\n");
+    Check({"unknown token", {"--setting", "ServiceApi=current", "youtube", "logout", "--token-file", access},
+           {ScriptedAnswer::Status(400, R"({"error":"invalid_token","error_description":"Token expired or revoked"})")},
+           0, "nothing left to revoke"},
+          settings);
+    EXPECT_NE(stat(access.c_str(), &info), 0);
+    Check({"logout usage", {"youtube", "logout"}, {}, 2, "logout needs --token-file FILE or --refresh-token-file FILE"},
+          settings);
 }
 
 // Whether a vendrel-sim plays today's services as well as the recipes'.

@@ -248,6 +248,8 @@ FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
         sslContext_ = certificates::NewServerContext(
             tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certificates::Leaf::Trusted
             : tls_ == Tls::WrongName                          ? certificates::Leaf::WrongName
+            : tls_ == Tls::Expired                            ? certificates::Leaf::Expired
+            : tls_ == Tls::SelfSigned                         ? certificates::Leaf::SelfSigned
                                                               : certificates::Leaf::Untrusted);
     }
     try {

@@ -95,9 +95,11 @@ const std::string& TrustedCaFile();
 class FakeServer {
 public:
     // WrongName: a certificate from the trusted CA, but for another host name.
+    // Expired: a certificate from the trusted CA for localhost whose validity ended a day ago.
+    // SelfSigned: a certificate for localhost signed by its own key.
     // TrustedOrNone: each connection TLS as Trusted, or plain HTTP when its first byte does
     // not open a TLS handshake (one port for a host name that the client reaches both ways).
-    enum class Tls { None, Trusted, Untrusted, WrongName, TrustedOrNone };
+    enum class Tls { None, Trusted, Untrusted, WrongName, TrustedOrNone, Expired, SelfSigned };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
     // Told once an exchange is over (the answer written, or the connection closed as the
     // answer asked), with the time from the whole request read to that moment.

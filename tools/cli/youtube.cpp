@@ -232,6 +232,39 @@ int Check(const Arguments& arguments) {
     return kExitOk;
 }
 
+// Removes the files a sign-out made useless; standard input ("-") is no file.
+void ForgetTokenFiles(const std::vector<std::string>& files) {
+    nlohmann::json removed = nlohmann::json::array();
+    for (const std::string& file : files) {
+        if (file.empty() || file == "-") continue;
+        if (std::remove(file.c_str()) == 0) {
+            removed.push_back(file);
+            Say("Removed " + file);
+        }
+    }
+    Data()["removed"] = removed;
+}
+
+// Signs the user out: Google revokes the token and with it the whole grant, then the token
+// files go. A token Google no longer knows leaves nothing to revoke: the files go too. Any
+// other failure keeps them, so that the sign-out can be tried again.
+int Logout(const Arguments& arguments) {
+    const std::string refreshFile = arguments.ValueOr("--refresh-token-file", "");
+    if (refreshFile.empty() && !arguments.Has("--token-file")) {
+        throw UsageError("logout needs --token-file FILE or --refresh-token-file FILE");
+    }
+    const Secret token = refreshFile.empty()
+                             ? ReadToken(arguments)
+                             : ReadSecretFile(refreshFile, "--refresh-token-file", "Refresh token: ");
+    const int result = RevokeYoutubeToken(token.c_str());
+    if (result != ResultOk && result != ResultUnauthorized) return ReportFailure("RevokeYoutubeToken", result);
+    Data()["revoked"] = result == ResultOk;
+    Say(result == ResultOk ? "Signed out: Google revoked the grant"
+                           : "Google no longer knows the token: nothing left to revoke");
+    ForgetTokenFiles({arguments.ValueOr("--token-file", ""), refreshFile});
+    return kExitOk;
+}
+
 int User(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> name(kNameCapacity);
@@ -483,9 +516,8 @@ void AddStreamRows(Table& table, const YoutubeStreamInfo& stream) {
     if (stream.format[0]) table.Add("Format", "format", stream.format);
     table.Add("Ingest address", "ingestionAddress", stream.ingestionAddress);
     table.Add("Stream name", "streamName", stream.streamName);
-    if (stream.backupIngestionAddress[0]) {
-        table.Add("Backup address", "backupIngestionAddress", stream.backupIngestionAddress);
-    }
+    table.Add("Backup address", "backupIngestionAddress",
+              stream.backupIngestionAddress[0] ? Cell(stream.backupIngestionAddress) : Cell("(none)", ""));
 }
 
 int Stream(const Arguments& arguments) {
@@ -658,6 +690,15 @@ const Family& YoutubeFamily() {
              "and prints true or false; either verdict exits with 0 (a token the service\n"
              "refuses is the verdict false).\n",
              "valid (true or false)", Check},
+            {"logout", "", 0, 0,
+             {{"--token-file", "FILE|-", "file holding the access token; - reads standard input", false},
+              {"--refresh-token-file", "FILE|-", "file holding the refresh token (revoked in its place)", false}},
+             "sign out: revoke the token and remove its files",
+             "Asks Google to revoke the grant (RevokeYoutubeToken) with the refresh token when\n"
+             "--refresh-token-file is given, else with the access token; either ends both. Once\n"
+             "Google has revoked it, or no longer knows the token, the files given are removed.\n"
+             "Any other failure keeps them, so that the sign-out can be tried again.\n",
+             "revoked (false when Google no longer knew the token), removed (the files)", Logout},
             {"user", "", 0, 0, {kTokenFile},
              "show the account's name and e-mail address",
              "Reads the account behind the token with GetYoutubeUserInfo.\n",
@@ -721,7 +762,15 @@ const Family& YoutubeFamily() {
                {"testing", "live", "complete"}}},
              "move a broadcast to testing, live or complete",
              "Moves the broadcast with SetYoutubeLiveStatus. A move to the state the broadcast\n"
-             "is already in counts as done.\n",
+             "is already in counts as done.\n"
+             "\n"
+             "YouTube moves a broadcast to testing or live only while its bound stream receives\n"
+             "video (the stream's status is active): start the encoder first. A broadcast that\n"
+             "stream-now made (ServiceApi=current) has auto-start and auto-stop: it goes live by\n"
+             "itself once the encoder pushes and ends when it stops, so no move is needed. For a\n"
+             "broadcast without auto-start, move it to testing, then to live (ready straight to\n"
+             "live is refused as invalidTransition while its monitor stream is on, the default),\n"
+             "and to complete to end it.\n",
              "broadcast, state", Go},
             {"delete", "", 0, 0, {kOptionalClientId, kTokenFile, kBroadcast, kStream},
              "delete a broadcast and its stream",

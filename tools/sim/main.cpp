@@ -44,9 +44,10 @@ constexpr char kUsage[] =
     "A local fake of the streaming services the Vendrel library talks to: Twitch (today's API,\n"
     "the v5 API, the ingest list, the device sign-in and token check, the legacy stream-key\n"
     "page), Hitbox (sign-in, token checks, ingest list, stream key), NicoNico Live (login and\n"
-    "publish status), Google sign-in (device flow, code grant, refresh, user information), the\n"
-    "YouTube Data API (broadcasts, streams, video metadata, categories) and UStream (OAuth,\n"
-    "channels API, XML user API, gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
+    "publish status), Google sign-in (device flow, code grant, refresh, token information and\n"
+    "revocation, user information), the YouTube Data API (broadcasts, streams, video\n"
+    "metadata, categories, a quota ledger) and UStream (OAuth, channels API, XML user API,\n"
+    "gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
     "certificate authority and plain HTTP where the real service uses it, plus a TCP listener\n"
     "for the latency probe. Twitch channel title and game, NicoNico tickets, and YouTube\n"
     "broadcasts, streams and videos are kept while the simulator runs. The settings file sets\n"
@@ -96,7 +97,9 @@ constexpr char kUsage[] =
     "\n"
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
-    "  POST /scenario, GET /quota, POST /quota/reset, GET / (the routes and scenarios).\n"
+    "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,\n"
+    "  POST /encoder/start|stop,\n"
+    "  GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
     "                               parts and credential values masked),\n"
@@ -111,18 +114,30 @@ constexpr char kUsage[] =
     "                               \"requests\": N, \"methods\": {\"liveBroadcasts.list\": UNITS,\n"
     "                               ...}, \"calls\": {\"liveBroadcasts.list\": REQUESTS, ...}}\n"
     "  quota reset                  the quota figures back to zero (the budget stays)\n"
+    "  encoder start|stop STREAM-KEY [--health good|ok|bad]\n"
+    "                               an encoder starts or stops sending to the YouTube\n"
+    "                               stream of that key: it shows active (with that health,\n"
+    "                               \"good\" unless told) or inactive. A broadcast goes to\n"
+    "                               testing or live only while its stream is active; one\n"
+    "                               with auto-start goes live by itself once it is, one\n"
+    "                               with auto-stop completes once it stops\n"
     "  faults                       the faults in force\n"
     "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
-    "                               \"kind\": \"status|delay|hangup|reset|trickle|stall\",\n"
+    "                               \"kind\": \"status|delay|hangup|reset|trickle|stall|ratelimit\",\n"
     "                               \"status\": 503, \"body\": \"...\", \"ms\": 200, \"chunk\": 1,\n"
-    "                               \"times\": 1 or \"always\"}\n"
+    "                               \"seconds\": 60, \"times\": 1 or \"always\"}; ratelimit answers\n"
+    "                               429 as the service does (Twitch: Ratelimit-Limit,\n"
+    "                               -Remaining, -Reset; the others: Retry-After), for\n"
+    "                               \"seconds\"\n"
     "  clear [ID]                   clear every fault (and scenario), or one\n"
     "  verify METHOD PATH [--count N]\n"
     "                               exit 0 when the journal holds a request (exactly N\n"
     "                               with --count) of that method (\"*\" for any) whose path\n"
     "                               matches PATH (\"*\" matches any run; a PATH with \"?\" is\n"
     "                               matched with the query, else without), 1 otherwise\n"
-    "  scenario NAME [POLLS]        set a scenario:\n";
+    "  scenarios                    the scenarios in force, with their faults\n"
+    "  scenario NAME [POLLS]        set a scenario, in place of any in force on the same\n"
+    "                               routes:\n";
 
 constexpr char kUsageEnd[] =
     "\n"
@@ -175,7 +190,9 @@ struct Options {
 
 // The plan takes the base and the ports above it for the control interface, the probe and
 // every site; it must stay below 65536.
-constexpr long kHighestPortBase = 65535 - 40;
+// The simulator's ports run from the base to at most this many past it.
+constexpr long kPortsAfterBase = 40;
+constexpr long kHighestPortBase = 65535 - kPortsAfterBase;
 
 // A billion units is far above any project's grant.
 constexpr long long kMostQuota = 1000000000LL;
@@ -232,6 +249,21 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             if (value.empty() || *end != '\0' || errno != 0 || base < 1024 || base > kHighestPortBase) {
                 error = "--port-base takes a port from 1024 to " + std::to_string(kHighestPortBase) +
                         ", not \"" + value + "\"";
+                return false;
+            }
+            // Ports the system hands to outgoing connections may be taken, or held in
+            // TIME-WAIT, at any moment: a base among them fails now and then.
+            long low = 0, high = 0;
+            if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+                if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = high = 0;
+                std::fclose(range);
+            }
+            if (high > 0 && base <= high && base + kPortsAfterBase >= low) {
+                error = "--port-base " + value + " lies in the system's ephemeral port range " +
+                        std::to_string(low) + "-" + std::to_string(high) +
+                        " (ports of outgoing connections, taken or in TIME-WAIT at any moment); "
+                        "choose a base below " + std::to_string(low - kPortsAfterBase) + " or above " +
+                        std::to_string(high);
                 return false;
             }
             options.portBase = base;
@@ -418,7 +450,8 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
-constexpr const char* kCommands[] = {"journal", "reset", "faults", "fault", "clear", "scenario", "verify", "quota"};
+constexpr const char* kCommands[] = {"journal",  "reset",     "faults", "fault", "clear",
+                                     "scenario", "scenarios", "verify", "quota", "encoder"};
 
 // The journal's answer to "verify": a line on standard output when it holds the requests
 // asked for (0), else on standard error with the closest request it holds (1).
@@ -488,8 +521,21 @@ int RunControl(int argc, char** argv) {
         method = "GET", path = "/quota";
     } else if (command == "quota" && extra == 1 && std::string(argv[5]) == "reset") {
         method = "POST", path = "/quota/reset", table = true;
+    } else if (command == "encoder" && (extra == 2 || extra == 4) &&
+               (std::string(argv[5]) == "start" || std::string(argv[5]) == "stop")) {
+        const std::string action = argv[5];
+        vendrel::sim::Json feed = {{"streamKey", argv[6]}};
+        if (extra == 4) {
+            if (action != "start" || std::string(argv[7]) != "--health") {
+                return usage("encoder start takes --health good|ok|bad after the key");
+            }
+            feed["health"] = argv[8];
+        }
+        method = "POST", path = "/encoder/" + action, payload = vendrel::sim::Compact(feed);
     } else if (command == "faults" && extra == 0) {
         method = "GET", path = "/faults";
+    } else if (command == "scenarios" && extra == 0) {
+        method = "GET", path = "/scenarios";
     } else if (command == "fault" && extra == 1) {
         method = "POST", path = "/faults", payload = argv[5];
     } else if (command == "clear" && extra <= 1) {

@@ -133,6 +133,7 @@ void Simulator::Reset() {
     }
     hub_.ClearJournal();
     hub_.Quota().Reset();
+    hub_.Encoders().Clear();
 }
 
 std::vector<SettingLine> Simulator::Settings() const {
