@@ -976,7 +976,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultFailed            any other status than those (and 401), also to a lookup;
  *                                 current: Twitch lists no user for the channel (the report's
  *                                 step names it).
- * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set; original: channel
+ *                                 is "." or ".." or holds "/", a backslash, "?" or "#" (it
+ *                                 goes into the request's path).
  * @retval ResultValueMissing      current: Twitch knows no game of that name; nothing changed.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
