@@ -1,7 +1,11 @@
 // The exchange against raw libcurl (bench/peers/raw_curl.cpp) on a local keep-alive TLS
 // server. Every case is repeated, ours and the peer's runs alternating, and printed as the
 // median with its spread [lowest-highest]; the ratio is ours over the peer's in time (below
-// 1 means ours is faster), from the medians. Cases:
+// 1 means ours is faster), from the medians. The contenders of a case run in a random order
+// in every round. The keep-alive, new-connection, threaded and settings cases are served by
+// a server in a child process, so that its work is neither on this process's CPU clock nor
+// on its threads; beside their wall time they print the CPU time this process spent per call
+// (getrusage: every thread, user and system). Cases:
 //   keep-alive call     200 sequential calls against one reused, connected raw handle
 //   new connection      each call on a new connection (the server closes it), the system
 //                       store against a small CA file, and a fresh raw handle per call
@@ -10,12 +14,19 @@
 //   settings call       a call preceded by SetVendrelProxy("") against the call alone
 //   large answer        5 MB and 50 MB against a connected raw handle that discards the body,
 //                       as the library takes them here and with huge pages asked for
+// The idle-memory and large-answer cases count the server's side in this process and serve
+// from a server of this process.
 // `bench_exchange --instructions ours|raw` runs 200 keep-alive calls with callgrind's
 // instrumentation on around them only (bench/instructions.sh compares the two);
 // `bench_exchange --threads N` runs only the threaded case, for a profiler.
 #include <curl/curl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +49,11 @@
 
 namespace {
 
-using vendrel::bench::Alternating;
+using vendrel::bench::Contender;
 using vendrel::bench::Figures;
+using vendrel::bench::Interleaved;
+using vendrel::bench::ProcessCpuUs;
+using vendrel::bench::Sample;
 using vendrel::fake::KeepAliveCaFile;
 using vendrel::fake::KeepAliveServer;
 namespace raw = vendrel::bench::raw;
@@ -72,7 +87,46 @@ double NowMs() {
         .count();
 }
 
-std::string Url() { return Server().origin() + "/kraken/user"; }
+// The origin the timed calls go to: this process's server until ServeApart() moves them.
+std::string& Origin() {
+    static std::string origin;
+    if (origin.empty()) origin = Server().origin();
+    return origin;
+}
+
+std::string Url() { return Origin() + "/kraken/user"; }
+
+// A keep-alive server with the small answer in a child process, which ends when this
+// process does (its end of the pipe closes, or the parent's death signal): its origin.
+// Called before this process starts any thread.
+std::string ServeApart() {
+    (void)KeepAliveCaFile();  // the child serves the certificates this process trusts
+    int port[2], life[2];
+    if (pipe(port) != 0 || pipe(life) != 0) return {};
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        close(port[0]);
+        close(life[1]);
+        auto* server = new KeepAliveServer;  // never destroyed: the process ends with _exit
+        server->SetBody(kSmallAnswer);
+        const std::uint16_t number = server->port();
+        if (write(port[1], &number, sizeof number) != sizeof number) _exit(1);
+        char c;
+        while (read(life[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(port[1]);
+    close(life[0]);  // life[1] stays open for as long as this process lives
+    std::uint16_t number = 0;
+    const bool ok = read(port[0], &number, sizeof number) == sizeof number;
+    close(port[0]);
+    return ok ? "https://localhost:" + std::to_string(number) : std::string();
+}
 
 // One export-like call, in the frame every export runs in (its call report, its settings
 // snapshot): a GET with an accept and an authorization header.
@@ -95,12 +149,14 @@ void UseBundle(const std::string& bundle) {
     SetVendrelSetting("CaBundle", bundle.c_str());
 }
 
-double OursKeepAlive(int calls) {
+Sample OursKeepAlive(int calls) {
     const std::string url = Url();
     bool ok = Call(url);  // connected before the clock
+    const double cpu = ProcessCpuUs();
     const double start = NowMs();
     for (int i = 0; i < calls; ++i) ok = Call(url) && ok;
-    return ok ? (NowMs() - start) / calls : -1;
+    const double ms = NowMs() - start;
+    return {ok ? ms / calls : -1, (ProcessCpuUs() - cpu) / calls};
 }
 
 double OursNewConnections(int calls) {
@@ -111,8 +167,9 @@ double OursNewConnections(int calls) {
     return ok ? (NowMs() - start) / calls : -1;
 }
 
-// Each thread makes its first call (and connection) before the clock, as the raw peer does.
-double OursThreads(int threads, int calls) {
+// Each thread makes its first call (and connection) before the clock, as the raw peer's
+// handles are connected before it.
+Sample OursThreads(int threads, int calls) {
     const std::string url = Url();
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -129,11 +186,13 @@ double OursThreads(int threads, int calls) {
         });
     }
     while (ready < threads) std::this_thread::yield();
+    const double cpu = ProcessCpuUs();
     const double start = NowMs();
     go = true;
     for (auto& w : workers) w.join();
     const double ms = NowMs() - start;
-    return ok ? threads * calls * 1000.0 / ms : -1;
+    const double perCall = (ProcessCpuUs() - cpu) / (threads * calls);
+    return {ok ? threads * calls * 1000.0 / ms : -1, perCall};
 }
 
 std::size_t HeapInUse() {
@@ -224,17 +283,29 @@ double OursLarge(std::size_t bytes, double& extraPeak) {
 }
 
 struct Row {
+    Row(std::string name_, Figures ours_, Figures peer_, const char* unit_, bool rate_, const char* goal_)
+        : name(std::move(name_)), ours(std::move(ours_)), peer(std::move(peer_)), unit(unit_), rate(rate_),
+          goal(goal_) {}
     std::string name;
     Figures ours, peer;
     const char* unit;
     bool rate;         // calls per second: the ratio is the peer's rate over ours
     const char* goal;  // what the ratio is held to
+    Figures oursCpu, peerCpu;  // CPU microseconds per call, where the case measures it
 };
+
+// Ours against the peer, `repetitions` rounds in a random order each.
+void Measure(Row& row, int repetitions, std::function<Sample()> ours, std::function<Sample()> peer) {
+    Interleaved(repetitions, {{std::move(ours), &row.ours, &row.oursCpu},
+                              {std::move(peer), &row.peer, &row.peerCpu}});
+}
+
+
 
 void Print(const std::vector<Row>& rows, int repetitions) {
     std::printf("\n%d repetitions each, median [lowest-highest]; ratio = ours / peer in time "
                 "(below 1: ours faster)\n", repetitions);
-    std::printf("%-52s %-8s %-26s %-26s %8s  %s\n", "case", "unit", "ours", "peer", "ratio", "goal");
+    std::printf("%-58s %-8s %-26s %-26s %8s  %s\n", "case", "unit", "ours", "peer", "ratio", "goal");
     for (const Row& r : rows) {
         double ratio = 0;
         if (!r.ours.failed() && !r.peer.failed() && r.ours.median() > 0 && r.peer.median() > 0) {
@@ -243,10 +314,16 @@ void Print(const std::vector<Row>& rows, int repetitions) {
             ratio = r.ours.median();  // a figure that is itself a ratio
         }
         const char* format = r.rate ? "%.0f" : "%.3f";
-        std::printf("%-52s %-8s %-26s %-26s %7.2fx  %s%s\n", r.name.c_str(), r.unit,
+        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s%s\n", r.name.c_str(), r.unit,
                     r.ours.failed() ? "FAILED" : r.ours.Text(format).c_str(),
                     r.peer.values.empty() ? "-" : (r.peer.failed() ? "FAILED" : r.peer.Text(format).c_str()),
                     ratio, r.goal, ratio > 0 || r.peer.values.empty() ? "" : " (no ratio)");
+        if (r.oursCpu.values.empty()) continue;
+        const bool both = !r.oursCpu.failed() && !r.peerCpu.failed() && r.peerCpu.median() > 0;
+        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s\n", ("  CPU per call, " + r.name).substr(0, 58).c_str(),
+                    "us/call", r.oursCpu.failed() ? "FAILED" : r.oursCpu.Text("%.1f").c_str(),
+                    r.peerCpu.failed() ? "FAILED" : r.peerCpu.Text("%.1f").c_str(),
+                    both ? r.oursCpu.median() / r.peerCpu.median() : 0.0, r.goal);
     }
     std::fflush(stdout);
 }
@@ -286,33 +363,39 @@ int main(int argc, char** argv) {
         // Only the threaded case, over and over: for a profiler (perf record) to look at.
         SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
         Server().SetBody(kSmallAnswer);
-        for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls));
+        for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls).value);
         return 0;
     }
     int repetitions = 5;
     if (argc == 3 && std::strcmp(argv[1], "--repetitions") == 0) repetitions = std::atoi(argv[2]);
     repetitions = std::max(repetitions, 1);
 
+    // Before any thread: the timed calls go to a server in a process of its own.
+    const std::string apart = ServeApart();
+    if (apart.empty()) {
+        std::fprintf(stderr, "bench_exchange: cannot start the server process\n");
+        return 1;
+    }
+    Origin() = apart;
     std::vector<Row> rows;
-    Server().SetBody(kSmallAnswer);
     const std::string url = Url();
     for (bool system : {false, true}) {
         const std::string& bundle = Bundle(system);
         const std::string store = system ? "system store" : "small CA file";
         UseBundle(bundle);
         Row keep{"keep-alive call, " + store, {}, {}, "ms/call", false, "<= 1.05"};
-        Alternating(repetitions, keep.ours, [] { return OursKeepAlive(kCalls); }, keep.peer,
-                    [&] { return raw::KeepAlive({url, bundle}, kCalls); });
+        Measure(keep, repetitions, [] { return OursKeepAlive(kCalls); },
+                [&] { return raw::KeepAlive({url, bundle}, kCalls); });
         rows.push_back(keep);
         Row fresh{"new connection, " + store + " (peer: fresh handle)", {}, {}, "ms/call", false, "-"};
-        Alternating(repetitions, fresh.ours, [] { return OursNewConnections(20); }, fresh.peer,
-                    [&] { return raw::FreshHandles({url, bundle}, 20); });
+        Measure(fresh, repetitions, [] { return OursNewConnections(20); },
+                [&] { return raw::FreshHandles({url, bundle}, 20); });
         rows.push_back(fresh);
         for (int threads : {1, 8, 16, 64}) {
             Row row{std::to_string(threads) + " threads x 200 calls, " + store, {}, {}, "calls/s",
                     true, "<= 1.1"};
-            Alternating(repetitions, row.ours, [&] { return OursThreads(threads, kCalls); }, row.peer,
-                        [&] { return raw::Threads({url, bundle}, threads, kCalls); });
+            Measure(row, repetitions, [&] { return OursThreads(threads, kCalls); },
+                    [&] { return raw::Threads({url, bundle}, threads, kCalls); });
             rows.push_back(row);
         }
     }
@@ -320,15 +403,19 @@ int main(int argc, char** argv) {
     Row newConnection{"new connection, system store / small CA file", rows[7].ours, rows[1].ours,
                       "ms/call", false, "<= 1.1"};
     rows.push_back(newConnection);
+    // The idle-memory case counts the server's connections: this process's server again.
+    Server().SetBody(kSmallAnswer);
+    Origin() = Server().origin();
     Row idle{"idle handle memory, system store / small CA", {}, {}, "KiB", false, "<= 1.2"};
-    Alternating(repetitions, idle.ours, [] { return IdleHandleKb(SystemBundle()); }, idle.peer,
-                [] { return IdleHandleKb(KeepAliveCaFile()); });
+    Measure(idle, repetitions, [] { return IdleHandleKb(SystemBundle()); },
+            [] { return IdleHandleKb(KeepAliveCaFile()); });
     rows.push_back(idle);
 
+    Origin() = apart;
     UseBundle(KeepAliveCaFile());
     Row settings{"SetVendrelProxy(\"\") + call / call alone", {}, {}, "calls/s", true, "<= 1.1"};
-    Alternating(repetitions, settings.ours, [] { return OursSettingsCalls(kCalls, true); },
-                settings.peer, [] { return OursSettingsCalls(kCalls, false); });
+    Measure(settings, repetitions, [] { return OursSettingsCalls(kCalls, true); },
+            [] { return OursSettingsCalls(kCalls, false); });
     rows.push_back(settings);
 
     // Large answers as the library takes them here (huge pages only where the system gives
@@ -353,8 +440,8 @@ int main(int argc, char** argv) {
                 rows.push_back(first);
             }
             Row large{what + " (peer: discarding)", {}, {}, "ms", false, "<= 1.2"};
-            Alternating(repetitions, large.ours, [&] { return OursLarge(bytes, extraPeak); },
-                        large.peer, [&] { return raw::Discarding({big, KeepAliveCaFile()}, bytes); });
+            Measure(large, repetitions, [&] { return OursLarge(bytes, extraPeak); },
+                    [&] { return raw::Discarding({big, KeepAliveCaFile()}, bytes); });
             rows.push_back(large);
             Row peak{what + ", extra peak memory / answer", {}, {}, "x", false, "<= 1.1"};
             peak.ours.values.push_back(extraPeak);

@@ -14,6 +14,7 @@
 #include "json_cases.hpp"
 #include "parse/json_extract.hpp"
 #include "ratio_reporter.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::json {
 
@@ -60,7 +61,7 @@ void OursWalk(benchmark::State& state, const Document& d) {
     for (auto _ : state) {
         std::size_t bytes = 0;
         vendrel::JsonWalkStrings(d.body, [&](std::string_view text, std::size_t) { bytes += text.size(); });
-        benchmark::DoNotOptimize(bytes);
+        vendrel::bench::Keep(bytes);
     }
     Bytes(state, d);
 }
@@ -70,7 +71,8 @@ void RegisterAll() {
     Register("integer_after_key", "vendrel", OursInteger);
     Register("walk_strings", "vendrel", OursWalk);
 #ifdef VENDREL_BENCH_RAPIDJSON
-    RegisterRapidjson();
+    RegisterRapidjsonSse2();
+    RegisterRapidjsonSse42();
 #endif
 #ifdef VENDREL_BENCH_NLOHMANN
     RegisterNlohmann();

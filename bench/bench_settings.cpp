@@ -15,6 +15,7 @@
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
 #include "vendrel.h"
+#include "keep.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ void BM_RequestSettingsInCall(benchmark::State& state) {
             const std::string caBundle = GetSetting(Setting::CaBundle);
             return static_cast<int>(url.size() + proxy.size() + caBundle.size());
         });
-        benchmark::DoNotOptimize(result);
+        vendrel::bench::Keep(result);
     }
 }
 BENCHMARK(BM_RequestSettingsInCall)->Threads(1)->Threads(4)->UseRealTime();
@@ -73,7 +74,7 @@ void BM_RefusedRequestCall(benchmark::State& state) {
             return Exchange(Request::Get(HttpsUrl(Setting::HitboxApiHost, "/auth/valid/desktop")))
                 .code();
         });
-        benchmark::DoNotOptimize(result);
+        vendrel::bench::Keep(result);
     }
 }
 BENCHMARK(BM_RefusedRequestCall)->Threads(1)->Threads(4)->UseRealTime();

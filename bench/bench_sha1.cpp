@@ -11,6 +11,7 @@
 #include "core/sha1.hpp"
 #include "ratio_reporter.hpp"
 #include "sha1_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::sha1 {
 
@@ -23,7 +24,7 @@ void Ours(benchmark::State& state) {
         vendrel::Sha1Reset(c);
         vendrel::Sha1Input(c, m.data(), m.size());
         vendrel::Sha1Result(c);
-        benchmark::DoNotOptimize(c.h);
+        vendrel::bench::Keep(c.h);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.size()));
 }

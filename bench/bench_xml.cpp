@@ -10,6 +10,7 @@
 #include "parse/xml_reader.hpp"
 #include "ratio_reporter.hpp"
 #include "xml_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::xml {
 
@@ -26,7 +27,7 @@ void Ours(benchmark::State& state) {
             bytes += std::strlen(vendrel::XmlAttribute(channel, "id"));
             bytes += std::strlen(vendrel::XmlChild(channel, "title")->text);
         }
-        benchmark::DoNotOptimize(bytes);
+        vendrel::bench::Keep(bytes);
     }
     Check(state, bytes);
     Bytes(state);

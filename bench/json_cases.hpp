@@ -35,7 +35,8 @@ using Fn = void (*)(benchmark::State&, const Document&);
 void Register(const char* job, const char* reader, Fn fn);
 
 // Each peer registers its cases (defined only where the peer is installed).
-void RegisterRapidjson();
+void RegisterRapidjsonSse2();
+void RegisterRapidjsonSse42();
 void RegisterNlohmann();
 void RegisterSimdjson();
 

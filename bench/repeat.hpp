@@ -1,9 +1,12 @@
 #pragma once
 // Repetitions of one measurement, with the median that stands for it and the spread
 // (lowest and highest) that says how far one run can be trusted on a busy machine.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,13 +37,45 @@ struct Figures {
     }
 };
 
-// Runs `measure` `repetitions` times, ours and the peer's alternating, so that a slow
-// moment of the machine falls on both.
-inline void Alternating(int repetitions, Figures& ours, const std::function<double()>& measureOurs,
-                        Figures& peer, const std::function<double()>& measurePeer) {
+// CPU time this process has used so far (all its threads, user and system), microseconds.
+inline double ProcessCpuUs() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+// One measurement: its value, and the CPU time the process spent per call on it (user and
+// system, microseconds) where the case measures that.
+struct Sample {
+    double value;
+    double cpuUs = -1;
+    Sample(double v, double cpu = -1) : value(v), cpuUs(cpu) {}  // NOLINT: a bare value is a sample
+};
+
+// One contender of a case: its measurement and the figures it adds to.
+struct Contender {
+    std::function<Sample()> measure;
+    Figures* values;
+    Figures* cpu;  // null where the case does not measure CPU
+};
+
+// Runs each contender's measurement `repetitions` times, in a random order within every
+// round, so that neither always runs first (on a warmer cache, or just after the other's
+// connections were made) and a slow moment of the machine falls on any of them alike.
+inline void Interleaved(int repetitions, const std::vector<Contender>& contenders) {
+    static std::mt19937 shuffle{std::random_device{}()};
+    std::vector<const Contender*> order;
+    for (const Contender& c : contenders) {
+        if (c.measure) order.push_back(&c);
+    }
     for (int i = 0; i < repetitions; ++i) {
-        ours.values.push_back(measureOurs());
-        if (measurePeer) peer.values.push_back(measurePeer());
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (const Contender* c : order) {
+            const Sample sample = c->measure();
+            c->values->values.push_back(sample.value);
+            if (c->cpu && sample.cpuUs >= 0) c->cpu->values.push_back(sample.value < 0 ? -1 : sample.cpuUs);
+        }
     }
 }
 

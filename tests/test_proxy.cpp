@@ -19,6 +19,7 @@
 #include "core/call_report.hpp"
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
 #include "fake_server/net.hpp"
 #include "support/service_test.hpp"
 #include "vendrel.h"
@@ -204,21 +205,6 @@ private:
     mutable std::mutex mutex_;
     std::string user_, password_;
 };
-
-std::string Base64(const std::string& bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[(value >> 18) & 63];
-        out += kDigits[(value >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
-    }
-    return out;
-}
 
 // The user and password reach an HTTP, an HTTPS and a SOCKS5 proxy exactly as the proxy
 // text names them: each %XX decoded once ("%2541" is "%41", not "A"), "+" and ":" as they

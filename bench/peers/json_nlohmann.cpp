@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::json {
 
@@ -27,7 +28,7 @@ void NlohmannString(benchmark::State& state, const Document& d) {
         const auto doc = nlohmann::json::parse(d.body);
         const nlohmann::json* v = NlohmannPath(doc, d.stringPath);
         out = v && v->is_string() ? v->get<std::string>() : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -38,7 +39,7 @@ void NlohmannInteger(benchmark::State& state, const Document& d) {
         const auto doc = nlohmann::json::parse(d.body);
         const nlohmann::json* v = NlohmannPath(doc, d.integerPath);
         out = v && v->is_number_integer() ? std::to_string(v->get<long long>()) : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);

@@ -1,6 +1,19 @@
-// The RapidJSON peer of the JSON bench, in a translation unit of its own.
+// The RapidJSON peer of the JSON bench, in a translation unit of its own, at its best: built
+// twice (bench/CMakeLists.txt), once with RAPIDJSON_SSE2 and once with RAPIDJSON_SSE42 and
+// -msse4.2, so that its whitespace and string scans run on vectors; its SAX handlers take
+// numbers as the digits the reader found (kParseNumbersAsStringsFlag), as our lookup hands
+// them over, instead of converting each one.
 // Built only where the peer is installed.
 #ifdef VENDREL_BENCH_RAPIDJSON
+#if defined(RAPIDJSON_SSE42)
+#define VENDREL_RAPID_READER(kind) "rapidjson_sse42_" kind
+#define VENDREL_RAPID_REGISTER RegisterRapidjsonSse42
+#elif defined(RAPIDJSON_SSE2)
+#define VENDREL_RAPID_READER(kind) "rapidjson_sse2_" kind
+#define VENDREL_RAPID_REGISTER RegisterRapidjsonSse2
+#else
+#error "the RapidJSON peer is built with RAPIDJSON_SSE2 or RAPIDJSON_SSE42"
+#endif
 #include <string>
 #include <string_view>
 
@@ -8,6 +21,7 @@
 #include <rapidjson/reader.h>
 
 #include "json_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::json {
 
@@ -29,17 +43,15 @@ struct RapidLookup : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidLookup
     }
     bool String(const char* s, rapidjson::SizeType length, bool) { return Text(s, length); }
     bool Key(const char* s, rapidjson::SizeType length, bool) { return Text(s, length); }
-    bool Number(const std::string& digits) {
+    bool RawNumber(const char* digits, rapidjson::SizeType length, bool) {
         if (!found || !integer) return true;
-        out = digits;
+        out.assign(digits, length);
         return false;
     }
-    bool Int(int i) { return Number(std::to_string(i)); }
-    bool Uint(unsigned u) { return Number(std::to_string(u)); }
-    bool Int64(int64_t i) { return Number(std::to_string(i)); }
-    bool Uint64(uint64_t u) { return Number(std::to_string(u)); }
     bool Default() { return true; }
 };
+
+constexpr unsigned kSaxFlags = rapidjson::kParseNumbersAsStringsFlag;
 
 struct RapidWalk : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidWalk> {
     std::size_t bytes = 0;
@@ -51,21 +63,22 @@ struct RapidWalk : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidWalk> {
         bytes += length;
         return true;
     }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return true; }
 };
 
 void RapidSaxLookup(benchmark::State& state, const Document& d, bool integer) {
-    std::string out;
     rapidjson::Reader reader;
+    RapidLookup handler;
+    handler.key = integer ? d.integerKey : d.stringKey;
+    handler.integer = integer;
     for (auto _ : state) {
-        RapidLookup handler;
-        handler.key = integer ? d.integerKey : d.stringKey;
-        handler.integer = integer;
+        handler.found = false;
+        handler.out.clear();
         rapidjson::StringStream in(d.body.c_str());
-        reader.Parse(in, handler);
-        out = handler.out;
-        benchmark::DoNotOptimize(out);
+        reader.Parse<kSaxFlags>(in, handler);
+        vendrel::bench::Keep(handler.out);
     }
-    Check(state, !out.empty());
+    Check(state, !handler.out.empty());
     Bytes(state, d);
 }
 void RapidSaxString(benchmark::State& state, const Document& d) { RapidSaxLookup(state, d, false); }
@@ -75,8 +88,8 @@ void RapidSaxWalk(benchmark::State& state, const Document& d) {
     for (auto _ : state) {
         RapidWalk handler;
         rapidjson::StringStream in(d.body.c_str());
-        reader.Parse(in, handler);
-        benchmark::DoNotOptimize(handler.bytes);
+        reader.Parse<kSaxFlags>(in, handler);
+        vendrel::bench::Keep(handler.bytes);
     }
     Bytes(state, d);
 }
@@ -97,7 +110,7 @@ void RapidDomString(benchmark::State& state, const Document& d) {
         doc.Parse(d.body.c_str(), d.body.size());
         const rapidjson::Value* v = RapidPath(doc, d.stringPath);
         out = v && v->IsString() ? v->GetString() : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -109,7 +122,7 @@ void RapidDomInteger(benchmark::State& state, const Document& d) {
         doc.Parse(d.body.c_str(), d.body.size());
         const rapidjson::Value* v = RapidPath(doc, d.integerPath);
         out = v && v->IsInt64() ? std::to_string(v->GetInt64()) : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -135,13 +148,13 @@ void RapidDomWalk(benchmark::State& state, const Document& d) {
 
 }  // namespace
 
-void RegisterRapidjson() {
-    Register("string_after_key", "rapidjson_sax", RapidSaxString);
-    Register("integer_after_key", "rapidjson_sax", RapidSaxInteger);
-    Register("walk_strings", "rapidjson_sax", RapidSaxWalk);
-    Register("string_after_key", "rapidjson_dom", RapidDomString);
-    Register("integer_after_key", "rapidjson_dom", RapidDomInteger);
-    Register("walk_strings", "rapidjson_dom", RapidDomWalk);
+void VENDREL_RAPID_REGISTER() {
+    Register("string_after_key", VENDREL_RAPID_READER("sax"), RapidSaxString);
+    Register("integer_after_key", VENDREL_RAPID_READER("sax"), RapidSaxInteger);
+    Register("walk_strings", VENDREL_RAPID_READER("sax"), RapidSaxWalk);
+    Register("string_after_key", VENDREL_RAPID_READER("dom"), RapidDomString);
+    Register("integer_after_key", VENDREL_RAPID_READER("dom"), RapidDomInteger);
+    Register("walk_strings", VENDREL_RAPID_READER("dom"), RapidDomWalk);
 }
 
 }  // namespace vendrel::bench::json

@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include "json_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::json {
 
@@ -23,7 +24,7 @@ void SimdString(benchmark::State& state, const Document& d) {
     for (auto _ : state) {
         simdjson::dom::element doc = parser.parse(padded).value_unsafe();
         out = std::string(SimdPath(doc, d.stringPath).get_string().value_unsafe());
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -35,7 +36,7 @@ void SimdInteger(benchmark::State& state, const Document& d) {
     for (auto _ : state) {
         simdjson::dom::element doc = parser.parse(padded).value_unsafe();
         out = std::to_string(SimdPath(doc, d.integerPath).get_int64().value_unsafe());
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -74,7 +75,7 @@ void OnDemandString(benchmark::State& state, const Document& d) {
         auto doc = parser.iterate(padded);
         std::string_view text;
         out = doc.at_pointer(pointer).get(text) == simdjson::SUCCESS ? std::string(text) : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);
@@ -89,7 +90,7 @@ void OnDemandInteger(benchmark::State& state, const Document& d) {
         auto doc = parser.iterate(padded);
         int64_t value = 0;
         out = doc.at_pointer(pointer).get(value) == simdjson::SUCCESS ? std::to_string(value) : "";
-        benchmark::DoNotOptimize(out);
+        vendrel::bench::Keep(out);
     }
     Check(state, !out.empty());
     Bytes(state, d);

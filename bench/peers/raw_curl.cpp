@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,19 @@ CURL* SetUp(const Target& target, std::size_t* seen = nullptr) {
     return h;
 }
 
+// The handles kept for a target, connected, from one repetition to the next: the first
+// `count` of them, made and connected as needed before the clock starts.
+std::vector<CURL*>& KeptHandles(const Target& target, std::size_t count) {
+    static std::map<std::string, std::vector<CURL*>> kept;
+    std::vector<CURL*>& handles = kept[target.url + '\n' + target.caFile];
+    while (handles.size() < count) {
+        CURL* h = SetUp(target);
+        curl_easy_perform(h);
+        handles.push_back(h);
+    }
+    return handles;
+}
+
 }  // namespace
 
 void* ConnectedHandle(const Target& target) {
@@ -65,13 +79,13 @@ bool KeepAliveCalls(void* handle, int calls) {
     return ok;
 }
 
-double KeepAlive(const Target& target, int calls) {
-    void* h = ConnectedHandle(target);
+Sample KeepAlive(const Target& target, int calls) {
+    void* h = KeptHandles(target, 1)[0];
+    const double cpu = ProcessCpuUs();
     const double start = NowMs();
     const bool ok = KeepAliveCalls(h, calls);
     const double ms = NowMs() - start;
-    FreeHandle(h);
-    return ok ? ms / calls : -1;
+    return {ok ? ms / calls : -1, (ProcessCpuUs() - cpu) / calls};
 }
 
 double FreshHandles(const Target& target, int calls) {
@@ -87,38 +101,37 @@ double FreshHandles(const Target& target, int calls) {
     return ok ? ms / calls : -1;
 }
 
-double Threads(const Target& target, int threads, int calls) {
+Sample Threads(const Target& target, int threads, int calls) {
+    std::vector<CURL*>& handles = KeptHandles(target, static_cast<std::size_t>(threads));
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::atomic<bool> ok{true};
     std::vector<std::thread> workers;
-    double start = 0;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            void* h = ConnectedHandle(target);
+        workers.emplace_back([&, t] {
             ++ready;
             while (!go) std::this_thread::yield();
-            if (!KeepAliveCalls(h, calls)) ok = false;
-            FreeHandle(h);
+            if (!KeepAliveCalls(handles[static_cast<std::size_t>(t)], calls)) ok = false;
         });
     }
     while (ready < threads) std::this_thread::yield();
-    start = NowMs();
+    const double cpu = ProcessCpuUs();
+    const double start = NowMs();
     go = true;
     for (auto& w : workers) w.join();
     const double ms = NowMs() - start;
-    return ok ? threads * calls * 1000.0 / ms : -1;
+    const double perCall = (ProcessCpuUs() - cpu) / (threads * calls);
+    return {ok ? threads * calls * 1000.0 / ms : -1, perCall};
 }
 
 double Discarding(const Target& target, std::size_t bytes) {
     std::size_t seen = 0;
-    CURL* h = SetUp(target, &seen);
-    curl_easy_perform(h);
-    seen = 0;
+    CURL* h = KeptHandles(target, 1)[0];
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &seen);
     const double start = NowMs();
     const bool ok = curl_easy_perform(h) == CURLE_OK && seen == bytes;
     const double ms = NowMs() - start;
-    curl_easy_cleanup(h);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     return ok ? ms : -1;
 }
 

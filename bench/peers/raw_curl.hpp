@@ -1,9 +1,12 @@
 #pragma once
 // The raw libcurl peer of the exchange bench, in a translation unit of its own so that the
 // compiler's layout of our code cannot move its figures. Every peer runs at its best: its
-// handles are made, set up and connected before the clock starts.
+// handles are made, set up and connected before the clock starts, and kept with their
+// connections from one repetition to the next, as the library keeps its pooled ones.
 #include <cstddef>
 #include <string>
+
+#include "repeat.hpp"
 
 namespace vendrel::bench::raw {
 
@@ -12,8 +15,9 @@ struct Target {
     std::string caFile;  // CURLOPT_CAINFO
 };
 
-// Milliseconds per call of `calls` keep-alive GETs on one reused, already connected handle.
-double KeepAlive(const Target& target, int calls);
+// Milliseconds per call of `calls` keep-alive GETs on one reused, already connected handle,
+// and the process's CPU time per call.
+Sample KeepAlive(const Target& target, int calls);
 // The same calls without timing them (for instruction counts); false when one failed.
 bool KeepAliveCalls(void* handle, int calls);
 // A handle set up and connected for KeepAliveCalls; FreeHandle closes it.
@@ -25,8 +29,8 @@ void FreeHandle(void* handle);
 double FreshHandles(const Target& target, int calls);
 
 // Calls per second of `threads` threads each making `calls` keep-alive GETs on a handle of
-// its own, connected before the clock starts.
-double Threads(const Target& target, int threads, int calls);
+// its own, connected before the clock starts, and the process's CPU time per call.
+Sample Threads(const Target& target, int threads, int calls);
 
 // Milliseconds to receive one answer of `bytes` bytes on a connected handle whose sink
 // discards what it is given.

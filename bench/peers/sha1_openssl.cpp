@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sha1_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::sha1 {
 
@@ -19,7 +20,7 @@ void OpenSsl(benchmark::State& state) {
     unsigned char digest[SHA_DIGEST_LENGTH];
     for (auto _ : state) {
         SHA1(reinterpret_cast<const unsigned char*>(m.data()), m.size(), digest);
-        benchmark::DoNotOptimize(digest);
+        vendrel::bench::Keep(digest);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.size()));
     const char* cap = std::getenv("OPENSSL_ia32cap");

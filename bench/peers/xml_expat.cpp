@@ -8,6 +8,7 @@
 #include <expat.h>
 
 #include "xml_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::xml {
 
@@ -51,7 +52,7 @@ void Expat(benchmark::State& state) {
         XML_Parse(parser, Answer().data(), static_cast<int>(Answer().size()), 1);
         XML_ParserFree(parser);
         bytes = job.bytes;
-        benchmark::DoNotOptimize(bytes);
+        vendrel::bench::Keep(bytes);
     }
     Check(state, bytes);
     Bytes(state);

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "xml_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::xml {
 
@@ -23,7 +24,7 @@ void Pugixml(benchmark::State& state) {
             bytes += std::strlen(channel.attribute("id").value());
             bytes += std::strlen(channel.child("title").child_value());
         }
-        benchmark::DoNotOptimize(bytes);
+        vendrel::bench::Keep(bytes);
     }
     Check(state, bytes);
     Bytes(state);

@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "xml_cases.hpp"
+#include "keep.hpp"
 
 namespace vendrel::bench::xml {
 
@@ -26,7 +27,7 @@ void Tinyxml2(benchmark::State& state) {
             const char* title = channel->FirstChildElement("title")->GetText();
             bytes += title ? std::strlen(title) : 0;
         }
-        benchmark::DoNotOptimize(bytes);
+        vendrel::bench::Keep(bytes);
     }
     Check(state, bytes);
     Bytes(state);

@@ -75,6 +75,10 @@ enum Class : std::uint8_t {
 
 inline constexpr int kStateCount = kJsonTokenizerStateCount;
 
+// The entries of the mode stack: the kind of each open container.
+inline constexpr std::uint8_t kObjectMode = 1;
+inline constexpr std::uint8_t kArrayMode = 0;
+
 struct ClassTable {
     std::uint8_t of[256];
 };
@@ -318,6 +322,38 @@ int RunAction(JsonTokenizer& t, std::uint8_t action);
 // the reference the run-taking feed is compared against (tests and fuzz targets).
 int FeedByteByByte(JsonTokenizer& t, const char* bytes, std::size_t count);
 
+// Terminates what the text buffer holds and starts the next string or number at position 0.
+inline void FlushText(JsonTokenizer& t) {
+    t.text[t.textLength] = '\0';
+    t.textLength = 0;
+}
+
+// The actions that come with nearly every string and value, taken here so that they cost
+// no call; the rare ones (opening a container, a \u escape, comments, every error) run out
+// of line in RunAction.
+inline int TakeAction(JsonTokenizer& t, std::uint8_t action) {
+    switch (action) {
+        case StringEnd:
+            FlushText(t);
+            t.state = t.keyExpected ? S::MemberColon : S::AfterValue;
+            t.keyExpected = 0;
+            return JsonErrorNone;
+        case CommaAction:
+            if (t.modeDepth == 0) break;
+            FlushText(t);
+            if (t.modeStack[t.modeDepth - 1] == kObjectMode) {
+                t.keyExpected = 1;
+                t.state = S::MemberKey;
+            } else {
+                t.state = S::ValueStart;
+            }
+            return JsonErrorNone;
+        default:
+            break;
+    }
+    return RunAction(t, action);
+}
+
 inline int AppendText(JsonTokenizer& t, char byte) {
     if (t.textLength + 1 >= t.textCapacity) {
         if (int error = GrowText(t)) return error;
@@ -340,7 +376,7 @@ inline int StepByte(JsonTokenizer& t, unsigned char byte) {
     } else if (entry & kAppendEscaped) {
         if (int error = AppendText(t, EscapedByte(byte))) return error;
     }
-    if (target >= kFirstAction) return RunAction(t, target);
+    if (target >= kFirstAction) return TakeAction(t, target);
     t.state = static_cast<S>(target);
     return JsonErrorNone;
 }
@@ -387,6 +423,28 @@ inline bool IsWhiteSpace(unsigned char byte) {
     return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r';
 }
 
+// How many bytes from `p` (at most `n`, the first of them white space) are white space:
+// a line's indentation is mostly taken sixteen bytes at a time.
+VENDREL_JSON_SSE2_TARGET inline std::size_t WhiteSpaceRun(const char* p, std::size_t n) {
+    std::size_t i = 1;
+#if VENDREL_JSON_SSE2
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i white =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lineFeed)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, carriageReturn)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+        if (other) return i + static_cast<std::size_t>(__builtin_ctz(other));
+    }
+#endif
+    while (i < n && IsWhiteSpace(static_cast<unsigned char>(p[i]))) ++i;
+    return i;
+}
+
 // The states between values, where white space leaves the state as it is.
 inline bool KeepsStateOnWhiteSpace(S state) { return state <= S::ArrayStart; }
 
@@ -418,6 +476,16 @@ struct Step {
 
 inline constexpr int kStopped = -1;
 
+// The transitions Run takes without the table, as the table has them.
+static_assert(kTransitions.next[static_cast<int>(S::MemberColon)][Colon] == Target(S::ValueStart));
+static_assert(kTransitions.next[static_cast<int>(S::InString)][Quote] == StringEnd);
+static_assert(kTransitions.next[static_cast<int>(S::ObjectStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::MemberKey)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ValueStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ArrayStart)][Quote] == Target(S::InString));
+static_assert(S::ObjectStart < S::MemberKey && S::MemberKey < S::MemberColon &&
+              S::MemberColon < S::ValueStart && S::ValueStart < S::ArrayStart);
+
 // Takes `count` bytes and shows every byte that goes through the machine to `onStep`,
 // which returns true to stop (Run then returns kStopped). Returns the first error (the
 // state as it was before the failing byte, `failedAt` its index) or JsonErrorNone.
@@ -448,9 +516,33 @@ inline int Run(JsonTokenizer& t, const char* bytes, std::size_t count, std::size
                     continue;
                 }
             }
+            // The usual end of the run: the closing quote, as the table's StringEnd takes it.
+            if (bytes[i] == '"') {
+                const std::uint32_t length = t.textLength;
+                TakeAction(t, StringEnd);
+                if (onStep(Step{before, t.state, length, i})) return kStopped;
+                ++i;
+                continue;
+            }
         } else if (KeepsStateOnWhiteSpace(before)) {
-            while (IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
-                if (++i == count) return JsonErrorNone;
+            if (IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
+                i += WhiteSpaceRun(bytes + i, count - i);
+                if (i == count) return JsonErrorNone;
+            }
+            // The two bytes that follow most keys and begin most strings, as the table takes
+            // them (checked below), without looking them up.
+            const char byte = bytes[i];
+            const S after = byte == ':' && t.state == S::MemberColon ? S::ValueStart
+                            : byte == '"' && t.state >= S::ObjectStart && t.state != S::MemberColon
+                                ? S::InString
+                                : t.state;
+            if (after != t.state) {
+                const std::uint32_t length = t.textLength;
+                const S from = t.state;
+                t.state = after;
+                if (onStep(Step{from, after, length, i})) return kStopped;
+                ++i;
+                continue;
             }
         }
         const std::uint32_t length = t.textLength;

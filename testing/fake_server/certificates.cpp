@@ -117,6 +117,9 @@ Issued Make(Role role, const char* commonName, const Issued* issuer, long serial
         if (tries == 64) throw std::runtime_error("no full-length ECDSA signature");
         X509_sign(out.cert, signingKey, EVP_sha256());
     }
+    // The decoded extensions are filled now, while one thread owns the certificate, rather
+    // than by the first of many connections that verify or present it at once.
+    X509_check_purpose(out.cert, -1, 0);
     return out;
 }
 

@@ -12,9 +12,13 @@ namespace {
 
 constexpr long long kLongestPauseMs = 10 * 60 * 1000;
 
-constexpr const char* kRoutes[] = {"GET /journal",   "POST /reset",       "GET /faults",     "POST /faults",
-                                   "DELETE /faults", "DELETE /faults/ID", "POST /scenario", "POST /verify",
-                                   "GET /quota",     "POST /quota/reset"};
+constexpr long long kLongestRetryAfter = 24 * 60 * 60;
+
+constexpr const char* kRoutes[] = {"GET /journal",      "POST /reset",       "GET /faults",    "POST /faults",
+                                   "DELETE /faults",    "DELETE /faults/ID", "POST /scenario", "GET /scenarios",
+                                   "POST /verify",      "GET /quota",        "POST /quota/reset",
+                                   "POST /encoder/start", "POST /encoder/stop"};
+constexpr const char* kKinds[] = {"status", "delay", "hangup", "reset", "trickle", "stall", "ratelimit"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
 ScriptedAnswer Refuse(int status, const std::string& why) { return Reply(status, {{"error", why}}); }
@@ -117,6 +121,7 @@ Json FaultJson(const Fault& f) {
     if (f.kind == FaultKind::Status) out["status"] = f.status;
     if (f.pause.count() > 0) out["ms"] = f.pause.count();
     if (f.kind == FaultKind::Trickle) out["chunk"] = f.chunk;
+    if (f.kind == FaultKind::RateLimit) out["seconds"] = f.retryAfter.count();
     if (f.times < 0) {
         out["times"] = "always";
     } else {
@@ -127,7 +132,7 @@ Json FaultJson(const Fault& f) {
 
 Json EntryJson(const JournalEntry& e) {
     Json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
-                {"path", e.path},         {"status", e.status}, {"fault", e.fault}};
+                {"path", e.path},         {"status", e.status}, {"fault", e.fault},   {"connection", e.connection}};
     if (e.latencyMs >= 0) {
         out["latencyMs"] = e.latencyMs;
     } else {
@@ -196,7 +201,7 @@ bool TakeTimes(const Json& body, int& times, std::string& error) {
 
 std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     static const char* const kKnown[] = {"service", "path", "kind", "status", "body",
-                                         "contentType", "ms", "chunk", "times"};
+                                         "contentType", "ms", "chunk", "seconds", "times"};
     for (const auto& member : body.items()) {
         if (std::find_if(std::begin(kKnown), std::end(kKnown),
                          [&](const char* k) { return member.key() == k; }) == std::end(kKnown)) {
@@ -207,19 +212,20 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     }
     Fault fault;
     std::string kind;
-    long long status = fault.status, ms = 0, chunk = 1;
+    long long status = fault.status, ms = 0, chunk = 1, seconds = fault.retryAfter.count();
     if (!TakeText(body, "service", fault.service, error) || !TakeText(body, "path", fault.path, error) ||
         !TakeText(body, "kind", kind, error) || !TakeText(body, "body", fault.body, error) ||
         !TakeText(body, "contentType", fault.contentType, error) ||
         !TakeNumber(body, "status", 100, 599, status, error) ||
         !TakeNumber(body, "ms", 0, kLongestPauseMs, ms, error) ||
-        !TakeNumber(body, "chunk", 1, 1 << 20, chunk, error) || !TakeTimes(body, fault.times, error)) {
+        !TakeNumber(body, "chunk", 1, 1 << 20, chunk, error) ||
+        !TakeNumber(body, "seconds", 0, kLongestRetryAfter, seconds, error) || !TakeTimes(body, fault.times, error)) {
         return std::nullopt;
     }
     const std::optional<FaultKind> named = FaultKindNamed(kind);
     if (!named) {
-        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall" +
-                DidYouMean(kind, {"status", "delay", "hangup", "reset", "trickle", "stall"});
+        const std::vector<std::string> kinds(std::begin(kKinds), std::end(kKinds));
+        error = "\"kind\" is one of status, delay, hangup, reset, trickle, stall, ratelimit" + DidYouMean(kind, kinds);
         return std::nullopt;
     }
     if (!fault.contentType.empty() &&
@@ -231,6 +237,7 @@ std::optional<Fault> ReadFault(const Json& body, std::string& error) {
     fault.status = static_cast<int>(status);
     fault.pause = std::chrono::milliseconds(ms);
     fault.chunk = static_cast<std::size_t>(chunk);
+    fault.retryAfter = std::chrono::seconds(seconds);
     return fault;
 }
 
@@ -369,12 +376,28 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
             for (const ScenarioInfo& s : Scenarios()) names.push_back(s.name);
             return Refuse(400, "unknown scenario \"" + name + "\"" + DidYouMean(name, names) + " (GET / lists them)");
         }
-        Json ids = Json::array();
-        for (Fault& fault : *faults) {
-            fault.origin = name;
-            ids.push_back(hub.AddFault(std::move(fault)));
+        std::size_t replaced = 0;
+        const std::vector<int> ids = hub.SetScenario(name, std::move(*faults), replaced);
+        return Reply(200, {{"scenario", name}, {"faults", ids}, {"replaced", replaced}});
+    });
+    // The scenarios in force, in the order they were set, with their faults still to come.
+    router.On("GET", "/scenarios", [&hub](const Call&) {
+        Json scenarios = Json::array();
+        for (const Fault& f : hub.Faults()) {
+            if (f.origin == "fault") continue;
+            auto it = std::find_if(scenarios.begin(), scenarios.end(),
+                                   [&](const Json& s) { return s["name"] == f.origin; });
+            if (it == scenarios.end()) {
+                std::string description;
+                for (const ScenarioInfo& s : Scenarios()) {
+                    if (f.origin == s.name) description = s.description;
+                }
+                scenarios.push_back({{"name", f.origin}, {"description", description}, {"faults", Json::array()}});
+                it = scenarios.end() - 1;
+            }
+            (*it)["faults"].push_back(FaultJson(f));
         }
-        return Reply(200, {{"scenario", name}, {"faults", ids}});
+        return Reply(200, {{"scenarios", scenarios}});
     });
     router.On("POST", "/verify", [&hub](const Call& call) {
         std::string error;
@@ -388,6 +411,27 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         hub.Quota().Reset();
         return Reply(200, hub.Quota().Report());
     });
+    // An encoder starting or stopping its feed to a stream key. The key is a secret: it is
+    // not echoed.
+    const auto encoder = [&hub](bool start) {
+        return [&hub, start](const Call& call) {
+            std::string error, key, health = "good";
+            const std::optional<Json> body = BodyObject(call, error);
+            if (!body || !TakeText(*body, "streamKey", key, error) || !TakeText(*body, "health", health, error)) {
+                return Refuse(400, error);
+            }
+            if (key.empty()) return Refuse(400, "\"streamKey\" is needed");
+            if (!start && body->contains("health")) return Refuse(400, "\"health\" is for a start");
+            if (health != "good" && health != "ok" && health != "bad") {
+                return Refuse(400, "\"health\" is one of good, ok, bad" + DidYouMean(health, {"good", "ok", "bad"}));
+            }
+            const bool known = start ? hub.Encoders().Start(key, health) : hub.Encoders().Stop(key);
+            if (!known) return Refuse(404, "no stream has that key");
+            return Reply(200, {{"streamStatus", start ? "active" : "inactive"}});
+        };
+    };
+    router.On("POST", "/encoder/start", encoder(true));
+    router.On("POST", "/encoder/stop", encoder(false));
     // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);

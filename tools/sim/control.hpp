@@ -2,17 +2,22 @@
 // The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
 //
 //   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
-//                       "status", "latencyMs", "fault", "quotaUnits"}, ...]} (quotaUnits: what
-//                       a YouTube request cost, null for the other services)
+//                       "status", "latencyMs", "fault", "quotaUnits", "connection"}, ...]}
+//                       (quotaUnits: what a YouTube request cost, null for the other services;
+//                       connection: the number of the connection that carried it)
 //   POST   /reset      services, faults, journal and quota figures back to the start:
 //                       {"reset": true}
 //   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",
-//                       "times", "origin"}, ...]}
+//                       "seconds", "times", "origin"}, ...]}
 //   POST   /faults     {"service", "path", "kind", "status", "body", "contentType", "ms",
-//                       "chunk", "times"} -> {"id": N}
+//                       "chunk", "seconds", "times"} -> {"id": N}; the kind "ratelimit" answers
+//                       429 as the service does, "seconds" (default 60) until it is over
 //   DELETE /faults     every fault and scenario cleared: {"cleared": N}
 //   DELETE /faults/ID  one fault cleared: {"cleared": 1}, or 404
-//   POST   /scenario   {"name", "polls"} -> {"scenario": NAME, "faults": [ids]}
+//   POST   /scenario   {"name", "polls"} -> {"scenario": NAME, "faults": [ids], "replaced": N}:
+//                       in place of any scenario in force on the same routes
+//   GET    /scenarios  {"scenarios": [{"name", "description", "faults": [...]}, ...]}: those
+//                       in force
 //   POST   /verify     {"method", "path", "count"} -> {"method", "path", "matched", "expected",
 //                       "verified", "closest"}: does the journal hold such requests (exactly
 //                       "count" of them, or at least one)?
@@ -20,6 +25,10 @@
 //                       {"budget", "total", "remaining", "requests", "methods": {"liveBroadcasts.list": units,
 //                       ...}, "calls": {"liveBroadcasts.list": requests, ...}}
 //   POST   /quota/reset the figures back to zero (the budget stays): the report as above
+//   POST   /encoder/start {"streamKey", "health": "good|ok|bad"}: an encoder sends to the YouTube
+//                       stream of that key (it shows active, with that health) -> {"streamStatus"}
+//   POST   /encoder/stop  {"streamKey"}: it stops (the stream shows inactive); 404 for an
+//                       unknown key
 //   GET    /           the mode, the routes, the services' labels and the scenario names
 //
 // A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}, naming the

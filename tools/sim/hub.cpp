@@ -1,6 +1,7 @@
 #include "sim/hub.hpp"
 
 #include "sim/http.hpp"
+#include "sim/service.hpp"
 #include "sim/suggest.hpp"
 
 #include <algorithm>
@@ -73,6 +74,49 @@ std::string MaskedQuery(const std::string& target) {
     return out;
 }
 
+// "Too many requests" as each service says it:
+// - Twitch: {"error", "status", "message"} with Ratelimit-Limit, Ratelimit-Remaining (0) and
+//   Ratelimit-Reset (when the bucket is full again, in seconds since 1970)
+//   (https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits);
+// - YouTube: Google's error body, reason "rateLimitExceeded", and Retry-After in seconds
+//   (https://developers.google.com/youtube/v3/docs/errors, RFC 9110 section 10.2.3);
+// - Google's sign-in hosts: an OAuth error body and Retry-After (their pages name no body
+//   for it; the error text is ours);
+// - every other service: Retry-After and a line of text.
+ScriptedAnswer RateLimited(const std::string& label, std::chrono::seconds wait) {
+    const std::string lower = Lower(label);
+    const std::string seconds = std::to_string(wait.count());
+    ScriptedAnswer answer;
+    if (lower.rfind("twitch", 0) == 0) {
+        answer = JsonAnswer(429, Compact({{"error", "Too Many Requests"},
+                                          {"status", 429},
+                                          {"message", "Too many requests; wait for the rate limit to reset"}}));
+        answer.headers.push_back("Ratelimit-Limit: 800");
+        answer.headers.push_back("Ratelimit-Remaining: 0");
+        answer.headers.push_back("Ratelimit-Reset: " + std::to_string(UnixTime() + wait.count()));
+        return answer;
+    }
+    if (lower.rfind("google apis", 0) == 0) {
+        answer = JsonAnswer(429, Indented(GoogleApiErrorBody(429, "usageLimits", "rateLimitExceeded",
+                                                             "The request cannot be completed because you have "
+                                                             "exceeded the rate limit; retry later.")));
+    } else if (lower.rfind("google", 0) == 0) {
+        answer = JsonAnswer(429, Indented(GoogleOAuthError("rate_limit_exceeded", "Too many requests")));
+    } else {
+        answer = TextAnswer(429, "Too Many Requests");
+    }
+    answer.headers.push_back("Retry-After: " + seconds);
+    return answer;
+}
+
+// Two faults' routes meet when one service names the other's site and either path pattern
+// takes the other.
+bool SameRoute(const Fault& a, const Fault& b) {
+    const std::string one = Lower(a.service), other = Lower(b.service);
+    const bool service = one.compare(0, other.size(), other) == 0 || other.compare(0, one.size(), one) == 0;
+    return service && (PatternMatches(a.path, b.path) || PatternMatches(b.path, a.path));
+}
+
 }  // namespace
 
 const char* ServiceApiName(ServiceApi api) { return api == ServiceApi::Current ? "current" : "original"; }
@@ -85,13 +129,14 @@ const char* FaultKindName(FaultKind kind) {
         case FaultKind::Reset: return "reset";
         case FaultKind::Trickle: return "trickle";
         case FaultKind::Stall: return "stall";
+        case FaultKind::RateLimit: return "ratelimit";
     }
     return "status";
 }
 
 std::optional<FaultKind> FaultKindNamed(const std::string& name) {
     for (FaultKind kind : {FaultKind::Status, FaultKind::Delay, FaultKind::HangUp, FaultKind::Reset,
-                           FaultKind::Trickle, FaultKind::Stall}) {
+                           FaultKind::Trickle, FaultKind::Stall, FaultKind::RateLimit}) {
         if (name == FaultKindName(kind)) return kind;
     }
     return std::nullopt;
@@ -200,6 +245,8 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     } else if (fault->kind == FaultKind::Status) {
         answer = ScriptedAnswer::Status(fault->status, fault->body);
         if (!fault->contentType.empty()) answer.headers.push_back("Content-Type: " + fault->contentType);
+    } else if (fault->kind == FaultKind::RateLimit) {
+        answer = RateLimited(service, fault->retryAfter);
     } else if (fault->kind == FaultKind::HangUp) {
         answer.hangUp = true;
     } else {
@@ -223,6 +270,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     }
     entry.path = maskedPath + MaskedQuery(request.target);
     entry.status = status;
+    entry.connection = request.connection;
     if (fault) entry.fault = fault->origin == "fault" ? FaultKindName(fault->kind) : fault->origin;
     if (const std::optional<long long> units = TakeThreadCharge()) entry.quotaUnits = *units;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -250,6 +298,36 @@ int Hub::AddFault(Fault fault) {
     if (fault.origin.empty()) fault.origin = "fault";
     faults_.push_back(std::move(fault));
     return faults_.back().id;
+}
+
+std::vector<int> Hub::SetScenario(const std::string& name, std::vector<Fault> faults, std::size_t& replaced) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The scenarios that give way: this one set before, and any with a fault on a route of
+    // the new one. Faults set by hand stay.
+    std::vector<std::string> leaving = {name};
+    for (const Fault& old : faults_) {
+        if (old.origin == "fault") continue;
+        for (const Fault& fault : faults) {
+            if (SameRoute(old, fault)) leaving.push_back(old.origin);
+        }
+    }
+    const auto before = faults_.size();
+    faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
+                                 [&](const Fault& f) {
+                                     return f.origin != "fault" &&
+                                            std::find(leaving.begin(), leaving.end(), f.origin) != leaving.end();
+                                 }),
+                  faults_.end());
+    replaced = before - faults_.size();
+    std::vector<int> ids;
+    for (Fault& fault : faults) {
+        fault.id = nextFaultId_++;
+        fault.origin = name;
+        if (fault.path.empty()) fault.path = "*";
+        ids.push_back(fault.id);
+        faults_.push_back(std::move(fault));
+    }
+    return ids;
 }
 
 std::vector<Fault> Hub::Faults() const {

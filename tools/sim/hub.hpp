@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_server/fake_server.hpp"
+#include "sim/encoder.hpp"
 #include "sim/quota.hpp"
 
 namespace vendrel::sim {
@@ -38,9 +39,12 @@ struct JournalEntry {
     std::string fault;    // the fault or scenario that shaped the answer, "" for none
     long long latencyMs = -1;  // request read to answer written; -1 while still going
     long long quotaUnits = -1; // YouTube quota units the request cost; -1 for other services
+    // The connection that carried it, numbered across every listener: a client that keeps its
+    // connections alive shows the same number on each of its requests.
+    std::uint64_t connection = 0;
 };
 
-enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall };
+enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall, RateLimit };
 
 // Which services the simulator plays: as they answer today (the default), or as they
 // answered when the library's recipes were written (Twitch's v5 API, YouTube's default
@@ -61,6 +65,9 @@ struct Fault {
     std::string contentType = "application/json; charset=utf-8";
     std::chrono::milliseconds pause{0};  // Delay, Trickle (between pieces), Stall
     std::size_t chunk = 1;               // Trickle: bytes per piece
+    // RateLimit: 429 as the service answers it when a client asks too often, with the
+    // seconds until it takes requests again in the service's own headers.
+    std::chrono::seconds retryAfter{60};
     int times = 1;
     std::string origin;  // "fault", or the scenario that set it
     // Scenarios narrow a fault further (the device grant among the token requests).
@@ -82,6 +89,8 @@ public:
     bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
     // The YouTube quota spent, kept across resets of the services.
     QuotaLedger& Quota() { return quota_; }
+    // The encoders said to be sending, by stream key.
+    EncoderBoard& Encoders() { return encoders_; }
 
     // The port a listener of that name takes: the one it had before (a reset brings the
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
@@ -101,6 +110,9 @@ public:
     void Finish(const ScriptedAnswer& answer, std::chrono::milliseconds elapsed);
 
     int AddFault(Fault fault);  // its id
+    // A scenario's faults in place of those of any scenario in force for the same routes (and
+    // of an earlier setting of the same one): their ids, and how many faults went.
+    std::vector<int> SetScenario(const std::string& name, std::vector<Fault> faults, std::size_t& replaced);
     std::vector<Fault> Faults() const;
     bool ClearFault(int id);
     void ClearFaults();
@@ -128,6 +140,7 @@ private:
     std::deque<JournalEntry> journal_;
     std::uint64_t nextSequence_ = 1;
     QuotaLedger quota_;
+    EncoderBoard encoders_;
 };
 
 }  // namespace vendrel::sim

@@ -91,12 +91,24 @@ struct Ingest {
 };
 
 // Real-looking servers whose hosts cannot resolve: nothing a host pushes to them leaves the
-// machine.
-constexpr Ingest kIngests[] = {
+// machine. v5 listed its servers with their own IDs, the recommended one marked default.
+constexpr Ingest kKrakenIngests[] = {
     {24, "US West: San Jose, CA", "live-sjc.sim.invalid", true},
     {25, "US East: Ashburn, VA", "live-iad.sim.invalid", false},
     {26, "EU: Frankfurt, DE", "live-fra.sim.invalid", false},
     {27, "Asia: Tokyo, JP", "live-tyo.sim.invalid", false},
+};
+// Today's list, as https://dev.twitch.tv/docs/video-broadcast/reference/ingest/ shows it:
+// sequential IDs, in priority order (the lowest first), led by "Default", the global address
+// that picks a server itself. Twitch calls "default" reserved; it marks the server to pick
+// without asking, as the list's maker documents it
+// (https://docs.aws.amazon.com/ivs/latest/BroadcastSWIntegAPIReference/structures-Ingest.html).
+constexpr Ingest kIngests[] = {
+    {0, "Default", "ingest.global-contribute.sim.invalid", true},
+    {1, "US West: San Jose, CA", "sjc06.contribute.sim.invalid", false},
+    {2, "US East: Ashburn, VA", "iad05.contribute.sim.invalid", false},
+    {3, "EU: Frankfurt, DE", "fra05.contribute.sim.invalid", false},
+    {4, "Asia: Tokyo, JP", "tyo05.contribute.sim.invalid", false},
 };
 
 struct Game {
@@ -272,8 +284,8 @@ Json IngestJson(const Ingest& ingest, bool today) {
                  {"name", ingest.name},
                  {"url_template", std::string("rtmp://") + ingest.host + "/app/{stream_key}"}};
     if (today) {
-        json["url_template_secure"] = std::string("rtmps://") + ingest.host + ":443/app/{stream_key}";
-        json["priority"] = ingest.id - kIngests[0].id;
+        json["url_template_secure"] = std::string("rtmps://") + ingest.host + "/app/{stream_key}";
+        json["priority"] = ingest.id;
     }
     return json;
 }
@@ -390,7 +402,7 @@ private:
 
     static std::string KrakenIngestList(const Call& call) {
         Json list = Json::array();
-        for (const Ingest& ingest : kIngests) list.push_back(IngestJson(ingest, false));
+        for (const Ingest& ingest : kKrakenIngests) list.push_back(IngestJson(ingest, false));
         return Compact({{"_links", {{"self", ApiBase(call) + "/ingests"}}}, {"ingests", list}});
     }
 
