@@ -90,9 +90,11 @@ demo: build
 # Benchmarks against peer libraries (Release build in build-bench/).
 bench: deps
 	@$(call install-missing,$(BENCH_PACKAGES))
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDREL_BENCH=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=OFF
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDREL_BENCH=ON -DVENDREL_TESTS=OFF -DVENDREL_TOOLS=ON
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
+	@# The YouTube roads' requests and quota units against their goals (the simulator's ledger).
+	build-bench/bench/youtube_roads
 	@# Instructions per keep-alive call, ours against a reused raw handle (needs valgrind).
 	if command -v valgrind >/dev/null; then bench/instructions.sh build-bench; fi
 	@# The SHA-1 goal is set against OpenSSL's generic code: mask the SHA extensions.

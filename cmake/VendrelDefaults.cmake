@@ -26,6 +26,8 @@ set(VENDREL_DEFAULT_SETTINGS
   ServiceApi           "current"
   TlsRevocation        "best-effort"
   IngestProtocol       "rtmp"
+  YoutubeLatency       "low"
+  YoutubeMadeForKids   "unset"
 )
 
 set(VENDREL_DEFAULT_DEFINITIONS)

@@ -205,15 +205,16 @@ typedef enum ResultCode {
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
-    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
-        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
-        the project's daily units spent, from "rateLimitExceeded" and the like, too many
-        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
-        named, if it named one. Retry later, not at once. */
+    /** The service refused the request for its rate or quota: HTTP 429, or Google's quota
+        and rate refusals, where a function lists this code (the report's serviceReason tells
+        "quotaExceeded", the project's daily units spent, from "rateLimitExceeded" and the
+        like, too many requests in a short time). GetVendrelLastCallRetryAfter gives the
+        wait the service named, if it named one. Retry later, not at once. */
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
-        at youtube.com/features; signing in again does not help. */
+        at youtube.com/features; signing in again does not help. CheckYoutubeAccessTokenValid
+        cannot tell it (a token of such a channel passes); the live calls give it. */
     ResultStreamingNotEnabled = -19  /* the channel cannot stream live */
 } ResultCode;
 
@@ -287,6 +288,13 @@ typedef struct YoutubeDeviceCode {
     int interval;           /* seconds between polls */
 } YoutubeDeviceCode;
 
+/** Capacities that always hold a Google access token and a Google refresh token with their
+    terminating zero: Google issues access tokens of up to 2048 bytes and refresh tokens of
+    up to 512 (https://developers.google.com/identity/protocols/oauth2, "Token size").
+    GetYoutubeAccessToken refuses less in `current`. */
+#define VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY 2049
+#define VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY 513
+
 /**
  * @brief Answer of a Twitch device-code request (SendTwitchDeviceCodeRequest); the layout
  *        of YoutubeDeviceCode.
@@ -304,8 +312,35 @@ typedef struct TwitchDeviceCode {
     int interval;           /* seconds between polls */
 } TwitchDeviceCode;
 
+/**
+ * @brief One category (game) of a Twitch category search (SearchTwitchCategories).
+ */
+typedef struct TwitchCategory {
+    /** Twitch's ID for the category (digits). */
+    char id[32];
+    /** The category's name as Twitch spells it, the name SetTwitchChannelInfo takes; cut at
+        the last whole UTF-8 character that fits. */
+    char name[256];
+} TwitchCategory;
+
+/**
+ * @brief A Twitch channel's stream, as GetTwitchStreamStatus reads it.
+ */
+typedef struct TwitchStreamStatus {
+    /** 1 while the channel is live, else 0 (and every other field is empty or 0). */
+    int live;
+    /** The viewers watching now. */
+    int viewerCount;
+    /** When the stream started, UTC in Twitch's form (e.g. "2021-03-10T15:04:21Z"). */
+    char startedAt[32];
+    /** The stream's title; cut at the last whole UTF-8 character that fits. */
+    char title[256];
+    /** The category being played; cut at the last whole UTF-8 character that fits. */
+    char gameName[256];
+} TwitchStreamStatus;
+
 /** A capacity that always holds a Twitch access or refresh token with its terminating zero
-    (RefreshTwitchAccessToken refuses less). */
+    (GetTwitchDeviceAccessToken and RefreshTwitchAccessToken refuse less). */
 #define VENDREL_TWITCH_TOKEN_CAPACITY 512
 
 /**
@@ -356,6 +391,19 @@ typedef struct YoutubeStreamInfo {
     /** The backup RTMP ingest address. */
     char backupIngestionAddress[1024];
 } YoutubeStreamInfo;
+
+/**
+ * @brief A live stream's health as YouTube reports it (GetYoutubeStreamHealth).
+ */
+typedef struct YoutubeStreamHealth {
+    /** status.streamStatus: "active", "created", "error", "inactive" or "ready". */
+    char streamStatus[16];
+    /** status.healthStatus.status: "good", "ok", "bad", "noData" or "revoked". */
+    char healthStatus[16];
+    /** The reasons of status.healthStatus.configurationIssues, separated by ";" (those that
+     *  fit whole; empty when there are none). */
+    char issues[512];
+} YoutubeStreamHealth;
 
 /**
  * @brief A video's metadata.
@@ -437,7 +485,8 @@ typedef struct CdnRecommendationList {
  *        it failed; read with GetVendrelLastCallReport.
  *
  * Texts are zero-terminated and cut to fit their fields; a text that does not apply is
- * empty; control characters (bytes below 0x20, and 0x7F) are written as blanks. The report
+ * empty; in every text field (step included) control characters (bytes below 0x20, and
+ * 0x7F) are written as blanks. The report
  * never holds a token, password, code, key, client secret, ticket or the proxy's user and
  * password, nor the path or query of a request (which carry them): values of the call that
  * are secret are masked as "***" wherever a service's or libcurl's text repeats them, as
@@ -448,11 +497,21 @@ typedef struct CdnRecommendationList {
  * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
  *
  * The exports that write a report are every export except GetVendrelLastCallReport,
- * VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
- * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and
+ * the releases FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
  * ClosePingService: a host can free a failed call's list first and read why it failed after.
  * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
  * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
+ *
+ * serviceReason and serviceMessage hold one of two things. When a service refused, its own
+ * reason and message, read from the answer of the last exchange (httpStatus is that answer's
+ * status). When the library itself refused the call (a setting's rule, a value it will not
+ * send, a buffer too small to ask with, an export the ServiceApi mode does not have),
+ * serviceReason is empty and serviceMessage says why in the library's words; step names
+ * the check when there is more than one. Every export follows this rule.
+ *
+ * The wait a refusing service named (Retry-After, Twitch's Ratelimit-Reset) is read apart
+ * from the record, with GetVendrelLastCallRetryAfter.
  */
 typedef struct VendrelCallReport {
     char exportName[64];       /**< The export called, e.g. "CreateStreamNow". */
@@ -468,8 +527,8 @@ typedef struct VendrelCallReport {
         acted on it (look before writing again). A read may be sent again on a new
         connection. */
     char transportDetail[256];
-    char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition". */
-    char serviceMessage[512];  /**< The service's own error message. */
+    char serviceReason[128];   /**< The service's own error reason, e.g. "invalidTransition"; empty when the library refused. */
+    char serviceMessage[512];  /**< The service's own error message, or why the library refused the call. */
     char leftBehind[256];      /**< What a failed chain made and left, e.g. a new broadcast's ID. */
     int result;                /**< The result code the call returned. */
 } VendrelCallReport;
@@ -684,6 +743,23 @@ VENDREL_API const char* VENDREL_CALL GetVendrelVersion(int* major, int* minor, i
  */
 VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report);
 
+/**
+ * @brief How long the service asked the calling thread's last call to wait before asking
+ *        again.
+ * @ingroup vendrel_library
+ *
+ * Read from the last answer of the last export call on this thread (as the call report is):
+ * its Retry-After header, in seconds or as an HTTP date (YouTube, Google), on a refusal
+ * (HTTP status 400 and above); or, on HTTP 429, Twitch's Ratelimit-Reset (a Unix time),
+ * counted from now. 0 when that answer named no wait, named one already past, or the call
+ * succeeded. At most 604800 (a week). Most useful after ResultRateLimited.
+ *
+ * @param[out] seconds  Receives the wait in seconds.
+ * @retval ResultOk              *seconds written.
+ * @retval ResultInvalidArgument @p seconds is null.
+ */
+VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
+
 /* ------------------------------------------------------------------------------------ */
 /* Twitch                                                                               */
 /* ------------------------------------------------------------------------------------ */
@@ -739,23 +815,31 @@ VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId);
  * @ingroup vendrel_twitch
  *
  * The cache keeps its servers while the request runs and is replaced in one step once the
- * answer is read; a call that fails leaves it empty. The cache holds at
- * most 32 servers; the answer's last server is entry 0 and its first the last entry. Read the
- * entries with GetTwitchIngestServer.
+ * answer is read; a call that fails leaves it empty. The cache holds at most 32 servers.
+ * Read the entries with GetTwitchIngestServer.
  *
  * Current: GET https://TwitchIngestHost/ingests, no credentials (the client ID is not
- * needed). Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone
- * today, which gives ResultFailed).
+ * needed). The servers come in the order Twitch means them to be tried: entry 0 is the one
+ * Twitch marks "default" (its automatic choice), then the lowest "priority" first (servers
+ * without one last, the answer's order between equals); the 32 kept are the first 32 of
+ * that order. Each URL is the base of the server's "url_template" (rtmp://...), or with the
+ * setting IngestProtocol=rtmps of its "url_template_secure" (rtmps://...; a server without
+ * one is left out).
+ * Original: GET https://TwitchApiHost/kraken/ingests with the v3 head (410 Gone today, which
+ * gives ResultFailed); the answer's last server is entry 0 and its first the last entry, the
+ * servers between in the answer's order, each the base of its "url_template".
  *
  * @param[out] count  Receives the number of cached servers (0 to 32).
  * @retval ResultOk                the cache is filled and *count written.
- * @retval ResultFailed            an HTTP status other than 200 and 401; or the answer is not
- *                                 well-formed JSON: the servers read before the fault stay
+ * @retval ResultFailed            an HTTP status other than 200, 401 and (current) 429; or the
+ *                                 answer is not well-formed JSON: the servers read before the fault stay
  *                                 cached and *count is written.
  * @retval ResultInvalidArgument   count is null.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results, @ref vendrel_threads
@@ -806,6 +890,8 @@ VENDREL_API int VENDREL_CALL GetTwitchIngestServer(unsigned int index, char* nam
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries no stream key (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultBufferTooSmall    the key does not fit (also: no key and a capacity of 0).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -842,6 +928,8 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries none of the three (current: or no user).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultBufferTooSmall    one of the values does not fit; nothing copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
@@ -862,7 +950,7 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * scope channel:manage:broadcast. An empty game clears the channel's game (no lookup,
  * "game_id":""); an empty status leaves the title as it is (Twitch refuses an empty
  * title). The game's name must match Twitch's name for it exactly (Twitch's game lookup
- * does not search). A game Twitch does not know changes nothing: no update is sent, the
+ * does not search): SearchTwitchCategories finds it from what a user types. A game Twitch does not know changes nothing: no update is sent, the
  * call gives ResultValueMissing and the report's step names the game. Twitch changes only the
  * token's own channel: naming another channel is refused with 401 (ResultUnauthorized).
  * Original: PUT /kraken/channels/CHANNEL with the v3 body.
@@ -881,6 +969,8 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401: the token was refused.
+ * @retval ResultRateLimited       current: HTTP 429, Twitch's rate limit is spent; wait
+ *                                 (the call report says how long Twitch asks), then try again.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  *
@@ -890,13 +980,80 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
                                                   const char* status, const char* game);
 
 /**
+ * @brief The categories (games) whose names match what a user typed, for choosing the exact
+ *        name SetTwitchChannelInfo takes.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. GET https://TwitchApiHost/helix/search/categories?query=QUERY&first=N with
+ * the Helix head (Authorization: Bearer, Client-Id from SetTwitchClientId), N the capacity
+ * (at most 100, Twitch's largest page): the first page only, in Twitch's order. No scope is
+ * needed. The entries are filled aside and written together; on a failure the array and
+ * *count are untouched.
+ *
+ * @param[in] accessToken  A user access token (or an app access token).
+ * @param[in] query        What to search for, not empty (percent-encoded into the query).
+ * @param[out] results     Receives the categories found, from index 0.
+ * @param[in,out] count    In: the capacity of results (at least 1; more than 100 asks for 100).
+ *                         Out: the entries written (0 when nothing matches).
+ * @retval ResultOk                written; *count holds their number.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 429 (Twitch's reason
+ *                                 in the call report).
+ * @retval ResultInvalidArgument   a null pointer, an empty query, a capacity below 1, no client
+ *                                 ID set; original mode (no request).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
+ * @retval ResultBufferTooSmall    a category's ID does not fit its field; nothing written.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL SearchTwitchCategories(const char* accessToken, const char* query,
+                                                    TwitchCategory* results, int* count);
+
+/**
+ * @brief Whether a channel is live, with its viewers, start, title and category.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. GET https://TwitchApiHost/helix/streams?user_login=CHANNEL with the Helix
+ * head; no scope is needed. Twitch lists a stream only while it is live: an empty list gives
+ * ResultOk with status->live 0. The record is filled aside and written whole; on a failure
+ * it is untouched.
+ *
+ * @param[in] accessToken  A user access token (or an app access token).
+ * @param[in] channel      The channel's name (its login), not empty.
+ * @param[out] status      Receives the stream's state.
+ * @retval ResultOk                written (live or not).
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 429 (Twitch's reason
+ *                                 in the call report); or the answer is not well-formed JSON.
+ * @retval ResultInvalidArgument   a null pointer, an empty channel, no client ID set; original
+ *                                 mode (no request).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
+ * @retval ResultBufferTooSmall    the start time does not fit its field; nothing written.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetTwitchStreamStatus(const char* accessToken, const char* channel,
+                                                   TwitchStreamStatus* status);
+
+/**
  * @brief The stream key from Twitch's legacy stream-key page, by login and password.
  * @ingroup vendrel_twitch
  *
- * The page is gone since 2014; the call is kept as first written in both modes, for hosts
- * and test servers that still serve it. Use GetTwitchStreamKeybyImplicitGrant instead.
+ * The page is gone since 2014, and it would carry the password in clear over plain HTTP.
+ * Current: no request is made; the call gives ResultInvalidArgument and the call report's
+ * serviceMessage says why. Use GetTwitchStreamKeybyImplicitGrant instead.
+ * Original: the call is kept as first written, for hosts and test servers that still serve
+ * the page.
  *
- * The page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
+ * Original: the page is asked over plain HTTP (TwitchWebHost) with the login and the password in the
  * query of the request, as the page takes them. The request has no time-out of its own: it
  * is aborted when no byte moves for 60 seconds or when it has run for 5 minutes in all. The
  * page's whole body is the key. Plain HTTP is not encrypted: anyone on the network path or
@@ -908,7 +1065,7 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: needed on shortfall.
  * @retval ResultOk                copied.
  * @retval ResultFailed            an HTTP status other than 200 and 404.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer; current: always, before any request.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      HTTP 404: the page knows no key for these credentials.
@@ -938,8 +1095,10 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
  * @retval ResultInvalidArgument   a null pointer or an empty client ID.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultFailed            an HTTP status other than 200 (an unknown client among the
- *                                 causes; Twitch's message in the call report).
+ * @retval ResultFailed            an HTTP status other than 200 and 429 (an unknown client
+ *                                 among the causes; Twitch's message in the call report).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultValueMissing      the answer lacks a device code or user code.
  * @retval ResultBufferTooSmall    a value does not fit its field; the record is untouched.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
@@ -957,29 +1116,36 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * ResultSlowDown. POST https://TwitchIdHost/oauth2/token with the form client_id, scopes,
  * device_code and grant_type=urn:ietf:params:oauth:grant-type:device_code. Twitch answers
  * a poll that it does not grant with 400 and a message ("authorization_pending", or why
- * it refuses the code).
+ * it refuses the code). The approving answer is the only one that carries the tokens (the
+ * device code is spent with it), so capacities below VENDREL_TWITCH_TOKEN_CAPACITY are
+ * refused before any request.
  *
  * @param[in] clientId            The client ID the device code was asked for with.
  * @param[in] scopes              The scopes it was asked for with ("" as there).
  * @param[in] deviceCode          The device code.
  * @param[out] accessToken        Receives the access token.
- * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
+ * @param[in,out] accessTokenSize Capacity of accessToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] refreshToken       Receives the refresh token.
- * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
+ * @param[in,out] refreshTokenSize Capacity of refreshToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
  *                                the answer names none).
  * @retval ResultSlowDown          polled too often ("slow_down", or HTTP 429); wait longer
  *                                 between polls.
  * @retval ResultPending           the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied (both or neither) and *expiresIn written.
- * @retval ResultValueMissing      Twitch refuses the device code at 400 (expired, denied,
- *                                 unknown): start the sign-in again; its message is in the
+ * @retval ResultValueMissing      denied or expired: ask the user to sign in again (Twitch
+ *                                 refuses the device code at 400: expired, denied, unknown,
+ *                                 as GetYoutubeAccessToken gives it); its message is in the
  *                                 call report. Also: a 200 answer that lacks either token
  *                                 (neither is copied).
  * @retval ResultFailed            another refusal (another status).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
+ * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
+ *                                 is sent, the sizes untouched), or a token longer than its
+ *                                 capacity; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  */
@@ -1016,6 +1182,8 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
  * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
  *                                 is sent), or a token longer than its capacity.
  * @retval ResultUnauthorized      Twitch refuses the refresh token (400 or 401): sign in again.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultTransportFailed   the exchange did not complete.
  * @retval ResultValueMissing      the answer lacks a token; neither is copied.
@@ -1049,6 +1217,8 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
  * @retval ResultOk                valid; every value copied (the login "" when the answer
  *                                 names none).
  * @retval ResultUnauthorized      Twitch refuses the token (HTTP 401).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
  * @retval ResultFailed            another status.
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
@@ -1062,6 +1232,31 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
                                                     unsigned int* loginSize, char* userId,
                                                     unsigned int* userIdSize, char* scopes,
                                                     unsigned int* scopesSize, int* expiresIn);
+
+/**
+ * @brief Signs a user out: Twitch revokes the access token, which stops working at once.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. POST https://TwitchIdHost/oauth2/revoke with the form client_id, token
+ * (https://dev.twitch.tv/docs/authentication/revoke-tokens). The host forgets the token and
+ * its refresh token after a success.
+ *
+ * @param[in] clientId  The client ID the token was issued to, not empty.
+ * @param[in] token     The access token to revoke, not empty.
+ * @retval ResultOk                HTTP 200: revoked.
+ * @retval ResultInvalidArgument   a null pointer or an empty text; original mode (no request).
+ * @retval ResultUnauthorized      HTTP 400: Twitch takes the client but not the token (already
+ *                                 revoked, expired or another client's); "Invalid token" in the
+ *                                 call report.
+ * @retval ResultFailed            another status: 404 when Twitch knows no such client ("client
+ *                                 does not exist" in the call report).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ */
+VENDREL_API int VENDREL_CALL RevokeTwitchToken(const char* clientId, const char* token);
 
 /**
  * @brief A new latency probe for one ingest server, to be run with DoTwitchPing.
@@ -1169,7 +1364,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckAccessToken(const char* token, char* 
  * @retval ResultOk                the answer gave a verdict.
  * @retval ResultFailed            an HTTP status other than 200 and 401, or an answer without
  *                                 the broadcaster flag.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401.
@@ -1247,7 +1443,8 @@ VENDREL_API int VENDREL_CALL GetHitBoxAccessToken(const char* requestToken, char
  * @param[in,out] userNameSize  Capacity of userName. Buffer form: length on success.
  * @retval ResultOk                copied; *userNameSize holds its length.
  * @retval ResultFailed            an HTTP status other than 200 and 401.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or authToken is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401, or an answer that names no user.
@@ -1326,7 +1523,8 @@ VENDREL_API int VENDREL_CALL GetHITBOXIngestServer(int index, char* name, unsign
  * @param[in,out] streamKeySize  Capacity of streamKey. Buffer form: length on success.
  * @retval ResultOk                copied; *streamKeySize holds its length.
  * @retval ResultFailed            an HTTP status other than 200, 401 and 403.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or channel is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultUnauthorized      HTTP 401 or 403.
@@ -1507,7 +1705,8 @@ VENDREL_API int VENDREL_CALL FreeUStreamChannelList(UStreamChannelEntry** list);
  * @param[out] count    Receives the number of channels (0 with ResultValueMissing after a
  *                      readable answer).
  * @retval ResultOk                at least one channel.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, or no
@@ -1532,7 +1731,8 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userNa
  * @param[in,out] channelUrlNameSize  Capacity of channelUrlName. Buffer form: needed on
  *                                    shortfall; the buffer is also emptied then.
  * @retval ResultOk                copied.
- * @retval ResultInvalidArgument   a null pointer.
+ * @retval ResultInvalidArgument   a null pointer, or userName is "." or ".." or holds "/",
+ *                                 a backslash, "?" or "#" (it goes into the request's path).
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      an HTTP status other than 200, an empty answer, no channel
@@ -1697,8 +1897,8 @@ VENDREL_API int VENDREL_CALL GetNicoNicoStreamURLandURL(const char* mail, const 
  *   (urn:ietf:wg:oauth:2.0:oob) for every client since 31 January 2023. In `current`
  *   GetYoutubeAccessToken refuses it with ResultInvalidArgument before any request, the call
  *   report saying why; `original` still sends it.
- * - Settings read: `current` GoogleOAuthHost (sign-in) and GoogleApisHost (scopes, token
- *   check, user information); `original` GoogleAccountsHost, GoogleApisHost and
+ * - Settings read: `current` GoogleOAuthHost (sign-in, token check, revocation) and
+ *   GoogleApisHost (scopes, user information); `original` GoogleAccountsHost, GoogleApisHost and
  *   DeviceGrantType. A host that points these at a test server must point those of the mode
  *   it runs in, or the calls reach Google's production hosts.
  */
@@ -1768,6 +1968,20 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * is copied before the refresh token is looked at. A missing token counts as empty:
  * ResultBufferTooSmall (needing 1) when its buffer has no room at all.
  *
+ * Google hands out the tokens once: in `current` capacities below
+ * VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY and VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY are refused
+ * with ResultBufferTooSmall before any request (each short size receives its constant), so
+ * that an approved sign-in is never lost to a small buffer.
+ *
+ * How a poll ends in `current` (Google's errors of the device flow,
+ * https://developers.google.com/identity/protocols/oauth2/limited-input-device):
+ * "authorization_pending" ResultPending, "slow_down" ResultSlowDown (at the statuses Google
+ * sends them with); "access_denied", "expired_token" or "invalid_grant" ResultValueMissing:
+ * the sign-in was denied or has expired, ask the user to sign in again (as
+ * GetTwitchDeviceAccessToken); HTTP 429 ResultRateLimited; another status ResultFailed. In
+ * `original` any status other than 200 that names neither pending nor slow-down is
+ * ResultFailed.
+ *
  * @param[in] client                The host's OAuth client (ID, secret, flow kind).
  * @param[in] code                  The device code, or the authorization code.
  * @param[out] accessToken          Receives the access token.
@@ -1779,15 +1993,19 @@ VENDREL_API int VENDREL_CALL SendYoutubeUploadOauth2Request(const char* clientId
  * @retval ResultSlowDown          device flow: polled too often; wait longer between polls.
  * @retval ResultPending           device flow: the user has not approved yet; poll again.
  * @retval ResultOk                both tokens copied and *expiresIn written.
- * @retval ResultFailed            an HTTP status other than 200.
+ * @retval ResultFailed            an HTTP status other than 200 that the rules above do not
+ *                                 name.
  * @retval ResultInvalidArgument   a null pointer; in `current`, the out-of-band code grant
  *                                 (flowKind other than 0 and 4), with no request sent.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultValueMissing      the answer names another error (a denied or expired sign-in
- *                                 among them), or lacks a token.
+ * @retval ResultValueMissing      denied or expired: ask the user to sign in again (another
+ *                                 error at HTTP 200, and in `current` the errors above); or
+ *                                 the answer lacks a token.
  * @retval ResultBufferTooSmall    a token does not fit (for the refresh token, the access
- *                                 token has been copied already).
+ *                                 token has been copied already); in `current` also a
+ *                                 capacity below its constant, with no request sent.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1810,13 +2028,17 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
  * @param[in,out] expiresIn        Receives the lifetime in seconds; left as it was when the
  *                                 answer names none.
  * @retval ResultOk                copied.
- * @retval ResultFailed            an HTTP status other than 200 (a revoked refresh token among
- *                                 the causes).
+ * @retval ResultFailed            an HTTP status other than 200 (in `original` a revoked
+ *                                 refresh token among the causes).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
  * @retval ResultValueMissing      the answer carries no access token.
+ * @retval ResultUnauthorized      `current`: Google refuses the refresh token ("invalid_grant":
+ *                                 revoked, expired or unknown): sign in again, as with
+ *                                 RefreshTwitchAccessToken.
  * @retval ResultBufferTooSmall    the token does not fit; *accessTokenSize receives n + 1.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
@@ -1828,26 +2050,71 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                                                        int* expiresIn);
 
 /**
- * @brief Whether the YouTube API accepts an access token.
+ * @brief Whether an access token is still good for the account's YouTube channel.
  * @ingroup vendrel_youtube_account
  *
- * One read of the account's broadcasts, whose status alone decides.
+ * `current` (0 YouTube quota units): POST https://GoogleOAuthHost/tokeninfo with the form
+ * access_token=TOKEN (Google's token information endpoint,
+ * https://developers.google.com/identity/protocols/oauth2; the token goes in the body, not
+ * in the URL). It tells whether Google accepts the token (not expired, not revoked) and
+ * whether it was granted a scope that manages YouTube (.../auth/youtube or
+ * .../auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
+ * stream live: a channel without live streaming enabled passes the check, and the live calls
+ * then give ResultStreamingNotEnabled.
+ *
+ * `original`: GET https://GoogleApisHost/youtube/v3/liveBroadcasts?part=id&mine=true (1
+ * YouTube unit) with the token as a bearer credential; the status alone decides, and any
+ * status other than 200, 401 and 403 gives ResultOk with *valid 0.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
- * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
- * @param[out] valid       Receives 1 for HTTP 200, else 0 (written whenever an answer came).
- * @retval ResultOk                an answer other than 401 and 403 came; *valid tells.
- * @retval ResultInvalidArgument   a null pointer.
+ * @param[in] accessToken  The account's OAuth access token.
+ * @param[out] valid       Receives 1 when the token is good, else 0 (written whenever an
+ *                         answer came).
+ * @retval ResultOk                `current`: the token is good (*valid 1); `original`: an
+ *                                 answer other than 401 and 403 came, *valid tells.
+ * @retval ResultFailed            `current`: an unexpected HTTP status (*valid 0).
+ * @retval ResultInvalidArgument   a null pointer; `original`: a token with a line break.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
- * @retval ResultUnauthorized      HTTP 401 (*valid is 0).
- * @retval ResultForbidden         HTTP 403 (*valid is 0).
+ * @retval ResultValueMissing      `current`: a token information answer without its scopes.
+ * @retval ResultUnauthorized      the token is not accepted (`current`: HTTP 400 or 401, an
+ *                                 unknown, expired or revoked token; `original`: HTTP 401);
+ *                                 *valid is 0. Refresh it or sign in again.
+ * @retval ResultForbidden         `current`: the token lacks a YouTube scope; `original`:
+ *                                 HTTP 403. *valid is 0.
+ * @retval ResultRateLimited       `current`: HTTP 429 (see GetVendrelLastCallRetryAfter).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  *
  * @sa @ref vendrel_common_results
  */
 VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Client* client,
                                                           const char* accessToken, int* valid);
+
+/**
+ * @brief Signs the user out: revokes an access or refresh token, and with it the grant.
+ * @ingroup vendrel_youtube_account
+ *
+ * `current` only: POST https://GoogleOAuthHost/revoke with the form token=TOKEN
+ * (https://developers.google.com/identity/protocols/oauth2/limited-input-device,
+ * "Token revocation"). Revoking either token of a sign-in ends both. The host forgets the
+ * tokens it stored whatever the result. In `original` the call gives ResultInvalidArgument
+ * before any request, the report saying why.
+ *
+ * @param[in] token  The access token or the refresh token.
+ * @retval ResultOk                Google revoked the token.
+ * @retval ResultFailed            an unexpected HTTP status.
+ * @retval ResultInvalidArgument   a null or empty token, or ServiceApi `original`; no request
+ *                                 is sent.
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      Google does not know the token (HTTP 400 or 401: already
+ *                                 revoked or expired); nothing is left to revoke.
+ * @retval ResultRateLimited       HTTP 429 (see GetVendrelLastCallRetryAfter).
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL RevokeYoutubeToken(const char* token);
 
 /**
  * @brief Display name and e-mail address of the Google account.
@@ -2048,6 +2315,38 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo);
+
+/**
+ * @brief A live stream's status and health: what an encoder shows its user while it pushes.
+ * @ingroup vendrel_youtube_live
+ *
+ * `current` only. One request, 1 quota unit: GET liveStreams?part=status&id=streamId
+ * (https://developers.google.com/youtube/v3/live/docs/liveStreams#status). The record is
+ * cleared first; each text is cut to its field, and the issues keep the reasons that fit whole.
+ *
+ * @param[in] client       The host's OAuth client; only tested for null.
+ * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
+ * @param[in] streamId     The stream's ID.
+ * @param[out] health      Receives the stream's status, health and configuration issues.
+ * @retval ResultOk                written.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 403, or an answer that
+ *                                 is not a whole JSON list.
+ * @retval ResultInvalidArgument   a null pointer; in `original`, before any request (the call
+ *                                 report says why).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultValueMissing      no such stream, or one without a status.
+ * @retval ResultUnauthorized      HTTP 401: the access token was refused.
+ * @retval ResultForbidden         HTTP 403.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health);
 
 /**
  * @brief Sets a live stream's video format (and its title to the format's stream title).
@@ -2624,6 +2923,15 @@ VENDREL_CHECK_FIELD(TwitchDeviceCode, userCode, 256);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, verificationUri, 276);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, expiresIn, 532);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, interval, 536);
+VENDREL_CHECK_SIZE(TwitchCategory, 288);
+VENDREL_CHECK_FIELD(TwitchCategory, id, 0);
+VENDREL_CHECK_FIELD(TwitchCategory, name, 32);
+VENDREL_CHECK_SIZE(TwitchStreamStatus, 552);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, live, 0);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, viewerCount, 4);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, startedAt, 8);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, title, 40);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, gameName, 296);
 
 VENDREL_CHECK_SIZE(YoutubeBroadcastInfo, 11032);
 VENDREL_CHECK_FIELD(YoutubeBroadcastInfo, id, 0);
@@ -2645,6 +2953,10 @@ VENDREL_CHECK_FIELD(YoutubeStreamInfo, format, 0);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, ingestionAddress, 10);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, streamName, 1034);
 VENDREL_CHECK_FIELD(YoutubeStreamInfo, backupIngestionAddress, 2058);
+VENDREL_CHECK_SIZE(YoutubeStreamHealth, 544);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, streamStatus, 0);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, healthStatus, 16);
+VENDREL_CHECK_FIELD(YoutubeStreamHealth, issues, 32);
 
 VENDREL_CHECK_SIZE(YoutubeVideoInfo, 522);
 VENDREL_CHECK_FIELD(YoutubeVideoInfo, title, 0);

@@ -40,6 +40,7 @@ EXPECT_SIGNATURE(VendrelResultName, const char*, (int));
 EXPECT_SIGNATURE(VendrelResultText, const char*, (int));
 EXPECT_SIGNATURE(GetVendrelVersion, const char*, (int*, int*, int*));
 EXPECT_SIGNATURE(GetVendrelLastCallReport, int, (VendrelCallReport*));
+EXPECT_SIGNATURE(GetVendrelLastCallRetryAfter, int, (int*));
 
 EXPECT_SIGNATURE(SetTwitchClientId, int, (const char*));
 EXPECT_SIGNATURE(GetTwitchIngestServerCount, int, (int*));
@@ -51,6 +52,8 @@ EXPECT_SIGNATURE(GetTwitchChannelInfo, int,
                   unsigned int*));
 EXPECT_SIGNATURE(SetTwitchChannelInfo, int,
                  (const char*, const char*, const char*, const char*));
+EXPECT_SIGNATURE(SearchTwitchCategories, int, (const char*, const char*, TwitchCategory*, int*));
+EXPECT_SIGNATURE(GetTwitchStreamStatus, int, (const char*, const char*, TwitchStreamStatus*));
 EXPECT_SIGNATURE(GetJustinTVStreamKey, int,
                  (const char*, const char*, char*, unsigned int*));
 EXPECT_SIGNATURE(SendTwitchDeviceCodeRequest, int, (const char*, const char*, TwitchDeviceCode*));
@@ -63,6 +66,7 @@ EXPECT_SIGNATURE(RefreshTwitchAccessToken, int,
 EXPECT_SIGNATURE(CheckTwitchAccessToken, int,
                  (const char*, char*, unsigned int*, char*, unsigned int*, char*, unsigned int*,
                   int*));
+EXPECT_SIGNATURE(RevokeTwitchToken, int, (const char*, const char*));
 EXPECT_SIGNATURE(InitPingService, PingService*, (const char*, const char*));
 EXPECT_SIGNATURE(TwitchPing, int, (const char*, const char*, int*));
 EXPECT_SIGNATURE(DoTwitchPing, int, (PingService*, int*, int*, double*));
@@ -111,6 +115,7 @@ EXPECT_SIGNATURE(RefreshYoutubeAccessToken, int,
                  (const YoutubeOauth2Client*, const char*, char*, unsigned int*, int*));
 EXPECT_SIGNATURE(CheckYoutubeAccessTokenValid, int,
                  (const YoutubeOauth2Client*, const char*, int*));
+EXPECT_SIGNATURE(RevokeYoutubeToken, int, (const char*));
 EXPECT_SIGNATURE(GetYoutubeUserInfo, int,
                  (const char*, char*, unsigned int*, char*, unsigned int*));
 EXPECT_SIGNATURE(GetYoutubeUserName, int, (const char*, char*, unsigned int*));
@@ -124,6 +129,8 @@ EXPECT_SIGNATURE(SetYoutubeBroadcastInfo, int,
                  (const YoutubeOauth2Client*, const char*, const YoutubeBroadcastInfo*));
 EXPECT_SIGNATURE(GetYoutubeStreamInfo, int,
                  (const YoutubeOauth2Client*, const char*, const char*, YoutubeStreamInfo*));
+EXPECT_SIGNATURE(GetYoutubeStreamHealth, int,
+                 (const YoutubeOauth2Client*, const char*, const char*, YoutubeStreamHealth*));
 EXPECT_SIGNATURE(SetYoutubeStreamInfo, int,
                  (const YoutubeOauth2Client*, const char*, const char*, const char*));
 EXPECT_SIGNATURE(GetDefaultStreamEX, int,

@@ -282,10 +282,10 @@ protected:
         Configure(false);
     }
 
-    void Configure(bool thirdParty) {
+    void Configure(bool thirdParty, bool currentOnly = false) {
         vendrel::ResetSettings();
         ASSERT_EQ(SetVendrelSetting("CaBundle", TrustedCaFile().c_str()), 0);
-        ASSERT_EQ(SetVendrelSetting("ServiceApi", serviceApi_), 0);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", currentOnly ? "current" : serviceApi_), 0);
         PointEveryService(thirdParty);
         int count = 0;  // the ingest lists that the by-position calls read
         ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
@@ -313,11 +313,11 @@ TEST_F(BadInput, EveryExportTakesNullZeroAndHostileTextsSafely) {
     std::map<std::string, int> nullsTaken;  // null pointers that the export takes (documented as optional)  // -2 for texts without a line break, by export
     for (const Export& e : Exports()) {
         const bool thirdParty = ReadsThirdPartyApi(e.name);
-        Configure(thirdParty);
+        Configure(thirdParty, e.row->currentOnly);
         Sent();
         Counts& n = families[FamilyName(e.row->family)];
         const auto after = [&] {
-            if (KeepsSetting(e.name)) Configure(thirdParty);
+            if (KeepsSetting(e.name)) Configure(thirdParty, e.row->currentOnly);
             Sent();
         };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,8 @@ protected:
     }
     // A copy of the local CA under another name, so that the CA setting can change.
     std::string CopyOfCa(const char* name) {
-        const std::string path = ::testing::TempDir() + name;
+        // A name of this run's own: suites of other builds and users share the temporary folder.
+        const std::string path = ::testing::TempDir() + std::to_string(std::random_device{}()) + "-" + name;
         std::ifstream in(KeepAliveCaFile());
         std::ofstream(path) << in.rdbuf();
         return path;
@@ -111,7 +113,7 @@ TEST_F(CaStoreTest, AStoreOlderThanItsTimeIsMadeAgain) {
 }
 
 TEST_F(CaStoreTest, AnUnreadableFileFailsTheTlsRequestNamingTheFile) {
-    const std::string missing = ::testing::TempDir() + "no-such-ca.pem";
+    const std::string missing = ::testing::TempDir() + std::to_string(std::random_device{}()) + "-no-such-ca.pem";
     const std::string notPem = CopyOfCa("not-a-ca.pem") + ".txt";
     std::ofstream(notPem) << "no certificate here\n";
     KeepAliveServer plain(KeepAliveServer::Tls::None);

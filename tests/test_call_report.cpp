@@ -2,6 +2,7 @@
 // secrets, the host of a URL and nothing of its path, and one report per thread.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -79,6 +80,7 @@ TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
         std::string secret;
         std::string echoed;
         std::string shown;
+        std::string proxy = "";  // set while the call runs
     } cases[] = {
         {"raw", password, "got pw SECRET@2/& here", "got *** here"},
         {"percent-encoded", password, "got pw%20SECRET%402%2F%26 here", "got *** here"},
@@ -99,16 +101,71 @@ TEST(CallReport, SecretsAreMaskedInEveryFormAServiceEchoesThem) {
         {"short, inside words", "ab", "about a tab, ab.c, ab-x, x_ab", "about a tab, ab.c, ab-x, x_ab"},
         {"one character", "7", "code 7, 17, 7a, (7)", "code ***, 17, 7a, (***)"},
         {"control characters", "unused-secret", "line1\r\nline2\tend\x1b[0m\x7f", "line1  line2 end [0m "},
+        // Google escapes its messages for HTML.
+        {"HTML entities", "it's \"<SECRET>&\"", "bad: it&#x27;s &quot;&lt;SECRET&gt;&amp;&quot;!",
+         "bad: ***!"},
+        {"HTML decimal references", "it's-SECRET", "(it&#39;s-SECRET)", "(***)"},
+        {"HTML references of non-ASCII", "p\xC3\xA4ss-SECRET", "p&#228;ss-SECRET or p&#xE4;ss-SECRET",
+         "*** or ***"},
+        {"JSON escapes of non-ASCII", "p\xC3\xA4ss-SECRET", R"(p\u00e4ss-SECRET, p\u00C4ss-SECRET)",
+         R"(***, p\u00C4ss-SECRET)"},
+        {"JSON surrogate pair", "\xF0\x9F\x98\x80-SECRET", R"(m: \ud83d\ude00-SECRET)", "m: ***"},
+        {"percent-encoded twice", "p@ss w-SECRET", "p%2540ss%2520w-SECRET via p%40ss%20w-SECRET",
+         "*** via ***"},
+        {"proxy credentials as Basic carries them", "unused-secret",
+         "Proxy-Authorization: Basic Ym9iOnBjdCU0MXg= refused", "Proxy-Authorization: Basic *** refused",
+         "http://bob:pct%2541x@proxy.invalid:3128"},
     };
     for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelProxy(c.proxy.c_str()), 0);
         ReportedCall("GetUStreamAccessToken", [&] {
             report::Secret(c.secret);
+            report::NoteExchange("POST", "https://web.example/oauth2/token", 400, 0, "", "");
             report::ServiceError(c.echoed, c.echoed);
             return ResultFailed;
         });
         const VendrelCallReport r = Read();
         EXPECT_EQ(std::string(r.serviceMessage), c.shown) << c.label;
         EXPECT_EQ(std::string(r.serviceReason), c.shown) << c.label;
+    }
+    SetVendrelProxy("");
+}
+
+// Every text of the report is cleaned and masked the same way, whichever call filled it and
+// whenever the secret was registered: the step too (a step may name a value of the call,
+// such as a game a host passed).
+TEST(CallReport, EveryTextFieldIsCleanedAndMasked) {
+    const std::string dirty = "tok-SECRET-3 \x1b[31m\tend\r\n";
+    for (const bool secretFirst : {true, false}) {
+        ReportedCall("SetTwitchChannelInfo", [&] {
+            if (secretFirst) report::Secret("tok-SECRET-3");
+            report::NoteExchange(("G" + dirty).c_str(), "https://" + dirty + "/path", 400, 0, dirty, dirty);
+            report::Step(("game " + dirty).c_str());
+            report::ServiceError(dirty, dirty);
+            report::LeftBehind(dirty);
+            if (!secretFirst) report::Secret("tok-SECRET-3");
+            return ResultFailed;
+        });
+        const VendrelCallReport r = Read();
+        const struct {
+            const char* name;
+            const char* text;
+        } fields[] = {
+            {"exportName", r.exportName},         {"step", r.step},
+            {"method", r.method},                 {"host", r.host},
+            {"transportText", r.transportText},   {"transportDetail", r.transportDetail},
+            {"serviceReason", r.serviceReason},   {"serviceMessage", r.serviceMessage},
+            {"leftBehind", r.leftBehind},
+        };
+        for (const auto& f : fields) {
+            const std::string text = f.text;
+            EXPECT_EQ(text.find("SECRET"), std::string::npos) << f.name << ": " << text;
+            for (const char c : text) {
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << f.name << ": " << text;
+            }
+        }
+        EXPECT_STREQ(r.step, "game ***  [31m end  ") << secretFirst;
+        EXPECT_STREQ(r.serviceMessage, "***  [31m end  ") << secretFirst;
     }
 }
 
@@ -212,6 +269,41 @@ TEST_F(ExchangeReport, NotesMethodHostStatusAndTransportFailure) {
     EXPECT_NE(std::string(r.transportDetail).find(std::to_string(port)), std::string::npos)
         << r.transportDetail;
     EXPECT_EQ(r.result, ResultTransportFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// The wait a refusal names, as the exchange reads it from the answer's headers.
+TEST(NamedWait, RetryAfterInSecondsOrAsADateAndTwitchsResetTime) {
+    // Wed, 21 Oct 2015 07:28:00 GMT, the example of RFC 9110's Retry-After.
+    const std::time_t date = 1445412480;
+    const struct {
+        const char* what;
+        long status;
+        const char* retryAfter;
+        const char* reset;
+        std::time_t now;
+        long wait;
+    } cases[] = {
+        {"seconds", 429, "120", "", date, 120},
+        {"seconds on a quota refusal", 403, "3600", "", date, 3600},
+        {"an HTTP date", 503, "Wed, 21 Oct 2015 07:28:00 GMT", "", date - 90, 90},
+        {"a date already past", 429, "Wed, 21 Oct 2015 07:28:00 GMT", "", date + 5, 0},
+        {"not a wait", 429, "soon", "", date, 0},
+        {"a negative count", 429, "-5", "", date, 0},
+        {"none on a success", 200, "120", "", date, 0},
+        {"zero", 429, "0", "", date, 0},
+        {"a week at the most", 429, "99999999999", "", date, kLongestNamedWait},
+        {"Twitch's reset time", 429, "", "1445412497", date, 17},
+        {"a reset time only counts on a 429", 403, "", "1445412497", date, 0},
+        {"a reset time already past", 429, "", "1445412400", date, 0},
+        {"Retry-After first", 429, "3", "1445412497", date, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamedWait(c.status, c.retryAfter, c.reset, c.now), c.wait) << c.what;
+    }
 }
 
 }  // namespace

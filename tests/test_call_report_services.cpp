@@ -57,6 +57,12 @@ protected:
         ASSERT_EQ(SetVendrelSetting("NicoLivePort", std::to_string(plain.port()).c_str()), 0);
         Fill(client.clientId, "client-id");
         Fill(client.clientSecret, "client-secret");
+        // Today's Helix calls send nothing without a client ID.
+        ASSERT_EQ(SetTwitchClientId("client-id"), 0);
+    }
+    void TearDown() override {
+        SetTwitchClientId("");
+        OriginalServiceTest::TearDown();
     }
 
     template <std::size_t N>
@@ -504,11 +510,17 @@ TEST_F(ReportOfServices, NoSecretOfACallReachesItsReport) {
             for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = SecretTextFor(shape.texts[i].name, texts[i]);
             Args args(texts, -1, 4096);
             args.clientSecret = "cs-SECRET-4";
+            if (row.currentOnly) {
+                ASSERT_EQ(SetVendrelSetting("ServiceApi", "current"), 0);
+            }
             gFirstTaken = false;
             SetAroundEachCall(nullptr, TakeFirstReport);
             shape.call(args);
             SetAroundEachCall(nullptr, nullptr);
             const VendrelCallReport r = gFirstTaken ? gFirstReport : Read();
+            if (row.currentOnly) {
+                ASSERT_EQ(SetVendrelSetting("ServiceApi", serviceApi_), 0);
+            }
             EXPECT_STREQ(r.exportName, row.name);
             const std::string all = AllTexts(r);
             EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
@@ -688,6 +700,11 @@ TEST_F(ReportOfServices, ReleasesAndQueriesLeaveTheFailedCallsReport) {
         {"VendrelResultName", [] { VendrelResultName(ResultUnauthorized); }},
         {"VendrelResultText", [] { VendrelResultText(ResultUnauthorized); }},
         {"GetVendrelVersion", [] { GetVendrelVersion(nullptr, nullptr, nullptr); }},
+        {"GetVendrelLastCallRetryAfter", [] {
+             int seconds = 0;
+             GetVendrelLastCallRetryAfter(&seconds);
+             GetVendrelLastCallRetryAfter(nullptr);
+         }},
     };
     for (const auto& [label, call] : after) {
         call();

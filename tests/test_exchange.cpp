@@ -10,6 +10,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,7 +340,8 @@ TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
 // again, or a change of any other setting, keeps it (hosts that set the proxy before every
 // call would otherwise pay a new connection each time).
 TEST_F(ReuseTest, OnlyAChangedCarriedSettingEndsTheConnectionsAtOnce) {
-    const std::string copy = ::testing::TempDir() + "reuse-ca-copy.pem";
+    // A name of this run's own: suites of other builds and users share the temporary folder.
+    const std::string copy = ::testing::TempDir() + std::to_string(std::random_device{}()) + "-reuse-ca-copy.pem";
     {
         std::ifstream in(KeepAliveCaFile());
         std::ofstream(copy) << in.rdbuf();
@@ -403,7 +405,7 @@ TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
 // Sixty-four callers at once while the carried settings change under them (the suite runs
 // it under ThreadSanitizer too): every call succeeds, and the handles of the burst stay.
 TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
-    const std::string copy = ::testing::TempDir() + "reuse-ca-64.pem";
+    const std::string copy = ::testing::TempDir() + std::to_string(std::random_device{}()) + "-reuse-ca-64.pem";
     {
         std::ifstream in(KeepAliveCaFile());
         std::ofstream(copy) << in.rdbuf();

@@ -93,13 +93,13 @@ TEST_F(HitboxChecks, NullArgumentsSendNothing) {
 TEST_F(HitboxChecks, RequestsCarryTheValueEscaped) {
     server.SetDefault(ScriptedAnswer::Ok(std::string(kValid) + kBroadcaster));
     ASSERT_EQ(Run(GetHITBOXCheckAccessToken, "tok+en/1"), 0);
-    ASSERT_EQ(Run(GetHITBOXCheckUserAccess, "some user?x=1"), 0);
+    ASSERT_EQ(Run(GetHITBOXCheckUserAccess, "some user&x=1"), 0);
     ASSERT_EQ(Run(GetHITBOXCheckAccessToken, ""), 0);  // an empty value is sent, not refused
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/auth/valid/desktop?token=tok%2Ben%2F1");
-    EXPECT_EQ(requests[1].target, "/user/some%20user%3Fx%3D1");
+    EXPECT_EQ(requests[1].target, "/user/some%20user%26x%3D1");
     EXPECT_EQ(requests[2].target, "/auth/valid/desktop?token=");
     EXPECT_EQ(requests[0].Header("User-Agent"), "libcurl-agent/1.0");
 }

@@ -116,13 +116,13 @@ TEST_F(HitboxIngest, StreamKeyRequestCarriesTheValuesEscaped) {
     server.Enqueue(ScriptedAnswer::Ok("{\"streamKey\":\"k\"}"));
     char key[64];
     unsigned size = sizeof key;
-    ASSERT_EQ(GetHitBoxStreamKey("to+k&x=1", "My/Chan?nel", key, &size), 0);
+    ASSERT_EQ(GetHitBoxStreamKey("to+k&x=1", "My Chan&nel", key, &size), 0);
     const ReceivedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.target, "/mediakey/My%2FChan%3Fnel?authToken=to%2Bk%26x%3D1");
+    EXPECT_EQ(request.target, "/mediakey/My%20Chan%26nel?authToken=to%2Bk%26x%3D1");
     EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
     // The stream name itself is the channel as given, lower-cased.
-    EXPECT_STREQ(key, "my/chan?nel?key=k");
+    EXPECT_STREQ(key, "my chan&nel?key=k");
 }
 
 TEST_F(HitboxIngest, StreamKeyResults) {

@@ -150,10 +150,10 @@ TEST_F(HitboxSignIn, ExchangeResults) {
 TEST_F(HitboxSignIn, UserNameRequestAndResults) {
     server.Enqueue(ScriptedAnswer::Ok("{\"user_name\":\"bob\"}"));
     size = 10;
-    ASSERT_EQ(GetHitBoxUserName("to/k?en=1", out, &size), 0);
+    ASSERT_EQ(GetHitBoxUserName("to+k&en=1", out, &size), 0);
     const ReceivedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.target, "/userfromtoken/to%2Fk%3Fen%3D1");
+    EXPECT_EQ(request.target, "/userfromtoken/to%2Bk%26en%3D1");
     EXPECT_EQ(request.Header("User-Agent"), "libcurl-agent/1.0");
 
     struct Case {

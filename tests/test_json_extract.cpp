@@ -212,4 +212,19 @@ TEST(Walk, ReportsHowTheTokenizerTookTheAnswer) {
     EXPECT_EQ(JsonWalkStrings("<html>", 6, nullptr), JsonResult::Rejected);
 }
 
+// A hostile answer (a string of 1 MiB or more, nesting deeper than 1,000) stops the reading
+// where it goes past the limit: what came before still counts, the value beyond is not found.
+TEST(Extraction, AnswersBeyondTheLimitsStopWhereTheyPassThem) {
+    const std::string huge(std::size_t{2} << 20, 'x');
+    std::string out = kUntouched;
+    EXPECT_EQ(JsonStringAfterKey("{\"id\":\"" + huge + "\"}", "id", out), JsonResult::NotFound);
+    EXPECT_EQ(out, kUntouched);
+    EXPECT_EQ(JsonStringAfterKey("{\"n\":\"v\",\"id\":\"" + huge + "\"}", "n", out), JsonResult::Found);
+    EXPECT_EQ(out, "v");
+    const std::string deep = "{\"a\":\"b\",\"c\":" + std::string(5000, '[') + "\"d\"";
+    auto [result, strings] = Walk(deep);
+    EXPECT_EQ(result, JsonResult::Rejected);
+    EXPECT_EQ(strings, (std::vector<Walked>{{"a", 3}, {"b", 7}, {"c", 11}}));
+}
+
 }  // namespace

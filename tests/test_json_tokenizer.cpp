@@ -278,7 +278,8 @@ TEST(Tokenizer, LimitsFromTheConfiguration) {
 
 TEST(Tokenizer, DeepNestingGrowsTheModeStack) {
     JsonTokenizer t;
-    ASSERT_EQ(JsonTokenizerInit(t, &kJsonAnswerConfig), 0);
+    const JsonTokenizerConfig unlimited{0, 0, 0, 1, 1};
+    ASSERT_EQ(JsonTokenizerInit(t, &unlimited), 0);
     EXPECT_EQ(t.modeCapacity, 256u);
     const std::string doc = std::string(1000, '[') + std::string(999, ']') + "}";
     Outcome outcome = FeedByBytes(t, doc);
@@ -286,6 +287,33 @@ TEST(Tokenizer, DeepNestingGrowsTheModeStack) {
     EXPECT_EQ(outcome.at, 1999u);
     EXPECT_EQ(t.modeCapacity, 1024u);
     EXPECT_EQ(t.modeDepth, 0u) << "a failed pop has already lowered the depth";
+}
+
+// An answer is read with limits beyond any real one: 1,000 containers open at once and a
+// text buffer of 1 MiB. Past them the reading stops with an error (and a walk rejects the
+// answer), so that a hostile answer costs no more memory than itself.
+TEST(Tokenizer, AnswersStopAtNestingAndTextBeyondAnyRealAnswer) {
+    JsonTokenizer t;
+    ASSERT_EQ(JsonTokenizerInit(t, &kJsonAnswerConfig), 0);
+    const std::string deepest = std::string(1000, '[') + std::string(1000, ']');
+    EXPECT_EQ(FeedByBytes(t, deepest).error, 0);
+    EXPECT_EQ(JsonTokenizerIsDone(t), 1);
+    EXPECT_EQ(t.modeCapacity, 1000u) << "the stack never grows past the limit";
+
+    ASSERT_EQ(JsonTokenizerInit(t, &kJsonAnswerConfig), 0);
+    Outcome outcome = FeedByBytes(t, std::string(1001, '[') + "]");
+    EXPECT_EQ(outcome.error, JsonErrorTooDeep);
+    EXPECT_EQ(outcome.at, 1000u);
+
+    const std::size_t limit = std::size_t{1} << 20;
+    ASSERT_EQ(JsonTokenizerInit(t, &kJsonAnswerConfig), 0);
+    const std::string longest(limit - 1, 'x');  // with its terminator, the whole buffer
+    ASSERT_EQ(FeedByBytes(t, "[\"" + longest + "\"").error, 0);
+    EXPECT_EQ(std::string(t.text), longest);
+    ASSERT_EQ(JsonTokenizerInit(t, &kJsonAnswerConfig), 0);
+    outcome = FeedByBytes(t, "[\"" + longest + "x\"]");
+    EXPECT_EQ(outcome.error, JsonErrorTooLong);
+    EXPECT_EQ(t.textCapacity, limit);
 }
 
 TEST(Tokenizer, DoneOnlyAfterACompleteTopLevelValue) {

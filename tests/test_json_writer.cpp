@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/call_frame.hpp"
 #include "core/json_writer.hpp"
 
 using namespace vendrel;
@@ -72,6 +73,40 @@ TEST(JsonWriter, MembersKeepTheirOrderAndKinds) {
     EXPECT_TRUE(JsonObject().Empty());
     const char* none = nullptr;
     EXPECT_EQ(JsonObject().Add("t", none).Text(), R"({"t":""})");
+}
+
+// RFC 8259 texts are UTF-8: what is not well-formed never goes into a body.
+TEST(JsonWriter, OnlyWellFormedUtf8IsWritten) {
+    struct Case {
+        const char* text;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xAE \xF4\x8F\xBF\xBF", true},  // up to U+10FFFF
+        {"\xED\x9F\xBF", true},                                                     // U+D7FF
+        {"Latin-1 caf\xE9", false},
+        {"\xC3", false},              // cut sequence
+        {"\xE6\x97", false},         // cut sequence
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},    // overlong "/"
+        {"\xF0\x80\x80\xAF", false},  // overlong "/"
+        {"\xED\xA0\x80", false},    // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},              // a lone continuation byte
+        {"\xC3\x28", false},         // a continuation byte missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(IsUtf8(c.text), c.utf8);
+        if (c.utf8) {
+            EXPECT_NO_THROW(JsonObject().Add("title", c.text));
+        } else {
+            EXPECT_THROW(JsonObject().Add("title", c.text), ArgumentRefused);
+            EXPECT_THROW(JsonObject().Add("tags", JsonArray().Add("ok").Add(c.text)), ArgumentRefused);
+            EXPECT_THROW(JsonArray().Add(c.text).Text(), ArgumentRefused);
+        }
+    }
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // apart refused with the old value kept, and the credentials carried to the proxy on their own.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +19,8 @@
 #include "core/call_report.hpp"
 #include "core/exchange.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
+#include "fake_server/net.hpp"
 #include "support/service_test.hpp"
 #include "vendrel.h"
 
@@ -118,35 +120,28 @@ TEST_F(ProxyCredentials, ReachTheProxyDecoded) {
     EXPECT_FALSE(proxy.OnlyRequest().HasHeader("Proxy-Authorization"));
 }
 
+#if !defined(MSG_NOSIGNAL)
+#define MSG_NOSIGNAL 0  // Windows raises no signal for a write to a closed socket
+#endif
+
 // A SOCKS5 proxy on 127.0.0.1 that asks for a user and password (RFC 1929), keeps the last
 // pair it was given, and answers the one HTTP request carried to it itself.
 class Socks5Proxy {
 public:
     Socks5Proxy() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = fake::net::ListenOnLoopback(port_);
         thread_ = std::thread([this] {
-            while (!stopping_) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                const int client = ::accept(fd_, nullptr, nullptr);
-                if (client < 0) continue;
+            int client;
+            while ((client = fake::net::AcceptOrStop(fd_, stopping_)) >= 0) {
                 Converse(client);
-                ::close(client);
+                fake::net::CloseSocket(client);
             }
         });
     }
     ~Socks5Proxy() {
         stopping_ = true;
         thread_.join();
-        ::close(fd_);
+        fake::net::CloseSocket(fd_);
     }
     std::string hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
     std::pair<std::string, std::string> Credentials() const {
@@ -156,7 +151,8 @@ public:
 
 private:
     static bool Read(int fd, void* into, std::size_t n) {
-        return n == 0 || ::recv(fd, into, n, MSG_WAITALL) == static_cast<ssize_t>(n);
+        return n == 0 || ::recv(fd, static_cast<char*>(into), static_cast<int>(n), MSG_WAITALL) ==
+                             static_cast<int>(n);
     }
     static bool ReadText(int fd, std::string& text) {
         unsigned char length = 0;
@@ -194,7 +190,7 @@ private:
         std::string in;
         char chunk[1024];
         while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            const int n = static_cast<int>(::recv(fd, chunk, sizeof chunk, 0));
             if (n <= 0) return;
             in.append(chunk, static_cast<std::size_t>(n));
         }
@@ -209,21 +205,6 @@ private:
     mutable std::mutex mutex_;
     std::string user_, password_;
 };
-
-std::string Base64(const std::string& bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[(value >> 18) & 63];
-        out += kDigits[(value >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
-    }
-    return out;
-}
 
 // The user and password reach an HTTP, an HTTPS and a SOCKS5 proxy exactly as the proxy
 // text names them: each %XX decoded once ("%2541" is "%41", not "A"), "+" and ":" as they

@@ -62,7 +62,7 @@ struct Tokens {
     int expiresIn;
 };
 Tokens PollTokens(const YoutubeOauth2Client& client, const char* code) {
-    char access[256], refresh[256];
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY], refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY];
     unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
     int expiresIn = 0;
     const int result = GetYoutubeAccessToken(&client, code, access, &accessSize, &expiresIn, refresh, &refreshSize);
@@ -887,7 +887,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
     } cases[] = {
         {R"({"kind": "status", "status": 401, "body": "{\"error\": \"Unauthorized\"}"})", ResultUnauthorized, "status", 401},
         {R"({"kind": "status", "status": 503, "body": "busy", "contentType": "text/plain"})", ResultFailed, "status", 503},
-        {R"({"kind": "hangup"})", ResultTransportFailed, "hangup", 0},
+        // On a kept-alive connection libcurl sends a GET that met a closed connection once
+        // more on a new one: the fault holds until cleared, so the second attempt meets it too.
+        {R"({"kind": "hangup", "times": "always"})", ResultTransportFailed, "hangup", 0},
         {R"({"kind": "reset"})", ResultTransportFailed, "reset", 200},
         {R"({"kind": "stall", "ms": 2500})", ResultTransportFailed, "stall", 200},
         {R"({"kind": "delay", "ms": 300})", ResultOk, "delay", 200},
@@ -908,6 +910,9 @@ TEST_F(Simulated, EveryFaultKindReachesTheLibraryAsItsCode) {
         EXPECT_EQ(last["status"], c.journalStatus);
         if (std::string(c.journalFault) == "delay") {
             EXPECT_GE(last["latencyMs"].get<long>(), 300);
+        }
+        if (fault.contains("times")) {
+            ASSERT_EQ(Control(Method::Delete, "/faults").status, 200);
         }
         // Once was the default: the next call is served as usual.
         EXPECT_EQ(ReadChannel(kTwitchToken).result, 0) << c.fault;
@@ -1695,8 +1700,9 @@ TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
     const std::string grant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
     const std::string client = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
     const Reply code = Send("POST", Https(Setting::GoogleOAuthHost, "/device/code"), kForm,
-                            std::string("client_id=") + kGoogleClientId + "&scope=youtube");
-    ASSERT_EQ(code.status, 200);
+                            std::string("client_id=") + kGoogleClientId +
+                                "&scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fyoutube");
+    ASSERT_EQ(code.status, 200) << code.body;
     EXPECT_EQ(code.json()["device_code"], "sim-device-code");
     const std::string token = Https(Setting::GoogleOAuthHost, "/token");
     const struct {
@@ -1717,12 +1723,13 @@ TEST_F(SimulatedToday, GoogleDeviceFlowAtItsDocumentedEndpoints) {
         if (poll.error) {
             EXPECT_EQ(reply.json()["error"], poll.error) << poll.form;
         } else {
-            EXPECT_EQ(reply.json()["access_token"], kGoogleToken);
+            EXPECT_EQ(reply.json()["access_token"].get<std::string>().rfind(std::string(kGoogleToken) + ".", 0), 0u)
+                << reply.body;
         }
     }
     // The legacy paths keep answering at the accounts host.
     EXPECT_EQ(Send("POST", Https(Setting::GoogleAccountsHost, "/o/oauth2/device/code"), kForm,
-                   std::string("client_id=") + kGoogleClientId + "&scope=youtube")
+                   std::string("client_id=") + kGoogleClientId + "&scope=email")
                   .status,
               200);
 }
@@ -1968,6 +1975,16 @@ std::string ReadPipe(int fd) {
     return text;
 }
 
+// A port the system hands to outgoing connections (Linux's default range starts at 32768).
+std::string EphemeralPort() {
+    long low = 32768, high = 60999;
+    if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = 32768;
+        std::fclose(range);
+    }
+    return std::to_string(low + 100);
+}
+
 // Runs vendrel-sim with `args` to its end.
 Ran RunSim(const std::vector<std::string>& args) {
     Ran run;
@@ -2123,6 +2140,8 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
         {{"--qiet"}, 2, "did you mean \"--quiet\""},
         {{"--servce-api", "original"}, 2, "did you mean \"--service-api\""},
         {{"--service-api", "today"}, 2, "current or original"},
+        // The system's ephemeral ports: a base among them fails now and then.
+        {{"--port-base", EphemeralPort()}, 2, "lies in the system's ephemeral port range"},
         {{"ctl", "--setings-file", "x", "journal"}, 2, "did you mean \"--settings-file\""},
         {{"ctl", "--settings-file", settings, "scenaro", "device-approved"}, 2, "did you mean \"scenario\""},
         {{"ctl", "--settings-file", settings, "jurnal"}, 2, "did you mean \"journal\""},
@@ -2178,7 +2197,13 @@ nlohmann::json StreamBody(const std::string& title) {
 
 }  // namespace
 
-class SimYoutube : public SimulatedToday {};
+class SimYoutube : public SimulatedToday {
+protected:
+    // An encoder starting or stopping its feed, through the control interface.
+    long Encoder(const std::string& action, const std::string& json) {
+        return Control(Method::Post, "/encoder/" + action, json).status;
+    }
+};
 
 TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
     const struct {
@@ -2189,8 +2214,8 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
         long long units;
     } calls[] = {
         {"GET", "liveStreams?part=id&mine=true", {}, 200, 1},
-        {"POST", "liveStreams?part=id,cdn", StreamBody("Quota"), 200, 50},
-        {"POST", "liveStreams?part=id,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
+        {"POST", "liveStreams?part=id,snippet,cdn", StreamBody("Quota"), 200, 50},
+        {"POST", "liveStreams?part=id,snippet,cdn", nlohmann::json{{"snippet", {{"title", "no cdn"}}}}, 400, 1},
         {"GET", "liveBroadcasts?part=id", {}, 400, 1},  // no filter: refused, still a unit
         {"GET", "videoCategories?part=snippet&regionCode=US", {}, 200, 1},
     };
@@ -2215,7 +2240,7 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
     // Room for a list, not for an insert: the insert is refused as the service refuses it and
     // costs nothing.
     simulator.hub().Quota().SetBudget(54 + 10);
-    const Reply refused = Youtube("POST", "liveStreams?part=id,cdn", StreamBody("Over"));
+    const Reply refused = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Over"));
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(Reason(refused), "quotaExceeded");
     EXPECT_EQ(refused.json()["error"]["errors"][0]["domain"], "youtube.quota");
@@ -2226,9 +2251,476 @@ TEST_F(SimYoutube, QuotaLedgerChargesEachMethodAndRefusesPastTheBudget) {
     EXPECT_EQ(quota["total"], 0);
     EXPECT_EQ(quota["budget"], 64);
     EXPECT_TRUE(quota["methods"].empty());
-    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,cdn", StreamBody("After")).status, 200);
+    EXPECT_EQ(Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("After")).status, 200);
     ASSERT_EQ(Control(Method::Post, "/reset").status, 200);
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+}
+
+namespace {
+
+// "2030-01-01T00:00:00Z" for a moment `offset` seconds from now.
+std::string StartIn(long long offset) {
+    const std::time_t moment = std::time(nullptr) + offset;
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+nlohmann::json BroadcastBody(const std::string& title, const std::string& privacy = "unlisted") {
+    return {{"snippet", {{"title", title}, {"scheduledStartTime", StartIn(3600)}}},
+            {"status", {{"privacyStatus", privacy}}},
+            {"contentDetails", {{"enableAutoStart", false}}}};
+}
+
+constexpr char kBroadcastParts[] = "part=id,snippet,status,contentDetails";
+
+// A body with members changed (RFC 7396: a null removes one).
+nlohmann::json Patched(nlohmann::json body, const nlohmann::json& patch) {
+    body.merge_patch(patch);
+    return body;
+}
+
+}  // namespace
+
+class SimYoutubeRules : public SimYoutube {
+protected:
+    void SetUp() override {
+        SimYoutube::SetUp();
+        const Reply stream = Youtube("POST", "liveStreams?part=id,snippet,cdn,contentDetails", StreamBody("Rules"));
+        ASSERT_EQ(stream.status, 200) << stream.body;
+        streamId = stream.json()["id"];
+        streamKey = stream.json()["cdn"]["ingestionInfo"]["streamName"];
+        const Reply broadcast = Youtube("POST", std::string("liveBroadcasts?") + kBroadcastParts, BroadcastBody("Rules"));
+        ASSERT_EQ(broadcast.status, 200) << broadcast.body;
+        broadcastId = broadcast.json()["id"];
+        ASSERT_EQ(Youtube("POST", "liveBroadcasts/bind?part=id&id=" + broadcastId + "&streamId=" + streamId).status, 200);
+    }
+    // The broadcast as a body for an update, with changes.
+    nlohmann::json Update(const nlohmann::json& patch) {
+        nlohmann::json body = BroadcastBody("Rules");
+        body["id"] = broadcastId;
+        body.merge_patch(patch);
+        return body;
+    }
+    nlohmann::json Broadcast(const std::string& parts = kBroadcastParts) {
+        return Youtube("GET", "liveBroadcasts?" + parts + "&id=" + broadcastId).json()["items"][0];
+    }
+    nlohmann::json StreamStatus() {
+        return Youtube("GET", "liveStreams?part=status&id=" + streamId).json()["items"][0]["status"];
+    }
+    std::string streamId, streamKey, broadcastId;
+};
+
+// Each request breaks one rule of its reference and is refused as the service refuses it:
+// the status and the reason in Google's error shape.
+TEST_F(SimYoutubeRules, RequestsBreakingARuleAreRefusedAsTheServiceRefusesThem) {
+    const std::string insert = std::string("liveBroadcasts?") + kBroadcastParts;
+    const std::string update = insert;
+    const std::string streams = "liveStreams?part=id,snippet,cdn";
+    nlohmann::json noPrivacy = BroadcastBody("x");
+    noPrivacy.erase("status");
+    nlohmann::json noIngestion = StreamBody("x");
+    noIngestion["cdn"].erase("ingestionType");
+    const struct {
+        const char* method;
+        std::string path;
+        std::optional<nlohmann::json> body;
+        long status;
+        const char* reason;
+    } cases[] = {
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/insert
+        {"POST", insert, noPrivacy, 400, "privacyStatusRequired"},
+        {"POST", insert, BroadcastBody("x", "Public"), 400, "invalidPrivacyStatus"},
+        {"POST", insert, BroadcastBody(std::string(101, 't')), 400, "invalidTitle"},
+        {"POST", insert, BroadcastBody(""), 400, "invalidTitle"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"snippet", {{"description", std::string(5001, 'd')}}}}),
+         400, "invalidDescription"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"snippet", {{"scheduledStartTime", StartIn(-3600)}}}}),
+         400, "invalidScheduledStartTime"},
+        {"POST", insert, Patched(BroadcastBody("x"), {{"contentDetails", {{"latencyPreference", "fast"}}}}),
+         400, "invalid"},
+        {"POST", insert,
+         Patched(BroadcastBody("x"), {{"contentDetails", {{"latencyPreference", "low"}, {"enableLowLatency", false}}}}),
+         400, "invalidLatencyPreferenceOptions"},
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update
+        {"PUT", update, Update({{"snippet", {{"scheduledStartTime", nullptr}}}}), 400, "scheduledStartTimeRequired"},
+        {"PUT", update, Update({{"snippet", {{"scheduledStartTime", StartIn(-600)}}}}), 400, "invalidScheduledStartTime"},
+        {"PUT", update, Update({{"status", {{"selfDeclaredMadeForKids", false}}}}), 400, "invalidValue"},
+        {"PUT", update, Update({{"status", {{"privacyStatus", "PRIVATE"}}}}), 400, "invalidPrivacyStatus"},
+        // https://developers.google.com/youtube/v3/live/docs/liveStreams/insert
+        {"POST", streams, noIngestion, 400, "ingestionTypeRequired"},
+        {"POST", streams, Patched(StreamBody("x"), {{"cdn", {{"ingestionType", "RTMP"}}}}), 400,
+         "invalidIngestionType"},
+        {"POST", streams, Patched(StreamBody("x"), {{"cdn", {{"frameRate", nullptr}}}}), 400,
+         "frameRateRequired"},
+        // Exactly one filter (the list references; https://developers.google.com/youtube/v3/docs/errors).
+        {"GET", "liveBroadcasts?part=id&mine=true&broadcastStatus=all", {}, 400, "incompatibleParameters"},
+        {"GET", "liveStreams?part=id", {}, 400, "missingRequiredParameter"},
+        {"GET", "videoCategories?part=snippet&regionCode=US&id=20", {}, 400, "incompatibleParameters"},
+        {"GET", "videoCategories?part=snippet&regionCode=ZZ", {}, 400, "invalidRegionCode"},
+        // https://developers.google.com/youtube/v3/docs/videos/update
+        {"PUT", "videos?part=id,snippet", nlohmann::json{{"id", broadcastId}, {"snippet", {{"title", "No category"}}}}, 400,
+         "invalidCategoryId"},
+        // https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/transition
+        {"POST", "liveBroadcasts/transition?part=status&broadcastStatus=testing&id=" + broadcastId, {}, 403,
+         "errorStreamInactive"},
+        {"POST", "liveBroadcasts/transition?part=status&broadcastStatus=Testing&id=" + broadcastId, {}, 400, "invalid"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Youtube(c.method, c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << (c.body ? c.body->dump() : "") << "\n"
+                                          << reply.body;
+        EXPECT_EQ(Reason(reply), c.reason) << c.path << " " << (c.body ? c.body->dump() : "");
+    }
+    // Nothing refused was kept.
+    const nlohmann::json kept = Broadcast();
+    EXPECT_EQ(kept["snippet"]["title"], "Rules");
+    EXPECT_EQ(kept["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=id&broadcastStatus=all").json()["items"].size(), 1u);
+
+    // What the same rules take: a title of 100 characters (of two bytes each), another of
+    // the documented ingestion types, a category by id.
+    std::string accented;
+    for (int i = 0; i < 100; ++i) accented += "\xC3\xA9";
+    const Reply long100 = Youtube("POST", insert, BroadcastBody(accented));
+    EXPECT_EQ(long100.status, 200) << long100.body;
+    const Reply webrtc =
+        Youtube("POST", streams, Patched(StreamBody("webrtc"), {{"cdn", {{"ingestionType", "webrtc"}}}}));
+    ASSERT_EQ(webrtc.status, 200) << webrtc.body;
+    EXPECT_EQ(webrtc.json()["cdn"]["ingestionType"], "webrtc");
+    const nlohmann::json categories = Youtube("GET", "videoCategories?part=snippet&id=20").json()["items"];
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0]["snippet"]["title"], "Gaming");
+}
+
+// A list parameter sent repeated, as Google's and Twitch's clients send one, is read whole.
+TEST_F(SimYoutubeRules, RepeatedQueryParametersAreReadWhole) {
+    const Reply parts = Youtube("GET", "liveBroadcasts?part=id&part=snippet&part=status,contentDetails&id=" + broadcastId);
+    ASSERT_EQ(parts.status, 200) << parts.body;
+    const nlohmann::json item = parts.json()["items"][0];
+    EXPECT_EQ(item["snippet"]["title"], "Rules");
+    EXPECT_EQ(item["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(item["contentDetails"]["boundStreamId"], streamId);
+    const Reply two = Youtube("POST", "liveStreams?part=id&part=snippet&part=cdn", StreamBody("Second"));
+    ASSERT_EQ(two.status, 200) << two.body;
+    const Reply ids = Youtube("GET", "liveStreams?part=id&id=" + streamId + "&id=" + two.json()["id"].get<std::string>());
+    EXPECT_EQ(ids.json()["items"].size(), 2u) << ids.body;
+
+    const sim::Params query("login=a&login=b&id=1,2&id=3&part=&part=,x");
+    EXPECT_EQ(query.All("login"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(query.Items("id"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(query.Items("part"), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(query.Value("login"), "a");
+    EXPECT_TRUE(query.All("none").empty());
+}
+
+// An update overrides every mutable member of each part it names: what it leaves out goes
+// back to its default (https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update);
+// parts it does not name stay. Every write the references allow is stored and echoed.
+TEST_F(SimYoutubeRules, UpdatesReplaceTheNamedPartsAndEveryWriteIsKept) {
+    const std::string parts = std::string("liveBroadcasts?") + kBroadcastParts;
+    nlohmann::json full = Patched(BroadcastBody("Full", "public"),
+                                  {{"snippet", {{"description", "All of it"}}},
+                                   {"status", {{"selfDeclaredMadeForKids", true}}},
+                                   {"contentDetails",
+                                    {{"enableAutoStart", true},
+                                     {"enableClosedCaptions", true},
+                                     {"enableDvr", false},
+                                     {"latencyPreference", "low"},
+                                     {"enableLowLatency", true},
+                                     {"monitorStream", {{"enableMonitorStream", true}, {"broadcastStreamDelayMs", 5}}}}}});
+    const Reply inserted = Youtube("POST", parts, full);
+    ASSERT_EQ(inserted.status, 200) << inserted.body;
+    const nlohmann::json made = inserted.json();
+    EXPECT_EQ(made["status"]["selfDeclaredMadeForKids"], true);
+    EXPECT_EQ(made["status"]["madeForKids"], true);
+    EXPECT_EQ(made["contentDetails"]["latencyPreference"], "low");
+    EXPECT_EQ(made["contentDetails"]["enableLowLatency"], true);
+    EXPECT_EQ(made["contentDetails"]["enableClosedCaptions"], true);
+    EXPECT_EQ(made["contentDetails"]["monitorStream"]["broadcastStreamDelayMs"], 5);
+    EXPECT_FALSE(made["snippet"]["liveChatId"].get<std::string>().empty());
+    const std::string id = made["id"];
+
+    // Snippet and contentDetails named, each with one member: the rest of both is back to
+    // its default; the status, not named, stays.
+    const nlohmann::json sparse = {{"id", id},
+                                   {"snippet", {{"title", "Sparse"}, {"scheduledStartTime", StartIn(7200)}}},
+                                   {"contentDetails", {{"latencyPreference", "ultraLow"}}}};
+    const Reply updated = Youtube("PUT", "liveBroadcasts?part=id,snippet,contentDetails", sparse);
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    const nlohmann::json after =
+        Youtube("GET", "liveBroadcasts?part=id,snippet,status,contentDetails&id=" + id).json()["items"][0];
+    EXPECT_EQ(after["snippet"]["title"], "Sparse");
+    EXPECT_EQ(after["snippet"]["description"], "");
+    EXPECT_EQ(after["contentDetails"]["enableAutoStart"], false);
+    EXPECT_EQ(after["contentDetails"]["enableClosedCaptions"], false);
+    EXPECT_EQ(after["contentDetails"]["enableDvr"], true);
+    EXPECT_EQ(after["contentDetails"]["latencyPreference"], "ultraLow");
+    EXPECT_EQ(after["contentDetails"]["enableLowLatency"], false);
+    EXPECT_EQ(after["contentDetails"]["monitorStream"]["broadcastStreamDelayMs"], 0);
+    EXPECT_EQ(after["status"]["privacyStatus"], "public");
+    EXPECT_EQ(after["status"]["selfDeclaredMadeForKids"], true);
+
+    // The status named without a privacy: back to the default privacy.
+    ASSERT_EQ(Youtube("PUT", "liveBroadcasts?part=id,status", nlohmann::json{{"id", id}, {"status", nlohmann::json::object()}})
+                  .status,
+              200);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=status&id=" + id).json()["items"][0]["status"]["privacyStatus"], "private");
+
+    // videos.update the same: tags and description go when the snippet leaves them out, the
+    // status is stored and shared with the broadcast.
+    const nlohmann::json video = {
+        {"id", id},
+        {"snippet", {{"title", "Video"}, {"categoryId", "20"}, {"tags", {"a", "b"}}, {"description", "D"}}},
+        {"status", {{"privacyStatus", "unlisted"}, {"selfDeclaredMadeForKids", false}, {"embeddable", false}}}};
+    ASSERT_EQ(Youtube("PUT", "videos?part=id,snippet,status", video).status, 200);
+    ASSERT_EQ(Youtube("PUT", "videos?part=id,snippet",
+                      nlohmann::json{{"id", id}, {"snippet", {{"title", "Video 2"}, {"categoryId", "10"}}}})
+                  .status,
+              200);
+    const nlohmann::json listed = Youtube("GET", "videos?part=snippet,status&id=" + id).json()["items"][0];
+    EXPECT_EQ(listed["snippet"]["title"], "Video 2");
+    EXPECT_EQ(listed["snippet"]["categoryId"], "10");
+    EXPECT_FALSE(listed["snippet"].contains("tags"));
+    EXPECT_EQ(listed["snippet"]["description"], "");
+    EXPECT_EQ(listed["status"]["privacyStatus"], "unlisted");
+    EXPECT_EQ(listed["status"]["embeddable"], false);
+    EXPECT_EQ(listed["status"]["madeForKids"], false);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=status&id=" + id).json()["items"][0]["status"]["privacyStatus"],
+              "unlisted");
+}
+
+// The life cycle as YouTube's: testing and live only while an encoder feeds the bound stream,
+// each through its starting state; nothing on air deleted; auto-start and auto-stop follow
+// the encoder.
+TEST_F(SimYoutubeRules, LifeCycleFollowsTheEncoder) {
+    const auto transition = [&](const std::string& to, const std::string& id) {
+        return Youtube("POST", "liveBroadcasts/transition?part=status&broadcastStatus=" + to + "&id=" + id);
+    };
+    EXPECT_EQ(StreamStatus()["streamStatus"], "ready");
+    EXPECT_EQ(Encoder("start", R"({"streamKey": "no-such-key"})"), 404);
+    EXPECT_EQ(Encoder("start", R"({"streamKey": ")" + streamKey + R"(", "health": "fine"})"), 400);
+    ASSERT_EQ(Encoder("start", R"({"streamKey": ")" + streamKey + R"(", "health": "bad"})"), 200);
+    const nlohmann::json status = StreamStatus();
+    EXPECT_EQ(status["streamStatus"], "active");
+    EXPECT_EQ(status["healthStatus"]["status"], "bad");
+    ASSERT_EQ(status["healthStatus"]["configurationIssues"].size(), 1u);
+    EXPECT_EQ(status["healthStatus"]["configurationIssues"][0]["type"], "bitrateLow");
+
+    const Reply testing = transition("testing", broadcastId);
+    ASSERT_EQ(testing.status, 200) << testing.body;
+    EXPECT_EQ(testing.json()["status"]["lifeCycleStatus"], "testStarting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(Broadcast()["status"]["lifeCycleStatus"], "testing");
+    EXPECT_EQ(Reason(Youtube("DELETE", "liveStreams?id=" + streamId)), "liveStreamDeletionNotAllowed");
+    EXPECT_EQ(transition("live", broadcastId).json()["status"]["lifeCycleStatus"], "liveStarting");
+    const Reply onAir = Youtube("DELETE", "liveBroadcasts?id=" + broadcastId);
+    EXPECT_EQ(onAir.status, 403);
+    EXPECT_EQ(Reason(onAir), "liveBroadcastDeletionNotAllowed");
+    EXPECT_EQ(transition("complete", broadcastId).json()["status"]["lifeCycleStatus"], "complete");
+    EXPECT_EQ(Youtube("DELETE", "liveStreams?id=" + streamId).status, 204);  // bound to a complete one only
+    EXPECT_EQ(Youtube("DELETE", "liveBroadcasts?id=" + broadcastId).status, 204);
+
+    // A broadcast that starts and stops by itself, on a new stream.
+    const Reply stream = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Auto"));
+    const std::string autoStream = stream.json()["id"], autoKey = stream.json()["cdn"]["ingestionInfo"]["streamName"];
+    const Reply made = Youtube("POST", std::string("liveBroadcasts?") + kBroadcastParts,
+                               Patched(BroadcastBody("Auto"), {{"contentDetails", {{"enableAutoStart", true}, {"enableAutoStop", true}}}}));
+    const std::string autoId = made.json()["id"];
+    ASSERT_EQ(Youtube("POST", "liveBroadcasts/bind?part=id&id=" + autoId + "&streamId=" + autoStream).status, 200);
+    const auto state = [&] {
+        return Youtube("GET", "liveBroadcasts?part=status&id=" + autoId).json()["items"][0]["status"]["lifeCycleStatus"];
+    };
+    EXPECT_EQ(state(), "ready");
+    ASSERT_EQ(Encoder("start", R"({"streamKey": ")" + autoKey + R"("})"), 200);
+    EXPECT_EQ(state(), "liveStarting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(state(), "live");
+    ASSERT_EQ(Encoder("stop", R"({"streamKey": ")" + autoKey + R"("})"), 200);
+    EXPECT_EQ(state(), "complete");
+    EXPECT_EQ(Youtube("GET", "liveStreams?part=status&id=" + autoStream).json()["items"][0]["status"]["streamStatus"],
+              "inactive");
+}
+
+// The library's own road against today's rules: go live now (first and reused), the encoder,
+// testing, live, complete; every request taken and charged.
+TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Road");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    info.enableDvr = info.enableEmbed = info.recordFromStart = 1;
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Road");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    char channel[1024];
+    // What each road costs, as the ledger counts it, kept in the test's record.
+    long long spent = 0;
+    const auto road = [&](const char* name) {
+        const long long total = Control(Method::Get, "/quota").body["total"];
+        RecordProperty(name, std::to_string(total - spent));
+        spent = total;
+    };
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("firstGoLiveUnits");
+    const std::string first = info.id;
+    std::snprintf(info.title, sizeof info.title, "%s", "Road, again");
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("changedReuseUnits");
+    EXPECT_EQ(std::string(info.id), first);
+    const nlohmann::json entries = Journal();
+    for (const nlohmann::json& e : entries) EXPECT_LT(e["status"].get<int>(), 300) << e.dump();
+
+    // The go-live broadcast starts by itself once the encoder sends; asked to go live, it
+    // already is.
+    ASSERT_EQ(Encoder("start", nlohmann::json{{"streamKey", stream.streamName}}.dump()), 200);
+    int broadcastState = 0, streamState = 0;
+    ASSERT_EQ(GetYoutubeBroadcastEventStatus(&client, kGoogleToken, info.id, info.boundStreamId, &broadcastState,
+                                             &streamState),
+              0);
+    road("statusUnits");
+    EXPECT_EQ(broadcastState, 5);  // liveStarting
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 2), 0);
+    EXPECT_EQ(SetYoutubeLiveStatus(&client, kGoogleToken, info.id, 3), 0);
+    ASSERT_EQ(GetYoutubeBroadcastEventStatus(&client, kGoogleToken, info.id, info.boundStreamId, &broadcastState,
+                                             &streamState),
+              0);
+    EXPECT_EQ(broadcastState, 2);  // complete
+    EXPECT_EQ(streamState, 1);     // active: the encoder still sends
+
+    long long charged = 0;
+    for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+}
+
+// Reusing its upcoming broadcast, the go-live road must send a start YouTube takes: once
+// the broadcast's own start has passed, resending it is refused (invalidScheduledStartTime),
+// and the host's new privacy would be lost behind a result of 0 (the title reaches the
+// broadcast through its video as well).
+TEST_F(SimYoutube, AReuseAfterTheStartHasPassedStillAppliesTheHostsChoices) {
+    GTEST_SKIP() << "until the library sends a start YouTube accepts when it reuses its broadcast";
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Before");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Before");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    char channel[1024];
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    // The broadcast's start moved to just within what the service takes, then left behind.
+    nlohmann::json broadcast =
+        Youtube("GET", std::string("liveBroadcasts?") + kBroadcastParts + "&id=" + info.id).json()["items"][0];
+    broadcast["snippet"]["scheduledStartTime"] = StartIn(-8);
+    ASSERT_EQ(Youtube("PUT", "liveBroadcasts?part=id,snippet", broadcast).status, 200);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "public");
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    const nlohmann::json now =
+        Youtube("GET", std::string("liveBroadcasts?part=status&id=") + info.id).json()["items"][0];
+    EXPECT_EQ(now["status"]["privacyStatus"], "public");
+}
+
+// ------------------------------------------------------------------ Google sign-in as documented
+
+namespace {
+
+std::string OAuth(const std::string& path) { return Https(Setting::GoogleOAuthHost, path); }
+std::string Scope(const std::string& name) { return "https%3A%2F%2Fwww.googleapis.com%2Fauth%2F" + name; }
+const std::string kGoogleClientForm = std::string("client_id=") + kGoogleClientId + "&client_secret=sim-client-secret";
+const std::string kDeviceGrant = "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+
+Reply DeviceCodeFor(const std::string& scope) {
+    return Send("POST", OAuth("/device/code"), kForm, std::string("client_id=") + kGoogleClientId + "&scope=" + scope);
+}
+Reply PollFor(const std::string& code) {
+    return Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&device_code=" + code + kDeviceGrant);
+}
+
+}  // namespace
+
+class SimGoogle : public SimulatedToday {};
+
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device: the scopes the
+// device flow allows, a flow per device code (its own polls, redeemed once), tokens that know
+// their client and scopes, revocation of the whole grant.
+TEST_F(SimGoogle, DeviceFlowsAreTheirOwnAndTokensKnowTheirGrant) {
+    const Reply upload = DeviceCodeFor(Scope("youtube.upload"));
+    EXPECT_EQ(upload.status, 400);
+    EXPECT_EQ(upload.json()["error"], "invalid_scope");
+    EXPECT_EQ(DeviceCodeFor(Scope("youtube") + "+" + Scope("gmail.send")).json()["error"], "invalid_scope");
+    EXPECT_EQ(DeviceCodeFor("openid+email+" + Scope("youtube.readonly")).status, 200);
+
+    const std::string first = DeviceCodeFor(Scope("youtube")).json()["device_code"];
+    const std::string second = DeviceCodeFor(Scope("youtube") + "+" + Scope("userinfo.email")).json()["device_code"];
+    ASSERT_NE(first, second);
+    // Polls of one flow do not move the other.
+    for (const char* expected : {"authorization_pending", "slow_down"}) {
+        EXPECT_EQ(PollFor(first).json()["error"], expected);
+    }
+    EXPECT_EQ(PollFor(second).json()["error"], "authorization_pending");
+    const Reply granted = PollFor(first);
+    ASSERT_EQ(granted.status, 200) << granted.body;
+    const Reply again = PollFor(first);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(again.json()["error"], "invalid_grant");
+    EXPECT_EQ(PollFor("never-issued").json()["error"], "invalid_grant");
+
+    const std::string access = granted.json()["access_token"], refresh = granted.json()["refresh_token"];
+    const Reply info = Send("GET", OAuth("/tokeninfo?access_token=" + access));
+    ASSERT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.json()["aud"], kGoogleClientId);
+    EXPECT_EQ(info.json()["scope"], "https://www.googleapis.com/auth/youtube");
+    EXPECT_EQ(std::stoi(info.json()["expires_in"].get<std::string>()) > 3500, true);
+    const std::vector<std::string> bearer = {"Authorization: Bearer " + access};
+    EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true"), bearer).status, 200);
+
+    // A refresh gives a token of the same grant; revoking the refresh token ends them all.
+    const Reply refreshed =
+        Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&grant_type=refresh_token&refresh_token=" + refresh);
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    const std::string renewed = refreshed.json()["access_token"];
+    EXPECT_EQ(Send("POST", OAuth("/revoke"), kForm, "token=" + refresh).status, 200);
+    for (const std::string& token : {access, renewed}) {
+        const Reply gone = Send("GET", OAuth("/tokeninfo?access_token=" + token));
+        EXPECT_EQ(gone.status, 400);
+        EXPECT_EQ(gone.json()["error"], "invalid_token");
+        EXPECT_EQ(Send("GET", YoutubeApi("liveStreams?part=id&mine=true"), {"Authorization: Bearer " + token}).status, 401);
+    }
+    const Reply stale =
+        Send("POST", OAuth("/token"), kForm, kGoogleClientForm + "&grant_type=refresh_token&refresh_token=" + refresh);
+    EXPECT_EQ(stale.status, 400);
+    EXPECT_EQ(stale.json()["error"], "invalid_grant");
+    EXPECT_EQ(Send("POST", OAuth("/revoke"), kForm, "token=" + refresh).json()["error"], "invalid_token");
+    // The journal shows neither token.
+    const std::string journal = Journal().dump();
+    for (const std::string& secret : {access, refresh, renewed}) EXPECT_EQ(journal.find(secret), std::string::npos);
+}
+
+// The library's sign-in road against today's rules.
+TEST_F(SimGoogle, TheLibrarysDeviceSignInPasses) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    EXPECT_EQ(PollTokens(client, device.deviceCode).result, ResultPending);
+    EXPECT_EQ(PollTokens(client, device.deviceCode).result, ResultSlowDown);
+    const Tokens tokens = PollTokens(client, device.deviceCode);
+    ASSERT_EQ(tokens.result, 0);
+    char name[64], email[64];
+    unsigned nameSize = sizeof name, emailSize = sizeof email;
+    EXPECT_EQ(GetYoutubeUserInfo(tokens.access.c_str(), name, &nameSize, email, &emailSize), 0);
+    char access[256];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn), 0);
+    EXPECT_EQ(expiresIn, 3600);
 }
 
 #ifdef VENDREL_SIM_PATH
@@ -2240,7 +2732,7 @@ TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
         if (line.rfind("GoogleApisHost=", 0) == 0) apis = line.substr(15);
         if (line.rfind("CaBundle=", 0) == 0) ca = line.substr(9);
     }
-    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,cdn";
+    const std::string streams = "https://" + apis + "/youtube/v3/liveStreams?part=id,snippet,cdn";
     for (long expected : {200L, 200L, 403L}) {
         EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
     }

@@ -67,6 +67,20 @@ const std::vector<std::string> kOwnHeaders = {"Accept:", "Content-Type:", "Clien
 
 std::string Path(const ReceivedRequest& r) { return r.target.substr(0, r.target.find('?')); }
 
+using Ingests = std::vector<std::pair<std::string, std::string>>;
+
+// Every entry of the Twitch ingest cache, read until the index is refused.
+Ingests CachedIngests() {
+    Ingests entries;
+    for (unsigned i = 0;; ++i) {
+        char n[128], u[128];
+        unsigned ns = sizeof n, us = sizeof u;
+        if (GetTwitchIngestServer(i, n, &ns, u, &us) != 0) break;
+        entries.emplace_back(n, u);
+    }
+    return entries;
+}
+
 VendrelCallReport LastReport() {
     VendrelCallReport r;
     EXPECT_EQ(GetVendrelLastCallReport(&r), ResultOk);
@@ -166,23 +180,76 @@ TEST_F(TwitchHelix, IngestListFromItsOwnHostWithoutCredentials) {
     EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders), std::vector<std::string>{"Accept: */*"});
     EXPECT_EQ(server.RequestCount(), 0u);
     ASSERT_EQ(count, 3);
-    // The first and the last swap; the secure template is passed over.
-    const std::pair<const char*, const char*> expected[] = {
-        {"Asia: Tokyo, JP", "rtmp://tyo05.contribute.live-video.net/app/"},
-        {"US West: San Jose, CA", "rtmp://sjc06.contribute.live-video.net/app/"},
-        {"EU: Amsterdam, NL", "rtmp://ams03.contribute.live-video.net/app/"},
-    };
-    for (unsigned i = 0; i < 3; ++i) {
-        char n[128], u[128];
-        unsigned ns = sizeof n, us = sizeof u;
-        ASSERT_EQ(GetTwitchIngestServer(i, n, &ns, u, &us), 0);
-        EXPECT_STREQ(n, expected[i].first);
-        EXPECT_STREQ(u, expected[i].second);
-    }
+    // The default server first, then by priority; the secure template is passed over.
+    EXPECT_EQ(CachedIngests(), (Ingests{{"Asia: Tokyo, JP", "rtmp://tyo05.contribute.live-video.net/app/"},
+                                        {"EU: Amsterdam, NL", "rtmp://ams03.contribute.live-video.net/app/"},
+                                        {"US West: San Jose, CA", "rtmp://sjc06.contribute.live-video.net/app/"}}));
     // The list needs no client ID.
     ASSERT_EQ(SetTwitchClientId(""), 0);
     ingest.Enqueue(ScriptedAnswer::Ok(kIngests));
     EXPECT_EQ(GetTwitchIngestServerCount(&count), 0);
+}
+
+// The order Twitch means the list to be tried in: its default (automatic) server, then the
+// lowest priority first, those without a priority last, the answer's order between equals;
+// and the 32 kept are the first 32 of that order. With IngestProtocol=rtmps each server's
+// RTMPS template gives its base, and a server without one is not listed.
+TEST_F(TwitchHelix, IngestListInTwitchsOrderAndProtocol) {
+    const auto server = [](const std::string& name, const std::string& more) {
+        return R"({"_id":1,"availability":1.0,"name":")" + name +
+               R"(","url_template":"rtmp://)" + name + R"(.example/app/{stream_key}",)" + more + "}";
+    };
+    const auto secure = [](const std::string& name) {
+        return R"("url_template_secure":"rtmps://)" + name + R"(.example/app/{stream_key}")";
+    };
+    const auto list = [](const std::vector<std::string>& servers) {
+        std::string body = R"({"ingests":[)";
+        for (std::size_t i = 0; i < servers.size(); ++i) body += (i ? "," : "") + servers[i];
+        return body + "]}";
+    };
+    const std::string mixed = list({
+        server("none", secure("none") + R"(,"default":false)"),
+        server("sjc", secure("sjc") + R"(,"default":false,"priority":190)"),
+        server("ams", secure("ams") + R"(,"default":false,"priority":24)"),
+        server("plain", R"("default":false,"priority":30)"),
+        server("tyo", secure("tyo") + R"(,"default":true,"priority":201)"),
+        server("fra", secure("fra") + R"(,"priority":24,"default":false)"),
+    });
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(server("s" + std::to_string(i), R"("priority":)" + std::to_string(100 - i)));
+    many.push_back(server("auto", R"("default":true,"priority":500)"));
+    const struct {
+        const char* protocol;
+        std::string answer;
+        std::size_t count;
+        std::vector<std::string> first;  // the names the list begins with
+        const char* scheme;
+    } cases[] = {
+        {"rtmp", mixed, 6, {"tyo", "ams", "fra", "plain", "sjc", "none"}, "rtmp"},
+        {"rtmps", mixed, 5, {"tyo", "ams", "fra", "sjc", "none"}, "rtmps"},
+        {"rtmp", list(many), 32, {"auto", "s39", "s38", "s37"}, "rtmp"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetVendrelSetting("IngestProtocol", c.protocol), 0);
+        ingest.Enqueue(ScriptedAnswer::Ok(c.answer));
+        int count = 0;
+        ASSERT_EQ(GetTwitchIngestServerCount(&count), 0) << c.protocol;
+        const Ingests cached = CachedIngests();
+        ASSERT_EQ(count, static_cast<int>(c.count));
+        ASSERT_EQ(cached.size(), c.count);
+        for (std::size_t i = 0; i < c.first.size(); ++i) {
+            EXPECT_EQ(cached[i].first, c.first[i]) << c.protocol << " " << i;
+            EXPECT_EQ(cached[i].second, std::string(c.scheme) + "://" + c.first[i] + ".example/app/");
+        }
+    }
+    // The original face keeps its own order (the kraken list's last server first).
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    PointAt("TwitchApiHost", ingest);
+    ingest.Enqueue(ScriptedAnswer::Ok(mixed));
+    int count = 0;
+    ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
+    EXPECT_EQ(CachedIngests().front().first, "fra");
+    EXPECT_EQ(CachedIngests().back().first, "none");
 }
 
 TEST_F(TwitchHelix, StatusesOfEveryCall) {
@@ -198,6 +265,15 @@ TEST_F(TwitchHelix, StatusesOfEveryCall) {
         {"stream key", [&] { return StreamKey(); }, &server},
         {"channel info", [&] { return Info(); }, &server},
         {"channel update", [&] { return Update("t", "Fortnite"); }, &server},
+        {"category search", [&] {
+             TwitchCategory found[1];
+             int room = 1;
+             return SearchTwitchCategories("cfabdegwdoklmawdzdo98xt2fo512y", "fort", found, &room);
+         }, &server},
+        {"stream status", [&] {
+             TwitchStreamStatus stream;
+             return GetTwitchStreamStatus("cfabdegwdoklmawdzdo98xt2fo512y", "twitchdev", &stream);
+         }, &server},
     };
     struct Case {
         int status;
@@ -210,7 +286,7 @@ TEST_F(TwitchHelix, StatusesOfEveryCall) {
         {403, "Forbidden", "The ID in broadcaster_id must match the user ID in the access token", ResultFailed},
         {404, "Not Found", "", ResultFailed},
         {410, "Gone", "The API has been removed", ResultFailed},
-        {429, "Too Many Requests", "", ResultFailed},
+        {429, "Too Many Requests", "", ResultRateLimited},
         {500, "Internal Server Error", "", ResultFailed},
     };
     for (const Target& t : calls) {
@@ -246,7 +322,7 @@ TEST_F(TwitchHelix, UpdateStatuses) {
         int status;
         int result;
     } cases[] = {{204, ResultOk}, {200, ResultOk}, {400, ResultFailed}, {401, ResultUnauthorized},
-                 {403, ResultFailed}, {404, ResultFailed}, {409, ResultFailed}, {429, ResultFailed}};
+                 {403, ResultFailed}, {404, ResultFailed}, {409, ResultFailed}, {429, ResultRateLimited}};
     for (const Case& c : cases) {
         patchAnswer = ScriptedAnswer::Status(c.status, c.status == 204 ? "" : ErrorBody(c.status, "E", "M"));
         EXPECT_EQ(Update("t", "Fortnite"), c.result) << c.status;
@@ -352,6 +428,165 @@ TEST_F(TwitchHelix, NoClientIdNoRequest) {
     EXPECT_EQ(StreamKey("tok\r\nX-Injected: 1"), ResultInvalidArgument);
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(keySize, sizeof key);
+}
+
+// The legacy stream-key page is gone and would carry the password in clear: today's face
+// asks nothing of it, whatever host is set, and says why; the buffer is left alone.
+TEST_F(TwitchHelix, LegacyStreamKeyPageIsNotAsked) {
+    PointAt("TwitchWebHost");
+    EXPECT_EQ(GetJustinTVStreamKey("demo", "hunter2", key, &keySize), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(keySize, sizeof key);
+    EXPECT_EQ(key[0], 'x');
+    const VendrelCallReport r = LastReport();
+    EXPECT_STREQ(r.exportName, "GetJustinTVStreamKey");
+    EXPECT_NE(std::string(r.serviceMessage).find("closed in 2014"), std::string::npos) << r.serviceMessage;
+    EXPECT_NE(std::string(r.serviceMessage).find("plain HTTP"), std::string::npos) << r.serviceMessage;
+    EXPECT_STREQ(r.host, "");
+}
+
+// Search Categories (https://dev.twitch.tv/docs/api/reference/#search-categories), in the
+// shape of the reference's example answer.
+const char* const kSearch =
+    R"({"data":[{"box_art_url":"https://static-cdn.jtvnw.net/ttv-boxart/33214-52x72.jpg","name":"Fortnite",)"
+    R"("id":"33214"},{"box_art_url":"https://static-cdn.jtvnw.net/ttv-boxart/1-52x72.jpg","name":"Fortnite: )"
+    R"(Save the World","id":"509660"},{"box_art_url":"","name":"Fort Triumph","id":"497394"}],)"
+    R"("pagination":{"cursor":"eyJiIjpudWxsLCJhIjp7IkN1cnNvciI6IjIwIn19"}})";
+// Get Streams (https://dev.twitch.tv/docs/api/reference/#get-streams): a live stream, and
+// the empty list Twitch gives for a channel that is offline.
+const char* const kLiveStream =
+    R"({"data":[{"id":"40952121085","user_id":"141981764","user_login":"twitchdev","user_name":"TwitchDev",)"
+    R"("game_id":"509670","game_name":"Science & Technology","type":"live","title":"TwitchDev Monthly Update",)"
+    R"("tags":["English"],"viewer_count":78365,"started_at":"2021-03-10T15:04:21Z","language":"en",)"
+    R"("thumbnail_url":"https://static-cdn.jtvnw.net/previews-ttv/live_user_twitchdev-{width}x{height}.jpg",)"
+    R"("tag_ids":[],"is_mature":false}],"pagination":{}})";
+const char* const kOffline = R"({"data":[],"pagination":{}})";
+
+// A name of 300 bytes whose 255th byte falls inside a three-byte character ("€").
+std::string LongName() { return std::string(254, 'a') + "\xE2\x82\xAC" + std::string(43, 'b'); }
+
+TEST_F(TwitchHelix, CategorySearchAsksTheFirstPageOfItsRoom) {
+    answers["/helix/search/categories"] = ScriptedAnswer::Ok(kSearch);
+    TwitchCategory found[4];
+    std::memset(found, 'x', sizeof found);
+    int count = 4;
+    ASSERT_EQ(SearchTwitchCategories("cfabdegwdoklmawdzdo98xt2fo512y", "fort nite&x", found, &count), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "GET /helix/search/categories?query=fort%20nite%26x&first=4");
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
+              (std::vector<std::string>{"Accept: */*", "Authorization: Bearer cfabdegwdoklmawdzdo98xt2fo512y",
+                                        "Client-Id: wbmytr93xzw8zbg0p1izqyzzc5mbiz"}));
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(found[0].id, "33214");
+    EXPECT_STREQ(found[0].name, "Fortnite");
+    EXPECT_STREQ(found[1].name, "Fortnite: Save the World");
+    EXPECT_STREQ(found[2].id, "497394");
+    EXPECT_EQ(found[3].id[0], 'x') << "an entry past those found was written";
+
+    // Room for one: one asked for, one written even when Twitch sends more; a capacity past
+    // Twitch's page asks for its 100.
+    server.ClearRequests();
+    count = 1;
+    ASSERT_EQ(SearchTwitchCategories("t", "fort", found, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(server.OnlyRequest().target.find("&first=1"), std::string::npos);
+    server.ClearRequests();
+    std::vector<TwitchCategory> many(500);
+    count = 500;
+    ASSERT_EQ(SearchTwitchCategories("t", "fort", many.data(), &count), 0);
+    EXPECT_NE(server.OnlyRequest().target.find("&first=100"), std::string::npos);
+
+    answers["/helix/search/categories"] = ScriptedAnswer::Ok(kOffline);
+    count = 4;
+    ASSERT_EQ(SearchTwitchCategories("t", "zzzz", found, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+// A name too long for its field is cut at a whole character; an ID that does not fit, or an
+// answer that breaks off, writes nothing and says so.
+TEST_F(TwitchHelix, CategorySearchFieldsAndBrokenAnswers) {
+    TwitchCategory found[2];
+    int count = 2;
+    answers["/helix/search/categories"] =
+        ScriptedAnswer::Ok(R"({"data":[{"name":")" + LongName() + R"(","id":"1"}]})");
+    ASSERT_EQ(SearchTwitchCategories("t", "a", found, &count), 0);
+    EXPECT_EQ(std::string(found[0].name), std::string(254, 'a'));
+
+    const std::string broken[] = {
+        R"({"data":[{"name":"x","id":")" + std::string(32, '9') + R"("}]})",
+        std::string(kSearch).substr(0, 120),
+        "<html>Sign in to the network</html>",
+    };
+    const int results[] = {ResultBufferTooSmall, ResultFailed, ResultFailed};
+    for (int i = 0; i < 3; ++i) {
+        answers["/helix/search/categories"] = ScriptedAnswer::Ok(broken[i]);
+        std::memset(found, 'x', sizeof found);
+        count = 2;
+        EXPECT_EQ(SearchTwitchCategories("t", "a", found, &count), results[i]) << broken[i];
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(found[0].id[0], 'x');
+    }
+}
+
+TEST_F(TwitchHelix, StreamStatusLiveAndOffline) {
+    answers["/helix/streams"] = ScriptedAnswer::Ok(kLiveStream);
+    TwitchStreamStatus stream;
+    std::memset(&stream, 'x', sizeof stream);
+    ASSERT_EQ(GetTwitchStreamStatus("cfabdegwdoklmawdzdo98xt2fo512y", "twitch dev/x", &stream), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "GET /helix/streams?user_login=twitch%20dev%2Fx");
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders).size(), 3u);
+    EXPECT_EQ(stream.live, 1);
+    EXPECT_EQ(stream.viewerCount, 78365);
+    EXPECT_STREQ(stream.startedAt, "2021-03-10T15:04:21Z");
+    EXPECT_STREQ(stream.title, "TwitchDev Monthly Update");
+    EXPECT_STREQ(stream.gameName, "Science & Technology");
+
+    // Offline: the whole record cleared, not only `live`.
+    answers["/helix/streams"] = ScriptedAnswer::Ok(kOffline);
+    ASSERT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), 0);
+    const TwitchStreamStatus empty{};
+    EXPECT_EQ(std::memcmp(&stream, &empty, sizeof stream), 0);
+
+    // A title past its field is cut at a whole character; an answer cut off changes nothing.
+    answers["/helix/streams"] =
+        ScriptedAnswer::Ok(R"({"data":[{"title":")" + LongName() + R"(","started_at":"2021-03-10T15:04:21Z"}]})");
+    ASSERT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), 0);
+    EXPECT_EQ(std::string(stream.title), std::string(254, 'a'));
+    EXPECT_EQ(stream.viewerCount, 0);
+    answers["/helix/streams"] = ScriptedAnswer::Ok(std::string(kLiveStream).substr(0, 200));
+    std::memset(&stream, 'x', sizeof stream);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultFailed);
+    EXPECT_EQ(stream.title[0], 'x');
+}
+
+// What the new calls refuse before any request: their own arguments, no client ID, and the
+// original face, which has no such calls (the report says why).
+TEST_F(TwitchHelix, NewCallsRefuseBeforeAnyRequest) {
+    TwitchCategory found[1];
+    TwitchStreamStatus stream;
+    int count = 1, none = 0;
+    const std::vector<std::function<int()>> refused = {
+        [&] { return SearchTwitchCategories("t", "", found, &count); },
+        [&] { return SearchTwitchCategories("t", "fort", found, &none); },
+        [&] { return SearchTwitchCategories("t", "fort", nullptr, &count); },
+        [&] { return SearchTwitchCategories(nullptr, "fort", found, &count); },
+        [&] { return GetTwitchStreamStatus("t", "", &stream); },
+        [&] { return GetTwitchStreamStatus("t", "twitchdev", nullptr); },
+        [&] { return GetTwitchStreamStatus(nullptr, "twitchdev", &stream); },
+    };
+    for (const auto& call : refused) EXPECT_EQ(call(), ResultInvalidArgument);
+    ASSERT_EQ(SetTwitchClientId(""), 0);
+    EXPECT_EQ(SearchTwitchCategories("t", "fort", found, &count), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().step).find("SetTwitchClientId"), std::string::npos);
+    ASSERT_EQ(SetTwitchClientId("id"), 0);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(SearchTwitchCategories("t", "fort", found, &count), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("ServiceApi is original"), std::string::npos);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 }  // namespace

@@ -71,12 +71,12 @@ protected:
 
 TEST_F(UStreamLogin, ChannelListRequestAndCount) {
     server.SetDefault(ScriptedAnswer::Ok(kTwo));
-    ASSERT_EQ(Count("some user/1?"), 0);
+    ASSERT_EQ(Count("some user&1="), 0);
     EXPECT_EQ(count, 2);
-    ASSERT_EQ(Name(0, "some user/1?"), 0);
+    ASSERT_EQ(Name(0, "some user&1="), 0);
     for (const auto& request : server.Requests()) {
         EXPECT_EQ(request.method, "GET");
-        EXPECT_EQ(request.target, "/xml/user/some%20user%2F1%3F/listAllChannels?");
+        EXPECT_EQ(request.target, "/xml/user/some%20user%261%3D/listAllChannels?");
         EXPECT_FALSE(request.HasHeader("User-Agent"));
         EXPECT_FALSE(request.HasHeader("Authorization"));
     }

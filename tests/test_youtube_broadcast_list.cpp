@@ -104,6 +104,32 @@ TEST_F(BroadcastList, RecordFieldsAndFlags) {
     EXPECT_EQ(FreeYoutubeBroadcastList(nullptr), -2);
 }
 
+// A broadcast listed after a skipped (complete) one starts from an empty record: nothing of
+// the skipped one's stream, title or description shows through, in either face.
+TEST_F(BroadcastList, EveryRecordStartsEmpty) {
+    const std::string bare =
+        "{\"id\":\"b\",\"status\":{\"lifeCycleStatus\":\"ready\"},"
+        "\"contentDetails\":{\"enableEmbed\":false,\"enableDvr\":false,\"recordFromStart\":false}}";
+    for (const char* api : {"original", "current"}) {
+        SCOPED_TRACE(api);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", api), 0);
+        server.Enqueue(ScriptedAnswer::Ok(
+            Page(2, {Broadcast("a", "complete", "\"boundStreamId\":\"sa\","), bare})));
+        int count = 0;
+        YoutubeBroadcastList* list = GetYoutubeBroadcastList(&kClient, "tok", &count);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(count, 1);
+        YoutubeBroadcastInfo info{};
+        ASSERT_EQ(GetYoutubeBroadcastInfo(list, 0, &info), 0);
+        EXPECT_STREQ(info.id, "b");
+        EXPECT_STREQ(info.boundStreamId, "");
+        EXPECT_STREQ(info.title, "");
+        EXPECT_STREQ(info.description, "");
+        EXPECT_STREQ(info.privacyStatus, "");
+        EXPECT_EQ(FreeYoutubeBroadcastList(list), 0);
+    }
+}
+
 TEST_F(BroadcastList, CompleteBroadcastsAndWherePagingEnds) {
     struct Case {
         const char* name;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/own_header_lines.hpp"
@@ -413,6 +415,275 @@ TEST_F(YoutubeOauth, RefusedArgumentsSendNothing) {
     EXPECT_EQ(device.deviceCode[0], 'x');
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(apis.RequestCount(), 0u);
+}
+
+// ------------------------------------------------------------------ today's face
+// Google's device flow, token information and revocation as Google documents them:
+//   https://developers.google.com/identity/protocols/oauth2/limited-input-device
+//   https://developers.google.com/identity/protocols/oauth2 (token size, tokeninfo)
+
+class YoutubeOauthToday : public CurrentServiceTest {
+protected:
+    void SetUp() override {
+        CurrentServiceTest::SetUp();
+        PointAt("GoogleOAuthHost");
+        ASSERT_EQ(SetVendrelSetting("GoogleApisHost", apis.hostPort().c_str()), 0);
+        std::strcpy(client.clientId, "123-abc.apps.googleusercontent.com");
+        std::strcpy(client.clientSecret, "s3cret");
+    }
+    int Token() {
+        accessSize = sizeof access;
+        refreshSize = sizeof refresh;
+        return GetYoutubeAccessToken(&client, "4/dev-code", access, &accessSize, &expiresIn, refresh,
+                                     &refreshSize);
+    }
+    int Refresh() {
+        accessSize = sizeof access;
+        return RefreshYoutubeAccessToken(&client, "1//refresh", access, &accessSize, &expiresIn);
+    }
+    static int Wait() {
+        int seconds = -1;
+        EXPECT_EQ(GetVendrelLastCallRetryAfter(&seconds), 0);
+        return seconds;
+    }
+    static VendrelCallReport Report() {
+        VendrelCallReport r{};
+        EXPECT_EQ(GetVendrelLastCallReport(&r), 0);
+        return r;
+    }
+
+    FakeServer apis;
+    YoutubeOauth2Client client{};
+    YoutubeDeviceCode device{};
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY] = {};
+    char refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY] = {};
+    unsigned accessSize = 0, refreshSize = 0;
+    int expiresIn = 0;
+};
+
+// The codes a host branches on: "sign in again" for a poll Google ended (-4, as Twitch's
+// device poll gives it) and for a refresh token it no longer takes (-5, as Twitch's refresh),
+// "try later" for a 429 with the wait Google named.
+TEST_F(YoutubeOauthToday, RefusalsGiveTheCodesHostsBranchOn) {
+    enum Call { DeviceCode, Poll, RefreshToken };
+    struct Case {
+        Call call;
+        int status;
+        const char* body;
+        const char* retryAfter;  // nullptr: no header
+        int result;
+        int wait;
+    } cases[] = {
+        {Poll, 403, R"({"error": "access_denied", "error_description": "Forbidden"})", nullptr, -4, 0},
+        {Poll, 400, R"({"error": "expired_token", "error_description": "Bad Request"})", nullptr, -4, 0},
+        {Poll, 400, R"({"error": "invalid_grant", "error_description": "Malformed auth code."})", nullptr, -4, 0},
+        {Poll, 401, R"({"error": "invalid_client", "error_description": "Unauthorized"})", nullptr, -1, 0},
+        {Poll, 429, R"({"error": "rate_limit_exceeded"})", "30", ResultRateLimited, 30},
+        {Poll, 500, "", "30", -1, 30},
+        {RefreshToken, 400, R"({"error": "invalid_grant", "error_description": "Token has been expired or revoked."})",
+         nullptr, ResultUnauthorized, 0},
+        {RefreshToken, 401, R"({"error": "invalid_client"})", nullptr, -1, 0},
+        {RefreshToken, 429, "", "Wed, 21 Oct 2015 07:28:00 GMT", ResultRateLimited, 0},  // a date long past
+        {DeviceCode, 429, "", "5", ResultRateLimited, 5},
+        {DeviceCode, 400, R"({"error": "invalid_scope"})", nullptr, -1, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedAnswer answer = ScriptedAnswer::Status(c.status, c.body);
+        if (c.retryAfter) answer.headers.push_back(std::string("Retry-After: ") + c.retryAfter);
+        server.Enqueue(answer);
+        std::memset(access, 'x', sizeof access);
+        const int result = c.call == Poll ? Token() : c.call == RefreshToken ? Refresh()
+                                                                             : SendYoutubeOauth2Request("id", &device);
+        EXPECT_EQ(result, c.result) << c.status << " " << c.body;
+        EXPECT_EQ(Wait(), c.wait) << c.status << " " << c.body;
+        EXPECT_EQ(access[0], 'x') << c.body;
+        const VendrelCallReport r = Report();
+        EXPECT_EQ(r.httpStatus, c.status);
+        if (*c.body) {
+            EXPECT_NE(std::string(r.serviceReason), "") << c.body;
+        }
+    }
+}
+
+// Google hands the tokens out once: a buffer too small for them is refused before the poll,
+// each short size told the capacity it needs, so a host can retry without losing the sign-in.
+TEST_F(YoutubeOauthToday, ThePollChecksItsCapacitiesBeforeAnyRequest) {
+    server.SetDefault(ScriptedAnswer::Ok(R"({"access_token": "ya29.a", "refresh_token": "1//r"})"));
+    const struct {
+        unsigned access, refresh;
+        unsigned accessAfter, refreshAfter;
+    } cases[] = {
+        {256, 256, VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY, VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY},
+        {VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY - 1, VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY,
+         VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY, VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY},
+        {VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY, 0, VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY,
+         VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY},
+    };
+    for (const auto& c : cases) {
+        accessSize = c.access;
+        refreshSize = c.refresh;
+        EXPECT_EQ(GetYoutubeAccessToken(&client, "4/dev-code", access, &accessSize, &expiresIn, refresh, &refreshSize),
+                  ResultBufferTooSmall);
+        EXPECT_EQ(accessSize, c.accessAfter);
+        EXPECT_EQ(refreshSize, c.refreshAfter);
+        EXPECT_EQ(Report().serviceReason[0], '\0');
+        EXPECT_NE(std::strstr(Report().serviceMessage, "VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY"), nullptr);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+    // With the sizes it was told, the same poll goes out and succeeds.
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "4/dev-code", access, &accessSize, &expiresIn, refresh, &refreshSize), 0);
+    EXPECT_STREQ(access, "ya29.a");
+    EXPECT_STREQ(refresh, "1//r");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+// The check costs no YouTube quota: Google's token information endpoint, the token in the
+// form body (never in the URL). It tells an unknown, expired or revoked token (-5) from a
+// token without a YouTube scope (-8); whether the channel may stream live it cannot tell.
+TEST_F(YoutubeOauthToday, TheTokenCheckAsksTheTokenInformationEndpoint) {
+    const std::string api = "https://" + apis.hostPort();
+    const auto info = [&](const std::string& scope) {
+        return R"({"azp": "123-abc.apps.googleusercontent.com", "aud": "123-abc.apps.googleusercontent.com", )"
+               R"("scope": ")" + scope + R"(", "exp": "1893456000", "expires_in": "3599", "access_type": "offline"})";
+    };
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        int result, valid;
+    } cases[] = {
+        {"the YouTube scope", ScriptedAnswer::Ok(info(api + "/auth/userinfo.email " + api + "/auth/youtube")), 0, 1},
+        {"the force-ssl scope", ScriptedAnswer::Ok(info(api + "/auth/youtube.force-ssl")), 0, 1},
+        {"no YouTube scope", ScriptedAnswer::Ok(info(api + "/auth/youtube.readonly " + api + "/auth/youtubeX")),
+         ResultForbidden, 0},
+        {"no scopes at all", ScriptedAnswer::Ok(R"({"expires_in": "3599"})"), ResultValueMissing, 0},
+        {"an invalid token", ScriptedAnswer::Status(400, R"({"error": "invalid_token", "error_description": "Invalid Value"})"),
+         ResultUnauthorized, 0},
+        {"401", ScriptedAnswer::Status(401), ResultUnauthorized, 0},
+        {"429", ScriptedAnswer::Status(429), ResultRateLimited, 0},
+        {"the quota spent", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"domain": "youtube.quota", )"
+                                                        R"("reason": "quotaExceeded"}], "code": 403}})"),
+         ResultRateLimited, 0},
+        {"another 403", ScriptedAnswer::Status(403, R"({"error": {"errors": [{"reason": "forbidden"}]}})"),
+         ResultFailed, 0},
+        {"500", ScriptedAnswer::Status(500), ResultFailed, 0},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(c.answer);
+        int valid = 77;
+        EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, "ya29.tok+/en", &valid), c.result) << c.what;
+        EXPECT_EQ(valid, c.valid) << c.what;
+        EXPECT_EQ(std::string(Report().serviceMessage).find("ya29"), std::string::npos) << c.what;
+    }
+    const ReceivedRequest request = server.Requests().front();
+    EXPECT_EQ(request.method + " " + request.target, "POST /tokeninfo");
+    EXPECT_EQ(request.body, "access_token=ya29.tok%2B%2Fen");
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.Header("Authorization"), "");
+    EXPECT_EQ(apis.RequestCount(), 0u);  // no YouTube unit spent
+}
+
+TEST_F(YoutubeOauthToday, RevokeSignsTheUserOut) {
+    const struct {
+        const char* what;
+        ScriptedAnswer answer;
+        int result;
+    } cases[] = {
+        {"revoked", ScriptedAnswer::Ok("{}"), 0},
+        {"unknown to Google", ScriptedAnswer::Status(400, R"({"error": "invalid_token", "error_description": "Token expired or revoked"})"),
+         ResultUnauthorized},
+        {"429", ScriptedAnswer::Status(429), ResultRateLimited},
+        {"503", ScriptedAnswer::Status(503), ResultFailed},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(c.answer);
+        EXPECT_EQ(RevokeYoutubeToken("1//refresh+tok"), c.result) << c.what;
+        EXPECT_STREQ(Report().exportName, "RevokeYoutubeToken");
+    }
+    EXPECT_STREQ(Report().serviceReason, "");  // the last case named no reason
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[1].method + " " + requests[1].target, "POST /revoke");
+    EXPECT_EQ(requests[1].body, "token=1%2F%2Frefresh%2Btok");
+    EXPECT_EQ(requests[1].Header("Content-Type"), "application/x-www-form-urlencoded");
+
+    server.ClearRequests();
+    EXPECT_EQ(RevokeYoutubeToken(nullptr), ResultInvalidArgument);
+    EXPECT_EQ(RevokeYoutubeToken(""), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// The library's own refusals before any request, in both faces: serviceReason empty, the
+// message saying why, no status.
+TEST_F(YoutubeOauthToday, TheLibrarysOwnRefusalsFollowTheReportsRule) {
+    client.flowKind = 1;
+    accessSize = sizeof access;
+    refreshSize = sizeof refresh;
+    EXPECT_EQ(GetYoutubeAccessToken(&client, "4/typed", access, &accessSize, &expiresIn, refresh, &refreshSize),
+              ResultInvalidArgument);
+    VendrelCallReport r = Report();
+    EXPECT_STREQ(r.serviceReason, "");
+    EXPECT_STREQ(r.step, "authorization code grant");
+    EXPECT_NE(std::strstr(r.serviceMessage, "out-of-band"), nullptr);
+    EXPECT_EQ(r.httpStatus, 0);
+
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    ASSERT_EQ(SetVendrelSetting("GoogleAccountsHost", server.hostPort().c_str()), 0);
+    EXPECT_EQ(RevokeYoutubeToken("1//refresh"), ResultInvalidArgument);
+    r = Report();
+    EXPECT_STREQ(r.serviceReason, "");
+    EXPECT_NE(std::strstr(r.serviceMessage, "ServiceApi"), nullptr) << r.serviceMessage;
+    EXPECT_EQ(r.httpStatus, 0);
+    EXPECT_STREQ(r.method, "");
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// The wait a refusal names stays beside the thread's report until its next call.
+class RetryAfter : public OriginalServiceTest {};
+
+TEST_F(RetryAfter, TheLastCallsWaitIsReadBesideItsReport) {
+    PointAt("GoogleApisHost");
+    int seconds = -1;
+    EXPECT_EQ(GetVendrelLastCallRetryAfter(nullptr), ResultInvalidArgument);
+    ScriptedAnswer refused = ScriptedAnswer::Status(
+        403, R"({"error":{"errors":[{"reason":"quotaExceeded"}],"code":403}})");
+    refused.headers.push_back("retry-after: 42");  // header names are case-insensitive
+    server.Enqueue(refused);
+    char name[64];
+    unsigned size = sizeof name;
+    EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultForbidden);
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_EQ(seconds, 42);
+    VendrelCallReport r{};
+    ASSERT_EQ(GetVendrelLastCallReport(&r), 0);
+    EXPECT_STREQ(r.serviceReason, "quotaExceeded");
+    // Reading it is no call: it stays until the next call, which clears it.
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_EQ(seconds, 42);
+    // A reset time (Twitch's header) on a 429 counts from now.
+    ScriptedAnswer tooMany = ScriptedAnswer::Status(429);
+    tooMany.headers.push_back("Ratelimit-Reset: " + std::to_string(std::time(nullptr) + 100));
+    server.Enqueue(tooMany);
+    GetYoutubeUserName("ya29.t", name, &size);
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_GE(seconds, 95);
+    EXPECT_LE(seconds, 100);
+    server.Enqueue(ScriptedAnswer::Status(500));
+    EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultFailed);
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_EQ(seconds, 0);
+    // YouTube's two rate refusals stay told apart in the report: the project's daily quota
+    // spent, or too many requests in a short time.
+    ScriptedAnswer tooFast = ScriptedAnswer::Status(
+        403, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}],"code":403}})");
+    server.Enqueue(tooFast);
+    EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultForbidden);
+    ASSERT_EQ(GetVendrelLastCallReport(&r), 0);
+    EXPECT_STREQ(r.serviceReason, "rateLimitExceeded");
+    // Other threads keep their own.
+    server.Enqueue(refused);
+    std::thread([&] { GetYoutubeUserName("ya29.t", name, &size); }).join();
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_EQ(seconds, 0);
 }
 
 }  // namespace

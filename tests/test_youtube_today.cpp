@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -71,7 +72,7 @@ protected:
     FakeServer legacy;  // the accounts host: never asked in today's face
     FakeServer apis;
     YoutubeOauth2Client client{};
-    char access[512] = {}, refresh[512] = {};
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY] = {}, refresh[VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY] = {};
     unsigned accessSize = 0, refreshSize = 0;
     int expiresIn = 0;
 };
@@ -127,8 +128,9 @@ TEST_F(GoogleToday, PollsKeepReadingPendingAndSlowDownAtGooglesStatuses) {
     } cases[] = {
         {428, "{\"error\": \"authorization_pending\", \"error_description\": \"Precondition Required\"}", 1},
         {403, "{\"error\": \"slow_down\", \"error_description\": \"Forbidden\"}", 2},
-        {403, "{\"error\": \"access_denied\", \"error_description\": \"Forbidden\"}", -1},
-        {400, "{\"error\": \"expired_token\", \"error_description\": \"Bad Request\"}", -1},
+        // A sign-in the user denied or let expire: sign in again, as with Twitch.
+        {403, "{\"error\": \"access_denied\", \"error_description\": \"Forbidden\"}", -4},
+        {400, "{\"error\": \"expired_token\", \"error_description\": \"Bad Request\"}", -4},
     };
     for (const Case& c : cases) {
         server.Enqueue(ScriptedAnswer::Status(c.status, c.body));
@@ -190,15 +192,39 @@ TEST(YoutubeListPage, ReadsEachResourceWhateverTheOrderOfItsMembers) {
     EXPECT_EQ(page.items[1].Get("isReusable"), "false");
     EXPECT_EQ(page.nextPageToken, "CAIQAA");
 
-    // What came before a byte that is not JSON is kept; a page without items has none.
-    EXPECT_EQ(youtube::ReadListPage(R"({"items": [{"id": "s1"}, {"id": "s2" <html>)").items.size(), 2u);
+    EXPECT_TRUE(page.readable);
+
+    // What came before a byte that is not JSON is kept, but such a page is not readable, nor
+    // is anything that is not one whole list object.
+    const youtube::ListPage cut = youtube::ReadListPage(R"({"items": [{"id": "s1"}, {"id": "s2" <html>)");
+    EXPECT_EQ(cut.items.size(), 2u);
+    EXPECT_FALSE(cut.readable);
     EXPECT_TRUE(youtube::ReadListPage(R"({"items": [], "pageInfo": {"totalResults": 0}})").items.empty());
-    EXPECT_TRUE(youtube::ReadListPage("").items.empty());
+    EXPECT_TRUE(youtube::ReadListPage(R"({"items": [], "pageInfo": {"totalResults": 0}})").readable);
+    for (const char* unreadable : {"", "null", "<html><body>Sign in to the network</body></html>",
+                                   R"({"kind": "youtube#liveStreamListResponse", "items": [{"id": "s1"})",
+                                   R"({"kind": "youtube#liveStreamListResponse", "items": [{"id": "s)",
+                                   "{}", R"(["items"])"}) {
+        EXPECT_FALSE(youtube::ReadListPage(unreadable).readable) << unreadable;
+    }
 }
 
-// A fake YouTube of one account: its streams and broadcasts as the reference pages describe
-// the resources, the lists paged, inserts and binds kept. Bodies that are not JSON are
-// counted, and so is every request.
+
+// A fake YouTube of one account: its streams, broadcasts and their videos as the reference
+// pages describe the resources, the lists paged, and the writes kept as the service keeps
+// them. Every request is counted with its quota cost. Bodies that are not JSON are counted
+// too.
+//   liveStreams:            https://developers.google.com/youtube/v3/live/docs/liveStreams
+//   liveBroadcasts.insert:  https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/insert
+//   liveBroadcasts.update:  https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update
+//                           (scheduledStartTime required and not in the past; omitted caption
+//                           settings turn captions off; selfDeclaredMadeForKids not updatable)
+//   liveBroadcasts.bind:    https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/bind
+//   liveBroadcasts.delete, liveStreams.delete: 204 No Content
+//   videos.update:          https://developers.google.com/youtube/v3/docs/videos/update
+//                           (title and categoryId required; omitted snippet members deleted)
+//   quota costs:            https://developers.google.com/youtube/v3/determine_quota_cost
+//                           (a list 1 unit; insert, update, bind, delete 50)
 class FakeYoutube {
 public:
     explicit FakeYoutube(FakeServer& server) {
@@ -210,11 +236,27 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         streams_.push_back(StreamResource(id, title, reusable));
     }
-    void SetLifeCycle(const std::string& broadcastId, const std::string& state) {
+    void AddBroadcast(const std::string& id, const std::string& boundStreamId, const std::string& state) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        json made = BroadcastResource(id, {{"title", "T " + id}, {"scheduledStartTime", "2027-06-01T10:00:00Z"}},
+                                      "public", json::object());
+        made["contentDetails"]["boundStreamId"] = boundStreamId;
+        made["status"]["lifeCycleStatus"] = state;
+        broadcasts_.push_back(made);
+    }
+    // Changes members of a broadcast as YouTube Studio would.
+    void Patch(const std::string& broadcastId, const json& patch) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (json& b : broadcasts_) {
-            if (b["id"] == broadcastId) b["status"]["lifeCycleStatus"] = state;
+            if (b["id"] == broadcastId) b.merge_patch(patch);
         }
+    }
+    void PatchVideo(const std::string& videoId, const json& snippet) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        videos_[videoId].merge_patch(snippet);
+    }
+    void SetLifeCycle(const std::string& broadcastId, const std::string& state) {
+        Patch(broadcastId, {{"status", {{"lifeCycleStatus", state}}}});
     }
     void SetPageSize(std::size_t size) { pageSize_ = size; }
     // An answer that replaces the fake's own for "METHOD /path".
@@ -223,6 +265,21 @@ public:
         overrides_.insert_or_assign(methodAndPath, std::move(answer));
     }
 
+    json Broadcast(const std::string& id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const json& b : broadcasts_) {
+            if (b["id"] == id) return b;
+        }
+        return nullptr;
+    }
+    json Video(const std::string& id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return VideoResource(id);
+    }
+    bool HasStream(const std::string& id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::any_of(streams_.begin(), streams_.end(), [&](const json& s) { return s["id"] == id; });
+    }
     std::size_t StreamCount() {
         std::lock_guard<std::mutex> lock(mutex_);
         return streams_.size();
@@ -239,6 +296,11 @@ public:
     std::vector<std::string> NotJson() {
         std::lock_guard<std::mutex> lock(mutex_);
         return notJson_;
+    }
+    // The quota units spent since the last call.
+    int TakeUnits() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(units_, 0);
     }
 
 private:
@@ -257,11 +319,48 @@ private:
                   {"ingestionInfo",
                    {{"streamName", "key-" + id},
                     {"ingestionAddress", "rtmp://a.rtmp.youtube.com/live2"},
-                    {"backupIngestionAddress", "rtmp://b.rtmp.youtube.com/live2?backup=1"}}},
+                    {"backupIngestionAddress", "rtmp://b.rtmp.youtube.com/live2?backup=1"},
+                    {"rtmpsIngestionAddress", "rtmps://a.rtmps.youtube.com/live2"},
+                    {"rtmpsBackupIngestionAddress", "rtmps://b.rtmps.youtube.com/live2?backup=1"}}},
                   {"resolution", "1080p"},
                   {"frameRate", "30fps"}}},
                 {"status", {{"streamStatus", "ready"}}},
                 {"contentDetails", {{"isReusable", reusable}}}};
+    }
+    static json BroadcastResource(const std::string& id, json snippet, const json& privacy,
+                                  json details) {
+        snippet["channelId"] = "UCchan";
+        if (!snippet.contains("description")) snippet["description"] = "";
+        // What the service fills in where an insert names nothing.
+        json defaults = {{"enableClosedCaptions", false}, {"closedCaptionsType", "closedCaptionsDisabled"},
+                         {"enableDvr", true}, {"enableEmbed", true}, {"recordFromStart", true},
+                         {"enableAutoStart", false}, {"enableAutoStop", false},
+                         {"latencyPreference", "normal"}, {"projection", "rectangular"},
+                         {"monitorStream", {{"enableMonitorStream", true}, {"broadcastStreamDelayMs", 0}}}};
+        defaults.merge_patch(details);
+        return {{"kind", "youtube#liveBroadcast"},
+                {"etag", "b"},
+                {"id", id},
+                {"snippet", snippet},
+                {"status", {{"lifeCycleStatus", "created"}, {"privacyStatus", privacy}}},
+                {"contentDetails", defaults}};
+    }
+    json VideoResource(const std::string& id) {
+        json snippet = {{"channelId", "UCchan"}, {"categoryId", "22"}};
+        for (const json& b : broadcasts_) {
+            if (b["id"] == id) {
+                snippet["title"] = b["snippet"]["title"];
+                snippet["description"] = b["snippet"]["description"];
+            }
+        }
+        const auto kept = videos_.find(id);
+        if (kept != videos_.end()) snippet.merge_patch(kept->second);
+        return {{"kind", "youtube#video"}, {"etag", "v"}, {"id", id}, {"snippet", snippet}};
+    }
+    static ScriptedAnswer Refused(int status, const std::string& reason, const std::string& message) {
+        return ScriptedAnswer::Status(status, json({{"error", {{"code", status}, {"message", message},
+                                                                {"errors", {{{"reason", reason}, {"message", message}}}}}}})
+                                                  .dump());
     }
 
     ScriptedAnswer Page(const std::vector<json>& all, const std::string& target, const char* kind) {
@@ -273,9 +372,26 @@ private:
         page["pageInfo"] = {{"totalResults", all.size()}, {"resultsPerPage", pageSize_}};
         return ScriptedAnswer::Ok(page.dump());
     }
+    static std::vector<json> WithId(const std::vector<json>& all, const std::string& id) {
+        std::vector<json> found;
+        for (const json& r : all) {
+            if (r["id"] == id) found.push_back(r);
+        }
+        return found;
+    }
+    static bool StartsInThePast(const std::string& start) {
+        // Within the minute the clocks of client and service may differ.
+        std::tm utc{};
+        const std::time_t earliest = std::time(nullptr) - 60;
+        gmtime_r(&earliest, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+        return start.substr(0, 19) < text;
+    }
 
     ScriptedAnswer Answer(const ReceivedRequest& request) {
         std::lock_guard<std::mutex> lock(mutex_);
+        units_ += request.method == "GET" ? 1 : 50;
         json body;
         if (!request.body.empty()) {
             try {
@@ -283,19 +399,21 @@ private:
                 bodies_.push_back(body);
             } catch (const json::exception&) {
                 notJson_.push_back(request.body);
-                return ScriptedAnswer::Status(400, "{\"error\":{\"errors\":[{\"reason\":\"parseError\"}]}}");
+                return Refused(400, "parseError", "Parse Error");
             }
         }
         const std::string path = PathOf(request.target);
         const auto overridden = overrides_.find(request.method + " " + path);
         if (overridden != overrides_.end()) return overridden->second;
+        const std::string id = QueryValue(request.target, "id");
 
         if (request.method == "GET" && path == "/youtube/v3/liveStreams") {
+            if (!id.empty()) return Page(WithId(streams_, id), request.target, "youtube#liveStreamListResponse");
             if (QueryValue(request.target, "mine") != "true") return ScriptedAnswer::Status(400);
             return Page(streams_, request.target, "youtube#liveStreamListResponse");
         }
         if (request.method == "POST" && path == "/youtube/v3/liveStreams") {
-            json made = StreamResource("s" + std::to_string(streams_.size() + 1),
+            json made = StreamResource("s" + std::to_string(++streamsMade_),
                                        body["snippet"]["title"].get<std::string>(),
                                        body["contentDetails"]["isReusable"].get<bool>());
             made["cdn"]["resolution"] = body["cdn"]["resolution"];
@@ -303,49 +421,113 @@ private:
             streams_.push_back(made);
             return ScriptedAnswer::Ok(made.dump());
         }
+        if (request.method == "DELETE" && path == "/youtube/v3/liveStreams") {
+            const auto before = streams_.size();
+            streams_.erase(std::remove_if(streams_.begin(), streams_.end(), [&](const json& s) { return s["id"] == id; }),
+                           streams_.end());
+            return before == streams_.size() ? Refused(404, "liveStreamNotFound", "Stream not found")
+                                             : ScriptedAnswer::Status(204);
+        }
         if (request.method == "GET" && path == "/youtube/v3/liveBroadcasts") {
-            // The upcoming broadcasts: those not yet live.
-            if (QueryValue(request.target, "broadcastStatus") != "upcoming") return ScriptedAnswer::Status(400);
-            std::vector<json> upcoming;
+            if (!id.empty()) return Page(WithId(broadcasts_, id), request.target, "youtube#liveBroadcastListResponse");
+            const std::string wanted = QueryValue(request.target, "broadcastStatus");
+            std::vector<json> chosen;
             for (const json& b : broadcasts_) {
                 const std::string state = b["status"]["lifeCycleStatus"];
-                if (state == "created" || state == "ready" || state == "testing") upcoming.push_back(b);
+                const bool upcoming = state == "created" || state == "ready";
+                if (wanted == "all" || (wanted == "upcoming" && upcoming)) chosen.push_back(b);
             }
-            return Page(upcoming, request.target, "youtube#liveBroadcastListResponse");
+            if (wanted != "all" && wanted != "upcoming") return ScriptedAnswer::Status(400);
+            return Page(chosen, request.target, "youtube#liveBroadcastListResponse");
         }
         if (request.method == "POST" && path == "/youtube/v3/liveBroadcasts") {
-            json made = {{"kind", "youtube#liveBroadcast"},
-                         {"etag", "b"},
-                         {"id", "b" + std::to_string(broadcasts_.size() + 1)},
-                         {"snippet", body["snippet"]},
-                         {"status", {{"lifeCycleStatus", "created"},
-                                     {"privacyStatus", body["status"]["privacyStatus"]}}},
-                         {"contentDetails", body["contentDetails"]}};
-            made["snippet"]["channelId"] = "UCchan";
+            if (!body["snippet"].contains("scheduledStartTime")) {
+                return Refused(400, "scheduledStartTimeRequired", "Scheduled start time is required");
+            }
+            if (StartsInThePast(body["snippet"]["scheduledStartTime"])) {
+                return Refused(400, "invalidScheduledStartTime", "Scheduled start time should be in the future");
+            }
+            json made = BroadcastResource("b" + std::to_string(++broadcastsMade_), body["snippet"],
+                                          body["status"]["privacyStatus"], body["contentDetails"]);
+            if (body["status"].contains("selfDeclaredMadeForKids")) {
+                made["status"]["selfDeclaredMadeForKids"] = body["status"]["selfDeclaredMadeForKids"];
+            }
             broadcasts_.push_back(made);
             return ScriptedAnswer::Ok(made.dump());
         }
+        if (request.method == "PUT" && path == "/youtube/v3/liveBroadcasts") {
+            const json& snippet = body["snippet"];
+            if (!snippet.contains("scheduledStartTime")) {
+                return Refused(400, "scheduledStartTimeRequired", "Scheduled start time is required");
+            }
+            if (StartsInThePast(snippet["scheduledStartTime"])) {
+                return Refused(400, "invalidScheduledStartTime", "Scheduled start time should be in the future");
+            }
+            if (body["status"].contains("selfDeclaredMadeForKids")) {
+                return Refused(400, "invalidSelfDeclaredMadeForKids", "Made for kids cannot be updated");
+            }
+            json details = body["contentDetails"];
+            if (!details["monitorStream"].contains("enableMonitorStream")) {
+                return Refused(400, "enableMonitorStreamRequired", "enableMonitorStream is required");
+            }
+            for (json& b : broadcasts_) {
+                if (b["id"] != body["id"]) continue;
+                if (!details.contains("enableClosedCaptions") && !details.contains("closedCaptionsType")) {
+                    details["enableClosedCaptions"] = false;
+                    details["closedCaptionsType"] = "closedCaptionsDisabled";
+                }
+                b["snippet"].merge_patch(snippet);
+                b["status"]["privacyStatus"] = body["status"]["privacyStatus"];
+                b["contentDetails"].merge_patch(details);
+                return ScriptedAnswer::Ok(b.dump());
+            }
+            return Refused(404, "liveBroadcastNotFound", "Broadcast not found");
+        }
+        if (request.method == "DELETE" && path == "/youtube/v3/liveBroadcasts") {
+            const auto before = broadcasts_.size();
+            broadcasts_.erase(std::remove_if(broadcasts_.begin(), broadcasts_.end(),
+                                             [&](const json& b) { return b["id"] == id; }),
+                              broadcasts_.end());
+            return before == broadcasts_.size() ? Refused(404, "liveBroadcastNotFound", "Broadcast not found")
+                                                : ScriptedAnswer::Status(204);
+        }
         if (request.method == "POST" && path == "/youtube/v3/liveBroadcasts/bind") {
             for (json& b : broadcasts_) {
-                if (b["id"] == QueryValue(request.target, "id")) {
+                if (b["id"] == id) {
                     b["contentDetails"]["boundStreamId"] = QueryValue(request.target, "streamId");
                     b["status"]["lifeCycleStatus"] = "ready";
                     return ScriptedAnswer::Ok(b.dump());
                 }
             }
-            return ScriptedAnswer::Status(404);
+            return Refused(404, "liveBroadcastNotFound", "Broadcast not found");
         }
-        if (request.method == "PUT" && path == "/youtube/v3/liveBroadcasts") {
+        if (request.method == "GET" && path == "/youtube/v3/videos") {
+            json page = {{"kind", "youtube#videoListResponse"}, {"items", json::array()}};
+            if (!WithId(broadcasts_, id).empty() || videos_.count(id)) page["items"].push_back(VideoResource(id));
+            return ScriptedAnswer::Ok(page.dump());
+        }
+        if (request.method == "PUT" && path == "/youtube/v3/videos") {
+            const json& snippet = body["snippet"];
+            if (snippet.value("title", "").empty()) return Refused(400, "invalidTitle", "Invalid title");
+            if (snippet.value("categoryId", "").empty()) {
+                return Refused(400, "invalidCategoryId", "Invalid category");
+            }
+            const std::string video = body["id"];
+            // Omitted members are deleted; title and description are the broadcast's.
+            json kept = snippet;
+            for (const char* member : {"tags", "defaultLanguage", "defaultAudioLanguage"}) {
+                if (!kept.contains(member)) kept[member] = nullptr;
+            }
             for (json& b : broadcasts_) {
-                if (b["id"] == body["id"]) {
-                    b["snippet"]["title"] = body["snippet"]["title"];
-                    return ScriptedAnswer::Ok(b.dump());
+                if (b["id"] == video) {
+                    b["snippet"]["title"] = snippet["title"];
+                    b["snippet"]["description"] = snippet.value("description", "");
+                    kept.erase("title");
+                    kept.erase("description");
                 }
             }
-            return ScriptedAnswer::Status(404);
-        }
-        if (path == "/youtube/v3/videos") {
-            return ScriptedAnswer::Ok(request.method == "GET" ? kVideo : "{}");
+            videos_[video].merge_patch(kept);
+            return ScriptedAnswer::Ok(VideoResource(video).dump());
         }
         return ScriptedAnswer::Status(404);
     }
@@ -353,10 +535,14 @@ private:
     std::mutex mutex_;
     std::vector<json> streams_;
     std::vector<json> broadcasts_;
+    std::map<std::string, json> videos_;  // what a video holds besides its broadcast's texts
     std::map<std::string, ScriptedAnswer> overrides_;
     std::vector<json> bodies_;
     std::vector<std::string> notJson_;
     std::size_t pageSize_ = 50;
+    int streamsMade_ = 0;
+    int broadcastsMade_ = 0;
+    int units_ = 0;
 };
 
 class GoLiveToday : public CurrentServiceTest {
@@ -397,87 +583,266 @@ protected:
 };
 
 const std::vector<std::string> kFirstCall = {
-    "GET /youtube/v3/liveStreams",        "POST /youtube/v3/liveStreams",
-    "GET /youtube/v3/liveBroadcasts",     "POST /youtube/v3/liveBroadcasts",
-    "POST /youtube/v3/liveBroadcasts/bind", "GET /youtube/v3/videos",
-    "PUT /youtube/v3/videos",
+    "GET /youtube/v3/liveStreams",          "POST /youtube/v3/liveStreams",
+    "POST /youtube/v3/liveBroadcasts",      "POST /youtube/v3/liveBroadcasts/bind",
+    "GET /youtube/v3/videos",
 };
-const std::vector<std::string> kReusingCall = {
+const std::vector<std::string> kUnchangedReuse = {
+    "GET /youtube/v3/liveStreams", "GET /youtube/v3/liveBroadcasts", "GET /youtube/v3/videos",
+};
+const std::vector<std::string> kChangedReuse = {
     "GET /youtube/v3/liveStreams", "GET /youtube/v3/liveBroadcasts", "PUT /youtube/v3/liveBroadcasts",
-    "GET /youtube/v3/videos",      "PUT /youtube/v3/videos",
+    "GET /youtube/v3/videos",
 };
 const std::vector<std::string> kNewBroadcastCall = {
     "GET /youtube/v3/liveStreams",          "GET /youtube/v3/liveBroadcasts",
     "POST /youtube/v3/liveBroadcasts",      "POST /youtube/v3/liveBroadcasts/bind",
-    "GET /youtube/v3/videos",               "PUT /youtube/v3/videos",
+    "GET /youtube/v3/videos",
 };
 
-TEST_F(GoLiveToday, FirstCallMakesTheStreamAndABroadcastAndBindsThem) {
+TEST_F(GoLiveToday, FirstCallMakesTheStreamAndABroadcastAndBindsThemFor152Units) {
     ASSERT_EQ(Now(), 0);
     EXPECT_EQ(Road(), kFirstCall);
+    EXPECT_EQ(youtube.TakeUnits(), 152);
     EXPECT_STREQ(info.id, "b1");
     EXPECT_STREQ(info.boundStreamId, "s1");
     EXPECT_STREQ(channel, "UCchan");
     EXPECT_STREQ(stream.streamName, "key-s1");
     EXPECT_STREQ(stream.ingestionAddress, "rtmp://a.rtmp.youtube.com/live2");
+    EXPECT_STREQ(stream.backupIngestionAddress, "rtmp://b.rtmp.youtube.com/live2?backup=1");
     EXPECT_STREQ(info.title, "Let's go\n");  // the host's record stays as given
 
     const std::vector<json> bodies = youtube.Bodies();
-    ASSERT_EQ(bodies.size(), 3u);  // stream insert, broadcast insert, metadata
+    ASSERT_EQ(bodies.size(), 2u);  // stream insert, broadcast insert
     EXPECT_EQ(bodies[0], json::parse(R"({"snippet": {"title": "Quorvane RTMP Stream 1080p",
-        "description": "Quorvane RTMP Generic Stream"}, "cdn": {"ingestionType": "rtmp",
+        "description": "Quorvane RTMP Generic Stream"}, "cdn": {"ingestionType": "rtmp", "format": "1080p",
         "resolution": "1080p", "frameRate": "30fps"}, "contentDetails": {"isReusable": true}})"));
     const json& broadcast = bodies[1];
-    EXPECT_EQ(broadcast["snippet"]["title"], "Let's go\n");
+    // The video is the broadcast: it takes the video's title at once.
+    EXPECT_EQ(broadcast["snippet"]["title"], "V");
     EXPECT_EQ(broadcast["snippet"]["description"], "two\r\nlines");
     EXPECT_FALSE(broadcast["snippet"].contains("scheduledEndTime"));
     EXPECT_EQ(broadcast["snippet"]["scheduledStartTime"].get<std::string>().size(), 24u);
-    EXPECT_EQ(broadcast["status"]["privacyStatus"], "public");
+    EXPECT_EQ(broadcast["status"], json({{"privacyStatus", "public"}}));  // made for kids unset
     EXPECT_EQ(broadcast["contentDetails"]["enableAutoStart"], true);
     EXPECT_EQ(broadcast["contentDetails"]["enableAutoStop"], true);
     EXPECT_EQ(broadcast["contentDetails"]["enableEmbed"], true);
     EXPECT_EQ(broadcast["contentDetails"]["enableDvr"], false);
     EXPECT_EQ(broadcast["contentDetails"]["recordFromStart"], true);
+    EXPECT_EQ(broadcast["contentDetails"]["latencyPreference"], "low");
+    EXPECT_EQ(broadcast["contentDetails"]["enableLowLatency"], true);
     EXPECT_FALSE(broadcast.contains("id"));
-    EXPECT_EQ(bodies[2]["id"], "b1");
-    EXPECT_EQ(bodies[2]["snippet"]["tags"], json::array());
+
+    // Tags or a category cost the one video write.
+    std::strcpy(stream.format, "720p_hfr");
+    std::strcpy(video.tags, "a\nb");
+    std::strcpy(video.categoryId, "20");
+    ASSERT_EQ(Now(), 0);
+    std::vector<std::string> withTags = kFirstCall;
+    withTags.push_back("PUT /youtube/v3/videos");
+    EXPECT_EQ(Road(), withTags);
+    EXPECT_EQ(youtube.TakeUnits(), 202);
+    EXPECT_EQ(youtube.Bodies()[2]["cdn"]["resolution"], "720p");
+    EXPECT_EQ(youtube.Bodies()[2]["cdn"]["frameRate"], "60fps");
+    EXPECT_EQ(youtube.Video("b2")["snippet"]["tags"], json({"a", "b"}));
+    EXPECT_EQ(youtube.Video("b2")["snippet"]["categoryId"], "20");
 }
 
-TEST_F(GoLiveToday, LaterCallsReuseTheStreamAndTheUpcomingBroadcastUntilItGoesLive) {
+TEST_F(GoLiveToday, AReuseWritesOnlyWhatDiffers) {
     ASSERT_EQ(Now(), 0);
     Road();
-    std::strcpy(info.title, "Second \"take\" \\ \xc3\xa9t\xc3\xa9");
+    youtube.TakeUnits();
+    const std::size_t bodies = youtube.Bodies().size();
+
+    // Nothing differs: three lists, no write.
+    std::memset(stream.backupIngestionAddress, 0, sizeof stream.backupIngestionAddress);
     ASSERT_EQ(Now(), 0);
-    EXPECT_EQ(Road(), kReusingCall);
+    EXPECT_EQ(Road(), kUnchangedReuse);
+    EXPECT_EQ(youtube.TakeUnits(), 3);
+    EXPECT_EQ(youtube.Bodies().size(), bodies);
     EXPECT_STREQ(info.id, "b1");
-    EXPECT_STREQ(info.boundStreamId, "s1");
     EXPECT_STREQ(channel, "UCchan");
-    const json update = youtube.Bodies()[3];
-    EXPECT_EQ(update["id"], "b1");
-    EXPECT_EQ(update["snippet"]["title"], "Second \"take\" \\ \xc3\xa9t\xc3\xa9");
-    // The update keeps the broadcast's schedule: the service asks for its start.
-    EXPECT_EQ(update["snippet"]["scheduledStartTime"], youtube.Bodies()[1]["snippet"]["scheduledStartTime"]);
-    EXPECT_EQ(update["contentDetails"]["enableAutoStart"], true);
+    EXPECT_STREQ(stream.backupIngestionAddress, "rtmp://b.rtmp.youtube.com/live2?backup=1");
+
+    // A new title: one broadcast update.
+    std::strcpy(video.title, "Second \"take\" \\ \xc3\xa9t\xc3\xa9");
+    ASSERT_EQ(Now(), 0);
+    EXPECT_EQ(Road(), kChangedReuse);
+    EXPECT_EQ(youtube.TakeUnits(), 53);
+    EXPECT_EQ(youtube.Broadcast("b1")["snippet"]["title"], "Second \"take\" \\ \xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(youtube.Bodies().back()["contentDetails"]["enableAutoStart"], true);
+
+    // New tags: one video write.
+    std::strcpy(video.tags, "speedrun");
+    ASSERT_EQ(Now(), 0);
+    EXPECT_EQ(Road().back(), "PUT /youtube/v3/videos");
+    EXPECT_EQ(youtube.TakeUnits(), 53);
 
     // Once the broadcast is live, or over, the next call makes a new one on the same stream.
     for (const char* state : {"live", "complete"}) {
         youtube.SetLifeCycle(info.id, state);
         ASSERT_EQ(Now(), 0) << state;
-        EXPECT_EQ(Road(), kNewBroadcastCall) << state;
+        std::vector<std::string> road = kNewBroadcastCall;
+        road.push_back("PUT /youtube/v3/videos");  // the tags, on the new video
+        EXPECT_EQ(Road(), road) << state;
         EXPECT_STREQ(info.boundStreamId, "s1");
     }
     EXPECT_STREQ(info.id, "b3");
     EXPECT_EQ(youtube.StreamCount(), 1u);
     EXPECT_EQ(youtube.BroadcastCount(), 3u);
+}
 
-    // Another format has a stream of its own.
-    std::strcpy(stream.format, "720p_hfr");
+// What YouTube Studio set on the broadcast and its video stays, and the start sent is one
+// the service takes, never the broadcast's old one.
+TEST_F(GoLiveToday, AnUpdateKeepsWhatItDoesNotSetAndSendsAStartTheServiceTakes) {
     ASSERT_EQ(Now(), 0);
-    EXPECT_EQ(Road(), kFirstCall);
-    EXPECT_STREQ(info.boundStreamId, "s2");
-    EXPECT_EQ(youtube.Bodies()[9]["cdn"]["resolution"], "720p");
-    EXPECT_EQ(youtube.Bodies()[9]["cdn"]["frameRate"], "60fps");
-    EXPECT_EQ(youtube.Bodies()[9]["snippet"]["title"], "Quorvane RTMP Stream 720p_hfr");
+    youtube.Patch("b1", {{"snippet", {{"scheduledStartTime", "2026-01-01T00:00:00Z"}}},
+                         {"contentDetails", {{"closedCaptionsType", "closedCaptionsHttpPost"},
+                                             {"enableClosedCaptions", true},
+                                             {"projection", "360"},
+                                             {"monitorStream", {{"broadcastStreamDelayMs", 5000}}}}}});
+    youtube.PatchVideo("b1", {{"defaultLanguage", "de"}, {"defaultAudioLanguage", "de-AT"}});
+    Road();
+    std::strcpy(video.title, "Later");
+    std::strcpy(video.tags, "t");
+    ASSERT_EQ(Now(), 0);
+    const std::vector<std::string> road = Road();
+    EXPECT_EQ(std::count(road.begin(), road.end(), "PUT /youtube/v3/liveBroadcasts"), 1);
+    EXPECT_STREQ(info.id, "b1");
+
+    const json broadcast = youtube.Broadcast("b1");
+    EXPECT_EQ(broadcast["snippet"]["title"], "Later");
+    EXPECT_GT(broadcast["snippet"]["scheduledStartTime"].get<std::string>(), "2027");
+    EXPECT_EQ(broadcast["contentDetails"]["closedCaptionsType"], "closedCaptionsHttpPost");
+    EXPECT_EQ(broadcast["contentDetails"]["projection"], "360");
+    EXPECT_EQ(broadcast["contentDetails"]["monitorStream"]["broadcastStreamDelayMs"], 5000);
+    EXPECT_EQ(broadcast["contentDetails"]["enableAutoStart"], true);
+    const json snippet = youtube.Video("b1")["snippet"];
+    EXPECT_EQ(snippet["tags"], json({"t"}));
+    EXPECT_EQ(snippet["defaultLanguage"], "de");
+    EXPECT_EQ(snippet["defaultAudioLanguage"], "de-AT");
+    EXPECT_EQ(snippet["categoryId"], "22");  // none given: the video's own
+    EXPECT_EQ(snippet["description"], "two\r\nlines");
+}
+
+TEST_F(GoLiveToday, ARefusedUpdateFallsBackToANewBroadcastAndIsNeverSentTwice) {
+    ASSERT_EQ(Now(), 0);
+    Road();
+    youtube.Override("PUT /youtube/v3/liveBroadcasts",
+                     ScriptedAnswer::Status(400, R"({"error": {"errors": [{"reason": "invalidScheduledStartTime",
+                         "message": "Scheduled start time should be in the future"}]}})"));
+    std::strcpy(video.title, "Changed");
+    ASSERT_EQ(Now(), 0);
+    std::vector<std::string> road = kChangedReuse;
+    road.insert(road.end() - 1, {"POST /youtube/v3/liveBroadcasts", "POST /youtube/v3/liveBroadcasts/bind"});
+    EXPECT_EQ(Road(), road);
+    EXPECT_STREQ(info.id, "b2");
+    EXPECT_EQ(youtube.Broadcast("b2")["snippet"]["title"], "Changed");
+
+    // When the new broadcast is refused too, the call fails with that refusal.
+    youtube.Override("POST /youtube/v3/liveBroadcasts",
+                     ScriptedAnswer::Status(403, R"({"error": {"errors": [{"reason": "insufficientLivePermissions",
+                         "message": "no live"}]}})"));
+    std::strcpy(video.title, "Again");
+    EXPECT_EQ(Now(), -8);
+    const VendrelCallReport report = Report();
+    EXPECT_STREQ(report.step, "broadcast insert");
+    EXPECT_STREQ(report.serviceReason, "insufficientLivePermissions");
+}
+
+// A captive portal, a proxy's error page or a cut-off answer is no empty list: nothing is
+// made on the user's channel.
+TEST_F(GoLiveToday, AListAnswerThatCannotBeReadIsAFailureWithItsStep) {
+    const char* const bodies[] = {"", "null", "<html><body>Sign in to the Wi-Fi</body></html>",
+                                  R"({"kind": "youtube#liveStreamListResponse", "items": [{"id": "s)"};
+    struct List {
+        const char* methodAndPath;
+        const char* step;
+    } lists[] = {{"GET /youtube/v3/liveStreams", "library stream"},
+                 {"GET /youtube/v3/liveBroadcasts", "upcoming broadcast"}};
+    for (const List& list : lists) {
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(list.methodAndPath) + " answered " + body);
+            FakeServer fresh;
+            FakeYoutube account(fresh);
+            PointAt("GoogleApisHost", fresh);
+            account.AddStream("ours", "Quorvane RTMP Stream 1080p");
+            account.Override(list.methodAndPath, ScriptedAnswer::Ok(body));
+            EXPECT_EQ(Now(), -1);
+            EXPECT_STREQ(Report().step, list.step);
+            for (const auto& request : fresh.Requests()) EXPECT_EQ(request.method, "GET");
+        }
+    }
+}
+
+TEST_F(GoLiveToday, WithoutAVideoTitleTheVideoKeepsTheBroadcastsTitle) {
+    video = YoutubeVideoInfo{};
+    ASSERT_EQ(Now(), 0);
+    EXPECT_EQ(youtube.Video("b1")["snippet"]["title"], "Let's go\n");
+}
+
+TEST_F(GoLiveToday, LatencyAndMadeForKidsComeFromTheSettings) {
+    struct Case {
+        const char* latency;
+        const char* kids;
+        bool lowLatency;
+        json madeForKids;  // null: not sent
+    } cases[] = {
+        {"normal", "yes", false, true},
+        {"low", "no", true, false},
+        {"ultraLow", "unset", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latency);
+        FakeServer fresh;
+        FakeYoutube account(fresh);
+        PointAt("GoogleApisHost", fresh);
+        ASSERT_EQ(SetVendrelSetting("YoutubeLatency", c.latency), 0);
+        ASSERT_EQ(SetVendrelSetting("YoutubeMadeForKids", c.kids), 0);
+        ASSERT_EQ(Now(), 0);
+        const json insert = account.Bodies()[1];
+        EXPECT_EQ(insert["contentDetails"]["latencyPreference"], c.latency);
+        EXPECT_EQ(insert["contentDetails"]["enableLowLatency"], c.lowLatency);
+        EXPECT_EQ(insert["status"].contains("selfDeclaredMadeForKids"), !c.madeForKids.is_null());
+        if (!c.madeForKids.is_null()) {
+            EXPECT_EQ(insert["status"]["selfDeclaredMadeForKids"], c.madeForKids);
+        }
+        // An update never sends made for kids (the service refuses it there).
+        std::strcpy(video.title, "Changed");
+        ASSERT_EQ(Now(), 0);
+        EXPECT_FALSE(account.Bodies().back()["status"].contains("selfDeclaredMadeForKids"));
+        std::strcpy(video.title, "V");
+    }
+    // A latency the broadcast does not have is a change.
+    PointAt("GoogleApisHost");
+    ASSERT_EQ(SetVendrelSetting("YoutubeLatency", "normal"), 0);
+    ASSERT_EQ(Now(), 0);
+    ASSERT_EQ(SetVendrelSetting("YoutubeLatency", "low"), 0);
+    Road();
+    ASSERT_EQ(Now(), 0);
+    EXPECT_EQ(Road(), kChangedReuse);
+    EXPECT_EQ(youtube.Broadcast("b1")["contentDetails"]["latencyPreference"], "low");
+
+    for (const auto& refused : {std::pair<const char*, const char*>{"YoutubeLatency", "fast"},
+                                {"YoutubeMadeForKids", "true"},
+                                {"IngestProtocol", "srt"}}) {
+        EXPECT_EQ(SetVendrelSetting(refused.first, refused.second), -2) << refused.first;
+    }
+}
+
+TEST_F(GoLiveToday, RtmpsGivesTheSecureIngestAddresses) {
+    ASSERT_EQ(SetVendrelSetting("IngestProtocol", "rtmps"), 0);
+    ASSERT_EQ(Now(), 0);  // the inserted stream's answer
+    EXPECT_STREQ(stream.ingestionAddress, "rtmps://a.rtmps.youtube.com/live2");
+    EXPECT_STREQ(stream.backupIngestionAddress, "rtmps://b.rtmps.youtube.com/live2?backup=1");
+    stream = YoutubeStreamInfo{};
+    std::strcpy(stream.format, "1080p");
+    ASSERT_EQ(Now(), 0);  // the listed stream
+    EXPECT_STREQ(stream.ingestionAddress, "rtmps://a.rtmps.youtube.com/live2");
+    EXPECT_STREQ(stream.backupIngestionAddress, "rtmps://b.rtmps.youtube.com/live2?backup=1");
+    ASSERT_EQ(SetVendrelSetting("IngestProtocol", "rtmp"), 0);
+    ASSERT_EQ(Now(), 0);
+    EXPECT_STREQ(stream.ingestionAddress, "rtmp://a.rtmp.youtube.com/live2");
 }
 
 TEST_F(GoLiveToday, TheLibrarysStreamIsFoundOnALaterPageAndTheWalkEndsAfterTwentyPages) {
@@ -515,6 +880,7 @@ TEST_F(GoLiveToday, AFailedLaterStepNamesWhatItLeft) {
         {"POST /youtube/v3/liveBroadcasts/bind", -8, "bind", "stream s1, broadcast b1", "b'1"},
         {"PUT /youtube/v3/videos", -8, "video metadata", "stream s1, broadcast b1", "b1"},
     };
+    std::strcpy(video.tags, "t");  // so that the video is written
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         FakeServer fresh;
@@ -547,7 +913,7 @@ TEST_F(GoLiveToday, AnUpcomingBroadcastOfAnotherStreamIsNotTheLibrarys) {
     std::strcpy(stream.format, "1080p");
     Road();
     ASSERT_EQ(Now(), 0);
-    EXPECT_EQ(Road(), kReusingCall);
+    EXPECT_EQ(Road(), kUnchangedReuse);
     EXPECT_STREQ(info.id, "b1");
 }
 
@@ -599,44 +965,258 @@ TEST_F(GoLiveToday, GetDefaultStreamFindsAStreamAndMakesNone) {
     EXPECT_EQ(GetDefaultStreamEX(&kClient, "tok", &found, &stream), -4);
 }
 
+// SetYoutubeBroadcastInfo reads the broadcast and writes it back with the host's choices:
+// what YouTube Studio set stays, its own start stays while it is ahead, a past one becomes
+// now, and a refused start is the call's failure with the service's reason.
+TEST_F(GoLiveToday, SetBroadcastInfoKeepsWhatItDoesNotSet) {
+    YoutubeBroadcastInfo broadcast = SampleBroadcast();
+    ASSERT_EQ(CreateYoutubeBroadcastEvent(&kClient, "tok", &broadcast, &stream, &video, 1), 0);
+    ASSERT_STREQ(broadcast.id, "b1");
+    youtube.Patch("b1", {{"snippet", {{"scheduledStartTime", "2030-05-01T18:00:00Z"},
+                                      {"scheduledEndTime", "2030-05-01T20:00:00Z"}}},
+                         {"contentDetails", {{"enableAutoStart", true}, {"closedCaptionsType", "closedCaptionsEmbedded"},
+                                             {"enableMonitorStream", false}}}});
+    youtube.Patch("b1", {{"contentDetails", {{"monitorStream", {{"enableMonitorStream", false}}}}}});
+    Road();
+    std::strcpy(broadcast.title, "Renamed");
+    ASSERT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), 0);
+    EXPECT_EQ(Road(), (std::vector<std::string>{"GET /youtube/v3/liveBroadcasts", "PUT /youtube/v3/liveBroadcasts"}));
+    json b = youtube.Broadcast("b1");
+    EXPECT_EQ(b["snippet"]["title"], "Renamed");
+    EXPECT_EQ(b["snippet"]["scheduledStartTime"], "2030-05-01T18:00:00Z");
+    EXPECT_EQ(b["snippet"]["scheduledEndTime"], "2030-05-01T20:00:00Z");
+    EXPECT_EQ(b["contentDetails"]["enableAutoStart"], true);
+    EXPECT_EQ(b["contentDetails"]["closedCaptionsType"], "closedCaptionsEmbedded");
+    EXPECT_EQ(b["contentDetails"]["monitorStream"]["enableMonitorStream"], false);
+
+    youtube.Patch("b1", {{"snippet", {{"scheduledStartTime", "2026-01-01T00:00:00Z"}}}});
+    ASSERT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), 0);
+    b = youtube.Broadcast("b1");
+    EXPECT_GT(b["snippet"]["scheduledStartTime"].get<std::string>(), "2027");
+    EXPECT_LT(b["snippet"]["scheduledStartTime"].get<std::string>(), "2030");
+
+    Road();
+    youtube.Override("PUT /youtube/v3/liveBroadcasts",
+                     ScriptedAnswer::Status(400, R"({"error": {"errors": [{"reason": "invalidScheduledStartTime",
+                         "message": "Scheduled start time should be in the future"}]}})"));
+    EXPECT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), -13);
+    EXPECT_EQ(Road(), (std::vector<std::string>{"GET /youtube/v3/liveBroadcasts", "PUT /youtube/v3/liveBroadcasts"}));
+    EXPECT_STREQ(Report().serviceReason, "invalidScheduledStartTime");
+    for (const json& sent : youtube.Bodies()) {
+        if (sent.contains("snippet") && sent["snippet"].contains("scheduledStartTime")) {
+            EXPECT_NE(sent["snippet"]["scheduledStartTime"].get<std::string>().substr(0, 4), "2034");
+        }
+    }
+    std::strcpy(broadcast.id, "nope");
+    EXPECT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), -4);
+}
+
+// Deleting an event deletes its broadcast; the stream goes only when it is neither the
+// library's reusable stream nor bound to another broadcast, and a refused delete fails.
+TEST_F(GoLiveToday, DeleteKeepsTheLibrarysStreamAndStreamsStillInUse) {
+    youtube.AddStream("ours", "Quorvane RTMP Stream 1080p");
+    youtube.AddStream("tonight", "Tonight", false);
+    youtube.AddStream("shared", "Encoder", true);
+    youtube.AddBroadcast("bo", "ours", "ready");
+    youtube.AddBroadcast("ba", "tonight", "ready");
+    youtube.AddBroadcast("bb", "shared", "complete");
+    youtube.AddBroadcast("bc", "shared", "ready");
+    struct Case {
+        const char* broadcast;
+        const char* stream;
+        int result;
+        bool streamStays;
+    } cases[] = {
+        {"bo", "ours", 0, true},
+        {"bb", "shared", 0, true},
+        {"ba", "tonight", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broadcast);
+        EXPECT_EQ(DeleteYoutubeBroadcastEvent(&kClient, "tok", c.broadcast, c.stream), c.result);
+        EXPECT_TRUE(youtube.Broadcast(c.broadcast).is_null());
+        EXPECT_EQ(youtube.HasStream(c.stream), c.streamStays);
+    }
+    youtube.Override("DELETE /youtube/v3/liveStreams",
+                     ScriptedAnswer::Status(403, R"({"error": {"errors": [{"reason": "forbidden", "message": "no"}]}})"));
+    EXPECT_EQ(DeleteYoutubeBroadcastEvent(&kClient, "tok", "bc", "shared"), -8);
+    EXPECT_STREQ(Report().step, "stream delete");
+}
+
 // The other writes send JSON too, with every text intact.
 TEST_F(GoLiveToday, EveryOtherWriteSendsJson) {
     const std::string hard = "It's \"quoted\" \\ back\tslash\n\xe2\x9c\x93 \x01";
     YoutubeBroadcastInfo broadcast = SampleBroadcast();
     std::strcpy(broadcast.title, hard.c_str());
-    std::strcpy(broadcast.id, "b1");
-    EXPECT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), -1);  // the fake knows no b1 yet
     YoutubeVideoInfo tags{};
     std::strcpy(tags.title, hard.c_str());
     std::strcpy(tags.tags, "x\ny \"z\"");
     std::strcpy(tags.categoryId, "20");
-    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "v1", &tags), 0);
     EXPECT_EQ(CreateYoutubeBroadcastEvent(&kClient, "tok", &broadcast, &stream, &tags, 0), 0);
+    EXPECT_EQ(SetYoutubeBroadcastInfo(&kClient, "tok", &broadcast), 0);
+    std::strcpy(tags.tags, "w");
+    EXPECT_EQ(SetYoutubeBroadcastVideoInfo(&kClient, "tok", "b1", &tags), 0);
     EXPECT_EQ(SetYoutubeStreamInfo(&kClient, "tok", "s1", "1440p"), -1);  // no stream update here
 
     const std::vector<json> bodies = youtube.Bodies();
     ASSERT_EQ(bodies.size(), 6u);
-    // The broadcast update, scheduled for a year from now.
-    EXPECT_EQ(bodies[0]["id"], "b1");
+    // The event: broadcast insert (monitor stream as asked), stream insert, metadata.
     EXPECT_EQ(bodies[0]["snippet"]["title"], hard);
-    EXPECT_EQ(bodies[0]["snippet"]["description"], "two\r\nlines");
-    EXPECT_EQ(bodies[0]["snippet"]["scheduledEndTime"].get<std::string>().substr(4),
-              bodies[0]["snippet"]["scheduledStartTime"].get<std::string>().substr(4));
-    EXPECT_EQ(bodies[0]["contentDetails"]["monitorStream"]["enableMonitorStream"], true);
-    // The metadata write.
-    EXPECT_EQ(bodies[1], json({{"id", "v1"},
+    EXPECT_EQ(bodies[0]["contentDetails"]["monitorStream"]["enableMonitorStream"], false);
+    EXPECT_FALSE(bodies[0]["contentDetails"].contains("enableAutoStart"));
+    EXPECT_EQ(bodies[1]["cdn"], json({{"ingestionType", "rtmp"}, {"format", "1080p"}, {"resolution", "1080p"},
+                                      {"frameRate", "30fps"}}));
+    EXPECT_EQ(bodies[2], json({{"id", "b1"},
                                {"snippet", {{"categoryId", "20"}, {"title", hard},
                                             {"tags", {"x", "y \"z\""}},
-                                            {"description", "It's \"new\"\nline"}}}}));
-    // The event: broadcast insert (monitor stream as asked), stream insert, metadata.
-    EXPECT_EQ(bodies[2]["snippet"]["title"], hard);
-    EXPECT_EQ(bodies[2]["contentDetails"]["monitorStream"]["enableMonitorStream"], false);
-    EXPECT_FALSE(bodies[2]["contentDetails"].contains("enableAutoStart"));
-    EXPECT_EQ(bodies[3]["cdn"], json({{"ingestionType", "rtmp"}, {"resolution", "1080p"},
-                                      {"frameRate", "30fps"}}));
-    EXPECT_EQ(bodies[5], json::parse(R"({"id": "s1", "cdn": {"ingestionType": "rtmp",
+                                            {"description", "two\r\nlines"}}}}));
+    // The broadcast update, scheduled for a year from now, the monitor stream as it was.
+    EXPECT_EQ(bodies[3]["id"], "b1");
+    EXPECT_EQ(bodies[3]["snippet"]["title"], hard);
+    EXPECT_EQ(bodies[3]["snippet"]["description"], "two\r\nlines");
+    EXPECT_EQ(bodies[3]["snippet"]["scheduledEndTime"].get<std::string>().substr(4),
+              bodies[3]["snippet"]["scheduledStartTime"].get<std::string>().substr(4));
+    EXPECT_EQ(bodies[3]["contentDetails"]["monitorStream"]["enableMonitorStream"], false);
+    EXPECT_EQ(bodies[4]["snippet"]["tags"], json({"w"}));
+    EXPECT_EQ(bodies[5], json::parse(R"({"id": "s1", "cdn": {"ingestionType": "rtmp", "format": "1440p",
         "resolution": "1440p", "frameRate": "30fps"}, "snippet": {"title": "Quorvane RTMP Stream 1440p",
         "description": "Quorvane RTMP Generic Stream"}})"));
+}
+
+// The stream's health, as the liveStreams resource's status gives it:
+// https://developers.google.com/youtube/v3/live/docs/liveStreams#status
+TEST_F(GoLiveToday, StreamHealthReadsTheStatusInOneUnit) {
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok(R"({
+        "kind": "youtube#liveStreamListResponse", "etag": "e",
+        "items": [{"kind": "youtube#liveStream", "etag": "e", "id": "s1",
+          "status": {"streamStatus": "active",
+                     "healthStatus": {"status": "bad", "lastUpdateTimeSeconds": "1767542400",
+                                      "configurationIssues": [
+                                        {"type": "videoBitrate", "severity": "error",
+                                         "reason": "bitrateLow", "description": "The bitrate is too low."},
+                                        {"type": "audioCodec", "severity": "warning",
+                                         "reason": "audioCodecMismatch", "description": "AAC please."}]}}}]})"));
+    YoutubeStreamHealth health;
+    std::memset(&health, 'z', sizeof health);
+    ASSERT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), 0);
+    EXPECT_STREQ(health.streamStatus, "active");
+    EXPECT_STREQ(health.healthStatus, "bad");
+    EXPECT_STREQ(health.issues, "bitrateLow;audioCodecMismatch");
+    EXPECT_EQ(youtube.TakeUnits(), 1);
+    EXPECT_EQ(Road(), std::vector<std::string>{"GET /youtube/v3/liveStreams"});
+
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok(R"({"kind": "x", "items": []})"));
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "gone", &health), -4);
+    youtube.Override("GET /youtube/v3/liveStreams", ScriptedAnswer::Ok("<html>portal</html>"));
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), -1);
+    Road();
+
+    // The original face has no such call: refused before any request, the report saying why.
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(GetYoutubeStreamHealth(&kClient, "tok", "s1", &health), -2);
+    EXPECT_NE(std::string(Report().serviceMessage), "");
+    EXPECT_EQ(Road(), std::vector<std::string>{});
+}
+
+// GetYoutubeStreamInfo gives the secure addresses with IngestProtocol=rtmps.
+TEST_F(GoLiveToday, StreamInfoGivesTheAddressesOfTheIngestProtocol) {
+    youtube.AddStream("s9", "Encoder");
+    for (const auto& [protocol, address] : {std::pair<const char*, const char*>{"rtmps", "rtmps://a.rtmps.youtube.com/live2"},
+                                           {"rtmp", "rtmp://a.rtmp.youtube.com/live2"}}) {
+        ASSERT_EQ(SetVendrelSetting("IngestProtocol", protocol), 0);
+        YoutubeStreamInfo info{};
+        ASSERT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s9", &info), 0) << protocol;
+        EXPECT_STREQ(info.ingestionAddress, address);
+    }
+}
+
+// A text that is not UTF-8 would make a body that is not JSON: refused before any request,
+// the report naming the field. The original face sends the bytes as they are.
+TEST_F(GoLiveToday, ATextThatIsNotUtf8IsRefusedBeforeAnyRequest) {
+    const char kLatin1[] = "caf\xE9";
+    struct Case {
+        const char* what;
+        const char* field;
+        std::function<int()> call;
+    } cases[] = {
+        {"CreateStreamNow", "info.title", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.title, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &b, &stream, &video, channel);
+         }},
+        {"CreateStreamNow tags", "videoInfo.tags", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.tags, kLatin1);
+             return CreateStreamNow(&kClient, "tok", &info, &stream, &v, channel);
+         }},
+        {"CreateYoutubeBroadcastEvent", "streamInfo.format", [&] {
+             YoutubeStreamInfo s{};
+             std::strcpy(s.format, kLatin1);
+             return CreateYoutubeBroadcastEvent(&kClient, "tok", &info, &s, &video, 1);
+         }},
+        {"CreateYoutubeBroadcastEventEx", "event.description", [&] {
+             YoutubeBroadcastEvent e{};
+             std::strcpy(e.title, "t");
+             std::strcpy(e.description, kLatin1);
+             return CreateYoutubeBroadcastEventEx(&kClient, "tok", &e, &stream, &video);
+         }},
+        {"SetYoutubeBroadcastInfo", "info.description", [&] {
+             YoutubeBroadcastInfo b = SampleBroadcast();
+             std::strcpy(b.description, kLatin1);
+             return SetYoutubeBroadcastInfo(&kClient, "tok", &b);
+         }},
+        {"SetYoutubeBroadcastVideoInfo", "videoInfo.categoryId", [&] {
+             YoutubeVideoInfo v = video;
+             std::strcpy(v.categoryId, "\xC3");
+             return SetYoutubeBroadcastVideoInfo(&kClient, "tok", "b1", &v);
+         }},
+        {"SetYoutubeStreamInfo", "format", [&] { return SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -2);
+        EXPECT_EQ(Road(), std::vector<std::string>{});
+        EXPECT_NE(std::string(Report().serviceMessage).find(c.field), std::string::npos) << Report().serviceMessage;
+    }
+    FakeServer fresh;
+    FakeYoutube account(fresh);
+    PointAt("GoogleApisHost", fresh);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(SetYoutubeStreamInfo(&kClient, "tok", "s1", kLatin1), -1);  // sent, and refused by the fake
+    ASSERT_EQ(account.NotJson().size(), 1u);
+    EXPECT_NE(account.NotJson()[0].find(kLatin1), std::string::npos);
+}
+
+// A refusal a host can branch on: a channel that cannot stream, a quota or rate refusal.
+// https://developers.google.com/youtube/v3/live/docs/errors, .../youtube/v3/docs/errors
+TEST_F(GoLiveToday, RefusalsAHostCanBranchOn) {
+    const auto refusal = [](int status, const char* reason) {
+        return ScriptedAnswer::Status(status, std::string(R"({"error": {"code": )") + std::to_string(status) +
+                                                  R"(, "errors": [{"reason": ")" + reason + R"(", "message": "m"}]}})");
+    };
+    struct Case {
+        int status;
+        const char* reason;
+        int current;
+        int original;
+    } cases[] = {
+        {403, "liveStreamingNotEnabled", ResultStreamingNotEnabled, ResultForbidden},
+        {403, "quotaExceeded", ResultRateLimited, ResultForbidden},
+        {403, "rateLimitExceeded", ResultRateLimited, ResultForbidden},
+        {429, "rateLimitExceeded", ResultRateLimited, ResultFailed},
+        {403, "forbidden", ResultForbidden, ResultForbidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        youtube.Override("GET /youtube/v3/liveStreams", refusal(c.status, c.reason));
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "current"), 0);
+        EXPECT_EQ(Now(), c.current);
+        EXPECT_STREQ(Report().serviceReason, c.reason);
+        YoutubeStreamInfo found{};
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.current);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+        EXPECT_EQ(GetYoutubeStreamInfo(&kClient, "tok", "s1", &found), c.original);
+    }
 }
 
 }  // namespace

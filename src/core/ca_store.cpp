@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #endif
 
 #include <atomic>
@@ -63,6 +64,14 @@ StorePtr Parse(const char* file, const char* folder) {
     }
     if (X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST) != 1) {
         return nullptr;
+    }
+    // OpenSSL fills a certificate's decoded extensions (key identifiers, constraints) the
+    // first time a verification asks for them, writing into the shared certificate under a
+    // lock of its own. Filled here, before the store is published, every connection's
+    // verification only reads them.
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store.get());
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        if (X509* cert = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i))) X509_check_purpose(cert, -1, 0);
     }
     ++gLoads;
     return store;

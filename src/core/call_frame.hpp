@@ -3,6 +3,7 @@
 // exhaustion anywhere in the body becomes ResultOutOfMemory; anything else unexpected
 // becomes ResultFailed. The body reads the settings as they were when it started, however
 // other threads change them meanwhile.
+#include <exception>
 #include <new>
 
 #include "core/call_report.hpp"
@@ -11,6 +12,13 @@
 
 namespace vendrel {
 
+// Thrown where the library refuses an argument while it builds a request (the reason is in
+// the call report by then); the frame gives it back as ResultInvalidArgument.
+class ArgumentRefused : public std::exception {
+public:
+    const char* what() const noexcept override { return "argument refused"; }
+};
+
 template <class Body>
 int GuardedCall(Body&& body) noexcept {
     try {
@@ -18,6 +26,8 @@ int GuardedCall(Body&& body) noexcept {
         return body();
     } catch (const std::bad_alloc&) {
         return ResultOutOfMemory;
+    } catch (const ArgumentRefused&) {
+        return ResultInvalidArgument;
     } catch (...) {
         return ResultFailed;
     }

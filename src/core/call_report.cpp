@@ -1,6 +1,7 @@
 #include "core/call_report.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/record_fields.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
 
 namespace vendrel::report {
 namespace {
@@ -27,6 +29,7 @@ struct ThreadReport {
     VendrelCallReport record{};
     std::vector<SecretForm> secrets;
     std::size_t longestSecret = 0;
+    long wait = 0;
 };
 
 thread_local ThreadReport gReport;
@@ -45,22 +48,131 @@ bool IsTokenChar(char c) {
            c == '-' || c == '_' || c == '.';
 }
 
-// The widths of the forms in which the text spells `wanted` at `at`: as it is,
-// percent-encoded (either hex case), '+' for a blank as in a form body, or a JSON escape.
-// `widths` receives each (at most three); returns how many.
-std::size_t Spellings(std::string_view text, std::size_t at, char wanted, bool anyCase,
-                      std::size_t (&widths)[3]) {
-    const auto same = [&](char c) { return c == wanted || (anyCase && Lower(c) == Lower(wanted)); };
-    std::size_t n = 0;
-    const char c = text[at];
-    const std::size_t left = text.size() - at;
-    if (same(c) || (c == '+' && wanted == ' ')) widths[n++] = 1;
-    if (c == '%' && left >= 3) {
-        const int high = HexValue(text[at + 1]);
-        const int low = HexValue(text[at + 2]);
-        if (high >= 0 && low >= 0 && same(static_cast<char>(high * 16 + low))) widths[n++] = 3;
+// One way the text spells a piece of a secret: `width` characters of the text stand for
+// the next `bytes` bytes of the secret.
+struct Spelling {
+    std::size_t width;
+    std::size_t bytes;
+};
+constexpr std::size_t kMostSpellings = 8;
+
+// A code point's UTF-8 bytes into `out`; their count, 0 for a surrogate or one past Unicode.
+std::size_t Utf8(unsigned long point, char (&out)[4]) {
+    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return 0;
+    if (point < 0x80) {
+        out[0] = static_cast<char>(point);
+        return 1;
     }
-    if (c == '\\' && left >= 2) {
+    if (point < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (point >> 6));
+        out[1] = static_cast<char>(0x80 | (point & 0x3F));
+        return 2;
+    }
+    if (point < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (point >> 12));
+        out[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (point & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (point >> 18));
+    out[1] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (point & 0x3F));
+    return 4;
+}
+
+// `digits` hexadecimal digits at `at` as a number, or -1.
+long HexNumber(std::string_view text, std::size_t at, std::size_t digits) {
+    if (text.size() - at < digits) return -1;
+    long value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const int digit = HexValue(text[at + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The code point of a JSON escape \uXXXX at `at` (a surrogate pair read as one) and the
+// escape's width, or 0.
+std::size_t JsonUnicodeEscape(std::string_view text, std::size_t at, unsigned long& point) {
+    if (text.compare(at, 2, "\\u") != 0) return 0;
+    const long high = HexNumber(text, at + 2, 4);
+    if (high < 0) return 0;
+    if (high >= 0xD800 && high <= 0xDBFF && text.compare(at + 6, 2, "\\u") == 0) {
+        const long low = HexNumber(text, at + 8, 4);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            point = 0x10000 + ((static_cast<unsigned long>(high) - 0xD800) << 10) +
+                    (static_cast<unsigned long>(low) - 0xDC00);
+            return 12;
+        }
+    }
+    point = static_cast<unsigned long>(high);
+    return 6;
+}
+
+// The code point of an HTML character reference at `at` ("&#39;", "&#x27;", or one of
+// "&quot;", "&amp;", "&lt;", "&gt;", "&apos;", as services escape their messages) and its
+// width, or 0.
+std::size_t HtmlReference(std::string_view text, std::size_t at, unsigned long& point) {
+    if (text[at] != '&') return 0;
+    const std::size_t semicolon = text.find(';', at);
+    if (semicolon == std::string_view::npos || semicolon - at > 10) return 0;
+    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+    const std::size_t width = semicolon - at + 1;
+    static constexpr std::pair<std::string_view, char> kNames[] = {
+        {"quot", '"'}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"apos", '\''}};
+    for (const auto& [entity, character] : kNames) {
+        if (name == entity) {
+            point = static_cast<unsigned char>(character);
+            return width;
+        }
+    }
+    if (name.size() < 2 || name[0] != '#') return 0;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 7) return 0;
+    unsigned long value = 0;
+    for (const char c : digits) {
+        const int digit = hex ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (digit < 0) return 0;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+    }
+    point = value;
+    return width;
+}
+
+// The forms in which the text spells the secret's next bytes (from `pos`) at `at`: as they
+// are, percent-encoded once or twice (either hex case), '+' for a blank as in a form body,
+// a JSON escape (\uXXXX of any character, a surrogate pair for one beyond the BMP) or an
+// HTML character reference. `out` receives each; returns how many.
+std::size_t Spellings(std::string_view text, std::size_t at, std::string_view secret, std::size_t pos,
+                      bool anyCase, Spelling (&out)[kMostSpellings]) {
+    const char wanted = secret[pos];
+    const auto same = [&](char c) { return c == wanted || (anyCase && Lower(c) == Lower(wanted)); };
+    // A decoded code point matches when it spells the secret's next bytes.
+    const auto point = [&](unsigned long cp) -> std::size_t {
+        char bytes[4];
+        const std::size_t n = Utf8(cp, bytes);
+        if (n == 1) return same(bytes[0]) ? 1 : 0;
+        return n && secret.compare(pos, n, bytes, n) == 0 ? n : 0;
+    };
+    std::size_t n = 0;
+    const auto add = [&](std::size_t width, std::size_t bytes) {
+        if (bytes && n < kMostSpellings) out[n++] = {width, bytes};
+    };
+    const char c = text[at];
+    if (same(c) || (c == '+' && wanted == ' ')) add(1, 1);
+    if (c == '%') {
+        const long byte = HexNumber(text, at + 1, 2);
+        if (byte >= 0 && same(static_cast<char>(byte))) add(3, 1);
+        // "%25" is the percent sign: "%2541" is "A" encoded twice.
+        if (byte == 0x25) {
+            const long twice = HexNumber(text, at + 3, 2);
+            if (twice >= 0 && same(static_cast<char>(twice))) add(5, 1);
+        }
+    }
+    if (c == '\\' && text.size() - at >= 2) {
         const char e = text[at + 1];
         bool escaped = false;
         switch (e) {
@@ -70,48 +182,58 @@ std::size_t Spellings(std::string_view text, std::size_t at, char wanted, bool a
             case 't': escaped = wanted == '\t'; break;
             case 'b': escaped = wanted == '\b'; break;
             case 'f': escaped = wanted == '\f'; break;
-            case 'u':
-                if (left >= 6 && text[at + 2] == '0' && text[at + 3] == '0') {
-                    const int high = HexValue(text[at + 4]);
-                    const int low = HexValue(text[at + 5]);
-                    if (high >= 0 && high < 8 && low >= 0 && same(static_cast<char>(high * 16 + low))) {
-                        widths[n++] = 6;
-                    }
-                }
+            case 'u': {
+                unsigned long cp = 0;
+                const std::size_t width = JsonUnicodeEscape(text, at, cp);
+                if (width) add(width, point(cp));
                 break;
+            }
             default: break;
         }
-        if (escaped) widths[n++] = 2;
+        if (escaped) add(2, 1);
+    }
+    if (c == '&') {
+        unsigned long cp = 0;
+        const std::size_t width = HtmlReference(text, at, cp);
+        if (width) add(width, point(cp));
     }
     return n;
 }
 
 // The length of the longest occurrence of the secret that starts at `at`, in any mix of the
 // forms above, or 0 when none starts there. A form can be read more than one way ("%25" is
-// a percent sign, or the three characters), so every reading is followed.
+// a percent sign, or the start of a byte encoded twice), so every reading is followed.
 std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
-    std::size_t first[3];
-    if (Spellings(text, at, secret.value[0], secret.anyCase, first) == 0) return 0;
-    std::vector<std::size_t> ends{at};
-    std::vector<std::size_t> next;
-    for (const char wanted : secret.value) {
+    const std::string_view value = secret.value;
+    // Where each reading has got to: in the text, and in the secret.
+    struct Reading {
+        std::size_t end;
+        std::size_t pos;
+        bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
+    };
+    std::vector<Reading> readings{{at, 0}};
+    std::vector<Reading> next;
+    std::vector<std::size_t> ends;  // of the readings that spelled the whole secret
+    while (!readings.empty()) {
         next.clear();
-        for (const std::size_t end : ends) {
-            if (end >= text.size()) continue;
-            std::size_t widths[3];
-            const std::size_t n = Spellings(text, end, wanted, secret.anyCase, widths);
+        for (const Reading& r : readings) {
+            if (r.end >= text.size()) continue;
+            Spelling spellings[kMostSpellings];
+            const std::size_t n = Spellings(text, r.end, value, r.pos, secret.anyCase, spellings);
             for (std::size_t i = 0; i < n; ++i) {
-                if (std::find(next.begin(), next.end(), end + widths[i]) == next.end()) {
-                    next.push_back(end + widths[i]);
+                const Reading further{r.end + spellings[i].width, r.pos + spellings[i].bytes};
+                if (further.pos == value.size()) {
+                    ends.push_back(further.end);
+                } else if (std::find(next.begin(), next.end(), further) == next.end()) {
+                    next.push_back(further);
                 }
             }
         }
-        if (next.empty()) return 0;
-        ends.swap(next);
+        readings.swap(next);
     }
     std::size_t longest = 0;
     for (const std::size_t end : ends) {
-        if (secret.value.size() < kShortestAnywhere) {
+        if (value.size() < kShortestAnywhere) {
             const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
             const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
             if (!startsToken || !endsToken) continue;
@@ -126,8 +248,8 @@ std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm
 std::string Cleaned(std::string_view text, std::size_t room) {
     if (text.empty()) return {};  // most fields of a call that went well
     // An occurrence that begins inside the field ends at most this far beyond it (a byte
-    // is written in six characters at the most, as \u00XX).
-    const std::size_t window = room + 6 * gReport.longestSecret;
+    // is written in eleven characters at the most, as &#x0000FF; or an escape of it).
+    const std::size_t window = room + 11 * gReport.longestSecret;
     std::string out(text.substr(0, std::min(text.size(), window)));
     for (const SecretForm& secret : gReport.secrets) {
         std::string masked;
@@ -171,13 +293,15 @@ void Remember(std::string value) {
     gReport.secrets.push_back({std::move(value), hex});
 }
 
-// The proxy's credentials go with every exchange, and libcurl may quote the proxy's text.
+// The proxy's credentials go with every exchange, and libcurl may quote the proxy's text; a
+// proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic carries.
 void RememberProxyCredentials() {
     const ProxyRoute route = GetProxyRoute();
     Remember(route.user);
     Remember(route.password);
     Remember(route.userAsGiven);
     Remember(route.passwordAsGiven);
+    if (route.HasCredentials()) Remember(Base64(route.user + ":" + route.password));
 }
 
 }  // namespace
@@ -187,11 +311,16 @@ void Begin(const char* exportName) {
     gReport.record = VendrelCallReport{};
     gReport.secrets.clear();
     gReport.longestSecret = 0;
+    gReport.wait = 0;
+    // The library's own export names: nothing to clean, and Begin runs outside the call's
+    // frame, where nothing may allocate.
     CopyCut(gReport.record.exportName, name);
 }
 
+// A step may name a value of the call (a game, a field): it is cleaned and masked as every
+// other text of the report.
 void Step(const char* step) {
-    CopyCut(gReport.record.step, step ? step : "");
+    Put(gReport.record.step, step ? step : "");
 }
 
 void Secret(std::string_view value) {
@@ -206,7 +335,10 @@ void Secret(std::string_view value) {
     }
     if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
     VendrelCallReport& r = gReport.record;
+    Remask(r.step);
+    Remask(r.method);
     Remask(r.host);
+    Remask(r.transportText);
     Remask(r.transportDetail);
     Remask(r.serviceReason);
     Remask(r.serviceMessage);
@@ -217,7 +349,7 @@ void NoteExchange(const char* method, std::string_view url, long status, int tra
               std::string_view transportText, std::string_view transportDetail) {
     RememberProxyCredentials();
     VendrelCallReport& r = gReport.record;
-    CopyCut(r.method, method ? method : "");
+    Put(r.method, method ? method : "");
     Put(r.host, UrlHost(url));
     r.httpStatus = static_cast<int>(status);
     r.transportCode = transportCode;
@@ -225,7 +357,10 @@ void NoteExchange(const char* method, std::string_view url, long status, int tra
     Put(r.transportDetail, transportDetail);
     CopyCut(r.serviceReason, "");
     CopyCut(r.serviceMessage, "");
+    gReport.wait = 0;
 }
+
+void NoteWait(long seconds) { gReport.wait = seconds > 0 ? seconds : 0; }
 
 void ServiceError(std::string_view reason, std::string_view message) {
     Put(gReport.record.serviceReason, reason);
@@ -246,6 +381,7 @@ int Finish(int result) {
         CopyCut(r.serviceReason, "");
         CopyCut(r.serviceMessage, "");
         CopyCut(r.leftBehind, "");
+        gReport.wait = 0;
     }
     gReport.secrets.clear();
     gReport.longestSecret = 0;
@@ -253,6 +389,8 @@ int Finish(int result) {
 }
 
 VendrelCallReport Copy() { return gReport.record; }
+
+long NamedWait() { return gReport.wait; }
 
 std::string_view UrlHost(std::string_view url) {
     const std::size_t scheme = url.find("://");
@@ -269,5 +407,12 @@ std::string_view UrlHost(std::string_view url) {
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
     *report = vendrel::report::Copy();
+    return ResultOk;
+}
+
+extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds) {
+    if (!seconds) return ResultInvalidArgument;
+    const long wait = vendrel::report::NamedWait();
+    *seconds = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     return ResultOk;
 }

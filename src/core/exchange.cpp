@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #if defined(__linux__)
@@ -370,8 +372,8 @@ void NameTheProxy(char* detail, const std::string& proxy) {
 // other parameter's value is taken for a secret.
 constexpr std::string_view kPlainParameters[] = {
     "broadcastStatus", "default", "fields", "grant_type", "hl",    "id",
-    "maxResults",      "mine",    "part",   "redirect_uri", "regionCode", "scope",
-    "site",            "streamId",
+    "login",           "maxResults", "mine", "name",     "part",  "redirect_uri",
+    "regionCode",      "scope",   "site",   "streamId",
 };
 
 bool IsPlainParameter(std::string_view name) {
@@ -413,11 +415,85 @@ void RegisterSecrets(const Request& request) {
     }
 }
 
+// The response headers a request keeps, from the last response of the transfer only (an
+// interim "100 Continue" has headers of its own). Fixed fields: the callback runs inside
+// libcurl and must not allocate, and a longer value is not one these headers carry.
+struct HeaderCatch {
+    char retryAfter[64] = "";
+    char ratelimitReset[32] = "";
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+template <std::size_t N>
+void Keep(char (&field)[N], std::string_view value) {
+    if (value.size() >= N) value = {};
+    std::memcpy(field, value.data(), value.size());
+    field[value.size()] = '\0';
+}
+
+extern "C" std::size_t CatchHeader(char* bytes, std::size_t size, std::size_t count, void* data) {
+    const std::size_t n = size * count;
+    auto* caught = static_cast<HeaderCatch*>(data);
+    if (!caught) return n;
+    const std::string_view line(bytes, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        *caught = HeaderCatch{};
+        return n;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    const std::string_view name = Trimmed(line.substr(0, colon));
+    const std::string_view value = Trimmed(line.substr(colon + 1));
+    if (SameName(name, "Retry-After")) Keep(caught->retryAfter, value);
+    if (SameName(name, "Ratelimit-Reset")) Keep(caught->ratelimitReset, value);
+    return n;
+}
+
+// Digits only, as a count; nothing for anything else. More than 18 digits count as the
+// largest such number (no wait or time is that long; the callers cut it anyway).
+std::optional<long long> Digits(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value < 100000000000000000LL) value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The proxy's user and password as libcurl's options take them, so that they reach the
+// proxy exactly as the proxy text names them (libcurl copies the texts). Made before a
+// handle is taken: nothing allocates while one is being set up.
+struct ProxyLogin {
+    std::string user;
+    std::string password;
+};
+ProxyLogin HandedOver(const ProxyRoute& route) {
+    if (!route.HasCredentials() || !curl_quirks::kProxyCredentialsDecoded) return {route.user, route.password};
+    return {UrlEscaped(route.user), UrlEscaped(route.password)};
+}
+
 // The options a handle keeps from one request to the next: set once, when the handle is
 // made, from the settings it carries (the proxy, the CA setting, the revocation rule).
-CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route) {
+CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route,
+                          const ProxyLogin& login) {
     CurlOptions o(h);
     o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
+        .Set(CURLOPT_HEADERFUNCTION, CatchHeader)
         .Set(CURLOPT_NOSIGNAL, 1L)
         .Set(CURLOPT_HEADER, 0L)
         .Set(CURLOPT_FOLLOWLOCATION, 0L)
@@ -434,14 +510,9 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
         .Set(CURLOPT_NOPROGRESS, 0L)
         .Set(CURLOPT_PREREQFUNCTION, BeforeSending);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them, and
-    // reach the proxy exactly as the text names them (libcurl copies the texts).
+    // The proxy's credentials go apart from its address, so libcurl never quotes them.
     if (route.HasCredentials()) {
-        const auto handedOver = [](const std::string& decoded) {
-            return curl_quirks::kProxyCredentialsDecoded ? UrlEscaped(decoded) : decoded;
-        };
-        o.Set(CURLOPT_PROXYUSERNAME, handedOver(route.user).c_str())
-            .Set(CURLOPT_PROXYPASSWORD, handedOver(route.password).c_str());
+        o.Set(CURLOPT_PROXYUSERNAME, login.user.c_str()).Set(CURLOPT_PROXYPASSWORD, login.password.c_str());
     }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
@@ -479,7 +550,7 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
 constexpr CURLoption kRequestPointers[] = {
     CURLOPT_URL,          CURLOPT_REQUEST_TARGET, CURLOPT_WRITEDATA,  CURLOPT_XFERINFODATA,
     CURLOPT_SSL_CTX_DATA, CURLOPT_HTTPHEADER,     CURLOPT_POSTFIELDS, CURLOPT_CUSTOMREQUEST,
-    CURLOPT_ERRORBUFFER,  CURLOPT_PREREQDATA,
+    CURLOPT_ERRORBUFFER,  CURLOPT_PREREQDATA,     CURLOPT_HEADERDATA,
 };
 
 // The request's pointers and texts as they are set, cleared again when the request ends
@@ -518,6 +589,7 @@ struct RequestOptions {
     CaStoreRequest& ca;
     const std::string& target;  // empty: libcurl's own
     char* errorDetail;
+    HeaderCatch& caught;
     HandleMemo& memo;
 };
 
@@ -529,7 +601,8 @@ CURLcode SetRequestOptions(CurlOptions& o, RequestPointers& p, const RequestOpti
         .Set(CURLOPT_XFERINFODATA, &r.stall)
         .Set(CURLOPT_PREREQDATA, &r.sends)
         // libcurl's own words for a failure ("Could not resolve host: ...").
-        .Set(CURLOPT_ERRORBUFFER, r.errorDetail);
+        .Set(CURLOPT_ERRORBUFFER, r.errorDetail)
+        .Set(CURLOPT_HEADERDATA, &r.caught);
     if (kSharedCaStore) p.Set(CURLOPT_SSL_CTX_DATA, &r.ca);
     if (!r.target.empty()) p.Set(CURLOPT_REQUEST_TARGET, r.target.c_str());
     const bool userAgent = request.recipe == Recipe::Standard;
@@ -638,6 +711,7 @@ Answer Exchange(const Request& request) {
     report::NoteExchange(MethodName(request.method), request.url, answer.code() == ResultOk ? answer.status() : 0,
                      transport, transport ? curl_easy_strerror(static_cast<CURLcode>(transport)) : "",
                      errorDetail);
+    report::NoteWait(answer.retryAfter());
     return answer;
 }
 
@@ -653,6 +727,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
     const CarriedSettings carried = CarriedBy(settings);
     const ProxyRoute route = GetProxyRoute();
+    const ProxyLogin login = HandedOver(route);
 
     const Transfer transfer = TakeTransfer(settings.Generation(), carried);
     if (!transfer) {
@@ -661,7 +736,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     }
     CURL* h = transfer.handle();
     if (transfer.fresh()) {
-        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route);
+        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route, login);
         if (set != CURLE_OK) {
             transfer.Discard();
             answer.code_ = FailureCode(set);
@@ -688,13 +763,15 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const std::string target = curl_quirks::kQueryCanBeLost
                                    ? curl_quirks::RequestTarget(request.url, route.address)
                                    : std::string();
+    HeaderCatch caught;
     // Declared after the header list and the rest they point at, so that they are cleared
     // first.
     CurlOptions options(h);
     RequestPointers pointers(h, options);
     const CURLcode set =
         SetRequestOptions(options, pointers,
-                          {request, headers.get(), collector, stall, sends, ca, target, errorDetail, transfer.memo()});
+                          {request, headers.get(), collector, stall, sends, ca, target, errorDetail, caught,
+                           transfer.memo()});
     if (set != CURLE_OK) {
         transfer.Discard();
         answer.buffer_.Release();
@@ -726,8 +803,33 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         answer.status_ = 0;
     }
     answer.pastCap_ = stoppedAtCap;
+    answer.retryAfter_ = NamedWait(answer.status_, caught.retryAfter, caught.ratelimitReset, std::time(nullptr));
     answer.code_ = ResultOk;
     return answer;
+}
+
+long NamedWait(long status, std::string_view retryAfter, std::string_view ratelimitReset,
+               std::time_t now) {
+    const auto until = [&](long long when) -> long {
+        if (when <= static_cast<long long>(now)) return 0;
+        return static_cast<long>(std::min<long long>(when - static_cast<long long>(now), kLongestNamedWait));
+    };
+    if (status >= 400 && !retryAfter.empty()) {
+        if (const auto seconds = Digits(retryAfter)) {
+            return static_cast<long>(std::min<long long>(*seconds, kLongestNamedWait));
+        }
+        // An HTTP date (IMF-fixdate, or the obsolete forms libcurl also reads); the field
+        // holds at most 63 characters and is zero-terminated.
+        char date[64];
+        Keep(date, retryAfter);
+        const std::time_t when = curl_getdate(date, nullptr);
+        if (when != static_cast<std::time_t>(-1)) return until(when);
+        return 0;
+    }
+    if (status == 429 && !ratelimitReset.empty()) {
+        if (const auto when = Digits(ratelimitReset)) return until(*when);
+    }
+    return 0;
 }
 
 

@@ -4,6 +4,7 @@
 // header lists and the response buffer live inside Exchange and its Answer, so no export
 // writes a cleanup path.
 #include <cstddef>
+#include <ctime>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -123,6 +124,9 @@ public:
     std::size_t size() const { return buffer_.size(); }
     bool Contains(std::string_view fragment) const;
 
+    // The wait in seconds the answer named before asking again (see NamedWait); 0 when none.
+    long retryAfter() const { return retryAfter_; }
+
     // Whether the answer was larger than its request's cap (never for an uncapped request).
     // Receiving stops at the cap: the body then holds the first `cap` bytes only.
     bool PastCap() const { return pastCap_; }
@@ -134,6 +138,7 @@ private:
     long status_ = 0;
     bool pastCap_ = false;
     int transportCode_ = 0;  // libcurl's result when the transfer failed
+    long retryAfter_ = 0;
     ResponseBuffer buffer_;
 };
 
@@ -154,6 +159,14 @@ template <std::size_t N>
 int MapStatus(const Answer& answer, const StatusRule (&rules)[N], int fallback) {
     return MapStatus(answer, rules, N, fallback);
 }
+
+// The wait an answer names before the request may be sent again, in seconds from `now`:
+// its Retry-After (delta-seconds or an HTTP date) on a refusal (status 400 and above),
+// else, on a 429, its Ratelimit-Reset (a Unix time, as Twitch sends it). 0 when it names
+// none, an unreadable one, or a time already past; at most kLongestNamedWait.
+inline constexpr long kLongestNamedWait = 7L * 24 * 3600;
+long NamedWait(long status, std::string_view retryAfter, std::string_view ratelimitReset,
+               std::time_t now);
 
 // Runs one request to its end on the caller's thread.
 Answer Exchange(const Request& request);

@@ -2,7 +2,9 @@
 // A small writer for the JSON bodies the library sends to today's services: RFC 8259
 // objects and arrays with double-quoted keys and strings, every string escaped (quote,
 // backslash, control bytes), UTF-8 bytes passed through untouched. Members keep the order
-// they were added in.
+// they were added in. A string that is not well-formed UTF-8 (RFC 8259 texts are) is never
+// written: adding one notes in the call report which member it was for and throws
+// ArgumentRefused, which the export's frame gives back as ResultInvalidArgument.
 //
 //     std::string body = JsonObject().Add("title", title).Add("game_id", gameId).Text();
 //     JsonObject().Add("snippet", JsonObject().Add("title", t)).AddBool("enabled", true);
@@ -10,6 +12,14 @@
 #include <string_view>
 
 namespace vendrel {
+
+// Whether the bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates,
+// nothing past U+10FFFF, no cut sequence).
+bool IsUtf8(std::string_view text);
+
+// A text that goes into a JSON body, checked before any request of a call is made: one that
+// is not UTF-8 is refused as the writer would refuse it, the report naming `field`.
+void RequireUtf8(std::string_view field, std::string_view text);
 
 class JsonObject;
 
@@ -26,11 +36,14 @@ public:
     JsonArray& AddRaw(std::string_view json);
 
     bool Empty() const { return items_.empty(); }
-    std::string Text() const { return "[" + items_ + "]"; }
+    // Refused (see above) when a string of the array was not UTF-8.
+    std::string Text() const;
 
 private:
+    friend class JsonObject;
     void Next();
     std::string items_;
+    bool notUtf8_ = false;  // a string added was not UTF-8 and was left out
 };
 
 class JsonObject {

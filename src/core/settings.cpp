@@ -25,7 +25,10 @@ constexpr std::size_t kClientIdCapacity = 256;
 // What a setting's value must be; each rule names itself for the refusal.
 // Text takes any value; Credential one without control characters (it goes into a request
 // body or header as it is), within the room its setting's request leaves (kRoom below).
-enum class Rule { Host, Port, ServiceApi, TlsRevocation, IngestProtocol, Text, Credential, HexKey, AbsoluteUri };
+enum class Rule {
+    Host, Port, ServiceApi, TlsRevocation, IngestProtocol, YoutubeLatency, YoutubeMadeForKids,
+    Text, Credential, HexKey, AbsoluteUri
+};
 
 struct SettingInfo {
     Setting setting;  // the row's own value, so that its place can be checked
@@ -67,6 +70,8 @@ constexpr std::array<SettingInfo, static_cast<std::size_t>(Setting::Count)> kSet
     VENDREL_SETTING_ROW(ServiceApi, ServiceApi, false),
     VENDREL_SETTING_ROW(TlsRevocation, TlsRevocation, false),
     VENDREL_SETTING_ROW(IngestProtocol, IngestProtocol, false),
+    VENDREL_SETTING_ROW(YoutubeLatency, YoutubeLatency, false),
+    VENDREL_SETTING_ROW(YoutubeMadeForKids, YoutubeMadeForKids, false),
 }};
 #undef VENDREL_SETTING_ROW
 
@@ -208,6 +213,16 @@ const char* Refusal(Rule rule, const char* value) {
                        : "best-effort or strict";
         case Rule::IngestProtocol:
             return std::strcmp(value, "rtmp") == 0 || std::strcmp(value, "rtmps") == 0 ? nullptr : "rtmp or rtmps";
+        case Rule::YoutubeLatency:
+            return std::strcmp(value, "normal") == 0 || std::strcmp(value, "low") == 0 ||
+                           std::strcmp(value, "ultraLow") == 0
+                       ? nullptr
+                       : "normal, low or ultraLow";
+        case Rule::YoutubeMadeForKids:
+            return std::strcmp(value, "unset") == 0 || std::strcmp(value, "yes") == 0 ||
+                           std::strcmp(value, "no") == 0
+                       ? nullptr
+                       : "unset, yes or no";
         case Rule::Text:
             return nullptr;
         case Rule::Credential:

@@ -40,6 +40,8 @@ enum class Setting {
     ServiceApi,
     TlsRevocation,
     IngestProtocol,
+    YoutubeLatency,
+    YoutubeMadeForKids,
     Count
 };
 

@@ -8,9 +8,26 @@
 #include <new>
 #include <vector>
 
+#include "core/call_report.hpp"
 #include "vendrel.h"
 
 namespace vendrel {
+
+bool IsPathSegment(std::string_view value) {
+    if (value == "." || value == "..") return false;
+    return value.find_first_of("/\\?#") == std::string_view::npos;
+}
+
+int CheckPathArguments(std::initializer_list<PathArgument> arguments) {
+    for (const PathArgument& argument : arguments) {
+        if (!argument.value || IsPathSegment(argument.value)) continue;
+        report::Refusal(std::string(argument.name) +
+                        " goes into the request's path: it may not be \".\" or \"..\" nor hold "
+                        "\"/\", \"\\\", \"?\" or \"#\"");
+        return ResultInvalidArgument;
+    }
+    return ResultOk;
+}
 
 int BlankHighBytes(char* buffer, int length) {
     if (!buffer || length == 0) return ResultValueMissing;
@@ -125,6 +142,23 @@ std::string JsonEscaped(std::string_view value, char quote) {
         } else {
             out += static_cast<char>(c);
         }
+    }
+    return out;
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        unsigned long group = static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (left > 1) group |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(group >> 18) & 63];
+        out += kDigits[(group >> 12) & 63];
+        out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+        out += left > 2 ? kDigits[group & 63] : '=';
     }
     return out;
 }

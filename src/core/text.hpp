@@ -1,6 +1,7 @@
 #pragma once
 // Small text routines shared by the services: in-place rewrites used before parsing or
 // sending, and the escapers that put outside values safely into URLs and bodies.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,21 @@ int EscapeLineBreaks(char* text, int capacity);
 // for values placed into a URL path or query or a form body.
 std::string UrlEscaped(std::string_view value);
 
+// Whether a value can stand as one segment of a URL path: not exactly "." or ".." (libcurl
+// squashes dot segments, so "/mediakey/..?authToken=..." would name another resource), and
+// without "/", a backslash, "?" or "#" (which servers may read as a path's or a URL's punctuation
+// however they are escaped).
+bool IsPathSegment(std::string_view value);
+
+// A caller's argument that goes into a URL path segment, by its name in the header.
+struct PathArgument {
+    const char* name;
+    const char* value;  // null: not given (the export checks its pointers first)
+};
+// ResultOk when every value is a path segment; else ResultInvalidArgument, with the call
+// report naming the first argument that is not (never its value). Called before any request.
+int CheckPathArguments(std::initializer_list<PathArgument> arguments);
+
 // The value a percent-encoded query or form value stands for: %XX as its byte, '+' as a
 // blank; a '%' not followed by two hex digits stays as it is.
 std::string UrlUnescaped(std::string_view value);
@@ -31,6 +47,10 @@ std::string PercentDecoded(std::string_view value);
 // LF, CR, TAB as two-character escapes, other control bytes as \u00XX; in a single-quoted
 // body a single quote becomes \u0027.
 std::string JsonEscaped(std::string_view value, char quote = '"');
+
+// Base64 with padding (RFC 4648's alphabet), as HTTP Basic credentials carry a user and
+// password.
+std::string Base64(std::string_view bytes);
 
 // The text with every backslash left out (addresses that arrive with their slashes escaped).
 std::string WithoutBackslashes(std::string_view text);

@@ -57,6 +57,7 @@ VENDREL_API int VENDREL_CALL GetHITBOXCheckUserAccess(const char* userName, char
                                                       int* verdictSize) {
     return ReportedCall("GetHITBOXCheckUserAccess", [&]() -> int {
         if (!userName || !verdict || !verdictSize) return ResultInvalidArgument;
+        if (const int refused = CheckPathArguments({{"userName", userName}})) return refused;
         static const Fragment kOrder[2] = {{kNotBroadcaster, false}, {kBroadcaster, true}};
         return AskHitbox(HttpsUrl(Setting::HitboxApiHost, "/user/" + UrlEscaped(userName)),
                          kOrder, verdict, verdictSize);

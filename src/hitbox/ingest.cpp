@@ -132,6 +132,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxStreamKey(const char* authToken, const cha
     return ReportedCall("GetHitBoxStreamKey", [&]() -> int {
         if (!authToken || !channel || !streamKey || !streamKeySize) return ResultInvalidArgument;
         report::Secret(authToken);
+        if (const int refused = CheckPathArguments({{"channel", channel}})) return refused;
         const Answer answer = Exchange(Request::Get(HttpsUrl(
             Setting::HitboxApiHost,
             "/mediakey/" + UrlEscaped(channel) + "?authToken=" + UrlEscaped(authToken))));

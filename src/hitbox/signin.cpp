@@ -77,6 +77,7 @@ VENDREL_API int VENDREL_CALL GetHitBoxUserName(const char* authToken, char* user
         if (!authToken || !userName || !userNameSize) return ResultInvalidArgument;
         // The token travels in the path, which the exchange does not take apart.
         report::Secret(authToken);
+        if (const int refused = CheckPathArguments({{"authToken", authToken}})) return refused;
         const Answer answer = Exchange(Request::Get(
             HttpsUrl(Setting::HitboxApiHost, "/userfromtoken/" + UrlEscaped(authToken))));
         if (const int failed = MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed)) {

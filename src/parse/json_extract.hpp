@@ -7,9 +7,10 @@
 // a key when its decoded bytes (escapes resolved) before the first zero byte equal the key:
 // case-sensitive, no trimming, no prefix match. Values are copied up to that zero byte too.
 //
-// Every operation runs one tokenizer (both comment forms on, no limits) over the answer,
-// byte by byte. Malformed JSON ends the reading at the bad byte, but everything completed
-// before it still counts. Values are returned whole; the caller's buffer form decides what
+// Every operation runs one tokenizer (both comment forms on, kJsonAnswerConfig's limits)
+// over the answer, byte by byte. Malformed JSON ends the reading at the bad byte, but
+// everything completed before it still counts; so does nesting deeper than 1,000, or a
+// string or number of 1 MiB or more, which no real answer holds. Values are returned whole; the caller's buffer form decides what
 // a value that does not fit its buffer gives.
 #pragma once
 

@@ -90,8 +90,17 @@ struct JsonTokenizerConfig {
     int allowLineComments = 0;          // nonzero: accept comments from "#" to the end of the line
 };
 
-// The configuration every reader of service answers uses: both comment forms on, no limits.
-inline constexpr JsonTokenizerConfig kJsonAnswerConfig{0, 0, 0, 1, 1};
+// The most containers open at once, and the longest string or number, in an answer: far
+// beyond any real one (the services nest a few levels deep, and their longest values are
+// descriptions of 5,000 characters and tokens of a few KB), so that a hostile answer costs
+// no more than itself: 60 MB of "[" would otherwise keep a 60 MB nesting stack, and one
+// 60 MB string a 64 MiB text buffer beside the answer. Either is refused as a parse error.
+inline constexpr std::uint32_t kJsonAnswerDepth = 1000;
+inline constexpr std::int32_t kJsonAnswerTextLimit = std::int32_t{1} << 20;
+
+// The configuration every reader of service answers uses: both comment forms on, with the
+// limits above.
+inline constexpr JsonTokenizerConfig kJsonAnswerConfig{0, kJsonAnswerDepth, kJsonAnswerTextLimit, 1, 1};
 
 // One tokenizer per parse, owned by the caller (usually on its stack). Between feeds a
 // caller may read `state`, `text` and `textCapacity`, and may overwrite the bytes of

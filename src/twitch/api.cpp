@@ -4,10 +4,12 @@
 
 #include "core/call_report.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
 #include "parse/json_error.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/face.hpp"
 #include "vendrel.h"
+#include <utility>
 
 namespace vendrel::twitch {
 
@@ -25,6 +27,18 @@ int NoteRefusal(const Answer& answer, int result) {
 
 bool StringFound(const Answer& answer, const char* key, std::string& text) {
     return JsonStringAfterKey(answer.body(), key, text) == JsonResult::Found;
+}
+
+Form& Form::Add(const char* name, std::string_view value) {
+    if (!text_.empty()) text_ += '&';
+    text_ += name;
+    text_ += '=';
+    text_ += UrlEscaped(value);
+    return *this;
+}
+
+Answer PostToId(const char* path, const Form& form) {
+    return Exchange(Request::Post(HttpsUrl(Setting::TwitchIdHost, path), form.Text()));
 }
 
 std::string HelixUrl(std::string_view pathAndQuery) {
@@ -47,8 +61,18 @@ int RequireClientId() {
 
 int HelixStatusResult(const Answer& answer, bool noContentIsSuccess) {
     const int noContent = noContentIsSuccess ? ResultOk : ResultFailed;
-    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}, {204, noContent}, {401, ResultUnauthorized}},
+    return NoteRefusal(answer, MapStatus(answer,
+                                         {{200, ResultOk},
+                                          {204, noContent},
+                                          {401, ResultUnauthorized},
+                                          {429, ResultRateLimited}},
                                          ResultFailed));
+}
+
+HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken) {
+    Answer answer = Exchange(WithHelixHead(Request::Get(HelixUrl(pathAndQuery)), accessToken));
+    const int result = HelixStatusResult(answer);
+    return {std::move(answer), result};
 }
 
 }  // namespace vendrel::twitch

@@ -19,6 +19,20 @@ int NoteRefusal(const Answer& answer, int result);
 // Reads the string after the key into `text`; whether the answer named the key.
 bool StringFound(const Answer& answer, const char* key, std::string& text);
 
+// A form body of name=value pairs, each value percent-encoded.
+class Form {
+public:
+    Form& Add(const char* name, std::string_view value);
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// POSTs the form to "https://" + TwitchIdHost + path (the identity service's token, device,
+// validation and revocation endpoints).
+Answer PostToId(const char* path, const Form& form);
+
 // "https://" + TwitchApiHost + "/helix" + path and query.
 std::string HelixUrl(std::string_view pathAndQuery);
 
@@ -30,7 +44,15 @@ Request WithHelixHead(Request request, const char* accessToken);
 int RequireClientId();
 
 // 0 for status 200 (and 204 when `noContentIsSuccess`, the answer of an update); otherwise
-// the exchange's own code, -5 for 401, -1 for any other status, with Twitch's refusal noted.
+// the exchange's own code, -5 for 401, -18 for 429 (the rate limit spent), -1 for any other
+// status, with Twitch's refusal noted.
 int HelixStatusResult(const Answer& answer, bool noContentIsSuccess = false);
+
+// The Helix GET of one path and query with the token, its status read by HelixStatusResult.
+struct HelixAnswer {
+    Answer answer;
+    int result;
+};
+HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken);
 
 }  // namespace vendrel::twitch

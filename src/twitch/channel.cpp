@@ -1,5 +1,6 @@
-// A Twitch channel's stream key, title (status) and game with a user access token, and the
-// stream key from the legacy stream-key page: the exports, over the call's face
+// A Twitch channel's stream key, title (status) and game with a user access token, the
+// stream key from the legacy stream-key page, the category search and a channel's stream:
+// the exports, over the call's face
 // (twitch/face.hpp), which holds the requests.
 #include "core/call_frame.hpp"
 #include "twitch/face.hpp"
@@ -45,6 +46,22 @@ VENDREL_API int VENDREL_CALL GetJustinTVStreamKey(const char* login, const char*
     return ReportedCall("GetJustinTVStreamKey", [&]() -> int {
         if (!login || !password || !streamKey || !streamKeySize) return ResultInvalidArgument;
         return twitch::CallFace().legacyStreamKey(login, password, streamKey, streamKeySize);
+    });
+}
+
+VENDREL_API int VENDREL_CALL SearchTwitchCategories(const char* accessToken, const char* query,
+                                                    TwitchCategory* results, int* count) {
+    return ReportedCall("SearchTwitchCategories", [&]() -> int {
+        if (!accessToken || !query || !results || !count || !*query || *count < 1) return ResultInvalidArgument;
+        return twitch::CallFace().searchCategories(accessToken, query, results, count);
+    });
+}
+
+VENDREL_API int VENDREL_CALL GetTwitchStreamStatus(const char* accessToken, const char* channel,
+                                                   TwitchStreamStatus* status) {
+    return ReportedCall("GetTwitchStreamStatus", [&]() -> int {
+        if (!accessToken || !channel || !status || !*channel) return ResultInvalidArgument;
+        return twitch::CallFace().streamStatus(accessToken, channel, status);
     });
 }
 

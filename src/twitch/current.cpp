@@ -3,6 +3,9 @@
 // TwitchIngestHost. The answers are those of Twitch's API reference
 // (https://dev.twitch.tv/docs/api/reference) and video broadcast reference
 // (https://dev.twitch.tv/docs/video-broadcast/reference/ingest).
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,26 +17,18 @@
 #include "core/ingest_cache.hpp"
 #include "core/json_writer.hpp"
 #include "core/record_fields.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "parse/json_error.hpp"
 #include "parse/json_list.hpp"
 #include "twitch/api.hpp"
+#include "twitch/current.hpp"
 #include "twitch/face.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
 namespace {
 
-// The Helix GET of one path and query with the token; its status read as the lookups do.
-struct HelixAnswer {
-    Answer answer;
-    int result;
-};
-HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken) {
-    Answer answer = Exchange(WithHelixHead(Request::Get(HelixUrl(pathAndQuery)), accessToken));
-    const int result = HelixStatusResult(answer);
-    return {std::move(answer), result};
-}
 
 // The user a users lookup names first: the token's own user without a query, the user of a
 // login with "?login=". `id` is empty when the answer lists nobody.
@@ -131,28 +126,57 @@ int SetChannelInfo(const char* accessToken, const char* channel, const char* sta
     return HelixStatusResult(answer, true);
 }
 
-// The page is the same in both faces.
-int LegacyStreamKey(const char* login, const char* password, char* streamKey, unsigned int* streamKeySize) {
-    return kOriginalFace.legacyStreamKey(login, password, streamKey, streamKeySize);
+// The stream-key page closed in 2014, and it would carry the password in clear over plain
+// HTTP: today's face sends nothing.
+int LegacyStreamKey(const char*, const char*, char*, unsigned int*) {
+    report::Refusal("the legacy stream-key page closed in 2014 and would carry the password in clear over "
+                    "plain HTTP: nothing was sent (use GetTwitchStreamKeybyImplicitGrant)");
+    return ResultInvalidArgument;
+}
+
+// Where a server stands in the order the list is handed out in: Twitch's reference marks
+// `default` and `priority` as reserved for its own use, and Amazon IVS, which serves Twitch's
+// ingest, says what they mean: the one server with `default` true is the one to pick
+// automatically, and servers with the lowest priority are to be used first
+// (https://dev.twitch.tv/docs/video-broadcast/reference/ingest,
+// https://docs.aws.amazon.com/ivs/latest/BroadcastSWIntegAPIReference/structures-Ingest.html).
+// A server without a priority goes after those with one.
+struct IngestRank {
+    bool notDefault;
+    long long priority;
+    bool operator<(const IngestRank& other) const {
+        return notDefault != other.notDefault ? !notDefault : priority < other.priority;
+    }
+};
+IngestRank RankOf(const JsonListItem& server) {
+    const std::string priority(server.Get("priority"));
+    char* end = nullptr;
+    const long long value = std::strtoll(priority.c_str(), &end, 10);
+    const bool read = !priority.empty() && end && *end == '\0';
+    return {!server.IsTrue("default"), read ? value : std::numeric_limits<long long>::max()};
 }
 
 // The list needs no credentials. Each server's base URL is its template's text before the
-// stream-key placeholder.
+// stream-key placeholder: the RTMPS template's when the IngestProtocol setting asks for it.
+// Ordered before the cache's 32 are taken, so that those kept are the ones to try first.
 IngestRead ReadIngestList(IngestCache& list) {
     const Answer answer = Exchange(Request::Get(HttpsUrl(Setting::TwitchIngestHost, "/ingests")));
-    if (const int failed = ApiStatusResult(answer)) return {failed, false};
+    if (const int failed = HelixStatusResult(answer)) return {failed, false};
     std::vector<JsonListItem> servers;
     const JsonResult walk = JsonListItems(answer.body(), "ingests", servers);
+    const char* const templateName = GetSetting(Setting::IngestProtocol) == "rtmps" ? "url_template_secure"
+                                                                                     : "url_template";
+    std::stable_sort(servers.begin(), servers.end(),
+                     [](const JsonListItem& a, const JsonListItem& b) { return RankOf(a) < RankOf(b); });
     for (const JsonListItem& server : servers) {
         if (list.Full()) break;
-        if (!server.Has("name") || !server.Has("url_template")) continue;
+        if (!server.Has("name") || !server.Has(templateName)) continue;
         IngestServerEntry entry = {};
-        const std::string_view url = server.Get("url_template");
+        const std::string_view url = server.Get(templateName);
         CopyCut(entry.name, server.Get("name"));
         CopyCut(entry.url, url.substr(0, url.find('{')));
         list.Add(entry);
     }
-    list.SwapFirstAndLast();
     return {walk == JsonResult::Accepted ? ResultOk : ResultFailed, true};
 }
 
@@ -163,7 +187,8 @@ JsonErrorText RefusalText(std::string_view body) { return JsonErrorMembers(body,
 }  // namespace
 
 const Face kCurrentFace = {
-    StreamKey, ChannelInfo, SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    StreamKey,          ChannelInfo,      SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    current::RevokeToken, current::SearchCategories, current::StreamStatus,
 };
 
 }  // namespace vendrel::twitch

@@ -1,6 +1,6 @@
-// Twitch's device code grant: the device code, the token poll, the refresh and the token
-// validation, at the TwitchIdHost setting. The library keeps no token: the host brings its
-// client ID on every call and keeps what comes back.
+// Twitch's device code grant: the device code, the token poll, the refresh, the token
+// validation and the revocation, at the TwitchIdHost setting. The library keeps no token: the
+// host brings its client ID on every call and keeps what comes back.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
+#include "twitch/face.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -23,27 +24,10 @@ namespace {
 constexpr const char kDefaultScopes[] = "channel:read:stream_key channel:manage:broadcast";
 constexpr const char kDeviceGrant[] = "urn:ietf:params:oauth:grant-type:device_code";
 
-// A form body of name=value pairs, each value percent-encoded.
-class Form {
-public:
-    Form& Add(const char* name, std::string_view value) {
-        if (!text_.empty()) text_ += '&';
-        text_ += name;
-        text_ += '=';
-        text_ += UrlEscaped(value);
-        return *this;
-    }
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
-};
+using twitch::Form;
+using twitch::PostToId;
 
 const char* ScopesOrDefault(const char* scopes) { return *scopes ? scopes : kDefaultScopes; }
-
-Answer PostToId(const char* path, const Form& form) {
-    return Exchange(Request::Post(HttpsUrl(Setting::TwitchIdHost, path), form.Text()));
-}
 
 std::optional<std::string> StringAfterKey(const Answer& answer, const char* key) {
     std::string text;
@@ -99,7 +83,8 @@ int WriteTokens(const Answer& answer, char* accessToken, unsigned int* accessTok
 int RequestDeviceCode(const char* clientId, const char* scopes, TwitchDeviceCode* code) {
     const Answer answer = PostToId(
         "/oauth2/device", Form().Add("client_id", clientId).Add("scopes", ScopesOrDefault(scopes)));
-    if (const int failed = twitch::NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultFailed))) {
+    if (const int failed = twitch::NoteRefusal(
+            answer, MapStatus(answer, {{200, ResultOk}, {429, ResultRateLimited}}, ResultFailed))) {
         return failed;
     }
     const auto deviceCode = StringAfterKey(answer, "device_code");
@@ -144,6 +129,11 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
             !refreshToken || !refreshTokenSize || !expiresIn) {
             return ResultInvalidArgument;
         }
+        // The approving answer hands out the tokens once: the device code is spent with it, so
+        // tokens the host has no room for would lose the sign-in. Ask only with room enough.
+        if (*accessTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY || *refreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
+            return ResultBufferTooSmall;
+        }
         report::Secret(deviceCode);
         const Answer answer = PostToId("/oauth2/token", Form()
                                                             .Add("client_id", clientId)
@@ -185,7 +175,11 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
         form.Add("grant_type", "refresh_token").Add("refresh_token", refreshToken);
         const Answer answer = PostToId("/oauth2/token", form);
         if (const int failed = twitch::NoteRefusal(
-                answer, MapStatus(answer, {{200, ResultOk}, {400, ResultUnauthorized}, {401, ResultUnauthorized}},
+                answer, MapStatus(answer,
+                                  {{200, ResultOk},
+                                   {400, ResultUnauthorized},
+                                   {401, ResultUnauthorized},
+                                   {429, ResultRateLimited}},
                                   ResultFailed))) {
             return failed;
         }
@@ -207,7 +201,8 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
             Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
                 .Header(std::string("Authorization: OAuth ") + accessToken));
         if (const int failed = twitch::NoteRefusal(
-                answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}}, ResultFailed))) {
+                answer, MapStatus(answer, {{200, ResultOk}, {401, ResultUnauthorized}, {429, ResultRateLimited}},
+                                  ResultFailed))) {
             return failed;
         }
         const auto id = StringAfterKey(answer, "user_id");
@@ -226,6 +221,13 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
         CopyAll(values, false);
         *expiresIn = NumberAfterKey(answer, "expires_in");
         return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL RevokeTwitchToken(const char* clientId, const char* token) {
+    return ReportedCall("RevokeTwitchToken", [&]() -> int {
+        if (!clientId || !token || !*clientId || !*token) return ResultInvalidArgument;
+        return twitch::CallFace().revokeToken(clientId, token);
     });
 }
 

@@ -37,6 +37,8 @@ void FindChannel(const XmlDocument* document, const char* title,
 // ResultValueMissing, whatever kept the key from coming.
 int FetchStreamingKey(const char* accessToken, const std::string& channelKey,
                       std::string& streamingKey) {
+    // The key comes from the service's answer; one that would change the path is no key.
+    if (!IsPathSegment(channelKey)) return ResultValueMissing;
     const Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
     if (answer.code() == ResultOutOfMemory) return ResultOutOfMemory;

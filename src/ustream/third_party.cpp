@@ -31,6 +31,7 @@ constexpr std::size_t kAfterMarker = 3;  // the `":"` between a member's name an
 // The user's channel list: 0 with the answer, else the exchange's code, or -4 for a status
 // other than 200 or an empty answer.
 int FetchUserChannels(const char* userName, std::string& answer) {
+    if (const int refused = CheckPathArguments({{"userName", userName}})) return refused;
     const Answer reply = Exchange(Request::PlainGet(HttpUrl(
         Setting::UStreamApiHost, "/xml/user/" + UrlEscaped(userName) + "/listAllChannels?")));
     if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) {

@@ -72,6 +72,15 @@ std::string FirstReason(std::string_view body) {
     return reason;
 }
 
+bool IsRateRefusal(const Answer& answer) {
+    if (!answer.Completed()) return false;
+    if (answer.status() == 429) return true;
+    if (answer.status() != 403) return false;
+    const std::string reason = FirstReason(answer.body());
+    return reason == "quotaExceeded" || reason == "dailyLimitExceeded" ||
+           reason == "rateLimitExceeded" || reason == "userRateLimitExceeded";
+}
+
 namespace {
 
 int BadRequestResult(const ErrorAnswer& error, bool embedMessageRecognised) {

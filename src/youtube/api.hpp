@@ -53,6 +53,13 @@ int NoteRefusal(const Answer& answer, int result);
 // The first "reason" of an answer, empty when there is none.
 std::string FirstReason(std::string_view body);
 
+// Whether Google refused the request for its rate or its quota, which a host retries later
+// (ResultRateLimited): HTTP 429, or a 403 whose first reason is YouTube's daily quota spent
+// ("quotaExceeded", "dailyLimitExceeded") or too many requests in a short time
+// ("rateLimitExceeded", "userRateLimitExceeded"); developers.google.com/youtube/v3/docs/errors.
+// The report's serviceReason tells which.
+bool IsRateRefusal(const Answer& answer);
+
 // An outside value as it goes between single quotes in a JSON body.
 std::string Quoted(std::string_view value);
 

@@ -80,9 +80,16 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          YoutubeStreamInfo* streamInfo,
                                                          const YoutubeVideoInfo* videoInfo,
                                                          int monitorStream) {
-    return ReportedCall("CreateYoutubeBroadcastEvent", [&]() -> int {
+    return YoutubeCall("CreateYoutubeBroadcastEvent", [&](const Face& face) -> int {
         if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
+        }
+        if (const int refused = face.refuseTexts(
+                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
+                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
+                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
         }
         // Scheduled from now (UTC) for a year.
         YoutubeBroadcastEvent event{};
@@ -96,7 +103,6 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         event.enableEmbed = info->enableEmbed;
         event.recordFromStart = info->recordFromStart;
 
-        const Face& face = FaceOfCall();
         report::Step("broadcast insert");
         if (const int failed = BroadcastInsert(face, accessToken, event, monitorStream)) return failed;
         report::Step("stream insert");
@@ -116,11 +122,19 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEventEx(const YoutubeOauth2Cl
                                                            YoutubeBroadcastEvent* event,
                                                            YoutubeStreamInfo* streamInfo,
                                                            const YoutubeVideoInfo* videoInfo) {
-    return ReportedCall("CreateYoutubeBroadcastEventEx", [&]() -> int {
+    return YoutubeCall("CreateYoutubeBroadcastEventEx", [&](const Face& face) -> int {
         if (!client || !accessToken || !event || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        const Face& face = FaceOfCall();
+        if (const int refused = face.refuseTexts(
+                {{"event.title", FieldText(event->title)}, {"event.description", FieldText(event->description)},
+                 {"event.privacyStatus", FieldText(event->privacyStatus)},
+                 {"event.scheduledStartTime", FieldText(event->scheduledStartTime)},
+                 {"event.scheduledEndTime", FieldText(event->scheduledEndTime)},
+                 {"streamInfo.format", FieldText(streamInfo->format)}, {"videoInfo.title", FieldText(videoInfo->title)},
+                 {"videoInfo.tags", FieldText(videoInfo->tags)}, {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
         report::Step("broadcast insert");
         if (const int failed = BroadcastInsert(face, accessToken, *event, 1)) return failed;
         report::Step("stream insert");

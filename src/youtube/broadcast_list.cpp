@@ -91,6 +91,10 @@ JsonResult WalkPage(std::string_view body, Records& records, PageCount& page) {
             if (!finished) {
                 ++records.kept;
                 ++page.kept;
+            } else {
+                // The next broadcast fills this record afresh: nothing of the skipped one
+                // (its stream, title or description) may show through.
+                record = YoutubeBroadcastInfo{};
             }
         }
     });

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "core/exchange.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
@@ -39,9 +40,15 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* client,
                                                      const char* accessToken,
                                                      const YoutubeBroadcastInfo* info) {
-    return ReportedCall("SetYoutubeBroadcastInfo", [&]() -> int {
+    return YoutubeCall("SetYoutubeBroadcastInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !info) return ResultInvalidArgument;
-        return FaceOfCall().setBroadcastInfo(accessToken, *info);
+        if (const int refused = face.refuseTexts(
+                {{"info.id", FieldText(info->id)}, {"info.title", FieldText(info->title)},
+                 {"info.description", FieldText(info->description)},
+                 {"info.privacyStatus", FieldText(info->privacyStatus)}})) {
+            return refused;
+        }
+        return face.setBroadcastInfo(accessToken, *info);
     });
 }
 

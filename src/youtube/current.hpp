@@ -6,6 +6,8 @@
 
 #include "core/record_fields.hpp"
 #include "vendrel.h"
+#include "youtube/list_items.hpp"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
 
 namespace vendrel::youtube::current {
@@ -18,11 +20,20 @@ int FindStream(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStrea
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
 std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
+int Refined(int result);
+int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
+
+// The ingest addresses the host's stream record takes, by the IngestProtocol setting.
+int RefuseTexts(std::initializer_list<SentText> texts);
+IngestKeys IngestKeysOfSetting();
 
 // A broadcast write as today's service takes it, an RFC 8259 JSON body: the broadcast's
 // ID (for an update), snippet (title, description and the schedule members that are set),
-// status.privacyStatus, and contentDetails with the fixed content settings besides the
-// host's three flags.
+// status (privacy, and on an insert the made-for-kids choice of the YoutubeMadeForKids
+// setting when it is set), and contentDetails: the host's three flags, the latency of the
+// YoutubeLatency setting, and the rest as the broadcast has it (an update) or at the
+// service's defaults (an insert).
 struct BroadcastWrite {
     std::string_view id;  // empty for an insert
     std::string_view title;
@@ -33,12 +44,20 @@ struct BroadcastWrite {
     int enableDvr = 0;
     int enableEmbed = 0;
     int recordFromStart = 0;
-    bool monitorStream = true;
+    bool monitorStream = true;  // an insert's monitor stream; an update keeps the broadcast's
     // enableAutoStart and enableAutoStop on: the broadcast goes live when the stream
     // starts and ends when it stops.
     bool autoStartStop = false;
+    // An update: the broadcast as the service gave it. What the write does not set (closed
+    // captions, the monitor stream, projection, auto start and stop, slate, encryption) goes
+    // back as it was, since the service resets some settings that an update leaves out.
+    const ListItem* kept = nullptr;
 };
 std::string BroadcastJson(const BroadcastWrite& write);
+
+// True when the broadcast as listed already has every value the update would set (the
+// schedule aside), so that no write is needed.
+bool BroadcastHasChoices(const ListItem& broadcast, const BroadcastWrite& write);
 
 // The host's choices in a broadcast record (YoutubeBroadcastInfo or YoutubeBroadcastEvent):
 // title, description, privacy and the three flags. The write refers to the record's texts.
@@ -53,5 +72,12 @@ BroadcastWrite BroadcastChoicesOf(const Record& record) {
     write.recordFromStart = record.recordFromStart;
     return write;
 }
+
+// The start an update sends: the broadcast's own while it is still ahead of `now`, else
+// `now` (the service refuses a start in the past and requires one on every update).
+std::string StartToSend(std::string_view ownStart, const std::string& now);
+
+// The time now as the service takes it.
+std::string NowText();
 
 }  // namespace vendrel::youtube::current

@@ -4,15 +4,14 @@
 // upcoming broadcast bound to it (found, or made to start now, going live and ending with
 // the stream). The host's records get the stream's ingest settings, and the pair is readied
 // with the host's choices and video metadata.
-#include <ctime>
 #include <optional>
 #include <string>
 
 #include "core/call_frame.hpp"
 #include "core/exchange.hpp"
 #include "core/record_fields.hpp"
+#include "core/text.hpp"
 #include "parse/json_extract.hpp"
-#include "platform/utc_time.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
 #include "youtube/broadcast_update.hpp"
@@ -32,6 +31,8 @@ constexpr const char* kAccountStreams =
 constexpr const char* kUpcomingBroadcasts =
     "/youtube/v3/liveBroadcasts?part=id%2Csnippet%2CcontentDetails%2Cstatus"
     "&broadcastStatus=upcoming&maxResults=50";
+constexpr const char* kAllBroadcasts =
+    "/youtube/v3/liveBroadcasts?part=id%2CcontentDetails&broadcastStatus=all&maxResults=50";
 constexpr const char* kBroadcastInsert =
     "/youtube/v3/liveBroadcasts?part=snippet%2Cstatus%2CcontentDetails";
 
@@ -40,19 +41,21 @@ struct PushTarget {
     std::string id;
     std::string address;
     std::string name;
+    std::string backup;  // may be empty
 };
 
 // The stream as the list gives it, when it can be pushed to and its values fit the host's
-// records whole.
-std::optional<PushTarget> TargetOf(const ListItem& item) {
-    PushTarget target{std::string(item.Get("id")), std::string(item.Get("ingestionAddress")),
-                      std::string(item.Get("streamName"))};
+// records whole (the addresses those of the IngestProtocol setting).
+std::optional<PushTarget> TargetOf(const ListItem& item, const IngestKeys& keys) {
+    PushTarget target{std::string(item.Get("id")), std::string(item.Get(keys.address)),
+                      std::string(item.Get("streamName")), std::string(item.Get(keys.backup))};
     if (target.id.empty() || target.address.empty() || target.name.empty() ||
         !Fits(target.id, sizeof YoutubeBroadcastInfo::boundStreamId) ||
         !Fits(target.address, sizeof YoutubeStreamInfo::ingestionAddress) ||
         !Fits(target.name, sizeof YoutubeStreamInfo::streamName)) {
         return std::nullopt;
     }
+    if (!Fits(target.backup, sizeof YoutubeStreamInfo::backupIngestionAddress)) target.backup.clear();
     return target;
 }
 
@@ -72,10 +75,11 @@ int AccountStreams(const char* accessToken, std::string_view format, bool wholeL
                    StreamCandidates& found) {
     const std::string ours = StreamTitle(format);
     const std::string_view prefix = kStreamTitlePrefix;
+    const IngestKeys keys = IngestKeysOfSetting();
     bool visited = false;
     return WalkList(accessToken, kAccountStreams, [&](const ListItem& item) {
         report::Secret(item.Get("streamName"));
-        const std::optional<PushTarget> target = TargetOf(item);
+        const std::optional<PushTarget> target = TargetOf(item, keys);
         if (!target) return false;
         const std::string_view title = item.Get("title");
         if (!format.empty() && title == ours) {
@@ -93,19 +97,14 @@ void WriteTarget(const PushTarget& target, YoutubeBroadcastInfo& info, YoutubeSt
     CopyWhole(info.boundStreamId, target.id);
     CopyWhole(stream.ingestionAddress, target.address);
     CopyWhole(stream.streamName, target.name);
+    CopyCut(stream.backupIngestionAddress, "");
+    CopyWhole(stream.backupIngestionAddress, target.backup);
 }
 
-// An upcoming broadcast as the list gives it: what the update keeps of it and the channel.
-struct Upcoming {
-    std::string id;
-    std::string channelId;
-    std::string scheduledStartTime;
-    std::string scheduledEndTime;
-};
-
-// The library's upcoming broadcast: one not yet live (created or ready) bound to the stream.
+// The library's upcoming broadcast: one not yet live (created or ready) bound to the stream,
+// as the list gives it (all of it, for the update to keep what it does not set).
 int UpcomingBroadcast(const char* accessToken, const std::string& streamId,
-                      std::optional<Upcoming>& found) {
+                      std::optional<ListItem>& found) {
     bool visited = false;
     return WalkList(accessToken, kUpcomingBroadcasts, [&](const ListItem& item) {
         const std::string_view state = item.Get("lifeCycleStatus");
@@ -115,27 +114,32 @@ int UpcomingBroadcast(const char* accessToken, const std::string& streamId,
         if (item.Get("id").empty() || !Fits(item.Get("id"), sizeof YoutubeBroadcastInfo::id)) {
             return false;
         }
-        found = Upcoming{std::string(item.Get("id")), std::string(item.Get("channelId")),
-                         std::string(item.Get("scheduledStartTime")),
-                         std::string(item.Get("scheduledEndTime"))};
+        found = item;
         return true;
     }, visited);
 }
 
 // The host's choices for the broadcast, as every broadcast write of the go-live call
-// sends them: the broadcast goes live when the stream starts and ends when it stops.
-BroadcastWrite GoLiveChoices(const YoutubeBroadcastInfo& info) {
+// sends them: the broadcast goes live when the stream starts and ends when it stops. The
+// video is the broadcast, so the title is the one the video is to have (the video record's,
+// else the broadcast record's), and the video write is left only tags and category to set.
+BroadcastWrite GoLiveChoices(const YoutubeBroadcastInfo& info, const YoutubeVideoInfo& video) {
     BroadcastWrite write = BroadcastChoicesOf(info);
+    if (!FieldText(video.title).empty()) write.title = FieldText(video.title);
     write.autoStartStop = true;
     return write;
 }
 
-// A broadcast that starts now with the host's settings; its ID and channel from the answer.
-int InsertBroadcastNow(const char* accessToken, const YoutubeBroadcastInfo& info, Upcoming& made) {
-    std::tm utc{};
-    platform::UtcTime(std::time(nullptr), utc);
-    const std::string now = ScheduleTimeText(utc);
-    BroadcastWrite write = GoLiveChoices(info);
+// The broadcast the call goes live with: its ID and channel.
+struct Chosen {
+    std::string id;
+    std::string channelId;
+};
+
+// A broadcast that starts now with the host's choices; its ID and channel from the answer.
+int InsertBroadcastNow(const char* accessToken, const BroadcastWrite& choices, Chosen& made) {
+    const std::string now = NowText();
+    BroadcastWrite write = choices;
     write.scheduledStartTime = now;
     const Answer answer = Exchange(
         WithWriteHead(Request::Post(ApiUrl(kBroadcastInsert), BroadcastJson(write)), accessToken));
@@ -144,6 +148,24 @@ int InsertBroadcastNow(const char* accessToken, const YoutubeBroadcastInfo& info
     JsonStringAfterKey(answer.body(), "id", made.id);
     JsonStringAfterKey(answer.body(), "channelId", made.channelId);
     return ResultOk;
+}
+
+// The upcoming broadcast readied with the host's choices: nothing is sent when it has them
+// all; otherwise one update with a start the service takes, keeping what the library does
+// not set. The update's result (a refusal by the service is the caller's to handle).
+int ReadyUpcoming(const char* accessToken, const BroadcastWrite& choices, const ListItem& upcoming) {
+    BroadcastWrite write = choices;
+    if (BroadcastHasChoices(upcoming, write)) return ResultOk;
+    report::Step("broadcast update");
+    const std::string start = StartToSend(upcoming.Get("scheduledStartTime"), NowText());
+    const std::string_view ownEnd = upcoming.Get("scheduledEndTime");
+    write.id = upcoming.Get("id");
+    write.scheduledStartTime = start;
+    // An end that would not follow the start is left as the service has it only when there
+    // is none.
+    write.scheduledEndTime = ownEnd > std::string_view(start) ? ownEnd : std::string_view();
+    write.kept = &upcoming;
+    return ApiStatusNamingRefusal(PutBroadcast(accessToken, BroadcastJson(write)), false);
 }
 
 // What a call made and left on the service when a later step failed. Returns `result`.
@@ -156,6 +178,19 @@ void AddMade(std::string& made, const char* what, std::string_view id) {
     if (!made.empty()) made += ", ";
     made += what;
     made += id.empty() ? std::string(" whose ID the answer did not name") : " " + std::string(id);
+}
+
+// A new broadcast that starts now, bound to the stream.
+int NewBoundBroadcast(const char* accessToken, const BroadcastWrite& choices,
+                      const std::string& streamId, Chosen& broadcast, std::string& made) {
+    report::Step("broadcast insert");
+    if (const int failed = InsertBroadcastNow(accessToken, choices, broadcast)) return failed;
+    AddMade(made, "broadcast", broadcast.id);
+    if (broadcast.id.empty() || !Fits(broadcast.id, sizeof YoutubeBroadcastInfo::id)) {
+        return ResultValueMissing;
+    }
+    report::Step("bind");
+    return Bind(accessToken, broadcast.id.c_str(), streamId.c_str());
 }
 
 }  // namespace
@@ -175,44 +210,41 @@ int GoLiveNow(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStream
         streamId = ours->id;
         CopyWhole(stream.ingestionAddress, ours->address);
         CopyWhole(stream.streamName, ours->name);
+        CopyCut(stream.backupIngestionAddress, "");
+        CopyWhole(stream.backupIngestionAddress, ours->backup);
     } else {
         report::Step("stream insert");
         StreamIdField id{};
-        const int inserted = current::StreamInsert(accessToken, stream, id);
+        const int inserted = StreamInsert(accessToken, stream, id);
         // An answer that came without every value still made the stream.
         if (inserted == ResultOk || inserted == ResultValueMissing) AddMade(made, "stream", FieldText(id));
         if (inserted != ResultOk) return NoteMade(made, inserted);
         streamId = FieldText(id);
     }
 
-    report::Step("upcoming broadcast");
-    std::optional<Upcoming> upcoming;
-    if (const int failed = UpcomingBroadcast(accessToken, streamId, upcoming)) {
-        return NoteMade(made, failed);
-    }
-    Upcoming broadcast;
-    if (upcoming) {
-        // The settings are written as well as the service lets them be (as the default
-        // broadcast's were); a failure of our own ends the call.
-        broadcast = *upcoming;
-        report::Step("broadcast update");
-        BroadcastWrite write = GoLiveChoices(info);
-        write.id = broadcast.id;
-        write.scheduledStartTime = broadcast.scheduledStartTime;
-        write.scheduledEndTime = broadcast.scheduledEndTime;
-        const int updated = PutBroadcastSettings(accessToken, BroadcastJson(write));
-        if (FailedOnOurSide(updated)) return NoteMade(made, updated);
-    } else {
-        report::Step("broadcast insert");
-        if (const int failed = InsertBroadcastNow(accessToken, info, broadcast)) {
+    // A stream just made has no broadcast bound to it yet, so there is none to look for.
+    std::optional<ListItem> upcoming;
+    if (ours) {
+        report::Step("upcoming broadcast");
+        if (const int failed = UpcomingBroadcast(accessToken, streamId, upcoming)) {
             return NoteMade(made, failed);
         }
-        AddMade(made, "broadcast", broadcast.id);
-        if (broadcast.id.empty() || !Fits(broadcast.id, sizeof info.id)) {
-            return NoteMade(made, ResultValueMissing);
+    }
+    const BroadcastWrite choices = GoLiveChoices(info, video);
+    Chosen broadcast;
+    bool bound = false;
+    if (upcoming) {
+        // A refusal of the update (a start, a setting the broadcast cannot take) is no
+        // success: a new broadcast takes the host's choices instead, as after a finished one.
+        const int updated = ReadyUpcoming(accessToken, choices, *upcoming);
+        if (FailedOnOurSide(updated) || updated == ResultTransportFailed) return NoteMade(made, updated);
+        if (updated == ResultOk) {
+            broadcast = Chosen{std::string(upcoming->Get("id")), std::string(upcoming->Get("channelId"))};
+            bound = true;
         }
-        report::Step("bind");
-        if (const int failed = Bind(accessToken, broadcast.id.c_str(), streamId.c_str())) {
+    }
+    if (!bound) {
+        if (const int failed = NewBoundBroadcast(accessToken, choices, streamId, broadcast, made)) {
             return NoteMade(made, failed);
         }
     }
@@ -225,8 +257,11 @@ int GoLiveNow(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStream
     CopyWhole(info.boundStreamId, streamId);
     CopyWhole(info.id, broadcast.id);
 
+    // The video is the broadcast's: without a title of its own it keeps the broadcast's.
+    YoutubeVideoInfo described = video;
+    if (FieldText(video.title).empty()) CopyCut(described.title, FieldText(info.title));
     report::Step("video metadata");
-    return NoteMade(made, current::WriteVideoInfo(accessToken, info.id, video));
+    return NoteMade(made, current::WriteVideoInfo(accessToken, info.id, described));
 }
 
 // The library's stream for the stream record's format, else any of the library's streams,
@@ -244,6 +279,45 @@ int FindStream(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStrea
         }
     }
     return ResultValueMissing;
+}
+
+int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId) {
+    // The stream stays when it is the library's own reusable stream (the next go-live pushes
+    // to it again) or when another broadcast is still bound to it (an encoder keeps its key).
+    report::Step("stream check");
+    bool ours = false;
+    bool exists = false;
+    bool visited = false;
+    const std::string streamPath =
+        "/youtube/v3/liveStreams?part=id%2Csnippet%2CcontentDetails&id=" + UrlEscaped(streamId);
+    if (const int failed = WalkList(accessToken, streamPath, [&](const ListItem& item) {
+            if (item.Get("id") != streamId) return false;
+            exists = true;
+            const std::string_view prefix = kStreamTitlePrefix;
+            ours = item.Get("title").substr(0, prefix.size()) == prefix && item.IsTrue("isReusable");
+            return true;
+        }, visited)) {
+        return failed;
+    }
+    if (!exists || ours) return ResultOk;
+    report::Step("other broadcasts");
+    bool boundElsewhere = false;
+    if (const int failed = WalkList(accessToken, kAllBroadcasts, [&](const ListItem& item) {
+            boundElsewhere = item.Get("boundStreamId") == streamId && item.Get("id") != broadcastId;
+            return boundElsewhere;
+        }, visited)) {
+        return failed;
+    }
+    if (boundElsewhere) return ResultOk;
+    report::Step("stream delete");
+    const Answer answer = Exchange(WithWriteHead(
+        Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)), {}),
+        accessToken));
+    const int result = MapStatus(answer,
+                                 {{200, ResultOk}, {204, ResultOk},
+                                  {401, ResultUnauthorized}, {403, ResultForbidden}},
+                                 ResultFailed);
+    return NoteRefusal(answer, result);
 }
 
 }  // namespace vendrel::youtube::current

@@ -4,6 +4,7 @@
 // and stream. Either way the host's records get the stream's ingest settings, and the pair is
 // readied with the host's choices and video metadata.
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/face.hpp"
 
@@ -16,10 +17,10 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* /*cli
                                                 const char* accessToken,
                                                 YoutubeBroadcastInfo* info,
                                                 YoutubeStreamInfo* streamInfo) {
-    return ReportedCall("GetDefaultStreamEX", [&]() -> int {
+    return YoutubeCall("GetDefaultStreamEX", [&](const Face& face) -> int {
         // The records are written through, so they (and the token) must be there.
         if (!accessToken || !info || !streamInfo) return ResultInvalidArgument;
-        return FaceOfCall().findStream(accessToken, *info, *streamInfo);
+        return face.findStream(accessToken, *info, *streamInfo);
     });
 }
 
@@ -29,12 +30,19 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
                                              YoutubeStreamInfo* streamInfo,
                                              const YoutubeVideoInfo* videoInfo,
                                              char* channelIdOut) {
-    return ReportedCall("CreateStreamNow", [&]() -> int {
+    return YoutubeCall("CreateStreamNow", [&](const Face& face) -> int {
         // The channel ID is written through, so its buffer must be there too.
         if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
             return ResultInvalidArgument;
         }
-        return FaceOfCall().goLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
+        if (const int refused = face.refuseTexts(
+                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
+                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
+                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
+        return face.goLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
     });
 }
 

@@ -9,15 +9,19 @@ namespace vendrel::youtube {
 namespace {
 
 constexpr Face kOriginal{
+    &original::RefuseTexts,
     &original::BroadcastInsertBody, &original::SetBroadcastInfo, &original::GoLiveNow,
     &original::FindStream,          &original::StreamInsert,     &original::StreamUpdateBody,
-    &original::WriteVideoInfo,
+    &original::WriteVideoInfo,      &original::AfterBroadcastDelete, &original::RtmpIngestKeys,
+    &original::Refined,            &original::StreamHealth,
 };
 
 constexpr Face kCurrent{
+    &current::RefuseTexts,
     &current::BroadcastInsertBody, &current::SetBroadcastInfo, &current::GoLiveNow,
     &current::FindStream,          &current::StreamInsert,     &current::StreamUpdateBody,
-    &current::WriteVideoInfo,
+    &current::WriteVideoInfo,      &current::AfterBroadcastDelete, &current::IngestKeysOfSetting,
+    &current::Refined,             &current::StreamHealth,
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -56,7 +57,7 @@ extern "C" {
 VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* broadcastId, int liveStatus) {
-    return ReportedCall("SetYoutubeLiveStatus", [&]() -> int {
+    return YoutubeCall("SetYoutubeLiveStatus", [&](const Face& /*face*/) -> int {
         static const char* const kWords[] = {nullptr, "testing", "live", "complete"};
         if (!client || !accessToken || !broadcastId || liveStatus < 1 || liveStatus > 3) {
             return ResultInvalidArgument;
@@ -79,7 +80,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                                                             const char* streamId,
                                                             int* broadcastState,
                                                             int* streamState) {
-    return ReportedCall("GetYoutubeBroadcastEventStatus", [&]() -> int {
+    return YoutubeCall("GetYoutubeBroadcastEventStatus", [&](const Face& /*face*/) -> int {
         if (!client || !accessToken || !broadcastId || !streamId || !broadcastState || !streamState) {
             return ResultInvalidArgument;
         }
@@ -108,8 +109,9 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                                          const char* accessToken,
                                                          const char* broadcastId,
                                                          const char* streamId) {
-    return ReportedCall("DeleteYoutubeBroadcastEvent", [&]() -> int {
+    return YoutubeCall("DeleteYoutubeBroadcastEvent", [&](const Face& face) -> int {
         if (!client || !accessToken || !broadcastId || !streamId) return ResultInvalidArgument;
+        report::Step("broadcast delete");
         const Answer answer = Exchange(WithWriteHead(
             Request::Custom(Method::Delete,
                             ApiUrl("/youtube/v3/liveBroadcasts?id=" + UrlEscaped(broadcastId)), {}),
@@ -121,13 +123,7 @@ VENDREL_API int VENDREL_CALL DeleteYoutubeBroadcastEvent(const YoutubeOauth2Clie
                                          ResultFailed)) {
             return NoteRefusal(answer, failed);
         }
-        // With the broadcast gone, its stream goes too; how the service takes that is not
-        // reported, a failure of our own is.
-        const Answer streamDeleted = Exchange(WithWriteHead(
-            Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)),
-                            {}),
-            accessToken));
-        return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
+        return face.afterBroadcastDelete(accessToken, broadcastId, streamId);
     });
 }
 

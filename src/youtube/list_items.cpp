@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/call_report.hpp"
 #include "core/exchange.hpp"
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
@@ -44,7 +45,9 @@ ListPage ReadListPage(std::string_view body) {
     int depth = 0;
     std::string name;          // the member whose string value comes next
     bool valueNext = false;
-    JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
+    bool namesList = false;
+    // Reads the structure up to the next string's opening quote (or the end).
+    const auto scanToString = [&]() {
         for (; scanned < body.size() && body[scanned] != '"'; ++scanned) {
             const char c = body[scanned];
             if (c == '{' || c == '[') {
@@ -54,7 +57,10 @@ ListPage ReadListPage(std::string_view body) {
                 --depth;
             }
         }
-        scanned = quote + 1;
+    };
+    const JsonResult walked = JsonWalkStrings(body, [&](std::string_view text, std::size_t quote) {
+        scanToString();
+        scanned = quote + 1;  // past the string's closing quote
         if (valueNext) {
             valueNext = false;
             if (depth == kPageDepth && name == "nextPageToken") page.nextPageToken = text;
@@ -65,6 +71,7 @@ ListPage ReadListPage(std::string_view body) {
         if (at >= body.size() || body[at] != ':') return;  // a string in an array
         at = SkipSpace(body, at + 1);
         if (at >= body.size()) return;
+        if (depth == kPageDepth && (text == "kind" || text == "items")) namesList = true;
         if (body[at] == '"') {
             name.assign(text);
             valueNext = true;
@@ -80,6 +87,12 @@ ListPage ReadListPage(std::string_view body) {
             page.items.back().Set(text, body.substr(at, end - at));
         }
     });
+    // Whole: every byte taken, nothing after the last string but closing brackets, and the
+    // brackets closed again after the first one opened the page.
+    scanToString();
+    const std::size_t first = SkipSpace(body, 0);
+    page.readable = walked == JsonResult::Accepted && first < body.size() && body[first] == '{' &&
+                    depth == 0 && namesList;
     return page;
 }
 
@@ -93,6 +106,10 @@ int WalkList(const char* accessToken, const std::string& pathAndQuery,
         const Answer answer = ApiGet(accessToken, target);
         if (const int failed = ApiStatusResult(answer)) return failed;
         ListPage page = ReadListPage(answer.body());
+        if (!page.readable) {
+            report::Refusal("the list answer is not a whole JSON list");
+            return ResultFailed;
+        }
         for (const ListItem& item : page.items) {
             if (visit(item)) {
                 visited = true;

@@ -29,10 +29,13 @@ private:
 struct ListPage {
     std::vector<ListItem> items;
     std::string nextPageToken;  // empty on the last page
+    // The body was one whole JSON object that names itself a list ("kind" or "items" at its
+    // top): not an HTML page, an empty or cut-off body, nor a bare null.
+    bool readable = false;
 };
 
 // Reads one page. Reading stops at the first byte that is not JSON, keeping what came
-// before it.
+// before it (the page is then not readable).
 ListPage ReadListPage(std::string_view body);
 
 // The most pages a list walk asks for.
@@ -41,7 +44,8 @@ inline constexpr int kMaxListPages = 20;
 // Asks for the pages of `pathAndQuery` (which carries its own query) with the access token,
 // handing each resource to `visit` until it returns true, the last page has been read, or
 // 20 pages have been asked for. The first failing page's result (the usual status
-// mapping), else 0. `visited` tells whether `visit` said true.
+// mapping; -1 for a page that is not readable, its reason in the call report), else 0.
+// `visited` tells whether `visit` said true.
 int WalkList(const char* accessToken, const std::string& pathAndQuery,
              const std::function<bool(const ListItem&)>& visit, bool& visited);
 

@@ -33,7 +33,7 @@ CdnResolution CdnResolutionOf(std::string_view format) {
 }
 
 int PostStream(const char* accessToken, const char* pathAndQuery, const std::string& body,
-               YoutubeStreamInfo& stream, StreamIdField& id) {
+               const IngestKeys& keys, YoutubeStreamInfo& stream, StreamIdField& id) {
     const Answer answer = Exchange(
         WithWriteHead(Request::Post(ApiUrl(pathAndQuery), body).Timeout(0), accessToken));
     if (const int failed = ApiStatusResult(answer)) return failed;
@@ -42,14 +42,14 @@ int PostStream(const char* accessToken, const char* pathAndQuery, const std::str
     CopyCut(id, "");
     if (JsonStringAfterKey(answer.body(), "id", value) == JsonResult::Found) CopyWhole(id, value);
     CopyCut(stream.ingestionAddress, "");
-    if (JsonStringAfterKey(answer.body(), "ingestionAddress", value) == JsonResult::Found) {
+    if (JsonStringAfterKey(answer.body(), keys.address, value) == JsonResult::Found) {
         CopyWhole(stream.ingestionAddress, value);
         CopyCut(stream.streamName, "");
         if (JsonStringAfterKey(answer.body(), "streamName", value) == JsonResult::Found) {
             report::Secret(value);  // the stream's key
             CopyWhole(stream.streamName, value);
             CopyCut(stream.backupIngestionAddress, "");
-            if (JsonStringAfterKey(answer.body(), "backupIngestionAddress", value) == JsonResult::Found) {
+            if (JsonStringAfterKey(answer.body(), keys.backup, value) == JsonResult::Found) {
                 CopyWhole(stream.backupIngestionAddress, value);
             }
         }
@@ -75,17 +75,18 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
                                                   const char* accessToken,
                                                   const char* streamId,
                                                   YoutubeStreamInfo* streamInfo) {
-    return ReportedCall("GetYoutubeStreamInfo", [&]() -> int {
+    return YoutubeCall("GetYoutubeStreamInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !streamId || !streamInfo) return ResultInvalidArgument;
         const Answer answer =
             ApiGet(accessToken, "/youtube/v3/liveStreams?part=cdn&id=" + UrlEscaped(streamId));
         if (const int failed = ApiStatusResult(answer)) return failed;
         // A field whose key is absent keeps what the caller had in it.
+        const IngestKeys keys = face.ingestKeys();
         const KeyedField fields[] = {
             Keyed("format", streamInfo->format),
             Keyed("streamName", streamInfo->streamName),
-            Keyed("ingestionAddress", streamInfo->ingestionAddress),
-            Keyed("backupIngestionAddress", streamInfo->backupIngestionAddress),
+            Keyed(keys.address, streamInfo->ingestionAddress),
+            Keyed(keys.backup, streamInfo->backupIngestionAddress),
         };
         std::string value;
         for (const KeyedField& f : fields) {
@@ -100,12 +101,23 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
     });
 }
 
+VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* client,
+                                                    const char* accessToken,
+                                                    const char* streamId,
+                                                    YoutubeStreamHealth* health) {
+    return YoutubeCall("GetYoutubeStreamHealth", [&](const Face& face) -> int {
+        if (!client || !accessToken || !streamId || !health) return ResultInvalidArgument;
+        return face.streamHealth(accessToken, streamId, *health);
+    });
+}
+
 VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* client,
                                                   const char* accessToken,
                                                   const char* streamId, const char* format) {
-    return ReportedCall("SetYoutubeStreamInfo", [&]() -> int {
+    return YoutubeCall("SetYoutubeStreamInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !streamId || !format) return ResultInvalidArgument;
-        const std::string body = FaceOfCall().streamUpdateBody(streamId, format);
+        if (const int refused = face.refuseTexts({{"streamId", streamId}, {"format", format}})) return refused;
+        const std::string body = face.streamUpdateBody(streamId, format);
         return ApiStatusResult(Exchange(WithWriteHead(
             Request::Custom(Method::Put, ApiUrl("/youtube/v3/liveStreams?part=id%2Ccdn%2Csnippet"), body),
             accessToken)));

@@ -1,8 +1,9 @@
 // Google's OAuth 2.0 for the YouTube account: the device-code request that starts the
 // device flow, the exchange of a device code (or of an authorization code the user typed
-// in) for an access and a refresh token, the refresh of an expired access token, and a
-// quick test whether the YouTube API still accepts a token. The library keeps no token and
-// no credential: the caller brings its client on every call and keeps what comes back.
+// in) for an access and a refresh token, the refresh of an expired access token, a quick
+// test whether a token is still good for YouTube, and the sign-out. The library keeps no
+// token and no credential: the caller brings its client on every call and keeps what comes
+// back. Where the faces differ, the call's SigninFace decides.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -43,9 +44,11 @@ int WriteToken(std::string_view answer, const char* key, char* out, unsigned int
     return WriteNeededOnShortfall(token, out, size);
 }
 
-// The sign-in answers: anything but 200 is a failure, whatever the body says.
-int SignInStatusResult(const Answer& answer) {
-    return NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultFailed));
+// A sign-in answer: 200 goes on, anything else is a refusal the call's face reads.
+int SignInStatusResult(const Answer& answer, SigninStep step) {
+    if (!answer.Completed()) return answer.code();
+    if (answer.status() == 200) return ResultOk;
+    return NoteRefusal(answer, SigninFaceOfCall().refused(answer, step));
 }
 
 // Statuses at which the token endpoint names the state of a device-flow poll: Google
@@ -77,7 +80,7 @@ int RequestDeviceCode(const char* clientId, const std::string& scopes, YoutubeDe
                       Format("client_id=%s&scope=%s", UrlEscaped(clientId).c_str(),
                              scopes.c_str()))
             .Header("Content-Type:  application/x-www-form-urlencoded"));
-    if (const int failed = SignInStatusResult(answer)) return failed;
+    if (const int failed = SignInStatusResult(answer, SigninStep::DeviceCode)) return failed;
     // Each value with its terminator; a missing one or one too long for its field gives -4.
     // Read in order: a field copied before a failing one stays in the record.
     const KeyedField fields[] = {
@@ -149,6 +152,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
         if (!IsDeviceGrant(*client)) {
             if (const int refused = face.authorizationCodeGrant()) return refused;
         }
+        if (const int room = face.pollRoom(accessTokenSize, refreshTokenSize)) return room;
         const std::string id = UrlEscaped(FieldText(client->clientId));
         const std::string secret = UrlEscaped(FieldText(client->clientSecret));
         const std::string escapedCode = UrlEscaped(code);
@@ -162,7 +166,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeAccessToken(const YoutubeOauth2Client* cl
         if (const std::optional<int> polled = PollVerdict(answer)) {
             return NoteRefusal(answer, *polled);
         }
-        if (const int failed = SignInStatusResult(answer)) return failed;
+        if (const int failed = SignInStatusResult(answer, SigninStep::Poll)) return failed;
         const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
         if (access != ResultOk) return access;
         const int refresh =
@@ -189,7 +193,7 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
                    UrlEscaped(FieldText(client->clientId)).c_str(),
                    UrlEscaped(FieldText(client->clientSecret)).c_str(),
                    UrlEscaped(refreshToken).c_str()));
-        if (const int failed = SignInStatusResult(answer)) return failed;
+        if (const int failed = SignInStatusResult(answer, SigninStep::Refresh)) return failed;
         const int access = WriteToken(answer.body(), "access_token", accessToken, accessTokenSize);
         if (access != ResultOk) return access;
         // A refresh answer without a lifetime leaves the caller's one as it was.
@@ -202,13 +206,16 @@ VENDREL_API int VENDREL_CALL CheckYoutubeAccessTokenValid(const YoutubeOauth2Cli
                                                           const char* accessToken, int* valid) {
     return ReportedCall("CheckYoutubeAccessTokenValid", [&]() -> int {
         if (!client || !accessToken || !valid) return ResultInvalidArgument;
-        const Answer answer = Exchange(WithWriteHead(
-            Request::Get(ApiUrl("/youtube/v3/liveBroadcasts?part=id&mine=true")), accessToken));
-        if (!answer.Completed()) return answer.code();
-        // The status alone tells; the body is never read. A status other than 401 and 403
-        // is a verdict, not a failure.
-        *valid = answer.status() == 200 ? 1 : 0;
-        return ApiStatusResult(answer, ResultOk);
+        report::Secret(accessToken);
+        return SigninFaceOfCall().checkToken(accessToken, valid);
+    });
+}
+
+VENDREL_API int VENDREL_CALL RevokeYoutubeToken(const char* token) {
+    return ReportedCall("RevokeYoutubeToken", [&]() -> int {
+        if (!token || !*token) return ResultInvalidArgument;
+        report::Secret(token);
+        return SigninFaceOfCall().revoke(token);
     });
 }
 

@@ -190,7 +190,8 @@ int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdFie
         "{'cdn': {'format': '%s','ingestionType': 'rtmp'},'snippet': {'title': '%s',"
         "'description': '%s'}}",
         Quoted(format).c_str(), Quoted(StreamTitle(format)).c_str(), kStreamDescription);
-    return PostStream(accessToken, "/youtube/v3/liveStreams?part=cdn%2Csnippet", body, stream, id);
+    return PostStream(accessToken, "/youtube/v3/liveStreams?part=cdn%2Csnippet", body, kRtmpIngest,
+                      stream, id);
 }
 
 std::string StreamUpdateBody(const char* streamId, const char* format) {
@@ -212,6 +213,26 @@ int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVi
         TagListText(FieldText(video.tags)).c_str(),
         QuotedLineText(description, kDescriptionCapacity).c_str());
     return PutVideo(accessToken, body);
+}
+
+int AfterBroadcastDelete(const char* accessToken, const char* /*broadcastId*/, const char* streamId) {
+    // With the broadcast gone, its stream goes too; how the service takes that is not
+    // reported, a failure of our own is.
+    const Answer streamDeleted = Exchange(WithWriteHead(
+        Request::Custom(Method::Delete, ApiUrl("/youtube/v3/liveStreams?id=" + UrlEscaped(streamId)), {}),
+        accessToken));
+    return FailedOnOurSide(streamDeleted.code()) ? streamDeleted.code() : ResultOk;
+}
+
+int RefuseTexts(std::initializer_list<SentText> /*texts*/) { return ResultOk; }
+
+int Refined(int result) { return result; }
+
+IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
+
+int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {
+    report::Refusal("the stream's health is read from today's YouTube API; ServiceApi is original");
+    return ResultInvalidArgument;
 }
 
 }  // namespace vendrel::youtube::original

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vendrel.h"
+#include "youtube/face.hpp"
 #include "youtube/live_streams.hpp"
 
 namespace vendrel::youtube::original {
@@ -15,5 +16,10 @@ int FindStream(const char* accessToken, YoutubeBroadcastInfo& info, YoutubeStrea
 int StreamInsert(const char* accessToken, YoutubeStreamInfo& stream, StreamIdField& id);
 std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
+int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
+int RefuseTexts(std::initializer_list<SentText> texts);
+IngestKeys RtmpIngestKeys();
+int Refined(int result);
+int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 }  // namespace vendrel::youtube::original

@@ -6,7 +6,12 @@
 // take the face of their call from SigninFaceOfCall.
 #include <string>
 
+#include "core/exchange.hpp"
+
 namespace vendrel::youtube {
+
+// The request of a sign-in export whose answer is being read.
+enum class SigninStep { DeviceCode, Poll, Refresh };
 
 struct SigninFace {
     // The device-code endpoint and the token endpoint.
@@ -18,6 +23,16 @@ struct SigninFace {
     // 0 when the face sends the authorization-code grant with the out-of-band redirect; else
     // the call's result, with the report saying why, before any request.
     int (*authorizationCodeGrant)();
+    // The result of a completed answer other than 200 that the poll's reading of pending and
+    // slow-down left undecided.
+    int (*refused)(const Answer& answer, SigninStep step);
+    // 0, or ResultBufferTooSmall (each short capacity given what it needs) when the poll's
+    // buffers could not take the tokens Google hands out only once; checked before any request.
+    int (*pollRoom)(unsigned int* accessTokenSize, unsigned int* refreshTokenSize);
+    // Whether Google accepts an access token for YouTube.
+    int (*checkToken)(const char* accessToken, int* valid);
+    // Revokes a token (and the grant behind it).
+    int (*revoke)(const char* token);
 };
 
 // The face of the calling thread's call, as the settings pinned for it say.

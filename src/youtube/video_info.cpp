@@ -112,7 +112,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           YoutubeVideoInfo* videoInfo) {
-    return ReportedCall("GetYoutubeBroadcastVideoInfo", [&]() -> int {
+    return YoutubeCall("GetYoutubeBroadcastVideoInfo", [&](const Face& /*face*/) -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
         const Answer answer = ReadVideo(accessToken, videoId);
         if (const int failed = ApiStatusResult(answer)) return failed;
@@ -136,9 +136,15 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
                                                           const char* accessToken,
                                                           const char* videoId,
                                                           const YoutubeVideoInfo* videoInfo) {
-    return ReportedCall("SetYoutubeBroadcastVideoInfo", [&]() -> int {
+    return YoutubeCall("SetYoutubeBroadcastVideoInfo", [&](const Face& face) -> int {
         if (!client || !accessToken || !videoId || !videoInfo) return ResultInvalidArgument;
-        return FaceOfCall().writeVideoInfo(accessToken, videoId, *videoInfo);
+        if (const int refused = face.refuseTexts(
+                {{"videoId", videoId}, {"videoInfo.title", FieldText(videoInfo->title)},
+                 {"videoInfo.tags", FieldText(videoInfo->tags)},
+                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
+            return refused;
+        }
+        return face.writeVideoInfo(accessToken, videoId, *videoInfo);
     });
 }
 
@@ -146,7 +152,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
                                                     const char* accessToken,
                                                     const char* regionCode, const char* hl,
                                                     YoutubeCategory* categories, int* count) {
-    return ReportedCall("GetYoutubeCategoryList", [&]() -> int {
+    return YoutubeCall("GetYoutubeCategoryList", [&](const Face& /*face*/) -> int {
         // The entries are written as the answer is walked, so they must exist; the caller has
         // room for every category of the answer.
         if (!client || !accessToken || !regionCode || !hl || !categories || !count) {
@@ -162,7 +168,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
                                                       const char* regionCode, const char* hl,
                                                       YoutubeCategory* categories, int capacity,
                                                       int* count) {
-    return ReportedCall("GetYoutubeCategoryListEx", [&]() -> int {
+    return YoutubeCall("GetYoutubeCategoryListEx", [&](const Face& /*face*/) -> int {
         if (!client || !accessToken || !regionCode || !hl || !count || capacity < 0 ||
             (capacity > 0 && !categories)) {
             return ResultInvalidArgument;

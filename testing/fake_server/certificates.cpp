@@ -2,6 +2,7 @@
 
 #include "fake_server/net.hpp"
 
+#include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -24,8 +25,11 @@ struct Issued {
     X509* cert = nullptr;
 };
 
-// One RSA key serves every certificate of the program: generating a key is what makes
-// start-up slow, and trust is decided by names, identifiers and signatures, not by the keys.
+// One RSA key serves every server certificate of the program: generating an RSA key is what
+// makes start-up slow. Each CA has a P-256 key of its own (made in a moment): with one key
+// everywhere every subject key identifier (a hash of the key) would be the same, and a
+// verifier that looks an issuer up by the authority key identifier (Schannel under Wine
+// does) finds the wrong one and refuses the chain.
 EVP_PKEY* SharedKey() {
     static EVP_PKEY* shared = [] {
         EVP_PKEY* key = EVP_RSA_gen(2048);
@@ -49,16 +53,19 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 enum class Role { Root, Intermediate, Server };
 
 // `issuer` null: self-signed. The authority key identifier is taken from the issuer's subject
-// key identifier, so each certificate must be made after the one that signs it.
+// key identifier, so each certificate must be made after the one that signs it. Valid from
+// an hour ago for 30 days unless told otherwise (seconds from now).
 Issued Make(Role role, const char* commonName, const Issued* issuer, long serial,
-            const char* altNames = "DNS:localhost,IP:127.0.0.1") {
+            const char* altNames = "DNS:localhost,IP:127.0.0.1", long notBefore = -3600,
+            long notAfter = 3600L * 24 * 30) {
     Issued out;
-    out.key = SharedKey();
+    out.key = role == Role::Server ? SharedKey() : EVP_EC_gen("P-256");
+    if (!out.key) throw std::runtime_error("key generation failed");
     out.cert = X509_new();
     X509_set_version(out.cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial);
-    X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(out.cert), 3600L * 24 * 30);
+    X509_gmtime_adj(X509_getm_notBefore(out.cert), notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(out.cert), notAfter);
     X509_set_pubkey(out.cert, out.key);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(out.cert), "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
@@ -86,14 +93,17 @@ Issued Make(Role role, const char* commonName, const Issued* issuer, long serial
     // signed by itself, needs no such pointer).
     if (issuer) AddExtension(out.cert, signer, NID_authority_key_identifier, "keyid:always");
     X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
+    // The decoded extensions are filled now, while one thread owns the certificate, rather
+    // than by the first of many connections that verify or present it at once.
+    X509_check_purpose(out.cert, -1, 0);
     return out;
 }
 
 struct Hierarchy {
     std::string dir;
     std::string rootFile;
-    Issued root, intermediate, leaf, wrongNameLeaf;
-    Issued otherRoot, otherIntermediate, otherLeaf;
+    Issued root, intermediate, leaf, wrongNameLeaf, expiredLeaf;
+    Issued otherRoot, otherIntermediate, otherLeaf, selfSignedLeaf;
 
     Hierarchy() {
         dir = net::MakeTempDir("vendrel-test-ca.");
@@ -104,6 +114,9 @@ struct Hierarchy {
         otherRoot = Make(Role::Root, "Vendrel Untrusted Root CA", nullptr, 5);
         otherIntermediate = Make(Role::Intermediate, "Vendrel Untrusted Issuing CA", &otherRoot, 6);
         otherLeaf = Make(Role::Server, "localhost", &otherIntermediate, 7);
+        expiredLeaf = Make(Role::Server, "localhost", &intermediate, 8, "DNS:localhost,IP:127.0.0.1",
+                           -3600L * 24 * 31, -3600L * 24);
+        selfSignedLeaf = Make(Role::Server, "localhost", nullptr, 9);
         rootFile = dir + "/ca.pem";
         FILE* f = std::fopen(rootFile.c_str(), "w");
         if (!f) throw std::runtime_error("cannot write the CA file");
@@ -113,7 +126,8 @@ struct Hierarchy {
     ~Hierarchy() {
         std::remove(rootFile.c_str());
         ::rmdir(dir.c_str());
-        for (Issued* issued : {&root, &intermediate, &leaf, &wrongNameLeaf, &otherRoot, &otherIntermediate, &otherLeaf}) {
+        for (Issued* issued : {&root, &intermediate, &leaf, &wrongNameLeaf, &expiredLeaf, &otherRoot,
+                               &otherIntermediate, &otherLeaf, &selfSignedLeaf}) {
             X509_free(issued->cert);
             EVP_PKEY_free(issued->key);
         }
@@ -131,11 +145,17 @@ const std::string& TrustedRootFile() { return TheHierarchy().rootFile; }
 
 SSL_CTX* NewServerContext(Leaf which) {
     Hierarchy& h = TheHierarchy();
-    const Issued& leaf = which == Leaf::Trusted ? h.leaf : which == Leaf::WrongName ? h.wrongNameLeaf : h.otherLeaf;
-    X509* intermediate = which == Leaf::Untrusted ? h.otherIntermediate.cert : h.intermediate.cert;
+    const Issued& leaf = which == Leaf::Trusted      ? h.leaf
+                         : which == Leaf::WrongName  ? h.wrongNameLeaf
+                         : which == Leaf::Expired    ? h.expiredLeaf
+                         : which == Leaf::SelfSigned ? h.selfSignedLeaf
+                                                     : h.otherLeaf;
+    X509* intermediate = which == Leaf::Untrusted    ? h.otherIntermediate.cert
+                         : which == Leaf::SelfSigned ? nullptr
+                                                     : h.intermediate.cert;
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate(ctx, leaf.cert) != 1 || SSL_CTX_use_PrivateKey(ctx, leaf.key) != 1 ||
-        SSL_CTX_add1_chain_cert(ctx, intermediate) != 1) {
+        (intermediate && SSL_CTX_add1_chain_cert(ctx, intermediate) != 1)) {
         SSL_CTX_free(ctx);
         throw std::runtime_error("cannot set up the server's certificate");
     }

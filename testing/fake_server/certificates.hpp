@@ -15,6 +15,8 @@ enum class Leaf {
     Trusted,    // "localhost" and 127.0.0.1, under the trusted root
     Untrusted,  // the same names under a root that no bundle holds
     WrongName,  // under the trusted root, for another host name
+    Expired,    // under the trusted root for "localhost", its validity ended a day ago
+    SelfSigned, // "localhost" and 127.0.0.1, signed by its own key (sent without a chain)
 };
 
 // The trusted root as a PEM file, removed when the program ends.

@@ -95,9 +95,11 @@ const std::string& TrustedCaFile();
 class FakeServer {
 public:
     // WrongName: a certificate from the trusted CA, but for another host name.
+    // Expired: a certificate from the trusted CA for localhost whose validity ended a day ago.
+    // SelfSigned: a certificate for localhost signed by its own key.
     // TrustedOrNone: each connection TLS as Trusted, or plain HTTP when its first byte does
     // not open a TLS handshake (one port for a host name that the client reaches both ways).
-    enum class Tls { None, Trusted, Untrusted, WrongName, TrustedOrNone };
+    enum class Tls { None, Trusted, Untrusted, WrongName, TrustedOrNone, Expired, SelfSigned };
     using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
     // Told once an exchange is over (the answer written, or the connection closed as the
     // answer asked), with the time from the whole request read to that moment.
@@ -141,8 +143,9 @@ public:
     void ClearRequests();
 
 private:
-    // Waiting for a request (the first or the next), busy with one, or closed to make room.
-    enum class Phase { Waiting, Busy, Evicted };
+    // Waiting for a request (the first or the next), busy with one, closed to make room, or
+    // closed by its own thread.
+    enum class Phase { Waiting, Busy, Evicted, Closed };
     struct Slot {
         int fd = -1;
         std::uint64_t id = 0;
@@ -171,6 +174,7 @@ private:
     bool keepRequests_ = true;
     RequestLimits limits_;
     bool keepAlive_ = false;
+    std::mutex closingMutex_;  // between an eviction and a connection's own close
     std::atomic<std::size_t> accepted_{0};
     std::atomic<std::size_t> refused_{0};
     std::vector<ScriptedAnswer> queue_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <regex>
 
+
 namespace vendrel::test {
 
 namespace {
@@ -35,6 +36,21 @@ void SpeakCurrentApi() {
     if (GetVendrelSetting("ServiceApi", mode, &size) != ResultOk || std::strcmp(mode, "current") != 0) {
         SetVendrelSetting("ServiceApi", "current");
     }
+}
+
+// A call of today's API alone runs in the current mode, and the mode the harness walks the
+// table in is put back after it (the report of the call is taken by then, by the hook that
+// Measured runs after the export).
+template <typename Body>
+auto Today(Body&& body) {
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    const bool read = GetVendrelSetting("ServiceApi", mode, &size) == ResultOk;
+    const bool switched = !read || std::strcmp(mode, "current") != 0;
+    if (switched) SetVendrelSetting("ServiceApi", "current");
+    auto result = body();
+    if (switched) SetVendrelSetting("ServiceApi", read ? mode : "");
+    return result;
 }
 
 // ---------------------------------------------------------------- outputs as text
@@ -194,6 +210,11 @@ const std::vector<ExportRow>& ExportTable() {
          {{"", {}, 1, [](Args& a) { return GetVendrelLastCallReport(a.Record<VendrelCallReport>(0)); }}},
          nullptr,
          nullptr, kMakesNoTransfer},
+        {"GetVendrelLastCallRetryAfter", Family::Library,
+         {ResultOk, ResultInvalidArgument}, false,
+         {{"", {}, 1, [](Args& a) { return GetVendrelLastCallRetryAfter(a.Record<int>(0)); }}},
+         nullptr,
+         nullptr, kMakesNoTransfer},
 
         // ------------------------------------------------------------ Twitch
         {"VendrelResultText", Family::Library,
@@ -243,7 +264,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          nullptr, kMakesNoTransfer},
         {"GetTwitchIngestServerCount", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {}, 1, [](Args& a) { return GetTwitchIngestServerCount(a.Record<int>(0)); }}},
          [] {
              int count = -1;
@@ -272,7 +293,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          "GetTwitchIngestServerCount", kMakesNoTransfer},
         {"GetTwitchStreamKeybyImplicitGrant", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return GetTwitchStreamKeybyImplicitGrant(a.T(0), a.Buffer(1), a.SizeOf(2));
          }, false, true}},
@@ -289,7 +310,7 @@ const std::vector<ExportRow>& ExportTable() {
              return One(Measured([&] { return GetTwitchStreamKeybyImplicitGrant("tw-token", key, &size); }), key, size);
          }},
         {"GetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultClientUnavailable, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}}, 7, [](Args& a) {
              return GetTwitchChannelInfo(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6));
          }, false, true}},
@@ -314,7 +335,7 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{code, t.text};
          }},
         {"SetTwitchChannelInfo", Family::Twitch,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, true,
          {{"", {{"accessToken", P::Header}, {"channel", P::Url}, {"status", P::Json}, {"game", P::Json}}, 4,
          [](Args& a) { return SetTwitchChannelInfo(a.T(0), a.T(1), a.T(2), a.T(3)); }}},
          [] { return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live now", "Chess"); }), ""}; },
@@ -323,6 +344,36 @@ const std::vector<ExportRow>& ExportTable() {
              SpeakCurrentApi();
              return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live \"now\"", "Chess"); }), ""};
          }},
+        // Today's Helix alone (dev.twitch.tv/docs/api/reference/#search-categories, #get-streams).
+        {"SearchTwitchCategories", Family::Twitch,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"accessToken", P::Header}, {"query", P::Url}}, 4, [](Args& a) {
+             return Today([&] {
+                 return Measured([&] {
+                     return SearchTwitchCategories(a.T(0), a.T(1), a.Record<TwitchCategory>(2), a.Ptr(3, a.New<int>(1)));
+                 });
+             });
+         }}},
+         [] {
+             TwitchCategory found[2] = {};
+             int count = 2;
+             const int code = Today([&] { return Measured([&] { return SearchTwitchCategories("tw-token", "chess", found, &count); }); });
+             Texts t;
+             t << static_cast<long>(count) << found[0].id << found[0].name << found[1].id << found[1].name;
+             return Outcome{code, t.text};
+         },
+         nullptr, ResultClientUnavailable},
+        {"GetTwitchStreamStatus", Family::Twitch,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"accessToken", P::Header}, {"channel", P::Url}}, 3, [](Args& a) {
+             return Today([&] { return Measured([&] { return GetTwitchStreamStatus(a.T(0), a.T(1), a.Record<TwitchStreamStatus>(2)); }); });
+         }}},
+         [] {
+             TwitchStreamStatus status{};
+             const int code = Today([&] { return Measured([&] { return GetTwitchStreamStatus("tw-token", "streamer", &status); }); });
+             return Outcome{code, Bytes(&status, sizeof status)};
+         },
+         nullptr, ResultClientUnavailable},
         {"GetJustinTVStreamKey", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"", {{"login", P::Url}, {"password", P::Url}}, 4, [](Args& a) {
@@ -338,7 +389,7 @@ const std::vector<ExportRow>& ExportTable() {
         // (dev.twitch.tv/docs/authentication/getting-tokens-oauth/#device-code-grant-flow,
         // dev.twitch.tv/docs/authentication/validate-tokens/).
         {"SendTwitchDeviceCodeRequest", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}}, 3, [](Args& a) {
              return SendTwitchDeviceCodeRequest(a.T(0), a.T(1), a.Record<TwitchDeviceCode>(2));
          }}},
@@ -351,11 +402,15 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetTwitchDeviceAccessToken", Family::Twitch,
          {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8, [](Args& a) {
-             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
-                                               a.Record<int>(7));
+             // Capacities below the token capacity are refused before any request.
+             const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
+             char* access = a.Buffer(3, room);
+             char* refresh = a.Buffer(5, room);
+             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
+                                               a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
          }, false, true}},
          [] {
-             char access[64] = "", refresh[64] = "";
+             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
              unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
              int expiresIn = 0;
              const int code = Measured([&] {
@@ -369,7 +424,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"RefreshTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8, [](Args& a) {
              // Capacities below the token capacity are refused before any request.
              const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
@@ -393,7 +448,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckTwitchAccessToken", Family::Twitch,
-         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
          {{"", {{"accessToken", P::Header}}, 8, [](Args& a) {
              return CheckTwitchAccessToken(a.T(0), a.Buffer(1), a.SizeOf(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
                                            a.Record<int>(7));
@@ -410,6 +465,15 @@ const std::vector<ExportRow>& ExportTable() {
              t << login << static_cast<long>(loginSize) << userId << static_cast<long>(userIdSize) << scopes
                << static_cast<long>(scopesSize) << static_cast<long>(expiresIn);
              return Outcome{code, t.text};
+         },
+         nullptr, ResultClientUnavailable},
+        {"RevokeTwitchToken", Family::Twitch,
+         {ResultOk, ResultInvalidArgument, ResultUnauthorized, ResultFailed, ResultRateLimited, ResultTransportFailed, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {{"", {{"clientId", P::Form}, {"token", P::Form}}, 2, [](Args& a) {
+             return Today([&] { return Measured([&] { return RevokeTwitchToken(a.T(0), a.T(1)); }); });
+         }}},
+         [] {
+             return Outcome{Today([&] { return Measured([&] { return RevokeTwitchToken("twitch-client", "tw-access"); }); }), ""};
          },
          nullptr, ResultClientUnavailable},
         {"InitPingService", Family::Twitch,
@@ -719,7 +783,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeAccessToken", Family::Youtube,
-         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultSlowDown, ResultPending, ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"code", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 7, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -740,7 +804,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable, false, true},
         {"RefreshYoutubeAccessToken", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
          {{"",
          {{"refreshToken", P::Form}, {"clientId", P::Form, 256}, {"clientSecret", P::Form, 256}}, 5, [](Args& a) {
              YoutubeOauth2Client* client = Client(a, 1);
@@ -759,7 +823,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CheckYoutubeAccessTokenValid", Family::Youtube,
-         {ResultOk, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultRateLimited, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 3, [](Args& a) {
              return CheckYoutubeAccessTokenValid(Client(a, 1), a.T(0), a.Record<int>(2));
          }}},
@@ -769,6 +833,14 @@ const std::vector<ExportRow>& ExportTable() {
              return Outcome{Measured([&] { return CheckYoutubeAccessTokenValid(&client, "ya29.token", &valid); }), std::to_string(valid)};
          },
          nullptr, ResultClientUnavailable},
+        {"RevokeYoutubeToken", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"token", P::Form}}, 1, [](Args& a) { return RevokeYoutubeToken(a.T(0)); }}},
+         [] {
+             SpeakCurrentApi();
+             return Outcome{Measured([&] { return RevokeYoutubeToken("ya29.token"); }), ""};
+         },
+         nullptr, ResultClientUnavailable, false, false, nullptr, true},
         {"GetYoutubeUserInfo", Family::Youtube,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
          {{"", {{"accessToken", P::Header}}, 5, [](Args& a) {
@@ -877,6 +949,31 @@ const std::vector<ExportRow>& ExportTable() {
              std::strcpy(stream.format, "old");
              const int code = Measured([&] { return GetYoutubeStreamInfo(&client, "ya29.token", "s1", &stream); });
              return Outcome{code, Stream(stream)};
+         },
+         nullptr, ResultClientUnavailable},
+        {"GetYoutubeStreamHealth", Family::Youtube,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {{"", {{"accessToken", P::Header}, {"streamId", P::Url}}, 4, [](Args& a) {
+             // A call of today's API only: the harnesses' cases run it in the current face,
+             // the mode restored after (the report taken around the export's own call).
+             char mode[32] = "";
+             unsigned size = sizeof mode;
+             GetVendrelSetting("ServiceApi", mode, &size);
+             SetVendrelSetting("ServiceApi", "current");
+             const int code = Measured([&] {
+                 return GetYoutubeStreamHealth(Client(a, 2), a.T(0), a.T(1), a.Record<YoutubeStreamHealth>(3));
+             });
+             SetVendrelSetting("ServiceApi", mode);
+             return code;
+         }}},
+         [] {
+             SpeakCurrentApi();
+             const YoutubeOauth2Client client = Client();
+             YoutubeStreamHealth health{};
+             const int code = Measured([&] { return GetYoutubeStreamHealth(&client, "ya29.token", "s1", &health); });
+             Texts t;
+             t << health.streamStatus << health.healthStatus << health.issues;
+             return Outcome{code, t.text};
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeStreamInfo", Family::Youtube,

@@ -166,6 +166,10 @@ struct ExportRow {
     // A good call that speaks to the service as it answers today (ServiceApi=current), where
     // the export asks it otherwise than the original recipe.
     std::function<Outcome()> goodToday = nullptr;
+    // The export exists in today's face only: under ServiceApi=original it gives
+    // ResultInvalidArgument before any request, so the harnesses that send its shapes speak
+    // `current` for it.
+    bool currentOnly = false;
 };
 
 const std::vector<ExportRow>& ExportTable();

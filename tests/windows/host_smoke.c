@@ -7,13 +7,15 @@
  * certificate store accepts.
  *
  *   host_smoke.exe --linux-layout FILE --trusted HOST:PORT --untrusted HOST:PORT
- *                  --wrong-name HOST:PORT --ca FILE --store-record FILE
+ *                  --wrong-name HOST:PORT --expired HOST:PORT --self-signed HOST:PORT
+ *                  --ca FILE --store-record FILE
  *
  * Every export of vendrel.h must be present. --linux-layout is the native layout
  * printer's output; --trusted and --untrusted are HTTPS servers whose certificates the CA
- * file does and does not vouch for, --wrong-name one whose certificate the CA file vouches
- * for but for another host name. --store-record holds the verdicts that the system's own
- * store (an empty CaBundle) was seen to give on the untrusted and wrong-name certificates.
+ * file does and does not vouch for; --wrong-name and --expired have certificates from that
+ * CA for another host name and past their validity, --self-signed one signed by its own
+ * key. --store-record holds the verdicts that the system's own store (an empty CaBundle)
+ * was seen to give on each of those four.
  * Exit code 0 when every step passed.
  */
 #include <winsock2.h>
@@ -259,6 +261,16 @@ static int set_setting(const char* name, const char* value) {
     return rc == 0;
 }
 
+/* What the last call's report says of its transport, after a refused HTTPS exchange. */
+static void print_transport_report(void) {
+    VendrelCallReport report;
+    if (!AVAILABLE(GetVendrelLastCallReport)) return;
+    memset(&report, 0, sizeof report);
+    if (FN(GetVendrelLastCallReport)(&report) != 0 || report.transportCode == 0) return;
+    printf("    report: transport %d (%s): %s\n", report.transportCode, report.transportText,
+           report.transportDetail);
+}
+
 static void https_exchange(const char* trusted, const char* untrusted, const char* caFile) {
     char verdict[16];
     int size = -1, rc, ok;
@@ -273,6 +285,7 @@ static void https_exchange(const char* trusted, const char* untrusted, const cha
     memset(verdict, 0, sizeof verdict);
     rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
     printf("  GetHITBOXCheckAccessToken = %d, verdict \"%s\", size %d\n", rc, verdict, size);
+    print_transport_report();
     step_result("HTTPS exchange, CA bundle from CaBundle", ok && rc == 0 && strcmp(verdict, "true") == 0 && size == 4);
 
     /* The same request to a server whose certificate the bundle does not vouch for. */
@@ -315,40 +328,61 @@ static const char* recorded_verdict(const char* path, const char* arch, const ch
     return found;
 }
 
-static void system_store(const char* recordPath, const char* unknownCa, const char* wrongName) {
+/* One server a certificate fault: with CaBundle set it must be refused; with CaBundle empty
+   (the system's store) the verdict must be the recorded one. */
+typedef struct StoreCase {
+    const char* name;
+    const char* host;
+} StoreCase;
+
+static const char* store_try(const char* host, int* rc) {
+    char verdict[16];
+    int size = -1;
+    memset(verdict, 0, sizeof verdict);
+    set_setting("HitboxApiHost", host);
+    *rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
+    print_transport_report();
+    return store_verdict(*rc, verdict);
+}
+
+static void system_store(const char* recordPath, const char* caFile, const StoreCase* cases, size_t count) {
     const char* arch = sizeof(void*) == 8 ? "x64" : "x86";
-    const struct { const char* name; const char* host; } cases[] = {
-        {"unknown-ca", unknownCa}, {"wrong-name", wrongName}};
-    char verdict[16], recorded[32];
+    char recorded[32];
     size_t i;
     int ok = 1;
     if (lacks_exports("system store", AVAILABLE(SetVendrelSetting) && AVAILABLE(GetHITBOXCheckAccessToken)))
         return;
-    if (!recordPath || !unknownCa || !wrongName) {
-        printf("  no record or servers given (--store-record, --untrusted, --wrong-name)\n");
-        step_result("system store (empty CaBundle) as recorded", 0);
+    for (i = 0; i < count; ++i) {
+        if (!cases[i].host) ok = 0;
+    }
+    if (!recordPath || !caFile || !ok) {
+        printf("  no record, CA file or servers given (--store-record, --ca, --untrusted, --wrong-name, "
+               "--expired, --self-signed)\n");
+        step_result("certificate faults: refused with CaBundle, the system store as recorded", 0);
         return;
     }
-    ok = set_setting("CaBundle", "");
-    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        int size = -1, rc;
+    for (i = 0; i < count; ++i) {
+        int rc = 0;
+        const char* withBundle;
         const char* seen;
         const char* expected;
-        ok = set_setting("HitboxApiHost", cases[i].host) && ok;
-        memset(verdict, 0, sizeof verdict);
-        rc = FN(GetHITBOXCheckAccessToken)("smoke-token", verdict, &size);
-        seen = store_verdict(rc, verdict);
+        ok = set_setting("CaBundle", caFile) && ok;
+        withBundle = store_try(cases[i].host, &rc);
+        printf("  %s certificate, CaBundle set: %s (result %d)\n", cases[i].name, withBundle, rc);
+        ok = ok && strcmp(withBundle, "refused") == 0;
+        ok = set_setting("CaBundle", "") && ok;
+        seen = store_try(cases[i].host, &rc);
         expected = recorded_verdict(recordPath, arch, cases[i].name, recorded, sizeof recorded);
-        printf("  system store, %s certificate: %s (result %d; recorded for %s: %s)\n", cases[i].name, seen, rc,
-               arch, expected ? expected : "nothing");
+        printf("  %s certificate, CaBundle empty (system store): %s (result %d; recorded for %s: %s)\n",
+               cases[i].name, seen, rc, arch, expected ? expected : "nothing");
         if (!expected || strcmp(seen, expected) != 0) {
-            printf("  CHANGED: the system store's verdict on the %s certificate is no longer the recorded one\n",
+            printf("  CHANGED: the system store's verdict on the %s certificate is not the recorded one\n",
                    cases[i].name);
             ok = 0;
         }
     }
     set_setting("HitboxApiHost", "");
-    step_result("system store (empty CaBundle) as recorded", ok);
+    step_result("certificate faults: refused with CaBundle, the system store as recorded", ok);
 }
 
 /* ----------------------------------------------------------------------- main */
@@ -374,8 +408,14 @@ int main(int argc, char** argv) {
     latency_probe();
     https_exchange(option(argc, argv, "--trusted"), option(argc, argv, "--untrusted"),
                    option(argc, argv, "--ca"));
-    system_store(option(argc, argv, "--store-record"), option(argc, argv, "--untrusted"),
-                 option(argc, argv, "--wrong-name"));
+    {
+        const StoreCase faults[] = {{"unknown-ca", option(argc, argv, "--untrusted")},
+                                    {"wrong-name", option(argc, argv, "--wrong-name")},
+                                    {"expired", option(argc, argv, "--expired")},
+                                    {"self-signed", option(argc, argv, "--self-signed")}};
+        system_store(option(argc, argv, "--store-record"), option(argc, argv, "--ca"), faults,
+                     sizeof faults / sizeof faults[0]);
+    }
 
     FreeLibrary(library);
     printf("host_smoke: %d passed, %d failed\n", passed, failed);

@@ -1,10 +1,12 @@
-// The native peer of the Windows smoke run: three HTTPS servers of testing/fake_server on
-// 127.0.0.1, one with a certificate from the throwaway CA, one from a CA that no bundle
-// holds and one from the throwaway CA for another host name, all answering every request
-// with a valid-token verdict. Writes
+// The native peer of the Windows smoke run: HTTPS servers of testing/fake_server on
+// 127.0.0.1, one with a certificate from the throwaway CA and one for each way a certificate
+// can fail (from a CA that no bundle holds, from the throwaway CA for another host name or
+// expired, self-signed), all answering every request with a valid-token verdict. Writes
 //   trusted=localhost:PORT
 //   untrusted=localhost:PORT
 //   wrong_name=localhost:PORT
+//   expired=localhost:PORT
+//   self_signed=localhost:PORT
 //   ca=PATH-OF-THE-CA-PEM
 // to standard output and, when given, to FILE (complete when it appears), then serves
 // until SIGINT or SIGTERM, and prints the requests it received on the way out.
@@ -50,10 +52,16 @@ int main(int argc, char** argv) {
     untrusted.SetDefault(verdict);
     FakeServer wrongName(FakeServer::Tls::WrongName);
     wrongName.SetDefault(verdict);
+    FakeServer expired(FakeServer::Tls::Expired);
+    expired.SetDefault(verdict);
+    FakeServer selfSigned(FakeServer::Tls::SelfSigned);
+    selfSigned.SetDefault(verdict);
 
     const std::string facts = "trusted=" + trusted.hostPort() + "\nuntrusted=" +
                               untrusted.hostPort() + "\nwrong_name=" + wrongName.hostPort() +
-                              "\nca=" + vendrel::fake::TrustedCaFile() + "\n";
+                              "\nexpired=" + expired.hostPort() + "\nself_signed=" +
+                              selfSigned.hostPort() + "\nca=" + vendrel::fake::TrustedCaFile() +
+                              "\n";
     std::fputs(facts.c_str(), stdout);
     std::fflush(stdout);
     if (argc > 1 && !WriteWhole(argv[1], facts)) {
@@ -64,7 +72,8 @@ int main(int argc, char** argv) {
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const std::pair<const FakeServer*, const char*> servers[] = {
-        {&trusted, "trusted"}, {&untrusted, "untrusted"}, {&wrongName, "wrong-name"}};
+        {&trusted, "trusted"},  {&untrusted, "untrusted"},     {&wrongName, "wrong-name"},
+        {&expired, "expired"},  {&selfSigned, "self-signed"}};
     for (const auto& [server, name] : servers) {
         for (const auto& request : server->Requests()) {
             std::printf("smoke_server: %s answered %s %s\n", name, request.method.c_str(),

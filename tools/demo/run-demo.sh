@@ -97,6 +97,13 @@ step youtube create --token-file "$work/yt.token" --title "Demo show" --privacy 
 broadcast=$(awk '$1 == "Broadcast" {print $2}' "$work/created")
 stream=$(awk '$1 == "Stream" && NF == 2 {print $2}' "$work/created")
 step youtube broadcasts --token-file "$work/yt.token"
+if [ "$mode" = current ]; then
+  # Today's YouTube moves a broadcast to testing or live only while its stream receives
+  # data: the simulator's stand-in for an encoder starts sending to the stream's key.
+  key=$(awk '$1 == "Stream" && $2 == "name" {print $3}' "$work/created")
+  printf '\n$ vendrel-sim ctl --settings-file %q encoder start STREAM-KEY\n' "$settings"
+  "$sim" ctl --settings-file "$settings" encoder start "$key"
+fi
 for state in testing live complete; do
   step youtube go --token-file "$work/yt.token" --broadcast "$broadcast" --to "$state"
 done
@@ -105,8 +112,11 @@ step youtube delete --token-file "$work/yt.token" --broadcast "$broadcast" --str
 step youtube categories --token-file "$work/yt.token" --region US
 
 # The services that have closed since the recipes were written, as the simulator still
-# plays them.
-step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+# plays them. Today's face sends nothing to the legacy stream-key page (it would carry the
+# password over plain HTTP), so only the recipes' road asks it.
+if [ "$mode" = original ]; then
+  step twitch legacy-key --login demo --password-file "$(secret demo-password)"
+fi
 step hitbox check-token --token-file "$(secret sim-hitbox-token)"
 step hitbox check-user simcaster
 step --json hitbox check-user simcaster

@@ -16,7 +16,8 @@ constexpr long long kLongestRetryAfter = 24 * 60 * 60;
 
 constexpr const char* kRoutes[] = {"GET /journal",      "POST /reset",       "GET /faults",    "POST /faults",
                                    "DELETE /faults",    "DELETE /faults/ID", "POST /scenario", "GET /scenarios",
-                                   "POST /verify",      "GET /quota",        "POST /quota/reset"};
+                                   "POST /verify",      "GET /quota",        "POST /quota/reset",
+                                   "POST /encoder/start", "POST /encoder/stop"};
 constexpr const char* kKinds[] = {"status", "delay", "hangup", "reset", "trickle", "stall", "ratelimit"};
 
 ScriptedAnswer Reply(int status, const Json& body) { return JsonAnswer(status, Indented(body)); }
@@ -131,7 +132,7 @@ Json FaultJson(const Fault& f) {
 
 Json EntryJson(const JournalEntry& e) {
     Json out = {{"sequence", e.sequence}, {"time", e.time},     {"service", e.service}, {"method", e.method},
-                {"path", e.path},         {"status", e.status}, {"fault", e.fault}};
+                {"path", e.path},         {"status", e.status}, {"fault", e.fault},   {"connection", e.connection}};
     if (e.latencyMs >= 0) {
         out["latencyMs"] = e.latencyMs;
     } else {
@@ -410,6 +411,27 @@ Router ControlRoutes(Hub& hub, std::function<void()> reset) {
         hub.Quota().Reset();
         return Reply(200, hub.Quota().Report());
     });
+    // An encoder starting or stopping its feed to a stream key. The key is a secret: it is
+    // not echoed.
+    const auto encoder = [&hub](bool start) {
+        return [&hub, start](const Call& call) {
+            std::string error, key, health = "good";
+            const std::optional<Json> body = BodyObject(call, error);
+            if (!body || !TakeText(*body, "streamKey", key, error) || !TakeText(*body, "health", health, error)) {
+                return Refuse(400, error);
+            }
+            if (key.empty()) return Refuse(400, "\"streamKey\" is needed");
+            if (!start && body->contains("health")) return Refuse(400, "\"health\" is for a start");
+            if (health != "good" && health != "ok" && health != "bad") {
+                return Refuse(400, "\"health\" is one of good, ok, bad" + DidYouMean(health, {"good", "ok", "bad"}));
+            }
+            const bool known = start ? hub.Encoders().Start(key, health) : hub.Encoders().Stop(key);
+            if (!known) return Refuse(404, "no stream has that key");
+            return Reply(200, {{"streamStatus", start ? "active" : "inactive"}});
+        };
+    };
+    router.On("POST", "/encoder/start", encoder(true));
+    router.On("POST", "/encoder/stop", encoder(false));
     // "/" as a route would take every path beneath it.
     router.Otherwise([index](const Call& call) {
         if (call.path == "/" && call.request.method == "GET") return index(call);

@@ -2,8 +2,9 @@
 // The simulator's control interface: JSON over plain HTTP on a loopback port of its own.
 //
 //   GET    /journal    {"entries": [{"sequence", "time", "service", "method", "path",
-//                       "status", "latencyMs", "fault", "quotaUnits"}, ...]} (quotaUnits: what
-//                       a YouTube request cost, null for the other services)
+//                       "status", "latencyMs", "fault", "quotaUnits", "connection"}, ...]}
+//                       (quotaUnits: what a YouTube request cost, null for the other services;
+//                       connection: the number of the connection that carried it)
 //   POST   /reset      services, faults, journal and quota figures back to the start:
 //                       {"reset": true}
 //   GET    /faults     {"faults": [{"id", "service", "path", "kind", "status", "ms", "chunk",
@@ -24,6 +25,10 @@
 //                       {"budget", "total", "remaining", "requests", "methods": {"liveBroadcasts.list": units,
 //                       ...}, "calls": {"liveBroadcasts.list": requests, ...}}
 //   POST   /quota/reset the figures back to zero (the budget stays): the report as above
+//   POST   /encoder/start {"streamKey", "health": "good|ok|bad"}: an encoder sends to the YouTube
+//                       stream of that key (it shows active, with that health) -> {"streamStatus"}
+//   POST   /encoder/stop  {"streamKey"}: it stops (the stream shows inactive); 404 for an
+//                       unknown key
 //   GET    /           the mode, the routes, the services' labels and the scenario names
 //
 // A refused request gets 400 (or 404, 405) with {"error": "what was wrong"}, naming the

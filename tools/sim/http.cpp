@@ -1,6 +1,7 @@
 #include "sim/http.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 
 namespace vendrel::sim {
@@ -28,6 +29,27 @@ ScriptedAnswer WithType(ScriptedAnswer answer, const char* type) {
 }
 
 }  // namespace
+
+bool IsLoopbackHost(std::string host) {
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t portAt = std::string::npos;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':') return false;
+            portAt = close + 1;
+        }
+    } else {
+        portAt = host.find(':');
+    }
+    if (portAt != std::string::npos) {
+        const std::string port = host.substr(portAt + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+        host.resize(portAt);
+    }
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
 
 std::string Printable(std::string_view text) {
     std::string out(text);
@@ -201,6 +223,7 @@ Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
     hub_.Remember(label_, server_.port());
     hub_.Describe(label_, router_.Paths());
     server_.KeepRequests(false);
+    server_.KeepAlive(true);
     server_.SetRequestLimits(fake::RequestLimits::Listener());
     server_.SetHandler([this](const ReceivedRequest& request) { return Serve(request); });
     server_.SetObserver([this](const ReceivedRequest&, const ScriptedAnswer& answer,
@@ -208,6 +231,11 @@ Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
 }
 
 ScriptedAnswer Site::Serve(const ReceivedRequest& request) {
+    // As the control interface: a page elsewhere whose name was made to resolve to 127.0.0.1
+    // must not read the services' answers, tokens among them.
+    if (!IsLoopbackHost(request.Header("Host"))) {
+        return TextAnswer(421, "this server answers only for localhost, 127.0.0.1 and [::1]\n");
+    }
     const std::string path = Printable(router_.LoggedPath(request.target.substr(0, request.target.find('?'))));
     return hub_.Answer(label_, request, path, [&] { return router_.Answer(request); });
 }

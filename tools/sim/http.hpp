@@ -99,6 +99,11 @@ ScriptedAnswer JsonAnswer(int status, std::string body);
 ScriptedAnswer XmlAnswer(std::string body);  // always 200, as the XML services answer
 ScriptedAnswer TextAnswer(int status, std::string body);
 
+// "localhost", "127.0.0.1" or "[::1]" (any case), with or without a port: the names the
+// simulator's settings give its listeners. A request for any other name reached 127.0.0.1
+// through a name made to resolve there (DNS rebinding) and is not served.
+bool IsLoopbackHost(std::string host);
+
 // XML character data / attribute value escaping.
 std::string XmlEscaped(std::string_view text);
 

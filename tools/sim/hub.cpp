@@ -270,6 +270,7 @@ ScriptedAnswer Hub::Answer(const std::string& service, const ReceivedRequest& re
     }
     entry.path = maskedPath + MaskedQuery(request.target);
     entry.status = status;
+    entry.connection = request.connection;
     if (fault) entry.fault = fault->origin == "fault" ? FaultKindName(fault->kind) : fault->origin;
     if (const std::optional<long long> units = TakeThreadCharge()) entry.quotaUnits = *units;
     std::lock_guard<std::mutex> lock(mutex_);

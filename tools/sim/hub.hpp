@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_server/fake_server.hpp"
+#include "sim/encoder.hpp"
 #include "sim/quota.hpp"
 
 namespace vendrel::sim {
@@ -38,6 +39,9 @@ struct JournalEntry {
     std::string fault;    // the fault or scenario that shaped the answer, "" for none
     long long latencyMs = -1;  // request read to answer written; -1 while still going
     long long quotaUnits = -1; // YouTube quota units the request cost; -1 for other services
+    // The connection that carried it, numbered across every listener: a client that keeps its
+    // connections alive shows the same number on each of its requests.
+    std::uint64_t connection = 0;
 };
 
 enum class FaultKind { Status, Delay, HangUp, Reset, Trickle, Stall, RateLimit };
@@ -85,6 +89,8 @@ public:
     bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
     // The YouTube quota spent, kept across resets of the services.
     QuotaLedger& Quota() { return quota_; }
+    // The encoders said to be sending, by stream key.
+    EncoderBoard& Encoders() { return encoders_; }
 
     // The port a listener of that name takes: the one it had before (a reset brings the
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
@@ -134,6 +140,7 @@ private:
     std::deque<JournalEntry> journal_;
     std::uint64_t nextSequence_ = 1;
     QuotaLedger quota_;
+    EncoderBoard encoders_;
 };
 
 }  // namespace vendrel::sim

@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/control.hpp"
 #include "sim/json.hpp"
@@ -33,16 +36,18 @@ namespace {
 constexpr char kUsage[] =
     "Usage: vendrel-sim [--settings-file PATH] [--ready-file PATH] [--port-base N]\n"
     "                   [--service-api current|original] [--youtube-quota UNITS]\n"
-    "                   [--for SECONDS] [--quiet]\n"
-    "       vendrel-sim ctl (--port N | --settings-file PATH) COMMAND [ARGUMENTS]\n"
+    "                   [--control-token-file FILE] [--for SECONDS] [--quiet]\n"
+    "       vendrel-sim ctl (--port N | --settings-file PATH) [--control-token-file FILE]\n"
+    "                   COMMAND [ARGUMENTS]\n"
     "       vendrel-sim --help | --version\n"
     "\n"
     "A local fake of the streaming services the Vendrel library talks to: Twitch (today's API,\n"
     "the v5 API, the ingest list, the device sign-in and token check, the legacy stream-key\n"
     "page), Hitbox (sign-in, token checks, ingest list, stream key), NicoNico Live (login and\n"
-    "publish status), Google sign-in (device flow, code grant, refresh, user information), the\n"
-    "YouTube Data API (broadcasts, streams, video metadata, categories) and UStream (OAuth,\n"
-    "channels API, XML user API, gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
+    "publish status), Google sign-in (device flow, code grant, refresh, token information and\n"
+    "revocation, user information), the YouTube Data API (broadcasts, streams, video\n"
+    "metadata, categories, a quota ledger) and UStream (OAuth, channels API, XML user API,\n"
+    "gateway). It serves on 127.0.0.1, HTTPS with a throwaway\n"
     "certificate authority and plain HTTP where the real service uses it, plus a TCP listener\n"
     "for the latency probe. Twitch channel title and game, NicoNico tickets, and YouTube\n"
     "broadcasts, streams and videos are kept while the simulator runs. The settings file sets\n"
@@ -76,6 +81,11 @@ constexpr char kUsage[] =
     "                        answered 403 quotaExceeded. The budget runs from the start or\n"
     "                        the last `ctl quota reset` (the service refills at midnight\n"
     "                        Pacific time)\n"
+    "  --control-token-file FILE\n"
+    "                        the control interface requires the token in FILE (its first\n"
+    "                        line) as \"Authorization: Bearer TOKEN\" and answers 401 without\n"
+    "                        it; give ctl the same option. Without it, any user of this\n"
+    "                        machine may use the control interface (see below)\n"
     "  --for SECONDS         stop by itself after SECONDS (default: until SIGINT or SIGTERM)\n"
     "  --quiet               print nothing but errors (no banner, request or ready lines)\n"
     "  --help, --version     show this text, or the version\n"
@@ -88,6 +98,7 @@ constexpr char kUsage[] =
     "Control interface (JSON over HTTP on 127.0.0.1, also through `vendrel-sim ctl`):\n"
     "  GET /journal, POST /reset, GET|POST|DELETE /faults, DELETE /faults/ID,\n"
     "  POST /scenario, GET /scenarios, POST /verify, GET /quota, POST /quota/reset,\n"
+    "  POST /encoder/start|stop,\n"
     "  GET / (the routes and scenarios).\n"
     "ctl commands:\n"
     "  journal                      every request: time, service, method, path (secret\n"
@@ -103,6 +114,13 @@ constexpr char kUsage[] =
     "                               \"requests\": N, \"methods\": {\"liveBroadcasts.list\": UNITS,\n"
     "                               ...}, \"calls\": {\"liveBroadcasts.list\": REQUESTS, ...}}\n"
     "  quota reset                  the quota figures back to zero (the budget stays)\n"
+    "  encoder start|stop STREAM-KEY [--health good|ok|bad]\n"
+    "                               an encoder starts or stops sending to the YouTube\n"
+    "                               stream of that key: it shows active (with that health,\n"
+    "                               \"good\" unless told) or inactive. A broadcast goes to\n"
+    "                               testing or live only while its stream is active; one\n"
+    "                               with auto-start goes live by itself once it is, one\n"
+    "                               with auto-stop completes once it stops\n"
     "  faults                       the faults in force\n"
     "  fault JSON                   add a fault: {\"service\": \"twitch\", \"path\": \"/kraken/*\",\n"
     "                               \"kind\": \"status|delay|hangup|reset|trickle|stall|ratelimit\",\n"
@@ -123,22 +141,35 @@ constexpr char kUsage[] =
 
 constexpr char kUsageEnd[] =
     "\n"
-    "Example:\n"
-    "  vendrel-sim --settings-file /tmp/sim.settings --ready-file /tmp/sim.ready &\n"
-    "  while [ ! -e /tmp/sim.ready ]; do sleep 0.1; done\n"
-    "  vendrel --settings-file /tmp/sim.settings twitch ingests --client-id demo\n"
-    "  vendrel-sim ctl --settings-file /tmp/sim.settings journal\n"
+    "Example (a folder of your own, so that no other user can plant the files first):\n"
+    "  dir=$(mktemp -d)\n"
+    "  vendrel-sim --settings-file \"$dir/sim.settings\" --ready-file \"$dir/sim.ready\" &\n"
+    "  while [ ! -e \"$dir/sim.ready\" ]; do sleep 0.1; done\n"
+    "  vendrel --settings-file \"$dir/sim.settings\" twitch ingests --client-id demo\n"
+    "  vendrel-sim ctl --settings-file \"$dir/sim.settings\" journal\n"
     "\n"
     "Exit status: 0 after a clean stop, 1 when the simulator cannot start, 2 for a bad\n"
-    "command line or a settings file that a running simulator holds. ctl: 0 when the\n"
+    "command line, a settings, ready or lock file in a folder that others can write without\n"
+    "the sticky bit, an unreadable or empty control token file, or a settings file that a\n"
+    "running simulator holds. ctl: 0 when the\n"
     "control interface took the command (verify: and the journal holds the requests), 1\n"
     "when it refused it or could not be reached (verify: or the journal does not hold\n"
     "them), 2 for a bad command line.\n"
     "\n"
-    "The control interface answers only requests to a loopback name (Host: localhost,\n"
-    "127.0.0.1 or [::1]) without an Origin header, takes POST and DELETE only with\n"
-    "Content-Type: application/json, and reads at most 64 KiB of a request's head and 1 MiB\n"
-    "of its body, as every service's listener does.\n"
+    "Who may use the control interface: every user of this machine, unless\n"
+    "--control-token-file is given. It listens on 127.0.0.1, which any local user can\n"
+    "reach: without a token anyone on the machine can read the journal (paths and statuses,\n"
+    "credentials masked) and inject faults or reset the services. It answers only requests\n"
+    "to a loopback name (Host: localhost, 127.0.0.1 or [::1]) without an Origin header, takes\n"
+    "POST and DELETE only with Content-Type: application/json.\n"
+    "\n"
+    "Every listener (the services' and the control interface) keeps connections alive\n"
+    "between requests, as the services do; answers only for a loopback Host (the services\n"
+    "421, the control interface 403);\n"
+    "serves at most 256 connections at once (the one waiting longest for a request is closed\n"
+    "to make room, and when none waits a new connection is closed at once); gives a\n"
+    "request's head 10 seconds from its first byte (408 after); and reads at most 64 KiB of\n"
+    "a head and 1 MiB of a body.\n"
     "\n";
 
 // A year is more than any run needs, and keeps the wait's arithmetic far from overflow.
@@ -147,6 +178,7 @@ constexpr double kLongestRun = 365.0 * 24 * 3600;
 struct Options {
     std::string settingsFile;
     std::string readyFile;
+    std::string controlTokenFile;
     long portBase = 0;
     double seconds = -1;  // negative: until a signal
     long long youtubeQuota = vendrel::sim::QuotaLedger::kDefaultBudget;
@@ -158,7 +190,9 @@ struct Options {
 
 // The plan takes the base and the ports above it for the control interface, the probe and
 // every site; it must stay below 65536.
-constexpr long kHighestPortBase = 65535 - 40;
+// The simulator's ports run from the base to at most this many past it.
+constexpr long kPortsAfterBase = 40;
+constexpr long kHighestPortBase = 65535 - kPortsAfterBase;
 
 // A billion units is far above any project's grant.
 constexpr long long kMostQuota = 1000000000LL;
@@ -190,13 +224,15 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.quiet = true;
         } else if (argument == "--version") {
             options.version = true;
-        } else if (argument == "--settings-file" || argument == "--ready-file") {
+        } else if (argument == "--settings-file" || argument == "--ready-file" || argument == "--control-token-file") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = argument + " needs a path";
                 return false;
             }
-            (argument == "--settings-file" ? options.settingsFile : options.readyFile) = value;
+            (argument == "--settings-file"  ? options.settingsFile
+             : argument == "--ready-file" ? options.readyFile
+                                          : options.controlTokenFile) = value;
         } else if (argument == "--service-api") {
             if (!takeValue()) return false;
             if (value == "current" || value == "original") {
@@ -213,6 +249,21 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             if (value.empty() || *end != '\0' || errno != 0 || base < 1024 || base > kHighestPortBase) {
                 error = "--port-base takes a port from 1024 to " + std::to_string(kHighestPortBase) +
                         ", not \"" + value + "\"";
+                return false;
+            }
+            // Ports the system hands to outgoing connections may be taken, or held in
+            // TIME-WAIT, at any moment: a base among them fails now and then.
+            long low = 0, high = 0;
+            if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+                if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = high = 0;
+                std::fclose(range);
+            }
+            if (high > 0 && base <= high && base + kPortsAfterBase >= low) {
+                error = "--port-base " + value + " lies in the system's ephemeral port range " +
+                        std::to_string(low) + "-" + std::to_string(high) +
+                        " (ports of outgoing connections, taken or in TIME-WAIT at any moment); "
+                        "choose a base below " + std::to_string(low - kPortsAfterBase) + " or above " +
+                        std::to_string(high);
                 return false;
             }
             options.portBase = base;
@@ -242,16 +293,56 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         } else {
             error = "unknown argument \"" + argument + "\"" +
                     vendrel::sim::DidYouMean(argument, {"--settings-file", "--ready-file", "--port-base", "--service-api",
-                                                        "--youtube-quota", "--for", "--quiet", "--help", "--version"});
+                                                        "--youtube-quota", "--control-token-file", "--for", "--quiet",
+                                                        "--help", "--version"});
             return false;
         }
         if (hasValue && argument != "--settings-file" && argument != "--for" && argument != "--ready-file" &&
-            argument != "--port-base" && argument != "--service-api" && argument != "--youtube-quota") {
+            argument != "--port-base" && argument != "--service-api" && argument != "--youtube-quota" &&
+            argument != "--control-token-file") {
             error = argument + " takes no value";
             return false;
         }
     }
     return true;
+}
+
+// The control token: the first line of the file, without its line end. False with a message
+// when the file cannot be read or holds no token.
+bool ReadControlToken(const std::string& path, std::string& token, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the control token file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::getline(in, token);
+    while (!token.empty() && (token.back() == '\r' || token.back() == ' ' || token.back() == '\t')) token.pop_back();
+    if (token.empty()) {
+        error = "the control token file " + path + " holds no token on its first line";
+        return false;
+    }
+    if (token.find_first_of("\r\n") != std::string::npos || token.size() > 1024) {
+        error = "the control token in " + path + " is longer than 1024 characters";
+        return false;
+    }
+    return true;
+}
+
+// A file the simulator writes (settings, ready line, lock) in a folder that others can write
+// without the sticky bit could be replaced or planted by them between our steps: another
+// user would then read the tokens the library is given, or point it at their own servers.
+// Refused as ssh refuses such files: "" when the folder is fine, else why not.
+std::string UnsafeFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return {};  // writing there fails later, with its reason
+    if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {
+        return path + ": its folder " + folder +
+               " is writable by other users and has no sticky bit, so they could replace the file;"
+               " use a folder of your own (mktemp -d)";
+    }
+    return {};
 }
 
 timespec After(const timespec& now, double seconds) {
@@ -328,7 +419,7 @@ bool ControlPortFrom(const std::string& option, const std::string& value, long& 
 // One request to the control interface on 127.0.0.1. The status, or 0 when it could not be
 // reached; the answer's body in `body`.
 int ControlRequest(long port, const std::string& method, const std::string& path, const std::string& payload,
-                   std::string& body) {
+                   const std::string& token, std::string& body) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 0;
     sockaddr_in address{};
@@ -340,6 +431,7 @@ int ControlRequest(long port, const std::string& method, const std::string& path
         return 0;
     }
     const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                (token.empty() ? "" : "\r\nAuthorization: Bearer " + token) +
                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
                                 std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" + payload;
     bool sent = true;
@@ -358,8 +450,8 @@ int ControlRequest(long port, const std::string& method, const std::string& path
     return std::atoi(answer.c_str() + 9);
 }
 
-constexpr const char* kCommands[] = {"journal", "reset",    "faults",    "fault", "clear",
-                                     "scenario", "scenarios", "verify", "quota"};
+constexpr const char* kCommands[] = {"journal",  "reset",     "faults", "fault", "clear",
+                                     "scenario", "scenarios", "verify", "quota", "encoder"};
 
 // The journal's answer to "verify": a line on standard output when it holds the requests
 // asked for (0), else on standard error with the closest request it holds (1).
@@ -401,6 +493,19 @@ int RunControl(int argc, char** argv) {
         std::fprintf(stderr, "vendrel-sim ctl: %s\n", error.c_str());
         return option == "--port" ? 2 : 1;
     }
+    // The token, when the simulator requires one; the arguments then go on as without it.
+    std::string token;
+    std::vector<char*> rest(argv, argv + argc);
+    if (argc >= 5 && std::strcmp(argv[4], "--control-token-file") == 0) {
+        if (argc < 6) return usage("--control-token-file needs a path");
+        if (!ReadControlToken(argv[5], token, error)) {
+            std::fprintf(stderr, "vendrel-sim ctl: %s\n", error.c_str());
+            return 2;
+        }
+        rest.erase(rest.begin() + 4, rest.begin() + 6);
+        argc -= 2;
+        argv = rest.data();
+    }
     if (argc < 5) return usage("needs a command");
     const std::string command = argv[4];
     const int extra = argc - 5;
@@ -416,6 +521,17 @@ int RunControl(int argc, char** argv) {
         method = "GET", path = "/quota";
     } else if (command == "quota" && extra == 1 && std::string(argv[5]) == "reset") {
         method = "POST", path = "/quota/reset", table = true;
+    } else if (command == "encoder" && (extra == 2 || extra == 4) &&
+               (std::string(argv[5]) == "start" || std::string(argv[5]) == "stop")) {
+        const std::string action = argv[5];
+        vendrel::sim::Json feed = {{"streamKey", argv[6]}};
+        if (extra == 4) {
+            if (action != "start" || std::string(argv[7]) != "--health") {
+                return usage("encoder start takes --health good|ok|bad after the key");
+            }
+            feed["health"] = argv[8];
+        }
+        method = "POST", path = "/encoder/" + action, payload = vendrel::sim::Compact(feed);
     } else if (command == "faults" && extra == 0) {
         method = "GET", path = "/faults";
     } else if (command == "scenarios" && extra == 0) {
@@ -462,7 +578,7 @@ int RunControl(int argc, char** argv) {
                      vendrel::sim::DidYouMean(command, std::vector<std::string>(std::begin(kCommands), std::end(kCommands))));
     }
     std::string body;
-    const int status = ControlRequest(port, method, path, payload, body);
+    const int status = ControlRequest(port, method, path, payload, token, body);
     if (status == 0) {
         std::fprintf(stderr, "vendrel-sim ctl: no control interface answers on 127.0.0.1:%ld\n", port);
         return 1;
@@ -533,6 +649,28 @@ int main(int argc, char** argv) {
         };
     }
 
+    for (const std::string& path : {options.settingsFile, options.readyFile}) {
+        if (path.empty()) continue;
+        const std::string unsafe = UnsafeFolder(path);  // the lock file lies beside the settings
+        if (!unsafe.empty()) {
+            std::fprintf(stderr, "vendrel-sim: %s\n", unsafe.c_str());
+            return 2;
+        }
+    }
+    std::string controlToken;
+    if (!options.controlTokenFile.empty() && !ReadControlToken(options.controlTokenFile, controlToken, error)) {
+        std::fprintf(stderr, "vendrel-sim: %s\n", error.c_str());
+        return 2;
+    }
+    // Each listener serves up to 256 connections at once, and there are about twenty: more
+    // than the usual 1,024 descriptors. Up to the hard limit, so that a crowd of clients on
+    // one listener cannot starve the others of descriptors.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < 8192) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(files.rlim_max, 8192);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     // A settings file is one simulator's: a second one would overwrite it, and delete it
     // from under the first on exit.
     std::unique_ptr<vendrel::sim::SettingsFileLock> claim;
@@ -547,7 +685,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vendrel::sim::Simulator> simulator;
     try {
         simulator = std::make_unique<vendrel::sim::Simulator>(log, static_cast<std::uint16_t>(options.portBase),
-                                                              options.api);
+                                                              options.api, controlToken);
         simulator->hub().Quota().SetBudget(options.youtubeQuota);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendrel-sim: cannot start: %s\n", e.what());

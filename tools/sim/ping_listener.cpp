@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace vendrel::sim {
@@ -41,7 +43,13 @@ void PingListener::Serve() {
         pollfd waiting{listenFd_, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0 || !(waiting.revents & POLLIN)) continue;
         const int connection = ::accept(listenFd_, nullptr, nullptr);
-        if (connection >= 0) ::close(connection);
+        if (connection >= 0) {
+            ::close(connection);
+        } else if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
+            // No file descriptor left, or no memory: the listener stays readable, so wait
+            // rather than spin until the system has room again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // A faked service: the sites it serves and the library settings that point at them. Each
 // service lives in a file of its own, with the demo credentials it accepts, and is listed
 // once in the simulator (simulator.cpp).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +42,8 @@ std::unique_ptr<Service> MakeUStream(Hub& hub);
 std::vector<std::string> UStreamCredentials();
 
 // Google's APIs host serves the account's user information and the YouTube Data API; both
-// take the access token the accounts host hands out.
+// take the access tokens the sign-in hands out, this demo one among them.
 inline constexpr char kGoogleAccessToken[] = "sim-youtube-token";
-bool HasGoogleToken(const Call& call);
 // Google's token endpoint refusing: {"error": ..., "error_description": ...}.
 Json GoogleOAuthError(const std::string& error, const std::string& description);
 // The tokens the token endpoint hands out, the refresh token among them or not.
@@ -57,6 +57,7 @@ ScriptedAnswer GoogleApiError(int status, const std::string& reason, const std::
 // today's service, the channel starts without broadcasts or streams and a lookup of the
 // default ones finds nothing; else it starts with its default broadcast bound to its
 // default stream.
-void AddYoutubeRoutes(Router& router, Hub& hub);
+// `authorized` says whether a request carries an access token that is good.
+void AddYoutubeRoutes(Router& router, Hub& hub, std::function<bool(const Call&)> authorized);
 
 }  // namespace vendrel::sim

@@ -38,28 +38,6 @@ std::string CaBundlePath() {
     return absolute.empty() ? fake::TrustedCaFile() : absolute.string();
 }
 
-// "localhost", "127.0.0.1" or "[::1]", with or without a port.
-bool IsLoopbackHost(std::string host) {
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::size_t portAt = std::string::npos;
-    if (!host.empty() && host[0] == '[') {
-        const std::size_t close = host.find(']');
-        if (close == std::string::npos) return false;
-        if (close + 1 < host.size()) {
-            if (host[close + 1] != ':') return false;
-            portAt = close + 1;
-        }
-    } else {
-        portAt = host.find(':');
-    }
-    if (portAt != std::string::npos) {
-        const std::string port = host.substr(portAt + 1);
-        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
-        host.resize(portAt);
-    }
-    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
-}
-
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
@@ -67,7 +45,8 @@ std::string Padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : hub_(std::move(log), portBase, api) {
+Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api, std::string controlToken)
+    : hub_(std::move(log), portBase, api), controlToken_(std::move(controlToken)) {
     const std::uint16_t controlPort = hub_.PortFor("control");
     const std::uint16_t pingPort = hub_.PortFor("latency probe");
     MakeServices();
@@ -75,14 +54,17 @@ Simulator::Simulator(RequestLog log, std::uint16_t portBase, ServiceApi api) : h
     controlRoutes_ = ControlRoutes(hub_, [this] { Reset(); });
     control_ = std::make_unique<fake::FakeServer>(fake::FakeServer::Tls::None, controlPort);
     control_->KeepRequests(false);
+    control_->KeepAlive(true);
     control_->SetRequestLimits(fake::RequestLimits::Listener());
     control_->SetHandler([this](const ReceivedRequest& request) {
-        if (const std::optional<ScriptedAnswer> refused = RefuseControlRequest(request)) return *refused;
+        if (const std::optional<ScriptedAnswer> refused = RefuseControlRequest(request, controlToken_)) {
+            return *refused;
+        }
         return controlRoutes_.Answer(request);
     });
 }
 
-std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request) {
+std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request, const std::string& token) {
     const auto refuse = [](int status, const std::string& why) {
         return JsonAnswer(status, Compact({{"error", why}}) + "\n");
     };
@@ -92,6 +74,22 @@ std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& reques
     if (request.HasHeader("Origin")) return refuse(403, "browsers are not served");
     if (!IsLoopbackHost(request.Header("Host"))) {
         return refuse(403, "the Host is not a loopback name (localhost, 127.0.0.1, [::1])");
+    }
+    // Any user of this machine can reach the port: with a token, only those who can read
+    // its file. Compared in full whatever the first difference, so the time taken tells
+    // nothing of how much of a guess was right.
+    if (!token.empty()) {
+        const std::string given = request.Header("Authorization");
+        const std::string expected = "Bearer " + token;
+        unsigned char difference = given.size() == expected.size() ? 0 : 1;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            difference |= static_cast<unsigned char>(expected[i] ^ (i < given.size() ? given[i] : 0));
+        }
+        if (difference != 0) {
+            ScriptedAnswer refused = refuse(401, "the control interface takes requests with its bearer token only");
+            refused.headers.push_back("WWW-Authenticate: Bearer realm=\"vendrel-sim\"");
+            return refused;
+        }
     }
     // A form a page posts cannot carry this type without the browser asking first.
     if (request.method == "POST" || request.method == "DELETE") {
@@ -135,6 +133,7 @@ void Simulator::Reset() {
     }
     hub_.ClearJournal();
     hub_.Quota().Reset();
+    hub_.Encoders().Clear();
 }
 
 std::vector<SettingLine> Simulator::Settings() const {

@@ -22,8 +22,11 @@ namespace vendrel::sim {
 
 class Simulator {
 public:
-    // Throws std::runtime_error when a server cannot be set up.
-    explicit Simulator(RequestLog log = {}, std::uint16_t portBase = 0, ServiceApi api = ServiceApi::Current);
+    // Throws std::runtime_error when a server cannot be set up. A control token, when not
+    // empty, is required of every request to the control interface
+    // ("Authorization: Bearer TOKEN").
+    explicit Simulator(RequestLog log = {}, std::uint16_t portBase = 0, ServiceApi api = ServiceApi::Current,
+                       std::string controlToken = {});
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -53,14 +56,15 @@ private:
     mutable std::mutex servicesMutex_;  // a reset comes on the control interface's thread
     std::vector<std::unique_ptr<Service>> services_;
     std::unique_ptr<PingListener> ping_;
+    const std::string controlToken_;
     Router controlRoutes_;
     std::unique_ptr<fake::FakeServer> control_;
 };
 
 // Why the control interface does not serve a request, or nothing when it does: it takes
-// only requests a program on this machine sent to a loopback name, POST and DELETE only
-// with a JSON content type.
-std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request);
+// only requests a program on this machine sent to a loopback name, carrying the bearer
+// token when there is one, POST and DELETE only with a JSON content type.
+std::optional<ScriptedAnswer> RefuseControlRequest(const ReceivedRequest& request, const std::string& token = {});
 
 // "Demo credentials:" and a line per service (also part of the banner).
 std::string DemoCredentials();

@@ -33,6 +33,8 @@ done
 trusted=$(sed -n 's/^trusted=//p' "$facts")
 untrusted=$(sed -n 's/^untrusted=//p' "$facts")
 wrong_name=$(sed -n 's/^wrong_name=//p' "$facts")
+expired=$(sed -n 's/^expired=//p' "$facts")
+self_signed=$(sed -n 's/^self_signed=//p' "$facts")
 ca=$(sed -n 's/^ca=//p' "$facts")
 
 # Windows paths, as a Windows host would pass them.
@@ -44,7 +46,8 @@ store_record_win=$(win_path "$here/../../tests/windows/wine-system-store.txt")
 cd "$dir"
 status=0
 wine_run host_smoke.exe --linux-layout record_layout_linux.txt \
-  --trusted "$trusted" --untrusted "$untrusted" --wrong-name "$wrong_name" --ca "$ca_win" \
+  --trusted "$trusted" --untrusted "$untrusted" --wrong-name "$wrong_name" --expired "$expired" \
+  --self-signed "$self_signed" --ca "$ca_win" \
   --store-record "$store_record_win" | tr -d '\r' || status=$?
 stop_server
 trap - EXIT
