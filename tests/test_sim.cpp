@@ -1574,6 +1574,25 @@ TEST_F(SimTwitch, LibraryRoadPassesTheRules) {
     int count = 0;
     ASSERT_EQ(GetTwitchIngestServerCount(&count), 0);
     EXPECT_EQ(count, 5);
+
+    // The category search, a channel's stream and the sign-out, as the strict routes take them.
+    ASSERT_EQ(SetTwitchClientId("sim-test-client"), 0);
+    TwitchCategory found[2];
+    int room = 2;
+    ASSERT_EQ(SearchTwitchCategories(access, "simulated", found, &room), 0);
+    EXPECT_EQ(room, 2);
+    EXPECT_STREQ(found[0].name, "Simulated Game");
+    TwitchStreamStatus stream;
+    ASSERT_EQ(GetTwitchStreamStatus(access, "OtherChannel", &stream), 0);
+    EXPECT_EQ(stream.live, 1);
+    EXPECT_EQ(stream.viewerCount, 42);
+    EXPECT_STREQ(stream.startedAt, "2024-01-01T12:00:00Z");
+    ASSERT_EQ(GetTwitchStreamStatus(access, "simchannel", &stream), 0);
+    EXPECT_EQ(stream.live, 0);
+    ASSERT_EQ(RevokeTwitchToken("sim-test-client", access), 0);
+    keySize = sizeof key;
+    EXPECT_EQ(GetTwitchStreamKeybyImplicitGrant(access, key, &keySize), ResultUnauthorized);
+    EXPECT_EQ(RevokeTwitchToken("sim-test-client", access), ResultUnauthorized);  // already revoked
 }
 
 // https://dev.twitch.tv/docs/authentication/revoke-tokens/
