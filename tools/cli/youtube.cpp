@@ -748,7 +748,8 @@ const Family& YoutubeFamily() {
              "tokenFile, expiresIn", Refresh},
             {"check", "", 0, 0, {kOptionalClientId, kTokenFile},
              "tell whether an access token is accepted",
-             "Asks the YouTube API whether it accepts the token (CheckYoutubeAccessTokenValid)\n"
+             "Asks whether the token is good for YouTube (CheckYoutubeAccessTokenValid: Google's\n"
+             "token information today, no quota; the YouTube API with the original recipe)\n"
              "and prints true or false; either verdict exits with 0 (a token the service\n"
              "refuses is the verdict false).\n",
              "valid (true or false)", Check},
