@@ -237,10 +237,7 @@ TEST_F(TwitchChannel, RefusedArgumentsSendNothing) {
         EXPECT_EQ(Info(token), -2);
         EXPECT_EQ(SetTwitchChannelInfo(token, "c", "s", "g"), -2);
     }
-    ASSERT_EQ(SetTwitchClientId("id\r\nX-Injected: 1"), 0);
-    EXPECT_EQ(StreamKey(), -2);
-    EXPECT_EQ(Info(), -2);
-    EXPECT_EQ(SetTwitchChannelInfo("t", "c", "s", "g"), -2);
+    EXPECT_EQ(SetTwitchClientId("id\r\nX-Injected: 1"), -2);
     EXPECT_EQ(size, 10u);
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(plain.RequestCount(), 0u);
