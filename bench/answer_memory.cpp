@@ -101,6 +101,12 @@ const Export kExports[] = {
          unsigned size = sizeof key;
          return GetHitBoxStreamKey("tok", "chan", key, &size);
      }},
+    {"GetUStreamChannelCountBy3rdParty (XML)", "UStreamApiHost", "/xml/user/",
+     "<?xml version=\"1.0\"?><xml><results><array><id>", "</id></array></results></xml>",
+     [] {
+         int count = 0;
+         return GetUStreamChannelCountBy3rdParty("user", &count);
+     }},
 };
 
 // Small answers for the steps before and after the hostile one.
@@ -138,15 +144,17 @@ int main(int argc, char** argv) {
     const std::size_t length = megabytes * 1000 * 1000;
     SetVendrelSetting("CaBundle", TrustedCaFile().c_str());
     SetTwitchClientId("client");
-    FakeServer small(FakeServer::Tls::Trusted);
+    FakeServer small(FakeServer::Tls::TrustedOrNone);
     small.SetDefault(ScriptedAnswer::Ok(kSmall));
     small.KeepRequests(false);
     std::printf("| export | answer | peak beyond the start / answer |\n|---|---|---|\n");
     for (const Export& e : kExports) {
         for (const bool brackets : {false, true}) {
-            FakeServer hostile(FakeServer::Tls::Trusted);
+            FakeServer hostile(FakeServer::Tls::TrustedOrNone);
             hostile.KeepRequests(false);
             std::string body;
+            const bool xml = e.before[0] == '<';
+            if (brackets && xml) continue;  // a JSON answer's fault
             if (brackets) {
                 body.assign(length, '[');
             } else {

@@ -205,11 +205,11 @@ typedef enum ResultCode {
     ResultStreamKeyMissing = -16,    /* Hitbox stream-key answer without a key */
     /** YouTube (HTTP 400): the embed setting was refused. */
     ResultEmbedSettingRejected = -17, /* YouTube refused the embed setting */
-    /** The service refused the request for its rate or quota: HTTP 429, or YouTube's and
-        Google's quota and rate refusals (the report's serviceReason tells "quotaExceeded",
-        the project's daily units spent, from "rateLimitExceeded" and the like, too many
-        requests in a short time). GetVendrelLastCallRetryAfter gives the wait the service
-        named, if it named one. Retry later, not at once. */
+    /** The service refused the request for its rate or quota: HTTP 429, or Google's quota
+        and rate refusals, where a function lists this code (the report's serviceReason tells
+        "quotaExceeded", the project's daily units spent, from "rateLimitExceeded" and the
+        like, too many requests in a short time). GetVendrelLastCallRetryAfter gives the
+        wait the service named, if it named one. Retry later, not at once. */
     ResultRateLimited = -18,         /* HTTP 429 or a quota or rate refusal */
     /** YouTube: the channel cannot stream live (the reason "liveStreamingNotEnabled": live
         streaming is not enabled for the channel, or it is restricted). The user enables it
@@ -312,8 +312,35 @@ typedef struct TwitchDeviceCode {
     int interval;           /* seconds between polls */
 } TwitchDeviceCode;
 
+/**
+ * @brief One category (game) of a Twitch category search (SearchTwitchCategories).
+ */
+typedef struct TwitchCategory {
+    /** Twitch's ID for the category (digits). */
+    char id[32];
+    /** The category's name as Twitch spells it, the name SetTwitchChannelInfo takes; cut at
+        the last whole UTF-8 character that fits. */
+    char name[256];
+} TwitchCategory;
+
+/**
+ * @brief A Twitch channel's stream, as GetTwitchStreamStatus reads it.
+ */
+typedef struct TwitchStreamStatus {
+    /** 1 while the channel is live, else 0 (and every other field is empty or 0). */
+    int live;
+    /** The viewers watching now. */
+    int viewerCount;
+    /** When the stream started, UTC in Twitch's form (e.g. "2021-03-10T15:04:21Z"). */
+    char startedAt[32];
+    /** The stream's title; cut at the last whole UTF-8 character that fits. */
+    char title[256];
+    /** The category being played; cut at the last whole UTF-8 character that fits. */
+    char gameName[256];
+} TwitchStreamStatus;
+
 /** A capacity that always holds a Twitch access or refresh token with its terminating zero
-    (RefreshTwitchAccessToken refuses less). */
+    (GetTwitchDeviceAccessToken and RefreshTwitchAccessToken refuse less). */
 #define VENDREL_TWITCH_TOKEN_CAPACITY 512
 
 /**
@@ -470,8 +497,8 @@ typedef struct CdnRecommendationList {
  * not a letter, digit, "-", "_" or "."; inside a longer word it stays.
  *
  * The exports that write a report are every export except GetVendrelLastCallReport,
- * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and the releases
- * FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
+ * GetVendrelLastCallRetryAfter, VendrelResultName, VendrelResultText, GetVendrelVersion and
+ * the releases FreeUStreamChannelList, FreeYoutubeBroadcastList, FreeCdnRecommendationList and
  * ClosePingService: a host can free a failed call's list first and read why it failed after.
  * SetVendrelSetting and GetVendrelSetting report too; for a refusal serviceMessage says why
  * ("unknown setting NAME (the closest is NAME)", or the setting's rule), never the value.
@@ -769,6 +796,11 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  * the token check): serviceReason with its "message" (e.g. "Invalid OAuth token"),
  * serviceMessage with its "error" (the status's name, e.g. "Unauthorized"). Original:
  * serviceReason with its "error", serviceMessage with its "message".
+ *
+ * A token, refresh token or device code that holds a line break or another control
+ * character (most often the newline of the file it was read from) gives
+ * ResultInvalidArgument before any request, in both modes; the call report's serviceMessage
+ * names the argument.
  */
 
 /**
@@ -781,8 +813,9 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  *
  * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
  * @retval ResultOk              stored.
- * @retval ResultInvalidArgument clientId is null or longer than 255 characters; the old value
- *                               is kept.
+ * @retval ResultInvalidArgument clientId is null, longer than 255 characters or holds a control
+ *                               character (it goes into a header line); the old value is kept,
+ *                               and the call report's serviceMessage says why.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -929,7 +962,7 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * scope channel:manage:broadcast. An empty game clears the channel's game (no lookup,
  * "game_id":""); an empty status leaves the title as it is (Twitch refuses an empty
  * title). The game's name must match Twitch's name for it exactly (Twitch's game lookup
- * does not search). A game Twitch does not know changes nothing: no update is sent, the
+ * does not search): SearchTwitchCategories finds it from what a user types. A game Twitch does not know changes nothing: no update is sent, the
  * call gives ResultValueMissing and the report's step names the game. Twitch changes only the
  * token's own channel: naming another channel is refused with 401 (ResultUnauthorized).
  * Original: PUT /kraken/channels/CHANNEL with the v3 body.
@@ -943,7 +976,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultFailed            any other status than those (and 401), also to a lookup;
  *                                 current: Twitch lists no user for the channel (the report's
  *                                 step names it).
- * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set; original: channel
+ *                                 is "." or ".." or holds "/", a backslash, "?" or "#" (it
+ *                                 goes into the request's path).
  * @retval ResultValueMissing      current: Twitch knows no game of that name; nothing changed.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
@@ -957,6 +992,70 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  */
 VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const char* channel,
                                                   const char* status, const char* game);
+
+/**
+ * @brief The categories (games) whose names match what a user typed, for choosing the exact
+ *        name SetTwitchChannelInfo takes.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. GET https://TwitchApiHost/helix/search/categories?query=QUERY&first=N with
+ * the Helix head (Authorization: Bearer, Client-Id from SetTwitchClientId), N the capacity
+ * (at most 100, Twitch's largest page): the first page only, in Twitch's order. No scope is
+ * needed. The entries are filled aside and written together; on a failure the array and
+ * *count are untouched.
+ *
+ * @param[in] accessToken  A user access token (or an app access token).
+ * @param[in] query        What to search for, not empty (percent-encoded into the query).
+ * @param[out] results     Receives the categories found, from index 0.
+ * @param[in,out] count    In: the capacity of results (at least 1; more than 100 asks for 100).
+ *                         Out: the entries written (0 when nothing matches).
+ * @retval ResultOk                written; *count holds their number.
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 429 (Twitch's reason
+ *                                 in the call report).
+ * @retval ResultInvalidArgument   a null pointer, an empty query, a capacity below 1, no client
+ *                                 ID set; original mode (no request).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
+ * @retval ResultBufferTooSmall    a category's ID does not fit its field; nothing written.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL SearchTwitchCategories(const char* accessToken, const char* query,
+                                                    TwitchCategory* results, int* count);
+
+/**
+ * @brief Whether a channel is live, with its viewers, start, title and category.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. GET https://TwitchApiHost/helix/streams?user_login=CHANNEL with the Helix
+ * head; no scope is needed. Twitch lists a stream only while it is live: an empty list gives
+ * ResultOk with status->live 0. The record is filled aside and written whole; on a failure
+ * it is untouched.
+ *
+ * @param[in] accessToken  A user access token (or an app access token).
+ * @param[in] channel      The channel's name (its login), not empty.
+ * @param[out] status      Receives the stream's state.
+ * @retval ResultOk                written (live or not).
+ * @retval ResultFailed            an HTTP status other than 200, 401 and 429 (Twitch's reason
+ *                                 in the call report); or the answer is not well-formed JSON.
+ * @retval ResultInvalidArgument   a null pointer, an empty channel, no client ID set; original
+ *                                 mode (no request).
+ * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
+ *                                 time-out).
+ * @retval ResultUnauthorized      HTTP 401: the token (or its client ID) was refused.
+ * @retval ResultBufferTooSmall    the start time does not fit its field; nothing written.
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ *
+ * @sa @ref vendrel_common_results
+ */
+VENDREL_API int VENDREL_CALL GetTwitchStreamStatus(const char* accessToken, const char* channel,
+                                                   TwitchStreamStatus* status);
 
 /**
  * @brief The stream key from Twitch's legacy stream-key page, by login and password.
@@ -1031,15 +1130,19 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * ResultSlowDown. POST https://TwitchIdHost/oauth2/token with the form client_id, scopes,
  * device_code and grant_type=urn:ietf:params:oauth:grant-type:device_code. Twitch answers
  * a poll that it does not grant with 400 and a message ("authorization_pending", or why
- * it refuses the code).
+ * it refuses the code). The approving answer is the only one that carries the tokens (the
+ * device code is spent with it), so capacities below VENDREL_TWITCH_TOKEN_CAPACITY are
+ * refused before any request.
  *
  * @param[in] clientId            The client ID the device code was asked for with.
  * @param[in] scopes              The scopes it was asked for with ("" as there).
  * @param[in] deviceCode          The device code.
  * @param[out] accessToken        Receives the access token.
- * @param[in,out] accessTokenSize Capacity of accessToken; receives n + 1 when too small.
+ * @param[in,out] accessTokenSize Capacity of accessToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] refreshToken       Receives the refresh token.
- * @param[in,out] refreshTokenSize Capacity of refreshToken; receives n + 1 when too small.
+ * @param[in,out] refreshTokenSize Capacity of refreshToken, at least
+ *                                VENDREL_TWITCH_TOKEN_CAPACITY; receives n + 1 when too small.
  * @param[out] expiresIn          Receives the access token's lifetime in seconds (0 when
  *                                the answer names none).
  * @retval ResultSlowDown          polled too often ("slow_down", or HTTP 429); wait longer
@@ -1054,7 +1157,9 @@ VENDREL_API int VENDREL_CALL SendTwitchDeviceCodeRequest(const char* clientId, c
  * @retval ResultFailed            another refusal (another status).
  * @retval ResultInvalidArgument   a null pointer.
  * @retval ResultTransportFailed   the exchange did not complete.
- * @retval ResultBufferTooSmall    a token does not fit; neither is copied.
+ * @retval ResultBufferTooSmall    a capacity below VENDREL_TWITCH_TOKEN_CAPACITY (no request
+ *                                 is sent, the sizes untouched), or a token longer than its
+ *                                 capacity; neither is copied.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
  */
@@ -1141,6 +1246,31 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
                                                     unsigned int* loginSize, char* userId,
                                                     unsigned int* userIdSize, char* scopes,
                                                     unsigned int* scopesSize, int* expiresIn);
+
+/**
+ * @brief Signs a user out: Twitch revokes the access token, which stops working at once.
+ * @ingroup vendrel_twitch
+ *
+ * Current only. POST https://TwitchIdHost/oauth2/revoke with the form client_id, token
+ * (https://dev.twitch.tv/docs/authentication/revoke-tokens). The host forgets the token and
+ * its refresh token after a success.
+ *
+ * @param[in] clientId  The client ID the token was issued to, not empty.
+ * @param[in] token     The access token to revoke, not empty.
+ * @retval ResultOk                HTTP 200: revoked.
+ * @retval ResultInvalidArgument   a null pointer or an empty text; original mode (no request).
+ * @retval ResultUnauthorized      HTTP 400: Twitch takes the client but not the token (already
+ *                                 revoked, expired or another client's); "Invalid token" in the
+ *                                 call report.
+ * @retval ResultFailed            another status: 404 when Twitch knows no such client ("client
+ *                                 does not exist" in the call report).
+ * @retval ResultRateLimited       HTTP 429: Twitch's rate limit is spent; wait (the call
+ *                                 report says how long Twitch asks), then try again.
+ * @retval ResultTransportFailed   the exchange did not complete.
+ * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultOutOfMemory       the library ran out of memory.
+ */
+VENDREL_API int VENDREL_CALL RevokeTwitchToken(const char* clientId, const char* token);
 
 /**
  * @brief A new latency probe for one ingest server, to be run with DoTwitchPing.
@@ -1941,8 +2071,8 @@ VENDREL_API int VENDREL_CALL RefreshYoutubeAccessToken(const YoutubeOauth2Client
  * access_token=TOKEN (Google's token information endpoint,
  * https://developers.google.com/identity/protocols/oauth2; the token goes in the body, not
  * in the URL). It tells whether Google accepts the token (not expired, not revoked) and
- * whether it was granted a scope that manages YouTube (…/auth/youtube or
- * …/auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
+ * whether it was granted a scope that manages YouTube (.../auth/youtube or
+ * .../auth/youtube.force-ssl under GoogleApisHost). It cannot tell whether the channel can
  * stream live: a channel without live streaming enabled passes the check, and the live calls
  * then give ResultStreamingNotEnabled.
  *
@@ -2913,6 +3043,15 @@ VENDREL_CHECK_FIELD(TwitchDeviceCode, userCode, 256);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, verificationUri, 276);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, expiresIn, 532);
 VENDREL_CHECK_FIELD(TwitchDeviceCode, interval, 536);
+VENDREL_CHECK_SIZE(TwitchCategory, 288);
+VENDREL_CHECK_FIELD(TwitchCategory, id, 0);
+VENDREL_CHECK_FIELD(TwitchCategory, name, 32);
+VENDREL_CHECK_SIZE(TwitchStreamStatus, 552);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, live, 0);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, viewerCount, 4);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, startedAt, 8);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, title, 40);
+VENDREL_CHECK_FIELD(TwitchStreamStatus, gameName, 296);
 
 VENDREL_CHECK_SIZE(YoutubeBroadcastInfo, 11032);
 VENDREL_CHECK_FIELD(YoutubeBroadcastInfo, id, 0);

@@ -52,6 +52,8 @@ EXPECT_SIGNATURE(GetTwitchChannelInfo, int,
                   unsigned int*));
 EXPECT_SIGNATURE(SetTwitchChannelInfo, int,
                  (const char*, const char*, const char*, const char*));
+EXPECT_SIGNATURE(SearchTwitchCategories, int, (const char*, const char*, TwitchCategory*, int*));
+EXPECT_SIGNATURE(GetTwitchStreamStatus, int, (const char*, const char*, TwitchStreamStatus*));
 EXPECT_SIGNATURE(GetJustinTVStreamKey, int,
                  (const char*, const char*, char*, unsigned int*));
 EXPECT_SIGNATURE(SendTwitchDeviceCodeRequest, int, (const char*, const char*, TwitchDeviceCode*));
@@ -64,6 +66,7 @@ EXPECT_SIGNATURE(RefreshTwitchAccessToken, int,
 EXPECT_SIGNATURE(CheckTwitchAccessToken, int,
                  (const char*, char*, unsigned int*, char*, unsigned int*, char*, unsigned int*,
                   int*));
+EXPECT_SIGNATURE(RevokeTwitchToken, int, (const char*, const char*));
 EXPECT_SIGNATURE(InitPingService, PingService*, (const char*, const char*));
 EXPECT_SIGNATURE(TwitchPing, int, (const char*, const char*, int*));
 EXPECT_SIGNATURE(DoTwitchPing, int, (PingService*, int*, int*, double*));

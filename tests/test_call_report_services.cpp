@@ -57,6 +57,12 @@ protected:
         ASSERT_EQ(SetVendrelSetting("NicoLivePort", std::to_string(plain.port()).c_str()), 0);
         Fill(client.clientId, "client-id");
         Fill(client.clientSecret, "client-secret");
+        // Today's Helix calls send nothing without a client ID.
+        ASSERT_EQ(SetTwitchClientId("client-id"), 0);
+    }
+    void TearDown() override {
+        SetTwitchClientId("");
+        OriginalServiceTest::TearDown();
     }
 
     template <std::size_t N>
@@ -694,6 +700,11 @@ TEST_F(ReportOfServices, ReleasesAndQueriesLeaveTheFailedCallsReport) {
         {"VendrelResultName", [] { VendrelResultName(ResultUnauthorized); }},
         {"VendrelResultText", [] { VendrelResultText(ResultUnauthorized); }},
         {"GetVendrelVersion", [] { GetVendrelVersion(nullptr, nullptr, nullptr); }},
+        {"GetVendrelLastCallRetryAfter", [] {
+             int seconds = 0;
+             GetVendrelLastCallRetryAfter(&seconds);
+             GetVendrelLastCallRetryAfter(nullptr);
+         }},
     };
     for (const auto& [label, call] : after) {
         call();

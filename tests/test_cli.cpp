@@ -632,14 +632,17 @@ TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
         "\"resultsPerPage\":50},\"items\":[" +
         broadcast("b-ready", "ready", "\"boundStreamId\":\"s-1\",") + "," +
         broadcast("b-done", "complete", "") + "," + broadcast("b-new", "created", "") + "]}"));
+    // The state of the bound one is read with the status call: its broadcast, then its stream.
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"lifeCycleStatus":"testing"}}]})"));
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"streamStatus":"active"}}]})"));
     const Outcome o = RunCli({"--settings-file", settings, "youtube", "broadcasts", "--client-id",
                               "cli.apps.example.com", "--token-file", "-"},
                              "ya29.List-Tok\n");
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out,
-              "ID       STREAM  PRIVACY   EMBED  DVR  TITLE\n"
-              "b-ready  s-1     unlisted  yes    no   Title b-ready\n"
-              "b-new    (none)  unlisted  yes    no   Title b-new\n");
+              "ID       STATE        STREAM  PRIVACY   EMBED  DVR  TITLE\n"
+              "b-ready  testing      s-1     unlisted  yes    no   Title b-ready\n"
+              "b-new    (no stream)  (none)  unlisted  yes    no   Title b-new\n");
     EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer ya29.List-Tok");
     EXPECT_FALSE(Contains(o.out + o.err, "List-Tok")) << o;
 }
@@ -1600,7 +1603,9 @@ TEST(CliHelp, SecretsInTheClearAreNamedAndDeadOptionsAreGone) {
     EXPECT_FALSE(Contains(go.out, "--stream")) << go;
     EXPECT_FALSE(Contains(go.out, "--client-id")) << go;
     const Outcome offline = RunCli({"--help"});
-    EXPECT_TRUE(Contains(offline.out, "--ready-file \"$dir/sim.ready\" &\n  while [ ! -e \"$dir/sim.ready\" ]"))
+    // The example names no fixed file in a shared folder, and its wait ends.
+    EXPECT_TRUE(Contains(offline.out, "dir=$(mktemp -d)")) << offline;
+    EXPECT_TRUE(Contains(offline.out, "[ -e \"$dir/sim.ready\" ] || { echo 'vendrel-sim did not start' >&2; exit 1; }"))
         << offline;
     EXPECT_FALSE(Contains(offline.out, "/tmp/")) << offline;  // no name another user could plant first
 }
@@ -1716,6 +1721,45 @@ TEST_F(CliExits, TwitchDeviceSignInCheckAndRefresh) {
     unlink(code.c_str());
 }
 
+// Signing out: the token revoked at Google's documented endpoint, then its files removed; a
+// token Google no longer knows leaves nothing to revoke; a failure keeps the files, so that the
+// sign-out can be tried again.
+// https://developers.google.com/identity/protocols/oauth2/limited-input-device#tokenrevoke
+TEST_F(CliExits, YoutubeLogoutRevokesThenForgetsTheTokens) {
+    const std::string settings = Settings(false);
+    const TempDir folder;
+    const std::string access = folder.path() + "/yt.token";
+    const std::string refresh = folder.path() + "/yt.refresh";
+    const auto write = [](const std::string& path, const char* text) {
+        std::ofstream(path) << text;
+        chmod(path.c_str(), 0600);
+    };
+    const std::vector<std::string> logout = {"--setting", "ServiceApi=current", "youtube", "logout",
+                                             "--token-file", access, "--refresh-token-file", refresh};
+    write(access, "ya29.access-Logout-1\n");
+    write(refresh, "1//refresh-Logout-1\n");
+    Check({"revoke refused by the service", logout, {ScriptedAnswer::Status(503)}, 1, "RevokeYoutubeToken failed: HTTP 503"},
+          settings);
+    EXPECT_EQ(FileContent(refresh), "1//refresh-Logout-1\n");
+    Check({"revoked", logout, {ScriptedAnswer::Ok("")}, 0, "Signed out: Google revoked the grant"}, settings);
+    const auto requests = tls.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, "/revoke");
+    EXPECT_EQ(requests.back().body, "token=1%2F%2Frefresh-Logout-1");
+    struct stat info {};
+    EXPECT_NE(stat(access.c_str(), &info), 0);
+    EXPECT_NE(stat(refresh.c_str(), &info), 0);
+
+    write(access, "ya29.access-Logout-2\n");
+    Check({"unknown token", {"--setting", "ServiceApi=current", "youtube", "logout", "--token-file", access},
+           {ScriptedAnswer::Status(400, R"({"error":"invalid_token","error_description":"Token expired or revoked"})")},
+           0, "nothing left to revoke"},
+          settings);
+    EXPECT_NE(stat(access.c_str(), &info), 0);
+    Check({"logout usage", {"youtube", "logout"}, {}, 2, "logout needs --token-file FILE or --refresh-token-file FILE"},
+          settings);
+}
+
 // Whether a vendrel-sim plays today's services as well as the recipes'.
 bool SimulatorHasBothFaces() {
 #ifdef VENDREL_SIM_PATH
@@ -1761,6 +1805,64 @@ TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
     }
 }
 #endif
+
+// The commands of today's calls, each against the simulator playing today's services: the
+// categories to pick a game from, a channel's stream, a YouTube stream's health, and the
+// sign-outs, which remove their token files once the token is revoked.
+TEST(CliToday, TheCommandsOfTodaysCallsAgainstTheSimulator) {
+    if (!SimulatorHasBothFaces()) GTEST_SKIP() << "this vendrel-sim plays the recipes' face only";
+    const TempDir folder;
+    const std::string settings = folder.path() + "/sim.settings";
+    const std::string ready = folder.path() + "/sim.ready";
+    std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                   "--quiet", "--for", "120"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t sim = 0;
+    ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
+    ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+    const auto tokenFile = [&](const std::string& name, const std::string& token) {
+        const std::string path = folder.path() + "/" + name;
+        std::ofstream(path) << token << "\n";
+        chmod(path.c_str(), 0600);
+        return path;
+    };
+    const std::string twitch = tokenFile("twitch.token", "sim-twitch-token");
+    const std::string youtube = tokenFile("youtube.token", "sim-youtube-token");
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--settings-file", settings, "--json"});
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 0) << o;
+        return ParseAnswer(o);
+    };
+
+    auto answer = run({"twitch", "categories", "chat", "--client-id", "c", "--token-file", twitch});
+    ASSERT_FALSE(answer["data"]["categories"].empty()) << answer.dump();
+    EXPECT_EQ(answer["data"]["categories"][0]["name"], "Just Chatting");
+    answer = run({"twitch", "stream-status", "otherchannel", "--client-id", "c", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["live"], true) << answer.dump();
+    EXPECT_GT(answer["data"]["viewerCount"].get<int>(), 0);
+    answer = run({"twitch", "stream-status", "simchannel", "--client-id", "c", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["live"], false) << answer.dump();
+
+    answer = run({"youtube", "stream-now", "--token-file", youtube, "--title", "Health check"});
+    const std::string stream = answer["data"].value("stream", "");
+    ASSERT_FALSE(stream.empty()) << answer.dump();
+    answer = run({"youtube", "health", "--token-file", youtube, "--stream", stream});
+    EXPECT_FALSE(answer["data"].value("streamStatus", "").empty()) << answer.dump();
+    EXPECT_TRUE(answer["data"]["issues"].is_array());
+
+    answer = run({"twitch", "logout", "--client-id", "sim-twitch-client", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["removed"], nlohmann::json::array({twitch})) << answer.dump();
+    answer = run({"youtube", "logout", "--token-file", youtube});
+    EXPECT_EQ(answer["data"]["revoked"], true) << answer.dump();
+    EXPECT_EQ(access(youtube.c_str(), F_OK), -1);
+    kill(sim, SIGTERM);
+    int status = 0;
+    waitpid(sim, &status, 0);
+}
 
 // Gone, different and unreachable services told apart; the closed ones decide only when
 // named.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -443,5 +444,59 @@ TEST_F(SimListenerProgram, CtlSendsTheControlTokenTheSimulatorRequires) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+// When no thread can be made for a connection (here the address space is too small for
+// another thread's stack; a thread limit does the same), that connection is closed and the
+// simulator goes on: it neither aborts nor leaves its files behind, and serves the owner
+// once the crowd has gone.
+TEST_F(SimListenerProgram, NoThreadForAConnectionClosesItAndTheSimulatorGoesOn) {
+    const std::string settings = folder + "/sim.settings", ready = folder + "/sim.ready";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit space{std::size_t(1) << 30, std::size_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &space);
+        ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file", ready.c_str(),
+                "--quiet", "--for", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended && !std::filesystem::exists(ready); ++i) {
+        std::this_thread::sleep_for(50ms);
+        ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+    }
+    if (!std::filesystem::exists(ready)) {
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        GTEST_SKIP() << "vendrel-sim does not start in 1 GiB of address space (a sanitizer build)";
+    }
+    std::ifstream in(settings);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str().substr(text.str().find("TwitchWebHost=localhost:") + 24);
+    const auto port = static_cast<std::uint16_t>(std::stoi(page));
+
+    std::vector<int> crowd;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ConnectTo(port);
+        if (fd >= 0) crowd.push_back(fd);
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the simulator ended";
+    for (int fd : crowd) ::close(fd);
+    std::this_thread::sleep_for(300ms);
+    const int owner = ConnectTo(port);
+    ASSERT_GE(owner, 0);
+    ASSERT_TRUE(SendAll(owner, "GET /no-such-page HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(ReadToEnd(owner).compare(0, 9, "HTTP/1.1 "), 0);
+    ::close(owner);
+
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(settings));
+    EXPECT_FALSE(std::filesystem::exists(ready));
 }
 #endif

@@ -185,13 +185,25 @@ TEST_F(TwitchDevice, PollsUntilApproved) {
 }
 
 TEST_F(TwitchDevice, BothTokensOrNeither) {
-    // The refresh token does not fit: neither is copied, both needed sizes are written.
-    server.Enqueue(ScriptedAnswer::Ok(kTokens));
-    refreshSize = 10;
+    // Room for less than any token may need: refused before the poll, which would spend the
+    // device code on tokens that cannot be handed over.
+    for (unsigned* small : {&accessSize, &refreshSize}) {
+        Clear();
+        *small = 4;
+        EXPECT_EQ(Poll(), ResultBufferTooSmall);
+        EXPECT_EQ(server.RequestCount(), 0u);
+        EXPECT_EQ(*small, 4u);
+    }
+
+    // A refresh token past even that room: neither is copied, both needed sizes are written.
+    Clear();
+    const std::string longRefresh(600, 'r');
+    server.Enqueue(ScriptedAnswer::Ok(R"({"access_token":"rfx2uswqe8l4g1mkagrvg5tv0ks3","refresh_token":")" +
+                                      longRefresh + R"(","expires_in":1})"));
     EXPECT_EQ(Poll(), ResultBufferTooSmall);
     EXPECT_EQ(access[0], 'x');
     EXPECT_EQ(accessSize, 29u);
-    EXPECT_EQ(refreshSize, 49u);
+    EXPECT_EQ(refreshSize, 601u);
     EXPECT_EQ(expiresIn, -7);
 
     Clear();
@@ -346,6 +358,56 @@ TEST_F(TwitchDevice, StatusesOfEveryCall) {
             EXPECT_EQ(std::string(LastReport().serviceReason), "refused " + std::to_string(c.status));
         }
     }
+}
+
+// https://dev.twitch.tv/docs/authentication/revoke-tokens: 200 with no body; 400 "Invalid
+// token" for a known client; 404 "client does not exist".
+TEST_F(TwitchDevice, RevokeSignsOut) {
+    server.Enqueue(ScriptedAnswer::Status(200, ""));
+    ASSERT_EQ(RevokeTwitchToken(kClient, "rfx2uswqe8l4g1mkagrvg5tv0ks3"), ResultOk);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "POST /oauth2/revoke");
+    EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.body, std::string("client_id=") + kClient + "&token=rfx2uswqe8l4g1mkagrvg5tv0ks3");
+
+    const struct {
+        int status;
+        std::string body;
+        int result;
+        const char* reason;
+    } cases[] = {
+        {400, Refusal(400, "Invalid token"), ResultUnauthorized, "Invalid token"},
+        {404, Refusal(404, "client does not exist"), ResultFailed, "client does not exist"},
+        {429, Refusal(429, "Too Many Requests"), ResultRateLimited, "Too Many Requests"},
+        {500, "", ResultFailed, ""},
+    };
+    for (const auto& c : cases) {
+        server.Enqueue(ScriptedAnswer::Status(c.status, c.body));
+        EXPECT_EQ(RevokeTwitchToken(kClient, "rfx2uswqe8l4g1mkagrvg5tv0ks3"), c.result) << c.status;
+        EXPECT_STREQ(LastReport().serviceReason, c.reason);
+        EXPECT_EQ(ReportTexts().find("rfx2uswqe8l4g1mkagrvg5tv0ks3"), std::string::npos);
+    }
+
+    // A refresh token or device code kept with its newline is named, not sent (Twitch would
+    // refuse it as if the sign-in had ended).
+    server.ClearRequests();
+    EXPECT_EQ(Refresh(nullptr, "eyJfMzUtNDU0OC4\r\n"), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("refreshToken holds a line break"), std::string::npos);
+    EXPECT_EQ(GetTwitchDeviceAccessToken(kClient, "", "ike3GM8QIdYZs\n", access, &accessSize, refresh, &refreshSize,
+                                         &expiresIn),
+              ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("deviceCode holds a line break"), std::string::npos);
+    EXPECT_EQ(server.RequestCount(), 0u);
+
+    // Nothing to send: empty texts, and the original face, which has no sign-out.
+    server.ClearRequests();
+    EXPECT_EQ(RevokeTwitchToken(kClient, ""), ResultInvalidArgument);
+    EXPECT_EQ(RevokeTwitchToken("", "tok"), ResultInvalidArgument);
+    EXPECT_EQ(RevokeTwitchToken(nullptr, "tok"), ResultInvalidArgument);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(RevokeTwitchToken(kClient, "tok"), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("today's Twitch API only"), std::string::npos);
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 }  // namespace

@@ -265,6 +265,15 @@ TEST_F(TwitchHelix, StatusesOfEveryCall) {
         {"stream key", [&] { return StreamKey(); }, &server},
         {"channel info", [&] { return Info(); }, &server},
         {"channel update", [&] { return Update("t", "Fortnite"); }, &server},
+        {"category search", [&] {
+             TwitchCategory found[1];
+             int room = 1;
+             return SearchTwitchCategories("cfabdegwdoklmawdzdo98xt2fo512y", "fort", found, &room);
+         }, &server},
+        {"stream status", [&] {
+             TwitchStreamStatus stream;
+             return GetTwitchStreamStatus("cfabdegwdoklmawdzdo98xt2fo512y", "twitchdev", &stream);
+         }, &server},
     };
     struct Case {
         int status;
@@ -434,6 +443,179 @@ TEST_F(TwitchHelix, LegacyStreamKeyPageIsNotAsked) {
     EXPECT_NE(std::string(r.serviceMessage).find("closed in 2014"), std::string::npos) << r.serviceMessage;
     EXPECT_NE(std::string(r.serviceMessage).find("plain HTTP"), std::string::npos) << r.serviceMessage;
     EXPECT_STREQ(r.host, "");
+}
+
+// Search Categories (https://dev.twitch.tv/docs/api/reference/#search-categories), in the
+// shape of the reference's example answer.
+const char* const kSearch =
+    R"({"data":[{"box_art_url":"https://static-cdn.jtvnw.net/ttv-boxart/33214-52x72.jpg","name":"Fortnite",)"
+    R"("id":"33214"},{"box_art_url":"https://static-cdn.jtvnw.net/ttv-boxart/1-52x72.jpg","name":"Fortnite: )"
+    R"(Save the World","id":"509660"},{"box_art_url":"","name":"Fort Triumph","id":"497394"}],)"
+    R"("pagination":{"cursor":"eyJiIjpudWxsLCJhIjp7IkN1cnNvciI6IjIwIn19"}})";
+// Get Streams (https://dev.twitch.tv/docs/api/reference/#get-streams): a live stream, and
+// the empty list Twitch gives for a channel that is offline.
+const char* const kLiveStream =
+    R"({"data":[{"id":"40952121085","user_id":"141981764","user_login":"twitchdev","user_name":"TwitchDev",)"
+    R"("game_id":"509670","game_name":"Science & Technology","type":"live","title":"TwitchDev Monthly Update",)"
+    R"("tags":["English"],"viewer_count":78365,"started_at":"2021-03-10T15:04:21Z","language":"en",)"
+    R"("thumbnail_url":"https://static-cdn.jtvnw.net/previews-ttv/live_user_twitchdev-{width}x{height}.jpg",)"
+    R"("tag_ids":[],"is_mature":false}],"pagination":{}})";
+const char* const kOffline = R"({"data":[],"pagination":{}})";
+
+// A name of 300 bytes whose 255th byte falls inside a three-byte character ("€").
+std::string LongName() { return std::string(254, 'a') + "\xE2\x82\xAC" + std::string(43, 'b'); }
+
+TEST_F(TwitchHelix, CategorySearchAsksTheFirstPageOfItsRoom) {
+    answers["/helix/search/categories"] = ScriptedAnswer::Ok(kSearch);
+    TwitchCategory found[4];
+    std::memset(found, 'x', sizeof found);
+    int count = 4;
+    ASSERT_EQ(SearchTwitchCategories("cfabdegwdoklmawdzdo98xt2fo512y", "fort nite&x", found, &count), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "GET /helix/search/categories?query=fort%20nite%26x&first=4");
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders),
+              (std::vector<std::string>{"Accept: */*", "Authorization: Bearer cfabdegwdoklmawdzdo98xt2fo512y",
+                                        "Client-Id: wbmytr93xzw8zbg0p1izqyzzc5mbiz"}));
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(found[0].id, "33214");
+    EXPECT_STREQ(found[0].name, "Fortnite");
+    EXPECT_STREQ(found[1].name, "Fortnite: Save the World");
+    EXPECT_STREQ(found[2].id, "497394");
+    EXPECT_EQ(found[3].id[0], 'x') << "an entry past those found was written";
+
+    // Room for one: one asked for, one written even when Twitch sends more; a capacity past
+    // Twitch's page asks for its 100.
+    server.ClearRequests();
+    count = 1;
+    ASSERT_EQ(SearchTwitchCategories("t", "fort", found, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(server.OnlyRequest().target.find("&first=1"), std::string::npos);
+    server.ClearRequests();
+    std::vector<TwitchCategory> many(500);
+    count = 500;
+    ASSERT_EQ(SearchTwitchCategories("t", "fort", many.data(), &count), 0);
+    EXPECT_NE(server.OnlyRequest().target.find("&first=100"), std::string::npos);
+
+    answers["/helix/search/categories"] = ScriptedAnswer::Ok(kOffline);
+    count = 4;
+    ASSERT_EQ(SearchTwitchCategories("t", "zzzz", found, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+// A name too long for its field is cut at a whole character; an ID that does not fit, or an
+// answer that breaks off, writes nothing and says so.
+TEST_F(TwitchHelix, CategorySearchFieldsAndBrokenAnswers) {
+    TwitchCategory found[2];
+    int count = 2;
+    answers["/helix/search/categories"] =
+        ScriptedAnswer::Ok(R"({"data":[{"name":")" + LongName() + R"(","id":"1"}]})");
+    ASSERT_EQ(SearchTwitchCategories("t", "a", found, &count), 0);
+    EXPECT_EQ(std::string(found[0].name), std::string(254, 'a'));
+
+    const std::string broken[] = {
+        R"({"data":[{"name":"x","id":")" + std::string(32, '9') + R"("}]})",
+        std::string(kSearch).substr(0, 120),
+        "<html>Sign in to the network</html>",
+    };
+    const int results[] = {ResultBufferTooSmall, ResultFailed, ResultFailed};
+    for (int i = 0; i < 3; ++i) {
+        answers["/helix/search/categories"] = ScriptedAnswer::Ok(broken[i]);
+        std::memset(found, 'x', sizeof found);
+        count = 2;
+        EXPECT_EQ(SearchTwitchCategories("t", "a", found, &count), results[i]) << broken[i];
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(found[0].id[0], 'x');
+    }
+}
+
+TEST_F(TwitchHelix, StreamStatusLiveAndOffline) {
+    answers["/helix/streams"] = ScriptedAnswer::Ok(kLiveStream);
+    TwitchStreamStatus stream;
+    std::memset(&stream, 'x', sizeof stream);
+    ASSERT_EQ(GetTwitchStreamStatus("cfabdegwdoklmawdzdo98xt2fo512y", "twitch dev/x", &stream), 0);
+    const ReceivedRequest request = server.OnlyRequest();
+    EXPECT_EQ(request.method + " " + request.target, "GET /helix/streams?user_login=twitch%20dev%2Fx");
+    EXPECT_EQ(OwnHeaderLines(request, kOwnHeaders).size(), 3u);
+    EXPECT_EQ(stream.live, 1);
+    EXPECT_EQ(stream.viewerCount, 78365);
+    EXPECT_STREQ(stream.startedAt, "2021-03-10T15:04:21Z");
+    EXPECT_STREQ(stream.title, "TwitchDev Monthly Update");
+    EXPECT_STREQ(stream.gameName, "Science & Technology");
+
+    // Offline: the whole record cleared, not only `live`.
+    answers["/helix/streams"] = ScriptedAnswer::Ok(kOffline);
+    ASSERT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), 0);
+    const TwitchStreamStatus empty{};
+    EXPECT_EQ(std::memcmp(&stream, &empty, sizeof stream), 0);
+
+    // A title past its field is cut at a whole character; an answer cut off changes nothing.
+    answers["/helix/streams"] =
+        ScriptedAnswer::Ok(R"({"data":[{"title":")" + LongName() + R"(","started_at":"2021-03-10T15:04:21Z"}]})");
+    ASSERT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), 0);
+    EXPECT_EQ(std::string(stream.title), std::string(254, 'a'));
+    EXPECT_EQ(stream.viewerCount, 0);
+    answers["/helix/streams"] = ScriptedAnswer::Ok(std::string(kLiveStream).substr(0, 200));
+    std::memset(&stream, 'x', sizeof stream);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultFailed);
+    EXPECT_EQ(stream.title[0], 'x');
+}
+
+// What the new calls refuse before any request: their own arguments, no client ID, and the
+// original face, which has no such calls (the report says why).
+TEST_F(TwitchHelix, NewCallsRefuseBeforeAnyRequest) {
+    TwitchCategory found[1];
+    TwitchStreamStatus stream;
+    int count = 1, none = 0;
+    const std::vector<std::function<int()>> refused = {
+        [&] { return SearchTwitchCategories("t", "", found, &count); },
+        [&] { return SearchTwitchCategories("t", "fort", found, &none); },
+        [&] { return SearchTwitchCategories("t", "fort", nullptr, &count); },
+        [&] { return SearchTwitchCategories(nullptr, "fort", found, &count); },
+        [&] { return GetTwitchStreamStatus("t", "", &stream); },
+        [&] { return GetTwitchStreamStatus("t", "twitchdev", nullptr); },
+        [&] { return GetTwitchStreamStatus(nullptr, "twitchdev", &stream); },
+    };
+    for (const auto& call : refused) EXPECT_EQ(call(), ResultInvalidArgument);
+    ASSERT_EQ(SetTwitchClientId(""), 0);
+    EXPECT_EQ(SearchTwitchCategories("t", "fort", found, &count), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().step).find("SetTwitchClientId"), std::string::npos);
+    ASSERT_EQ(SetTwitchClientId("id"), 0);
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "original"), 0);
+    EXPECT_EQ(SearchTwitchCategories("t", "fort", found, &count), ResultInvalidArgument);
+    EXPECT_EQ(GetTwitchStreamStatus("t", "twitchdev", &stream), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("ServiceApi is original"), std::string::npos);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A token read from a file with its newline: every call refuses it before any request, and
+// the report names the argument instead of leaving the host a bare -2.
+TEST_F(TwitchHelix, TokenWithALineBreakIsNamed) {
+    const char* const token = "cfabdegwdoklmawdzdo98xt2fo512y\n";
+    TwitchCategory found[1];
+    TwitchStreamStatus stream;
+    int room = 1;
+    char login[64], id[64], scopes[64];
+    unsigned loginSize = sizeof login, idSize = sizeof id, scopesSize = sizeof scopes;
+    int expires = 0;
+    const std::vector<std::function<int()>> calls = {
+        [&] { return StreamKey(token); },
+        [&] { return Info(token); },
+        [&] { return SetTwitchChannelInfo(token, "twitchdev", "t", ""); },
+        [&] { return SearchTwitchCategories(token, "fort", found, &room); },
+        [&] { return GetTwitchStreamStatus(token, "twitchdev", &stream); },
+        [&] { return CheckTwitchAccessToken(token, login, &loginSize, id, &idSize, scopes, &scopesSize, &expires); },
+        [&] { return RevokeTwitchToken("client", token); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), ResultInvalidArgument) << i;
+        const VendrelCallReport r = LastReport();
+        EXPECT_STREQ(r.step, "") << i;
+        EXPECT_NE(std::string(r.serviceMessage).find("holds a line break"), std::string::npos) << r.serviceMessage;
+        EXPECT_EQ(std::string(r.serviceMessage).find("cfabdeg"), std::string::npos);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 }  // namespace

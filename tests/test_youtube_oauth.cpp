@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -658,6 +659,14 @@ TEST_F(RetryAfter, TheLastCallsWaitIsReadBesideItsReport) {
     // Reading it is no call: it stays until the next call, which clears it.
     ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
     EXPECT_EQ(seconds, 42);
+    // A reset time (Twitch's header) on a 429 counts from now.
+    ScriptedAnswer tooMany = ScriptedAnswer::Status(429);
+    tooMany.headers.push_back("Ratelimit-Reset: " + std::to_string(std::time(nullptr) + 100));
+    server.Enqueue(tooMany);
+    GetYoutubeUserName("ya29.t", name, &size);
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);
+    EXPECT_GE(seconds, 95);
+    EXPECT_LE(seconds, 100);
     server.Enqueue(ScriptedAnswer::Status(500));
     EXPECT_EQ(GetYoutubeUserName("ya29.t", name, &size), ResultFailed);
     ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), ResultOk);

@@ -7,7 +7,8 @@
 #   RUNPATH/RPATH entry absolute or $ORIGIN-based (an empty or relative entry is searched
 #   from the current directory), and, where debug information is present, every
 #   compilation unit built with the stack protector, stack-clash protection and (x86)
-#   control-flow protection.
+#   control-flow protection; and (x86) the IBT/SHSTK property in the file's notes, or an
+#   info line naming the C runtime start files that keep the linker from setting it.
 # PE files (Vendrel.dll), with objdump -p (OBJDUMP names it, by default the MinGW one):
 #   DYNAMIC_BASE and NX_COMPAT set, NO_SEH on 32-bit, HIGH_ENTROPY_VA (and not NO_SEH) on
 #   64-bit, only Windows' own DLLs imported, and the stack
@@ -71,6 +72,8 @@ check_elf() {
     pass "no RUNPATH"
   fi
 
+  if [[ "$header" =~ (X86-64|80386) ]]; then check_cet "$file" "$segments"; fi
+
   # GCC records its options in DW_AT_producer; the strings sit in .debug_str.
   if readelf -SW "$file" | grep -q '\.debug_str'; then
     local producers missing="" flag
@@ -87,6 +90,41 @@ check_elf() {
       check "every compilation unit built with ${wanted[*]}${missing:+ (missing in some:$missing)}" \
         test -z "$missing"
     fi
+  fi
+}
+
+# x86 control-flow enforcement: the linker marks the output with the IBT and SHSTK property
+# (readelf -n) only when every input object carries it, the C runtime's start files
+# included. Where those lack it (Debian 12's glibc builds crti.o and crtn.o without it) the
+# mark cannot be had however the sources are compiled: that is said on an info line, not
+# failed; with start files that carry it, a missing mark fails.
+check_cet() {
+  local file=$1 segments=$2 features missing="" kind
+  features=$(readelf -nW "$file" 2>/dev/null | sed -nE 's/.*x86 feature: (.*)$/\1/p')
+  [[ "$features" == *IBT* ]] || missing="$missing IBT"
+  [[ "$features" == *SHSTK* ]] || missing="$missing SHSTK"
+  if [ -z "$missing" ]; then
+    pass "control-flow enforcement property (x86 feature: IBT, SHSTK)"
+    return
+  fi
+  # The start files linked into this kind of file, as the compiler driver finds them.
+  local starts=(crti.o crtn.o) start path lacking=""
+  if grep -q 'INTERP' <<<"$segments"; then
+    kind="an executable"; starts+=(Scrt1.o crtbeginS.o crtendS.o)
+  else
+    kind="a shared library"; starts+=(crtbeginS.o crtendS.o)
+  fi
+  for start in "${starts[@]}"; do
+    path=$(${CC:-cc} -print-file-name="$start" 2>/dev/null)
+    [ -f "$path" ] || continue
+    readelf -nW "$path" 2>/dev/null | grep -qE 'x86 feature:.*IBT.*SHSTK' || lacking="$lacking $start"
+  done
+  if [ -n "$lacking" ]; then
+    printf '  info  no control-flow enforcement property (missing:%s): the linker drops it because\n' "$missing"
+    printf '        the C runtime start files linked into %s lack it:%s (the sources are\n' "$kind" "$lacking"
+    printf '        compiled with -fcf-protection; the mark comes once the C library ships them with it)\n'
+  else
+    fail "control-flow enforcement property (missing:$missing), though the start files carry it"
   fi
 }
 

@@ -44,6 +44,13 @@ check_deb() {
   fi
   step "hardening: every check passed, no RUNPATH"
 
+  local completion
+  for completion in bash-completion/completions/vendrel zsh/vendor-completions/_vendrel \
+                    fish/vendor_completions.d/vendrel.fish; do
+    grep -q twitch "$root/usr/share/$completion" || die "no completion at /usr/share/$completion"
+  done
+  step "completions for bash, zsh and fish in the tools package"
+
   # The example host through pkg-config: the .pc file finds its prefix from its own place.
   local pc=$libdir/pkgconfig
   # shellcheck disable=SC2046  # pkg-config's flags are separate words

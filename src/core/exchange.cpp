@@ -475,9 +475,22 @@ std::optional<long long> Digits(std::string_view text) {
     return value;
 }
 
+// The proxy's user and password as libcurl's options take them, so that they reach the
+// proxy exactly as the proxy text names them (libcurl copies the texts). Made before a
+// handle is taken: nothing allocates while one is being set up.
+struct ProxyLogin {
+    std::string user;
+    std::string password;
+};
+ProxyLogin HandedOver(const ProxyRoute& route) {
+    if (!route.HasCredentials() || !curl_quirks::kProxyCredentialsDecoded) return {route.user, route.password};
+    return {UrlEscaped(route.user), UrlEscaped(route.password)};
+}
+
 // The options a handle keeps from one request to the next: set once, when the handle is
 // made, from the settings it carries (the proxy, the CA setting, the revocation rule).
-CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route) {
+CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried, const ProxyRoute& route,
+                          const ProxyLogin& login) {
     CurlOptions o(h);
     o.Set(CURLOPT_WRITEFUNCTION, WriteSink)
         .Set(CURLOPT_HEADERFUNCTION, CatchHeader)
@@ -497,14 +510,9 @@ CURLcode SetHandleOptions(CURL* h, CURLSH* share, const CarriedSettings& carried
         .Set(CURLOPT_XFERINFOFUNCTION, StallProgress)
         .Set(CURLOPT_NOPROGRESS, 0L)
         .Set(CURLOPT_PREREQFUNCTION, BeforeSending);
-    // The proxy's credentials go apart from its address, so libcurl never quotes them, and
-    // reach the proxy exactly as the text names them (libcurl copies the texts).
+    // The proxy's credentials go apart from its address, so libcurl never quotes them.
     if (route.HasCredentials()) {
-        const auto handedOver = [](const std::string& decoded) {
-            return curl_quirks::kProxyCredentialsDecoded ? UrlEscaped(decoded) : decoded;
-        };
-        o.Set(CURLOPT_PROXYUSERNAME, handedOver(route.user).c_str())
-            .Set(CURLOPT_PROXYPASSWORD, handedOver(route.password).c_str());
+        o.Set(CURLOPT_PROXYUSERNAME, login.user.c_str()).Set(CURLOPT_PROXYPASSWORD, login.password.c_str());
     }
     if (curl_quirks::kSessionCacheUnsafe) o.Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (share) o.Set(CURLOPT_SHARE, share);
@@ -719,6 +727,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
     const CarriedSettings carried = CarriedBy(settings);
     const ProxyRoute route = GetProxyRoute();
+    const ProxyLogin login = HandedOver(route);
 
     const Transfer transfer = TakeTransfer(settings.Generation(), carried);
     if (!transfer) {
@@ -727,7 +736,7 @@ Answer RunExchange(const Request& request, char* errorDetail) {
     }
     CURL* h = transfer.handle();
     if (transfer.fresh()) {
-        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route);
+        const CURLcode set = SetHandleOptions(h, transfer.share(), carried, route, login);
         if (set != CURLE_OK) {
             transfer.Discard();
             answer.code_ = FailureCode(set);

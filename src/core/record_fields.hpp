@@ -27,7 +27,8 @@ inline std::string_view FieldText(const char* field, std::size_t fieldSize) {
 // Clears the field and copies the value in, cut so that the terminator fits.
 inline void CopyCut(char* field, std::size_t fieldSize, std::string_view value) {
     std::memset(field, 0, fieldSize);
-    std::memcpy(field, value.data(), std::min(value.size(), fieldSize - 1));
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (!value.empty()) std::memcpy(field, value.data(), std::min(value.size(), fieldSize - 1));
 }
 
 // Copies the value with its terminator when it fits the field; false, the field untouched,

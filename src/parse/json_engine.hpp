@@ -4,8 +4,9 @@
 //
 // Run() gives the same states, text buffer and errors as feeding the bytes one at a time;
 // it only leaves out the steps that change nothing a reader looks at: bytes of a string
-// that are neither a quote, a backslash nor a control byte (appended in one piece), and
-// white space in the states between values, where it leaves the state as it is.
+// that are neither a quote, a backslash nor a control byte (appended in one piece), white
+// space in the states between values, where it leaves the state as it is, and the steps
+// of a literal (true, false, null) that the answer holds whole.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +75,10 @@ enum Class : std::uint8_t {
 };
 
 inline constexpr int kStateCount = kJsonTokenizerStateCount;
+
+// The entries of the mode stack: the kind of each open container.
+inline constexpr std::uint8_t kObjectMode = 1;
+inline constexpr std::uint8_t kArrayMode = 0;
 
 struct ClassTable {
     std::uint8_t of[256];
@@ -318,6 +323,38 @@ int RunAction(JsonTokenizer& t, std::uint8_t action);
 // the reference the run-taking feed is compared against (tests and fuzz targets).
 int FeedByteByByte(JsonTokenizer& t, const char* bytes, std::size_t count);
 
+// Terminates what the text buffer holds and starts the next string or number at position 0.
+inline void FlushText(JsonTokenizer& t) {
+    t.text[t.textLength] = '\0';
+    t.textLength = 0;
+}
+
+// The actions that come with nearly every string and value, taken here so that they cost
+// no call; the rare ones (opening a container, a \u escape, comments, every error) run out
+// of line in RunAction.
+inline int TakeAction(JsonTokenizer& t, std::uint8_t action) {
+    switch (action) {
+        case StringEnd:
+            FlushText(t);
+            t.state = t.keyExpected ? S::MemberColon : S::AfterValue;
+            t.keyExpected = 0;
+            return JsonErrorNone;
+        case CommaAction:
+            if (t.modeDepth == 0) break;
+            FlushText(t);
+            if (t.modeStack[t.modeDepth - 1] == kObjectMode) {
+                t.keyExpected = 1;
+                t.state = S::MemberKey;
+            } else {
+                t.state = S::ValueStart;
+            }
+            return JsonErrorNone;
+        default:
+            break;
+    }
+    return RunAction(t, action);
+}
+
 inline int AppendText(JsonTokenizer& t, char byte) {
     if (t.textLength + 1 >= t.textCapacity) {
         if (int error = GrowText(t)) return error;
@@ -340,7 +377,7 @@ inline int StepByte(JsonTokenizer& t, unsigned char byte) {
     } else if (entry & kAppendEscaped) {
         if (int error = AppendText(t, EscapedByte(byte))) return error;
     }
-    if (target >= kFirstAction) return RunAction(t, target);
+    if (target >= kFirstAction) return TakeAction(t, target);
     t.state = static_cast<S>(target);
     return JsonErrorNone;
 }
@@ -387,6 +424,28 @@ inline bool IsWhiteSpace(unsigned char byte) {
     return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r';
 }
 
+// How many bytes from `p` (at most `n`, the first of them white space) are white space:
+// a line's indentation is mostly taken sixteen bytes at a time.
+VENDREL_JSON_SSE2_TARGET inline std::size_t WhiteSpaceRun(const char* p, std::size_t n) {
+    std::size_t i = 1;
+#if VENDREL_JSON_SSE2
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i white =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lineFeed)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, carriageReturn)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+        if (other) return i + static_cast<std::size_t>(__builtin_ctz(other));
+    }
+#endif
+    while (i < n && IsWhiteSpace(static_cast<unsigned char>(p[i]))) ++i;
+    return i;
+}
+
 // The states between values, where white space leaves the state as it is.
 inline bool KeepsStateOnWhiteSpace(S state) { return state <= S::ArrayStart; }
 
@@ -418,6 +477,31 @@ struct Step {
 
 inline constexpr int kStopped = -1;
 
+// The transitions Run takes without the table, as the table has them.
+static_assert(kTransitions.next[static_cast<int>(S::MemberColon)][Colon] == Target(S::ValueStart));
+static_assert(kTransitions.next[static_cast<int>(S::InString)][Quote] == StringEnd);
+static_assert(kTransitions.next[static_cast<int>(S::AfterValue)][Comma] == CommaAction);
+static_assert(kTransitions.next[static_cast<int>(S::ObjectStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::MemberKey)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ValueStart)][Quote] == Target(S::InString));
+static_assert(kTransitions.next[static_cast<int>(S::ArrayStart)][Quote] == Target(S::InString));
+// The state a walk through the table over `text` from `state` ends in, or Start when the
+// walk takes an action or puts a byte into the text buffer.
+constexpr S TableWalk(S state, const char* text) {
+    for (; *text; ++text) {
+        const std::uint8_t entry = kTransitions.next[static_cast<int>(state)][kClassOf.of[static_cast<unsigned char>(*text)]];
+        if (entry & (kAppend | kAppendEscaped) || (entry & kTargetMask) >= kFirstAction) return S::Start;
+        state = static_cast<S>(entry & kTargetMask);
+    }
+    return state;
+}
+static_assert(TableWalk(S::ValueStart, "true") == S::AfterValue && TableWalk(S::ArrayStart, "true") == S::AfterValue);
+static_assert(TableWalk(S::ValueStart, "false") == S::AfterValue && TableWalk(S::ArrayStart, "false") == S::AfterValue);
+static_assert(TableWalk(S::ValueStart, "null") == S::AfterValue && TableWalk(S::ArrayStart, "null") == S::AfterValue);
+static_assert(S::ObjectStart < S::MemberKey && S::MemberKey < S::MemberColon &&
+              S::MemberColon < S::ValueStart && S::ValueStart < S::ArrayStart &&
+              S::ArrayStart < S::InString);
+
 // Takes `count` bytes and shows every byte that goes through the machine to `onStep`,
 // which returns true to stop (Run then returns kStopped). Returns the first error (the
 // state as it was before the failing byte, `failedAt` its index) or JsonErrorNone.
@@ -448,9 +532,53 @@ inline int Run(JsonTokenizer& t, const char* bytes, std::size_t count, std::size
                     continue;
                 }
             }
+            // The usual end of the run: the closing quote, as the table's StringEnd takes it.
+            if (bytes[i] == '"') {
+                const std::uint32_t length = t.textLength;
+                TakeAction(t, StringEnd);
+                if (onStep(Step{before, t.state, length, i})) return kStopped;
+                ++i;
+                continue;
+            }
         } else if (KeepsStateOnWhiteSpace(before)) {
-            while (IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
-                if (++i == count) return JsonErrorNone;
+            if (IsWhiteSpace(static_cast<unsigned char>(bytes[i]))) {
+                i += WhiteSpaceRun(bytes + i, count - i);
+                if (i == count) return JsonErrorNone;
+            }
+            // The bytes that follow most keys and values and begin most strings, as the table
+            // takes them (checked below), without looking them up.
+            const char byte = bytes[i];
+            const S from = t.state;
+            const std::uint32_t length = t.textLength;
+            bool taken = true;
+            if (byte == '"' && from >= S::ObjectStart && from != S::MemberColon) {
+                t.state = S::InString;
+            } else if (byte == ':' && from == S::MemberColon) {
+                t.state = S::ValueStart;
+            } else if (from >= S::ValueStart && (byte == 't' || byte == 'f' || byte == 'n')) {
+                // A whole literal: its steps complete nothing and put nothing into the text
+                // buffer, and it ends in AfterValue as the table's walk through it does.
+                const std::size_t size = byte == 'f' ? 5 : 4;
+                const char* literal = byte == 't' ? "true" : byte == 'f' ? "false" : "null";
+                if (count - i < size || std::memcmp(bytes + i, literal, size) != 0) {
+                    taken = false;
+                } else {
+                    t.state = S::AfterValue;
+                    i += size;
+                    continue;
+                }
+            } else if (byte == ',' && from == S::AfterValue) {
+                if (int error = TakeAction(t, CommaAction)) {
+                    failedAt = i;
+                    return error;
+                }
+            } else {
+                taken = false;
+            }
+            if (taken) {
+                if (onStep(Step{from, t.state, length, i})) return kStopped;
+                ++i;
+                continue;
             }
         }
         const std::uint32_t length = t.textLength;

@@ -40,9 +40,27 @@ std::string_view TextAsCString(const JsonTokenizer& t) {
     return BeforeFirstZero({t.text, t.textCapacity});
 }
 
-// Compares the string just completed with the key, then clears the text buffer.
+// The text of the string just completed. Only a \u0000 escape puts a zero byte into it, so
+// it is searched for one only after such an escape.
+std::string_view CompletedText(JsonTokenizer& t, const Step& step) {
+    const std::string_view text(t.text, step.textLength);
+    if (!t.textHoldsZero) return text;
+    t.textHoldsZero = 0;
+    return BeforeFirstZero(text);
+}
+
+// Compares the string just completed with the key, then clears the text buffer. The key
+// comes from a C string and holds no zero byte, so the text before the string's first zero
+// equals it when the string begins with the key and ends there or goes on with a zero.
 bool CompareAndClear(JsonTokenizer& t, const Step& step, std::string_view key) {
-    const bool equal = BeforeFirstZero({t.text, step.textLength}) == key;
+    bool equal;
+    if (key.empty()) {
+        equal = step.textLength == 0 || t.text[0] == '\0';
+    } else {
+        equal = step.textLength >= key.size() && t.text[0] == key[0] &&
+                std::memcmp(t.text, key.data(), key.size()) == 0 &&
+                (step.textLength == key.size() || t.text[key.size()] == '\0');
+    }
     JsonTokenizerClearText(t);
     return equal;
 }
@@ -152,7 +170,7 @@ JsonResult JsonWalkStrings(const char* answer, std::ptrdiff_t length,
     if (!SetUp(t)) return JsonResult::NoTokenizer;
     const ScanEnd end = Scan(t, answer, length, [&](const Step& step) {
         if (step.Completed()) {
-            if (onString) onString(BeforeFirstZero({t.text, step.textLength}), step.position);
+            if (onString) onString(CompletedText(t, step), step.position);
             JsonTokenizerClearText(t);
         }
         return false;

@@ -40,6 +40,7 @@ public:
             const char c = answer_[scanned_];
             if (c == '{' || c == '[') {
                 ++depth_;
+                opened_ = true;
                 if (c == '{' && depth_ == kItemDepth && inList_) {
                     items_.emplace_back();
                     open_ = true;
@@ -52,6 +53,8 @@ public:
         }
     }
     void SkipTo(std::size_t at) { scanned_ = at; }
+    // Whether the top object was opened and closed again.
+    bool Closed() const { return opened_ && depth_ == 0; }
 
     // An array or object opens right after the top-level member `name`.
     void TopMember(std::string_view name, bool isList) {
@@ -74,6 +77,7 @@ private:
     int depth_ = 0;
     bool inList_ = false;
     bool open_ = false;
+    bool opened_ = false;
 };
 
 }  // namespace
@@ -120,6 +124,8 @@ JsonResult JsonListItems(std::string_view answer, std::string_view arrayMember,
     });
     if (walk == JsonResult::Accepted) structure.ScanTo(answer.size());
     structure.DropUnclosed();
+    // The tokenizer takes an answer that stops part-way (a page cut off); the list does not.
+    if (walk == JsonResult::Accepted && !structure.Closed()) return JsonResult::Rejected;
     return walk;
 }
 

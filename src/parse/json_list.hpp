@@ -29,7 +29,8 @@ private:
 
 // Reads the objects of the array under `arrayMember` into `items`, in the answer's order.
 // Only objects that closed are kept, so an answer that breaks off mid-object keeps the
-// objects before it. The walk's result (Accepted, Rejected, Empty; out of memory throws).
+// objects before it. The walk's result (Accepted, Rejected, Empty; out of memory throws),
+// with an answer whose top object never closes (cut off) counted as Rejected.
 JsonResult JsonListItems(std::string_view answer, std::string_view arrayMember,
                          std::vector<JsonListItem>& items);
 

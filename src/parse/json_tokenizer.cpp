@@ -11,20 +11,12 @@ namespace {
 
 using namespace json_engine;
 
-constexpr std::uint8_t kObjectMode = 1;
-constexpr std::uint8_t kArrayMode = 0;
 constexpr std::uint32_t kDefaultTextSize = 4096;
 constexpr std::uint32_t kDefaultModeCapacity = 256;
 constexpr std::uint32_t kMaxCapacity = std::numeric_limits<std::uint32_t>::max();
 
 bool HasDataLimit(const JsonTokenizer& t) { return t.config.dataLimit > 0; }
 std::uint32_t DataLimit(const JsonTokenizer& t) { return static_cast<std::uint32_t>(t.config.dataLimit); }
-
-// Terminates what the buffer holds and starts the next string or number at position 0.
-void FlushText(JsonTokenizer& t) {
-    t.text[t.textLength] = '\0';
-    t.textLength = 0;
-}
 
 JsonTokenizerError PushMode(JsonTokenizer& t, std::uint8_t mode) {
     if (t.modeDepth >= t.modeCapacity) {
@@ -77,6 +69,7 @@ JsonTokenizerError DecodeUnicodeEscape(JsonTokenizer& t) {
     }
     if (u < 0x80) {
         put(u);
+        if (u == 0) t.textHoldsZero = 1;
     } else if (IsLowSurrogate(u)) {
         return JsonErrorUnpairedLowSurrogate;
     } else if (IsHighSurrogate(u)) {
@@ -201,6 +194,7 @@ JsonTokenizerError JsonTokenizerInit(JsonTokenizer& t, const JsonTokenizerConfig
     t.textCapacity = capacity;
     t.textLength = 0;
     t.textHighWater = 0;
+    t.textHoldsZero = 0;
     return JsonErrorNone;
 }
 
@@ -241,7 +235,14 @@ int JsonTokenizerFree(JsonTokenizer& t) {
 }
 
 void JsonTokenizerClearText(JsonTokenizer& t) {
-    if (t.text) std::memset(t.text, 0, t.textHighWater);
+    // Most strings are short: their part of the buffer is cleared by one or two sixteen-byte
+    // stores without a call (the bytes after the high-water mark are zero already).
+    if (t.textHighWater <= 32 && t.textCapacity >= 32) {
+        std::memset(t.text, 0, 16);
+        if (t.textHighWater > 16) std::memset(t.text + 16, 0, 16);
+    } else if (t.text) {
+        std::memset(t.text, 0, t.textHighWater);
+    }
     t.textHighWater = 0;
 }
 

@@ -122,6 +122,10 @@ struct JsonTokenizer {
     // One past the highest byte of `text` written since it was last cleared; every byte
     // from here to the end of the buffer is zero.
     std::uint32_t textHighWater = 0;
+    // Set when a \u0000 escape put a zero byte into `text` (no other byte a string or
+    // number holds is zero); never cleared by the tokenizer. A reader that clears it after
+    // each string it reads knows, while it stays 0, that the string holds no zero byte.
+    std::uint8_t textHoldsZero = 0;
 
     JsonTokenizer() = default;
     JsonTokenizer(const JsonTokenizer&) = delete;

@@ -22,22 +22,13 @@
 #include "parse/json_error.hpp"
 #include "parse/json_list.hpp"
 #include "twitch/api.hpp"
+#include "twitch/current.hpp"
 #include "twitch/face.hpp"
 #include "vendrel.h"
 
 namespace vendrel::twitch {
 namespace {
 
-// The Helix GET of one path and query with the token; its status read as the lookups do.
-struct HelixAnswer {
-    Answer answer;
-    int result;
-};
-HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken) {
-    Answer answer = Exchange(WithHelixHead(Request::Get(HelixUrl(pathAndQuery)), accessToken));
-    const int result = HelixStatusResult(answer);
-    return {std::move(answer), result};
-}
 
 // The user a users lookup names first: the token's own user without a query, the user of a
 // login with "?login=". `id` is empty when the answer lists nobody.
@@ -196,7 +187,8 @@ JsonErrorText RefusalText(std::string_view body) { return JsonErrorMembers(body,
 }  // namespace
 
 const Face kCurrentFace = {
-    StreamKey, ChannelInfo, SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    StreamKey,          ChannelInfo,      SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    current::RevokeToken, current::SearchCategories, current::StreamStatus,
 };
 
 }  // namespace vendrel::twitch

@@ -1,6 +1,6 @@
-// Twitch's device code grant: the device code, the token poll, the refresh and the token
-// validation, at the TwitchIdHost setting. The library keeps no token: the host brings its
-// client ID on every call and keeps what comes back.
+// Twitch's device code grant: the device code, the token poll, the refresh, the token
+// validation and the revocation, at the TwitchIdHost setting. The library keeps no token: the
+// host brings its client ID on every call and keeps what comes back.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "core/text.hpp"
 #include "parse/json_extract.hpp"
 #include "twitch/api.hpp"
+#include "twitch/face.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -23,27 +24,10 @@ namespace {
 constexpr const char kDefaultScopes[] = "channel:read:stream_key channel:manage:broadcast";
 constexpr const char kDeviceGrant[] = "urn:ietf:params:oauth:grant-type:device_code";
 
-// A form body of name=value pairs, each value percent-encoded.
-class Form {
-public:
-    Form& Add(const char* name, std::string_view value) {
-        if (!text_.empty()) text_ += '&';
-        text_ += name;
-        text_ += '=';
-        text_ += UrlEscaped(value);
-        return *this;
-    }
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
-};
+using twitch::Form;
+using twitch::PostToId;
 
 const char* ScopesOrDefault(const char* scopes) { return *scopes ? scopes : kDefaultScopes; }
-
-Answer PostToId(const char* path, const Form& form) {
-    return Exchange(Request::Post(HttpsUrl(Setting::TwitchIdHost, path), form.Text()));
-}
 
 std::optional<std::string> StringAfterKey(const Answer& answer, const char* key) {
     std::string text;
@@ -145,6 +129,12 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
             !refreshToken || !refreshTokenSize || !expiresIn) {
             return ResultInvalidArgument;
         }
+        // The approving answer hands out the tokens once: the device code is spent with it, so
+        // tokens the host has no room for would lose the sign-in. Ask only with room enough.
+        if (*accessTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY || *refreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
+            return ResultBufferTooSmall;
+        }
+        if (const int refused = twitch::RefuseControlCharacters("deviceCode", deviceCode)) return refused;
         report::Secret(deviceCode);
         const Answer answer = PostToId("/oauth2/token", Form()
                                                             .Add("client_id", clientId)
@@ -175,6 +165,7 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
             *newRefreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
             return ResultBufferTooSmall;
         }
+        if (const int refused = twitch::RefuseControlCharacters("refreshToken", refreshToken)) return refused;
         report::Secret(refreshToken);
         Form form;
         form.Add("client_id", clientId);
@@ -208,6 +199,7 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
             !scopesSize || !expiresIn) {
             return ResultInvalidArgument;
         }
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         const Answer answer = Exchange(
             Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
                 .Header(std::string("Authorization: OAuth ") + accessToken));
@@ -232,6 +224,14 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
         CopyAll(values, false);
         *expiresIn = NumberAfterKey(answer, "expires_in");
         return ResultOk;
+    });
+}
+
+VENDREL_API int VENDREL_CALL RevokeTwitchToken(const char* clientId, const char* token) {
+    return ReportedCall("RevokeTwitchToken", [&]() -> int {
+        if (!clientId || !token || !*clientId || !*token) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("token", token)) return refused;
+        return twitch::CallFace().revokeToken(clientId, token);
     });
 }
 

@@ -37,6 +37,11 @@ struct Face {
     IngestRead (*readIngestList)(IngestCache& list);
     // Where a refusal's reason and message stand in the face's error answers.
     JsonErrorText (*refusalText)(std::string_view body);
+    // Today's alone: sign-out, the category search and a channel's stream. The arguments are
+    // checked by the export; the original face refuses before any request.
+    int (*revokeToken)(const char* clientId, const char* token);
+    int (*searchCategories)(const char* accessToken, const char* query, TwitchCategory* results, int* count);
+    int (*streamStatus)(const char* accessToken, const char* channel, TwitchStreamStatus* status);
 };
 
 extern const Face kOriginalFace;

@@ -67,6 +67,7 @@ int ChannelInfo(const char* accessToken, char* displayName, unsigned int* displa
 }
 
 int SetChannelInfo(const char* accessToken, const char* channel, const char* status, const char* game) {
+    if (const int refused = CheckPathArguments({{"channel", channel}})) return refused;
     const std::string url = HttpsUrl(Setting::TwitchApiHost, "/kraken/channels/" + UrlEscaped(channel));
     const std::string body = Format("{ \"channel\": {  \"status\": \"%s\",  \"game\": \"%s\" } }",
                                     JsonEscaped(status).c_str(), JsonEscaped(game).c_str());
@@ -136,10 +137,20 @@ IngestRead ReadIngestList(IngestCache& list) {
 // The v3 API's error answers: "error" the reason, "message" the message.
 JsonErrorText RefusalText(std::string_view body) { return JsonErrorMembers(body, "error", "message"); }
 
+// The original API had no such calls; today's face has them.
+int TodayOnly() {
+    report::Refusal("a call of today's Twitch API only: nothing was sent (ServiceApi is original)");
+    return ResultInvalidArgument;
+}
+int RevokeToken(const char*, const char*) { return TodayOnly(); }
+int SearchCategories(const char*, const char*, TwitchCategory*, int*) { return TodayOnly(); }
+int StreamStatus(const char*, const char*, TwitchStreamStatus*) { return TodayOnly(); }
+
 }  // namespace
 
 const Face kOriginalFace = {
-    StreamKey, ChannelInfo, SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    StreamKey,       ChannelInfo, SetChannelInfo, LegacyStreamKey, ReadIngestList, RefusalText,
+    RevokeToken,     SearchCategories, StreamStatus,
 };
 
 }  // namespace vendrel::twitch

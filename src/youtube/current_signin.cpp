@@ -63,16 +63,16 @@ int Refused(const Answer& answer, SigninStep step) {
 // The poll hands out the tokens once: a buffer that cannot hold the longest token Google
 // issues would lose the sign-in.
 int PollRoom(unsigned int* accessTokenSize, unsigned int* refreshTokenSize) {
-    bool short_ = false;
+    bool tooSmall = false;
     if (*accessTokenSize < VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY) {
         *accessTokenSize = VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY;
-        short_ = true;
+        tooSmall = true;
     }
     if (*refreshTokenSize < VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY) {
         *refreshTokenSize = VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY;
-        short_ = true;
+        tooSmall = true;
     }
-    if (!short_) return ResultOk;
+    if (!tooSmall) return ResultOk;
     report::Step("token capacity");
     report::Refusal("the token buffers must hold the longest tokens Google issues (see "
                     "VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY and VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY)");

@@ -384,45 +384,63 @@ void FakeServer::Serve() {
                                     }),
                                     slot});
         } catch (const std::system_error&) {
-            // No thread to be had (a process or user limit): this client goes, the server
-            // stays, and waits a moment before it takes the next.
+            // No thread to be had (a process or user limit, no room for a stack): this client
+            // is closed at once, as when the cap is reached, and the server goes on.
             ++refused_;
             CloseSocket(fd);
-            net::BackOff(stopping_);
             continue;
         }
         ++accepted_;
     }
 }
 
-// Every connection is taken: the one that has waited longest for a request is closed to make
-// room. None waits (each is reading a head, which its deadline bounds, or answering): false.
+// Every connection is taken: the one that has waited longest for a request, with no byte of
+// one sent yet, is closed to make room. None waits (each is reading a head, which its
+// deadline bounds, or answering): false.
 bool FakeServer::MakeRoom(std::size_t limit) {
-    Slot* oldest = nullptr;
+    std::vector<Slot*> waiting;
     std::size_t live = 0;
     for (Connection& c : connections_) {
-        if (c.slot->done || c.slot->phase == Phase::Evicted) continue;
+        if (c.slot->done || c.slot->phase == Phase::Evicted || c.slot->phase == Phase::Closed) continue;
         ++live;
-        if (c.slot->phase == Phase::Waiting && (!oldest || c.slot->waitingSince < oldest->waitingSince)) {
-            oldest = c.slot.get();
-        }
+        if (c.slot->phase == Phase::Waiting) waiting.push_back(c.slot.get());
     }
     if (live < limit) return true;  // those on their way out leave room enough
-    Phase waiting = Phase::Waiting;
-    if (!oldest || !oldest->phase.compare_exchange_strong(waiting, Phase::Evicted)) return false;
-    // Its thread sees the end at once, closes the socket and ends.
+    std::sort(waiting.begin(), waiting.end(), [](const Slot* a, const Slot* b) { return a->waitingSince < b->waitingSince; });
+    // A connection's thread takes this lock to mark its slot closed before it closes the
+    // socket: under it, a waiting slot's descriptor is still its own.
+    std::lock_guard<std::mutex> lock(closingMutex_);
+    for (Slot* slot : waiting) {
+        if (slot->phase != Phase::Waiting) continue;
+        // Bytes already there: its thread is about to read a request.
+        if (net::ReadableOf(slot->fd, slot->fd, 0) != 0) continue;
+        Phase expected = Phase::Waiting;
+        if (!slot->phase.compare_exchange_strong(expected, Phase::Evicted)) continue;
+        // Its thread sees the end at once, closes the socket and ends.
 #if defined(_WIN32)
-    ::shutdown(static_cast<SOCKET>(oldest->fd), SD_BOTH);
+        ::shutdown(static_cast<SOCKET>(slot->fd), SD_BOTH);
 #else
-    ::shutdown(oldest->fd, SHUT_RDWR);
+        ::shutdown(slot->fd, SHUT_RDWR);
 #endif
-    return true;
+        return true;
+    }
+    return false;
 }
 
 void FakeServer::Pause(std::chrono::milliseconds pause) const { PauseUnlessStopping(pause, stopping_); }
 
 void FakeServer::HandleConnection(Slot& slot) {
     Stream stream(slot.fd, stopping_);
+    // Marked closed before the stream closes the socket, so that no eviction shuts down a
+    // descriptor that may already be someone else's.
+    struct MarkClosed {
+        Slot& slot;
+        std::mutex& mutex;
+        ~MarkClosed() {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot.phase = Phase::Closed;
+        }
+    } markClosed{slot, closingMutex_};
     RequestLimits limits;
     bool keepAlive;
     {

@@ -143,8 +143,9 @@ public:
     void ClearRequests();
 
 private:
-    // Waiting for a request (the first or the next), busy with one, or closed to make room.
-    enum class Phase { Waiting, Busy, Evicted };
+    // Waiting for a request (the first or the next), busy with one, closed to make room, or
+    // closed by its own thread.
+    enum class Phase { Waiting, Busy, Evicted, Closed };
     struct Slot {
         int fd = -1;
         std::uint64_t id = 0;
@@ -173,6 +174,7 @@ private:
     bool keepRequests_ = true;
     RequestLimits limits_;
     bool keepAlive_ = false;
+    std::mutex closingMutex_;  // between an eviction and a connection's own close
     std::atomic<std::size_t> accepted_{0};
     std::atomic<std::size_t> refused_{0};
     std::vector<ScriptedAnswer> queue_;

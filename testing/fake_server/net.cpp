@@ -116,11 +116,6 @@ int ConnectLoopback(std::uint16_t port) {
     return fd;
 }
 
-void BackOff(const std::atomic<bool>& stopping) {
-    const auto until = Clock::now() + kAcceptBackOff;
-    while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
     while (!stopping) {
         if (!Wait(listenFd, POLLIN, stopping, Clock::now() + std::chrono::milliseconds(kStepMs))) continue;
@@ -130,7 +125,8 @@ int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping) {
         // A connection that went before it was taken is no reason to wait.
         if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
 #endif
-        BackOff(stopping);
+        const auto until = Clock::now() + kAcceptBackOff;
+        while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
 }

@@ -30,8 +30,6 @@ int ConnectLoopback(std::uint16_t port);  // -1 when refused
 // (no file descriptor left, no memory) it waits a while before it tries again, rather than
 // spinning on a listener that stays readable.
 int AcceptOrStop(int listenFd, const std::atomic<bool>& stopping);
-// After a failure of ours (no thread could be made for the connection): the same pause.
-void BackOff(const std::atomic<bool>& stopping);
 
 // Waits until `fd` has bytes to read (true), or the server stops, the deadline passes or
 // nothing came for the idle limit (false).

@@ -15,4 +15,12 @@ PKG_CONFIG_PATH=$(dirname "$pc") cc "$source_dir/consumer/main.c" -o "$work/pc-c
   $(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs vendrel)
 libdir=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=libdir vendrel)
 LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
-echo "installed package works through find_package and pkg-config"
+# The command line's completions, where bash-completion, zsh and fish look for them.
+for completion in bash-completion/completions/vendrel zsh/vendor-completions/_vendrel \
+                  fish/vendor_completions.d/vendrel.fish; do
+  if [ -f "$build_dir/tools/cli/completions/$(basename "$completion")" ]; then
+    grep -q "twitch" "$work/prefix/share/$completion" ||
+      { echo "check-install: no completion at share/$completion" >&2; exit 1; }
+  fi
+done
+echo "installed package works through find_package and pkg-config; completions installed"

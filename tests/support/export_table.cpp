@@ -38,6 +38,21 @@ void SpeakCurrentApi() {
     }
 }
 
+// A call of today's API alone runs in the current mode, and the mode the harness walks the
+// table in is put back after it (the report of the call is taken by then, by the hook that
+// Measured runs after the export).
+template <typename Body>
+auto Today(Body&& body) {
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    const bool read = GetVendrelSetting("ServiceApi", mode, &size) == ResultOk;
+    const bool switched = !read || std::strcmp(mode, "current") != 0;
+    if (switched) SetVendrelSetting("ServiceApi", "current");
+    auto result = body();
+    if (switched) SetVendrelSetting("ServiceApi", read ? mode : "");
+    return result;
+}
+
 // ---------------------------------------------------------------- outputs as text
 
 struct Texts {
@@ -329,6 +344,36 @@ const std::vector<ExportRow>& ExportTable() {
              SpeakCurrentApi();
              return Outcome{Measured([&] { return SetTwitchChannelInfo("tw-token", "chan", "Live \"now\"", "Chess"); }), ""};
          }},
+        // Today's Helix alone (dev.twitch.tv/docs/api/reference/#search-categories, #get-streams).
+        {"SearchTwitchCategories", Family::Twitch,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"accessToken", P::Header}, {"query", P::Url}}, 4, [](Args& a) {
+             return Today([&] {
+                 return Measured([&] {
+                     return SearchTwitchCategories(a.T(0), a.T(1), a.Record<TwitchCategory>(2), a.Ptr(3, a.New<int>(1)));
+                 });
+             });
+         }}},
+         [] {
+             TwitchCategory found[2] = {};
+             int count = 2;
+             const int code = Today([&] { return Measured([&] { return SearchTwitchCategories("tw-token", "chess", found, &count); }); });
+             Texts t;
+             t << static_cast<long>(count) << found[0].id << found[0].name << found[1].id << found[1].name;
+             return Outcome{code, t.text};
+         },
+         nullptr, ResultClientUnavailable},
+        {"GetTwitchStreamStatus", Family::Twitch,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultBufferTooSmall, ResultRateLimited, ResultClientUnavailable}, true,
+         {{"", {{"accessToken", P::Header}, {"channel", P::Url}}, 3, [](Args& a) {
+             return Today([&] { return Measured([&] { return GetTwitchStreamStatus(a.T(0), a.T(1), a.Record<TwitchStreamStatus>(2)); }); });
+         }}},
+         [] {
+             TwitchStreamStatus status{};
+             const int code = Today([&] { return Measured([&] { return GetTwitchStreamStatus("tw-token", "streamer", &status); }); });
+             return Outcome{code, Bytes(&status, sizeof status)};
+         },
+         nullptr, ResultClientUnavailable},
         {"GetJustinTVStreamKey", Family::Twitch,
          {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable}, true,
          {{"", {{"login", P::Url}, {"password", P::Url}}, 4, [](Args& a) {
@@ -357,11 +402,15 @@ const std::vector<ExportRow>& ExportTable() {
         {"GetTwitchDeviceAccessToken", Family::Twitch,
          {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
          {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8, [](Args& a) {
-             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), a.Buffer(3), a.SizeOf(4), a.Buffer(5), a.SizeOf(6),
-                                               a.Record<int>(7));
+             // Capacities below the token capacity are refused before any request.
+             const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
+             char* access = a.Buffer(3, room);
+             char* refresh = a.Buffer(5, room);
+             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
+                                               a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
          }, false, true}},
          [] {
-             char access[64] = "", refresh[64] = "";
+             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
              unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
              int expiresIn = 0;
              const int code = Measured([&] {
@@ -416,6 +465,15 @@ const std::vector<ExportRow>& ExportTable() {
              t << login << static_cast<long>(loginSize) << userId << static_cast<long>(userIdSize) << scopes
                << static_cast<long>(scopesSize) << static_cast<long>(expiresIn);
              return Outcome{code, t.text};
+         },
+         nullptr, ResultClientUnavailable},
+        {"RevokeTwitchToken", Family::Twitch,
+         {ResultOk, ResultInvalidArgument, ResultUnauthorized, ResultFailed, ResultRateLimited, ResultTransportFailed, ResultClientUnavailable, ResultOutOfMemory}, false,
+         {{"", {{"clientId", P::Form}, {"token", P::Form}}, 2, [](Args& a) {
+             return Today([&] { return Measured([&] { return RevokeTwitchToken(a.T(0), a.T(1)); }); });
+         }}},
+         [] {
+             return Outcome{Today([&] { return Measured([&] { return RevokeTwitchToken("twitch-client", "tw-access"); }); }), ""};
          },
          nullptr, ResultClientUnavailable},
         {"InitPingService", Family::Twitch,

@@ -92,6 +92,16 @@ inline fake::ScriptedAnswer SuccessAnswer(const fake::ReceivedRequest& request) 
     }
     if (key == "GET /helix/games") return fake::ScriptedAnswer::Ok("{\"data\":[{\"id\":\"743\",\"name\":\"Chess\"}]}");
     if (key == "PATCH /helix/channels") return fake::ScriptedAnswer::Status(204);
+    if (key == "GET /helix/search/categories") {
+        return fake::ScriptedAnswer::Ok("{\"data\":[{\"box_art_url\":\"https://static-cdn.jtvnw.net/ttv-boxart/743-52x72.jpg\","
+                                        "\"name\":\"Chess\",\"id\":\"743\"}],\"pagination\":{}}");
+    }
+    if (key == "GET /helix/streams") {
+        return fake::ScriptedAnswer::Ok("{\"data\":[{\"id\":\"40952121085\",\"user_id\":\"141981764\",\"user_login\":\"streamer\","
+                                        "\"game_name\":\"Chess\",\"type\":\"live\",\"title\":\"Live now\",\"viewer_count\":78365,"
+                                        "\"started_at\":\"2021-03-10T15:04:21Z\"}],\"pagination\":{}}");
+    }
+    if (key == "POST /oauth2/revoke") return fake::ScriptedAnswer::Status(200);
     if (key == "POST /oauth2/device") {
         return fake::ScriptedAnswer::Ok("{\"device_code\":\"tw-device\",\"expires_in\":1800,\"interval\":5,\"user_code\":\"ABCDEFGH\","
                                         "\"verification_uri\":\"https://www.twitch.tv/activate?public=true&device-code=ABCDEFGH\"}");

@@ -232,6 +232,39 @@ int Check(const Arguments& arguments) {
     return kExitOk;
 }
 
+// Removes the files a sign-out made useless; standard input ("-") is no file.
+void ForgetTokenFiles(const std::vector<std::string>& files) {
+    nlohmann::json removed = nlohmann::json::array();
+    for (const std::string& file : files) {
+        if (file.empty() || file == "-") continue;
+        if (std::remove(file.c_str()) == 0) {
+            removed.push_back(file);
+            Say("Removed " + file);
+        }
+    }
+    Data()["removed"] = removed;
+}
+
+// Signs the user out: Google revokes the token and with it the whole grant, then the token
+// files go. A token Google no longer knows leaves nothing to revoke: the files go too. Any
+// other failure keeps them, so that the sign-out can be tried again.
+int Logout(const Arguments& arguments) {
+    const std::string refreshFile = arguments.ValueOr("--refresh-token-file", "");
+    if (refreshFile.empty() && !arguments.Has("--token-file")) {
+        throw UsageError("logout needs --token-file FILE or --refresh-token-file FILE");
+    }
+    const Secret token = refreshFile.empty()
+                             ? ReadToken(arguments)
+                             : ReadSecretFile(refreshFile, "--refresh-token-file", "Refresh token: ");
+    const int result = RevokeYoutubeToken(token.c_str());
+    if (result != ResultOk && result != ResultUnauthorized) return ReportFailure("RevokeYoutubeToken", result);
+    Data()["revoked"] = result == ResultOk;
+    Say(result == ResultOk ? "Signed out: Google revoked the grant"
+                           : "Google no longer knows the token: nothing left to revoke");
+    ForgetTokenFiles({arguments.ValueOr("--token-file", ""), refreshFile});
+    return kExitOk;
+}
+
 int User(const Arguments& arguments) {
     const Secret token = ReadToken(arguments);
     TextBuffer<> name(kNameCapacity);
@@ -254,6 +287,11 @@ Cell Flag(int value) { return Cell(value != 0); }
 
 void AddStreamRows(Table& table, const YoutubeStreamInfo& stream);
 
+// The life-cycle state of a listed broadcast: the record holds none, so it is read with the
+// status call, which needs the bound stream (two quota units); an unbound broadcast has not
+// gone past "ready".
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info);
+
 int Broadcasts(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -266,6 +304,7 @@ int Broadcasts(const Arguments& arguments) {
         return ReportFailure("GetYoutubeBroadcastList",
                              report.result != ResultOk ? report.result : ResultFailed);
     }
+    KeepDecidingReport();  // the states read below only add to what the list said
     Data()["broadcasts"] = nlohmann::json::array();
     if (count == 0) {
         FreeYoutubeBroadcastList(list);
@@ -273,6 +312,7 @@ int Broadcasts(const Arguments& arguments) {
         return kExitOk;
     }
     Table table("broadcasts", {{"ID", "id"},
+                               {"STATE", "lifeCycleStatus"},
                                {"STREAM", "boundStreamId"},
                                {"PRIVACY", "privacyStatus"},
                                {"EMBED", "enableEmbed"},
@@ -286,7 +326,7 @@ int Broadcasts(const Arguments& arguments) {
             FreeYoutubeBroadcastList(list);
             return status;
         }
-        table.Add({info->id,
+        table.Add({info->id, LifeCycleOf(client->get(), token, *info),
                    info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
                    info->privacyStatus, Flag(info->enableEmbed), Flag(info->enableDvr),
                    info->title});
@@ -402,6 +442,20 @@ Cell StateName(int state, const char* const (&names)[N]) {
                 {{"name", name}, {"number", state}});
 }
 
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info) {
+    if (!info.boundStreamId[0]) return Cell("(no stream)", nullptr);
+    int broadcastState = 0, streamState = 0;
+    if (GetYoutubeBroadcastEventStatus(client, token.c_str(), info.id, info.boundStreamId, &broadcastState,
+                                       &streamState) != ResultOk) {
+        return Cell("(unknown)", nullptr);
+    }
+    const int state = broadcastState;
+    const char* name = state >= 0 && static_cast<std::size_t>(state) < std::size(kBroadcastStates)
+                           ? kBroadcastStates[state]
+                           : "unknown";
+    return Cell(name);
+}
+
 int Status(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -414,6 +468,28 @@ int Status(const Arguments& arguments) {
     Table table;
     table.Add("Broadcast", "broadcastState", StateName(broadcastState, kBroadcastStates));
     table.Add("Stream", "streamState", StateName(streamState, kStreamStates));
+    table.Emit();
+    return kExitOk;
+}
+
+// What YouTube sees of the encoder's stream: whether data arrives, how healthy it is, and
+// what YouTube finds wrong with its settings.
+int Health(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    YoutubeStreamHealth health{};
+    const int result = GetYoutubeStreamHealth(client->get(), token.c_str(), arguments.Value("--stream").c_str(), &health);
+    if (result != ResultOk) return ReportFailure("GetYoutubeStreamHealth", result);
+    nlohmann::json issues = nlohmann::json::array();
+    for (std::string rest = health.issues; !rest.empty();) {
+        const std::size_t semicolon = rest.find(';');
+        if (semicolon != 0) issues.push_back(rest.substr(0, semicolon));
+        rest = semicolon == std::string::npos ? "" : rest.substr(semicolon + 1);
+    }
+    Table table;
+    table.Add("Stream", "streamStatus", health.streamStatus);
+    table.Add("Health", "healthStatus", health.healthStatus);
+    table.Add("Issues", "issues", Cell(health.issues[0] ? std::string(health.issues) : "(none)", issues));
     table.Emit();
     return kExitOk;
 }
@@ -483,9 +559,8 @@ void AddStreamRows(Table& table, const YoutubeStreamInfo& stream) {
     if (stream.format[0]) table.Add("Format", "format", stream.format);
     table.Add("Ingest address", "ingestionAddress", stream.ingestionAddress);
     table.Add("Stream name", "streamName", stream.streamName);
-    if (stream.backupIngestionAddress[0]) {
-        table.Add("Backup address", "backupIngestionAddress", stream.backupIngestionAddress);
-    }
+    table.Add("Backup address", "backupIngestionAddress",
+              stream.backupIngestionAddress[0] ? Cell(stream.backupIngestionAddress) : Cell("(none)", ""));
 }
 
 int Stream(const Arguments& arguments) {
@@ -658,6 +733,22 @@ const Family& YoutubeFamily() {
              "and prints true or false; either verdict exits with 0 (a token the service\n"
              "refuses is the verdict false).\n",
              "valid (true or false)", Check},
+            {"logout", "", 0, 0,
+             {{"--token-file", "FILE|-", "file holding the access token; - reads standard input", false},
+              {"--refresh-token-file", "FILE|-", "file holding the refresh token (revoked in its place)", false}},
+             "sign out: revoke the token and remove its files",
+             "Asks Google to revoke the grant (RevokeYoutubeToken) with the refresh token when\n"
+             "--refresh-token-file is given, else with the access token; either ends both. Once\n"
+             "Google has revoked it, or no longer knows the token, the files given are removed.\n"
+             "Any other failure keeps them, so that the sign-out can be tried again.\n",
+             "revoked (false when Google no longer knew the token), removed (the files)", Logout},
+            {"health", "", 0, 0,
+             {kOptionalClientId, kTokenFile, {"--stream", "ID", "the stream's ID", true}},
+             "show a stream's status, health and configuration issues",
+             "Reads what YouTube sees of the encoder's stream (GetYoutubeStreamHealth, one\n"
+             "quota unit): its status (active while data arrives), its health (good, ok,\n"
+             "bad, noData) and the reasons of its configuration issues.\n",
+             "streamStatus, healthStatus, issues (a list)", Health},
             {"user", "", 0, 0, {kTokenFile},
              "show the account's name and e-mail address",
              "Reads the account behind the token with GetYoutubeUserInfo.\n",
@@ -665,9 +756,12 @@ const Family& YoutubeFamily() {
             {"broadcasts", "", 0, 0, {kOptionalClientId, kTokenFile},
              "list the broadcasts that are not complete",
              "Reads the account's broadcasts (GetYoutubeBroadcastList, GetYoutubeBroadcastInfo)\n"
-             "and prints their IDs, bound streams, privacy, embed and DVR settings and titles.\n",
-             "broadcasts: [{id, boundStreamId (null when none), privacyStatus, enableEmbed,\n"
-             "enableDvr, title}]",
+             "and prints their IDs, life-cycle states, bound streams, privacy, embed and DVR\n"
+             "settings and titles. The state of a broadcast bound to a stream is read with\n"
+             "GetYoutubeBroadcastEventStatus (two quota units each); one without a stream has\n"
+             "not gone past ready.\n",
+             "broadcasts: [{id, lifeCycleStatus (null without a stream), boundStreamId (null\n"
+             "when none), privacyStatus, enableEmbed, enableDvr, title}]",
              Broadcasts},
             {"create", "", 0, 0,
              {kOptionalClientId, kTokenFile,

@@ -190,7 +190,9 @@ struct Options {
 
 // The plan takes the base and the ports above it for the control interface, the probe and
 // every site; it must stay below 65536.
-constexpr long kHighestPortBase = 65535 - 40;
+// The simulator's ports run from the base to at most this many past it.
+constexpr long kPortsAfterBase = 40;
+constexpr long kHighestPortBase = 65535 - kPortsAfterBase;
 
 // A billion units is far above any project's grant.
 constexpr long long kMostQuota = 1000000000LL;
@@ -247,6 +249,21 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             if (value.empty() || *end != '\0' || errno != 0 || base < 1024 || base > kHighestPortBase) {
                 error = "--port-base takes a port from 1024 to " + std::to_string(kHighestPortBase) +
                         ", not \"" + value + "\"";
+                return false;
+            }
+            // Ports the system hands to outgoing connections may be taken, or held in
+            // TIME-WAIT, at any moment: a base among them fails now and then.
+            long low = 0, high = 0;
+            if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+                if (std::fscanf(range, "%ld %ld", &low, &high) != 2) low = high = 0;
+                std::fclose(range);
+            }
+            if (high > 0 && base <= high && base + kPortsAfterBase >= low) {
+                error = "--port-base " + value + " lies in the system's ephemeral port range " +
+                        std::to_string(low) + "-" + std::to_string(high) +
+                        " (ports of outgoing connections, taken or in TIME-WAIT at any moment); "
+                        "choose a base below " + std::to_string(low - kPortsAfterBase) + " or above " +
+                        std::to_string(high);
                 return false;
             }
             options.portBase = base;
