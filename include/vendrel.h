@@ -2252,8 +2252,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  * Read page by page (50 a page), up to as many broadcasts as the first page announces; a later
  * page that fails ends the reading with the broadcasts gathered so far. When the library runs
  * out of memory on any page no list is returned (null, the call report's result
- * ResultOutOfMemory), never a shorter one. Texts longer than their fields are cut to fit.
- * Release the list with FreeYoutubeBroadcastList.
+ * ResultOutOfMemory), never a shorter one. In `current` a page that came with HTTP 200 but is
+ * not one whole JSON list (an HTML page, a cut-off or empty body) gives null as well (the
+ * report's result ResultFailed), never the broadcasts before it. Texts longer than their
+ * fields are cut to fit. Release the list with FreeYoutubeBroadcastList. 1 unit a page.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).

@@ -70,6 +70,12 @@ int Refined(int result) {
     return result;
 }
 
+int CheckListPage(std::string_view body) {
+    if (ReadListPage(body).readable) return ResultOk;
+    report::Refusal("the list answer is not a whole JSON list");
+    return ResultFailed;
+}
+
 IngestKeys IngestKeysOfSetting() {
     return GetSetting(Setting::IngestProtocol) == "rtmps" ? kRtmpsIngest : kRtmpIngest;
 }

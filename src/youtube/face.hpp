@@ -50,6 +50,10 @@ struct Face {
     // refusal gives ResultRateLimited and a channel without live streaming
     // ResultStreamingNotEnabled; the original face keeps the result.
     int (*refined)(int result);
+    // Whether a list page that came with 200 may be read: today, only a whole JSON list
+    // (ResultFailed, the report saying why, for anything else); the original face reads
+    // whatever came.
+    int (*checkListPage)(std::string_view body);
     // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
     int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };

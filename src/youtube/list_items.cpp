@@ -12,7 +12,8 @@ namespace vendrel::youtube {
 
 std::string_view ListItem::Get(std::string_view name) const {
     const auto found = values_.find(name);
-    return found == values_.end() ? std::string_view() : std::string_view(found->second);
+    // Never a null view: an absent member reads as the empty text.
+    return found == values_.end() ? std::string_view("", 0) : std::string_view(found->second);
 }
 
 bool ListItem::Has(std::string_view name) const { return values_.find(name) != values_.end(); }
