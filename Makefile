@@ -141,7 +141,7 @@ PREFIX ?= /usr/local
 install: docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian packages (libvendrel0.2, libvendrel-dev, vendrel) in build-package/packages/,
+# The Debian packages (libvendrel0.3, libvendrel-dev, vendrel) in build-package/packages/,
 # checked by lintian (no error) and by unpacking each and building the example host against
 # it (tools/check-packages.sh).
 PACKAGE_PACKAGES := lintian dpkg-dev

@@ -20,7 +20,7 @@ configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/VendrelConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/VendrelConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vendrel)
 # While the major version is 0 every minor release may change the interface (as the soname
-# says), so a request for 0.2 is met by 0.2.x only; from 1.0 on, by any 1.x.
+# says), so a request for 0.3 is met by 0.3.x only; from 1.0 on, by any 1.x.
 if(PROJECT_VERSION_MAJOR EQUAL 0)
   set(_vendrel_compatibility SameMinorVersion)
 else()

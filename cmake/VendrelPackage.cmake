@@ -1,6 +1,6 @@
 # Debian packages with CPack (`make package`, which configures build-package/ with
 # VENDREL_DEBIAN_PACKAGE=ON, CMAKE_INSTALL_PREFIX=/usr and VENDREL_INSTALL_RUNPATH=OFF):
-#   libvendrel0.2   the shared library (the package name follows the soname)
+#   libvendrel0.3   the shared library (the package name follows the soname)
 #   libvendrel-dev  the header, libvendrel.so, the CMake package, pkg-config, the man3 pages
 #                   and the HTML reference
 #   vendrel         the command line and the simulator with their man1 pages

@@ -14,11 +14,11 @@
 /** The major version: while it is 0, every minor release may change the interface. */
 #define VENDREL_VERSION_MAJOR 0
 /** The minor version. */
-#define VENDREL_VERSION_MINOR 2
+#define VENDREL_VERSION_MINOR 3
 /** The patch version: fixes that change no interface. */
 #define VENDREL_VERSION_PATCH 0
 /** The version as text, "MAJOR.MINOR.PATCH", as GetVendrelVersion returns it. */
-#define VENDREL_VERSION_STRING "0.2.0"
+#define VENDREL_VERSION_STRING "0.3.0"
 
 /** One number that grows with every release: major * 10000 + minor * 100 + patch. */
 #define VENDREL_VERSION_NUMBER \
