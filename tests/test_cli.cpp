@@ -632,14 +632,17 @@ TEST_F(CliService, YoutubeBroadcastTableLeavesCompleteOnesOut) {
         "\"resultsPerPage\":50},\"items\":[" +
         broadcast("b-ready", "ready", "\"boundStreamId\":\"s-1\",") + "," +
         broadcast("b-done", "complete", "") + "," + broadcast("b-new", "created", "") + "]}"));
+    // The state of the bound one is read with the status call: its broadcast, then its stream.
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"lifeCycleStatus":"testing"}}]})"));
+    server.Enqueue(ScriptedAnswer::Ok(R"({"items":[{"status":{"streamStatus":"active"}}]})"));
     const Outcome o = RunCli({"--settings-file", settings, "youtube", "broadcasts", "--client-id",
                               "cli.apps.example.com", "--token-file", "-"},
                              "ya29.List-Tok\n");
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out,
-              "ID       STREAM  PRIVACY   EMBED  DVR  TITLE\n"
-              "b-ready  s-1     unlisted  yes    no   Title b-ready\n"
-              "b-new    (none)  unlisted  yes    no   Title b-new\n");
+              "ID       STATE        STREAM  PRIVACY   EMBED  DVR  TITLE\n"
+              "b-ready  testing      s-1     unlisted  yes    no   Title b-ready\n"
+              "b-new    (no stream)  (none)  unlisted  yes    no   Title b-new\n");
     EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer ya29.List-Tok");
     EXPECT_FALSE(Contains(o.out + o.err, "List-Tok")) << o;
 }
@@ -1802,6 +1805,71 @@ TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
     }
 }
 #endif
+
+// The commands of today's calls, each against the simulator playing today's services: the
+// categories to pick a game from, a channel's stream, a YouTube stream's health, and the
+// sign-outs, which remove their token files once the token is revoked.
+TEST(CliToday, TheCommandsOfTodaysCallsAgainstTheSimulator) {
+    if (!SimulatorHasBothFaces()) GTEST_SKIP() << "this vendrel-sim plays the recipes' face only";
+    const TempDir folder;
+    const std::string settings = folder.path() + "/sim.settings";
+    const std::string ready = folder.path() + "/sim.ready";
+    std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
+                                   "--quiet", "--for", "120"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t sim = 0;
+    ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
+    ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+    const auto tokenFile = [&](const std::string& name, const std::string& token) {
+        const std::string path = folder.path() + "/" + name;
+        std::ofstream(path) << token << "\n";
+        chmod(path.c_str(), 0600);
+        return path;
+    };
+    const std::string twitch = tokenFile("twitch.token", "sim-twitch-token");
+    const std::string youtube = tokenFile("youtube.token", "sim-youtube-token");
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--settings-file", settings, "--json"});
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 0) << o;
+        return ParseAnswer(o);
+    };
+
+    auto answer = run({"twitch", "categories", "chat", "--client-id", "c", "--token-file", twitch});
+    ASSERT_FALSE(answer["data"]["categories"].empty()) << answer.dump();
+    EXPECT_EQ(answer["data"]["categories"][0]["name"], "Just Chatting");
+    answer = run({"twitch", "stream-status", "otherchannel", "--client-id", "c", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["live"], true) << answer.dump();
+    EXPECT_GT(answer["data"]["viewerCount"].get<int>(), 0);
+    answer = run({"twitch", "stream-status", "simchannel", "--client-id", "c", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["live"], false) << answer.dump();
+
+    answer = run({"youtube", "stream-now", "--token-file", youtube, "--title", "Health check"});
+    const std::string stream = answer["data"].value("stream", "");
+    const std::string broadcast = answer["data"].value("broadcast", "");
+    ASSERT_FALSE(stream.empty()) << answer.dump();
+    answer = run({"youtube", "health", "--token-file", youtube, "--stream", stream});
+    EXPECT_FALSE(answer["data"].value("streamStatus", "").empty()) << answer.dump();
+    EXPECT_TRUE(answer["data"]["issues"].is_array());
+    // The go-live's stream is the library's reusable one: deleting the broadcast keeps it, and
+    // the command says so.
+    const Outcome deleted = RunCli({"--settings-file", settings, "youtube", "delete", "--token-file", youtube,
+                                    "--broadcast", broadcast, "--stream", stream});
+    EXPECT_EQ(deleted.status, 0) << deleted;
+    EXPECT_TRUE(Contains(deleted.out, "Broadcast " + broadcast + " deleted; stream " + stream + " kept")) << deleted;
+
+    answer = run({"twitch", "logout", "--client-id", "sim-twitch-client", "--token-file", twitch});
+    EXPECT_EQ(answer["data"]["removed"], nlohmann::json::array({twitch})) << answer.dump();
+    answer = run({"youtube", "logout", "--token-file", youtube});
+    EXPECT_EQ(answer["data"]["revoked"], true) << answer.dump();
+    EXPECT_EQ(access(youtube.c_str(), F_OK), -1);
+    kill(sim, SIGTERM);
+    int status = 0;
+    waitpid(sim, &status, 0);
+}
 
 // Gone, different and unreachable services told apart; the closed ones decide only when
 // named.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli.hpp"
 #include "vendrel.h"
@@ -287,6 +288,66 @@ int Check(const Arguments& arguments) {
     return kExitOk;
 }
 
+// Signs the user out: Twitch revokes the access token, then its file goes (and the refresh
+// token's, which is of no use without a sign-in). A token Twitch no longer takes leaves
+// nothing to revoke: the files go too; any other failure keeps them for another try.
+int Logout(const Arguments& arguments) {
+    const std::string& clientId = ClientIdOf(arguments);
+    const Secret token = ReadToken(arguments);
+    const int result = RevokeTwitchToken(clientId.c_str(), token.c_str());
+    if (result != ResultOk && result != ResultUnauthorized) return ReportFailure("RevokeTwitchToken", result);
+    Data()["revoked"] = result == ResultOk;
+    Say(result == ResultOk ? "Signed out: Twitch revoked the token"
+                           : "Twitch no longer takes the token: nothing left to revoke");
+    nlohmann::json removed = nlohmann::json::array();
+    for (const std::string& file : {arguments.Value("--token-file"), arguments.ValueOr("--refresh-token-file", "")}) {
+        if (file.empty() || file == "-" || std::remove(file.c_str()) != 0) continue;
+        removed.push_back(file);
+        Say("Removed " + file);
+    }
+    Data()["removed"] = removed;
+    return kExitOk;
+}
+
+// Twitch's categories for a query, to find the exact name set-channel takes.
+int Categories(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    const Secret token = ReadToken(arguments);
+    const long long wanted = ParseInteger(arguments.ValueOr("--first", "20"), "--first", 1, 100);
+    std::vector<TwitchCategory> found(static_cast<std::size_t>(wanted));
+    int count = static_cast<int>(wanted);
+    const int result = SearchTwitchCategories(token.c_str(), arguments.Operand(0).c_str(), found.data(), &count);
+    if (result != ResultOk) return ReportFailure("SearchTwitchCategories", result);
+    Data()["categories"] = nlohmann::json::array();
+    if (count == 0) {
+        Say("no category matches");
+        return kExitOk;
+    }
+    Table table("categories", {{"ID", "id"}, {"NAME", "name"}});
+    for (int i = 0; i < count; ++i) table.Add({found[static_cast<std::size_t>(i)].id, found[static_cast<std::size_t>(i)].name});
+    table.Emit();
+    return kExitOk;
+}
+
+// Whether a channel is live now, and with what.
+int StreamStatus(const Arguments& arguments) {
+    ApplyClientId(arguments);
+    const Secret token = ReadToken(arguments);
+    TwitchStreamStatus status{};
+    const int result = GetTwitchStreamStatus(token.c_str(), arguments.Operand(0).c_str(), &status);
+    if (result != ResultOk) return ReportFailure("GetTwitchStreamStatus", result);
+    Table table;
+    table.Add("Live", "live", Cell(status.live != 0));
+    if (status.live) {
+        table.Add("Viewers", "viewerCount", Cell(status.viewerCount));
+        table.Add("Started at", "startedAt", status.startedAt);
+        table.Add("Title", "title", status.title);
+        table.Add("Category", "gameName", OrNotSet(status.gameName));
+    }
+    table.Emit();
+    return kExitOk;
+}
+
 int LegacyKey(const Arguments& arguments) {
     const std::string& login = arguments.Value("--login");
     const Secret password = ReadPassword(arguments, "Password for " + login + ": ");
@@ -501,6 +562,26 @@ const Family& TwitchFamily() {
              "has left. Either verdict exits with 0 (a token Twitch refuses is the verdict\n"
              "false).\n",
              "valid, and for a valid token login, userId, scopes (a list), expiresIn", Check},
+            {"logout", "", 0, 0,
+             {kClientId, kTokenFile,
+              {"--refresh-token-file", "FILE", "the sign-in's refresh token file, removed with it", false}},
+             "sign out: revoke the access token and remove its files",
+             "Asks Twitch to revoke the access token (RevokeTwitchToken). Once Twitch has\n"
+             "revoked it, or no longer takes it, the token file (and --refresh-token-file) is\n"
+             "removed; any other failure keeps them, so that the sign-out can be tried again.\n",
+             "revoked (false when Twitch no longer took the token), removed (the files)", Logout},
+            {"categories", "QUERY", 1, 1,
+             {kClientId, kTokenFile, {"--first", "N", "at most N categories, 1 to 100, default 20", false}},
+             "search Twitch's categories (games) by name",
+             "Searches Twitch's categories (SearchTwitchCategories, the first page) and prints\n"
+             "each one's ID and name. 'twitch set-channel --game' takes a name exactly as\n"
+             "listed here.\n",
+             "categories: [{id, name}]", Categories},
+            {"stream-status", "CHANNEL", 1, 1, {kClientId, kTokenFile},
+             "tell whether a channel is live, with its viewers, title and category",
+             "Reads the channel's stream (GetTwitchStreamStatus): live or not, and while live\n"
+             "its viewer count, start time, title and category.\n",
+             "live, and while live viewerCount, startedAt, title, gameName", StreamStatus},
             {"legacy-key", "", 0, 0,
              {{"--login", "NAME", "the account's login", true},
               {"--password-file", "FILE|-", "file holding the password; - reads standard input",

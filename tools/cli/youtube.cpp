@@ -287,6 +287,11 @@ Cell Flag(int value) { return Cell(value != 0); }
 
 void AddStreamRows(Table& table, const YoutubeStreamInfo& stream);
 
+// The life-cycle state of a listed broadcast: the record holds none, so it is read with the
+// status call, which needs the bound stream (two quota units); an unbound broadcast has not
+// gone past "ready".
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info);
+
 int Broadcasts(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -299,6 +304,7 @@ int Broadcasts(const Arguments& arguments) {
         return ReportFailure("GetYoutubeBroadcastList",
                              report.result != ResultOk ? report.result : ResultFailed);
     }
+    KeepDecidingReport();  // the states read below only add to what the list said
     Data()["broadcasts"] = nlohmann::json::array();
     if (count == 0) {
         FreeYoutubeBroadcastList(list);
@@ -306,6 +312,7 @@ int Broadcasts(const Arguments& arguments) {
         return kExitOk;
     }
     Table table("broadcasts", {{"ID", "id"},
+                               {"STATE", "lifeCycleStatus"},
                                {"STREAM", "boundStreamId"},
                                {"PRIVACY", "privacyStatus"},
                                {"EMBED", "enableEmbed"},
@@ -319,7 +326,7 @@ int Broadcasts(const Arguments& arguments) {
             FreeYoutubeBroadcastList(list);
             return status;
         }
-        table.Add({info->id,
+        table.Add({info->id, LifeCycleOf(client->get(), token, *info),
                    info->boundStreamId[0] ? Cell(info->boundStreamId) : Cell("(none)", nullptr),
                    info->privacyStatus, Flag(info->enableEmbed), Flag(info->enableDvr),
                    info->title});
@@ -435,6 +442,20 @@ Cell StateName(int state, const char* const (&names)[N]) {
                 {{"name", name}, {"number", state}});
 }
 
+Cell LifeCycleOf(const YoutubeOauth2Client* client, const Secret& token, const YoutubeBroadcastInfo& info) {
+    if (!info.boundStreamId[0]) return Cell("(no stream)", nullptr);
+    int broadcastState = 0, streamState = 0;
+    if (GetYoutubeBroadcastEventStatus(client, token.c_str(), info.id, info.boundStreamId, &broadcastState,
+                                       &streamState) != ResultOk) {
+        return Cell("(unknown)", nullptr);
+    }
+    const int state = broadcastState;
+    const char* name = state >= 0 && static_cast<std::size_t>(state) < std::size(kBroadcastStates)
+                           ? kBroadcastStates[state]
+                           : "unknown";
+    return Cell(name);
+}
+
 int Status(const Arguments& arguments) {
     const auto client = MakeClient(arguments);
     const Secret token = ReadToken(arguments);
@@ -447,6 +468,28 @@ int Status(const Arguments& arguments) {
     Table table;
     table.Add("Broadcast", "broadcastState", StateName(broadcastState, kBroadcastStates));
     table.Add("Stream", "streamState", StateName(streamState, kStreamStates));
+    table.Emit();
+    return kExitOk;
+}
+
+// What YouTube sees of the encoder's stream: whether data arrives, how healthy it is, and
+// what YouTube finds wrong with its settings.
+int Health(const Arguments& arguments) {
+    const auto client = MakeClient(arguments);
+    const Secret token = ReadToken(arguments);
+    YoutubeStreamHealth health{};
+    const int result = GetYoutubeStreamHealth(client->get(), token.c_str(), arguments.Value("--stream").c_str(), &health);
+    if (result != ResultOk) return ReportFailure("GetYoutubeStreamHealth", result);
+    nlohmann::json issues = nlohmann::json::array();
+    for (std::string rest = health.issues; !rest.empty();) {
+        const std::size_t semicolon = rest.find(';');
+        if (semicolon != 0) issues.push_back(rest.substr(0, semicolon));
+        rest = semicolon == std::string::npos ? "" : rest.substr(semicolon + 1);
+    }
+    Table table;
+    table.Add("Stream", "streamStatus", health.streamStatus);
+    table.Add("Health", "healthStatus", health.healthStatus);
+    table.Add("Issues", "issues", Cell(health.issues[0] ? std::string(health.issues) : "(none)", issues));
     table.Emit();
     return kExitOk;
 }
@@ -474,9 +517,28 @@ int Delete(const Arguments& arguments) {
     const int result = DeleteYoutubeBroadcastEvent(client->get(), token.c_str(), broadcast.c_str(),
                                                    stream.c_str());
     if (result != ResultOk) return ReportFailure("DeleteYoutubeBroadcastEvent", result);
+    // What became of the stream, from the step the call ended on: today's calls delete it
+    // only when nothing else uses it; the original recipe deletes it without saying how
+    // that went.
+    VendrelCallReport report{};
+    GetVendrelLastCallReport(&report);
+    const std::string step = report.step;
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    const bool original = GetVendrelSetting("ServiceApi", mode, &size) == ResultOk && std::string(mode) == "original";
+    const char* streamFate = original ? "asked" : step == "stream delete" ? "deleted" : "kept";
     Data()["broadcast"] = broadcast;
     Data()["stream"] = stream;
-    Say("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    Data()["streamDeleted"] = original ? nlohmann::json() : nlohmann::json(std::string(streamFate) == "deleted");
+    if (original) {
+        Say("Broadcast " + broadcast + " deleted; stream " + stream +
+            " deleted as well, unless YouTube refused it (the original recipe does not say)");
+    } else if (std::string(streamFate) == "deleted") {
+        Say("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    } else {
+        Say("Broadcast " + broadcast + " deleted; stream " + stream +
+            " kept (the library's reusable stream, bound to another broadcast, or already gone)");
+    }
     return kExitOk;
 }
 
@@ -686,7 +748,8 @@ const Family& YoutubeFamily() {
              "tokenFile, expiresIn", Refresh},
             {"check", "", 0, 0, {kOptionalClientId, kTokenFile},
              "tell whether an access token is accepted",
-             "Asks the YouTube API whether it accepts the token (CheckYoutubeAccessTokenValid)\n"
+             "Asks whether the token is good for YouTube (CheckYoutubeAccessTokenValid: Google's\n"
+             "token information today, no quota; the YouTube API with the original recipe)\n"
              "and prints true or false; either verdict exits with 0 (a token the service\n"
              "refuses is the verdict false).\n",
              "valid (true or false)", Check},
@@ -699,6 +762,13 @@ const Family& YoutubeFamily() {
              "Google has revoked it, or no longer knows the token, the files given are removed.\n"
              "Any other failure keeps them, so that the sign-out can be tried again.\n",
              "revoked (false when Google no longer knew the token), removed (the files)", Logout},
+            {"health", "", 0, 0,
+             {kOptionalClientId, kTokenFile, {"--stream", "ID", "the stream's ID", true}},
+             "show a stream's status, health and configuration issues",
+             "Reads what YouTube sees of the encoder's stream (GetYoutubeStreamHealth, one\n"
+             "quota unit): its status (active while data arrives), its health (good, ok,\n"
+             "bad, noData) and the reasons of its configuration issues.\n",
+             "streamStatus, healthStatus, issues (a list)", Health},
             {"user", "", 0, 0, {kTokenFile},
              "show the account's name and e-mail address",
              "Reads the account behind the token with GetYoutubeUserInfo.\n",
@@ -706,9 +776,12 @@ const Family& YoutubeFamily() {
             {"broadcasts", "", 0, 0, {kOptionalClientId, kTokenFile},
              "list the broadcasts that are not complete",
              "Reads the account's broadcasts (GetYoutubeBroadcastList, GetYoutubeBroadcastInfo)\n"
-             "and prints their IDs, bound streams, privacy, embed and DVR settings and titles.\n",
-             "broadcasts: [{id, boundStreamId (null when none), privacyStatus, enableEmbed,\n"
-             "enableDvr, title}]",
+             "and prints their IDs, life-cycle states, bound streams, privacy, embed and DVR\n"
+             "settings and titles. The state of a broadcast bound to a stream is read with\n"
+             "GetYoutubeBroadcastEventStatus (two quota units each); one without a stream has\n"
+             "not gone past ready.\n",
+             "broadcasts: [{id, lifeCycleStatus (null without a stream), boundStreamId (null\n"
+             "when none), privacyStatus, enableEmbed, enableDvr, title}]",
              Broadcasts},
             {"create", "", 0, 0,
              {kOptionalClientId, kTokenFile,
