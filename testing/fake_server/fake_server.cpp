@@ -243,22 +243,34 @@ bool ReceivedRequest::HasHeader(const std::string& name) const {
 // ------------------------------------------------------------------ FakeServer
 
 FakeServer::FakeServer(Tls tls, std::uint16_t port) : tls_(tls), port_(port) {
+    listenFd_ = net::ListenOnLoopback(port_);
+    Start();
+}
+
+FakeServer::FakeServer(Tls tls, Adopted listener) : tls_(tls), listenFd_(listener.fd) {
+    port_ = net::LocalPort(listenFd_);
+    Start();
+}
+
+int FakeServer::DuplicateListener() const { return net::DuplicateSocket(listenFd_); }
+
+void FakeServer::Start() {
     net::IgnoreBrokenPipes();
-    if (tls_ != Tls::None) {
-        sslContext_ = certificates::NewServerContext(
-            tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certificates::Leaf::Trusted
-            : tls_ == Tls::WrongName                          ? certificates::Leaf::WrongName
-            : tls_ == Tls::Expired                            ? certificates::Leaf::Expired
-            : tls_ == Tls::SelfSigned                         ? certificates::Leaf::SelfSigned
-                                                              : certificates::Leaf::Untrusted);
-    }
     try {
-        listenFd_ = net::ListenOnLoopback(port_);
-    } catch (...) {  // a port that is taken: the destructor will not run
+        if (tls_ != Tls::None) {
+            sslContext_ = certificates::NewServerContext(
+                tls_ == Tls::Trusted || tls_ == Tls::TrustedOrNone ? certificates::Leaf::Trusted
+                : tls_ == Tls::WrongName                          ? certificates::Leaf::WrongName
+                : tls_ == Tls::Expired                            ? certificates::Leaf::Expired
+                : tls_ == Tls::SelfSigned                         ? certificates::Leaf::SelfSigned
+                                                                  : certificates::Leaf::Untrusted);
+        }
+        thread_ = std::thread([this] { Serve(); });
+    } catch (...) {  // the destructor will not run
         SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+        CloseSocket(listenFd_);
         throw;
     }
-    thread_ = std::thread([this] { Serve(); });
 }
 
 FakeServer::~FakeServer() {

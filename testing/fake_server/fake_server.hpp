@@ -109,6 +109,16 @@ public:
     // Port 0 takes an ephemeral port; any other is bound as given (std::runtime_error when
     // it is taken).
     explicit FakeServer(Tls tls = Tls::Trusted, std::uint16_t port = 0);
+    // A listening socket taken over as it is: its port, and the connections waiting in its
+    // queue. The server owns the descriptor.
+    struct Adopted {
+        int fd;
+    };
+    FakeServer(Tls tls, Adopted listener);
+    // A second descriptor of the listening socket, which the caller owns (-1 where there is
+    // none to be had): it keeps the socket listening after this server has gone, for a
+    // server made anew on the same port.
+    int DuplicateListener() const;
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -143,6 +153,7 @@ public:
     void ClearRequests();
 
 private:
+    void Start();
     // Waiting for a request (the first or the next), busy with one, closed to make room, or
     // closed by its own thread.
     enum class Phase { Waiting, Busy, Evicted, Closed };

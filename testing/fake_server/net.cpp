@@ -102,6 +102,22 @@ int ListenOnLoopback(std::uint16_t& port) {
     return fd;
 }
 
+std::uint16_t LocalPort(int fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+    return ntohs(addr.sin_port);
+}
+
+int DuplicateSocket(int fd) {
+#if defined(_WIN32)
+    (void)fd;
+    return -1;
+#else
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
 int ConnectLoopback(std::uint16_t port) {
     int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
     if (fd < 0) return -1;

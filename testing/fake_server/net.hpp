@@ -25,6 +25,9 @@ int CloseSocket(int fd);
 // std::runtime_error when it cannot.
 int ListenOnLoopback(std::uint16_t& port);
 int ConnectLoopback(std::uint16_t port);  // -1 when refused
+std::uint16_t LocalPort(int fd);
+// Another descriptor of the same socket, or -1 (where the system has no such call).
+int DuplicateSocket(int fd);
 
 // Waits for a connection while watching the stop flag; -1 once stopping. When accept fails
 // (no file descriptor left, no memory) it waits a while before it tries again, rather than

@@ -218,9 +218,21 @@ std::string UtcTimestamp() {
     return text;
 }
 
+namespace {
+
+// A site made anew (a reset) takes over the listening socket of the one before.
+FakeServer ListenerFor(const std::string& label, FakeServer::Tls tls, Hub& hub) {
+    const int kept = hub.KeptListener(label);
+    if (kept >= 0) return FakeServer(tls, FakeServer::Adopted{kept});
+    return FakeServer(tls, hub.PortFor(label));
+}
+
+}  // namespace
+
 Site::Site(std::string label, FakeServer::Tls tls, Router router, Hub& hub)
-    : label_(std::move(label)), router_(std::move(router)), hub_(hub), server_(tls, hub.PortFor(label_)) {
+    : label_(std::move(label)), router_(std::move(router)), hub_(hub), server_(ListenerFor(label_, tls, hub)) {
     hub_.Remember(label_, server_.port());
+    hub_.KeepListener(label_, server_.DuplicateListener());
     hub_.Describe(label_, router_.Paths());
     server_.KeepRequests(false);
     server_.KeepAlive(true);

@@ -4,6 +4,9 @@
 #include "sim/service.hpp"
 #include "sim/suggest.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -169,6 +172,22 @@ std::uint16_t Hub::PortFor(const std::string& name) {
     if (known != ports_.end()) return known->second;
     if (portBase_ == 0) return 0;
     return static_cast<std::uint16_t>(portBase_ + nextPort_++);
+}
+
+Hub::~Hub() {
+    for (const auto& [name, fd] : listeners_) ::close(fd);
+}
+
+int Hub::KeptListener(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto kept = listeners_.find(name);
+    return kept == listeners_.end() ? -1 : ::fcntl(kept->second, F_DUPFD_CLOEXEC, 0);
+}
+
+void Hub::KeepListener(const std::string& name, int fd) {
+    if (fd < 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!listeners_.emplace(name, fd).second) ::close(fd);
 }
 
 void Hub::Remember(const std::string& name, std::uint16_t port) {

@@ -84,6 +84,9 @@ class Hub {
 public:
     Hub(RequestLog log, std::uint16_t portBase, ServiceApi api = ServiceApi::Current)
         : log_(std::move(log)), portBase_(portBase), api_(api) {}
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
 
     ServiceApi api() const { return api_; }
     bool SpeaksCurrent() const { return api_ == ServiceApi::Current; }
@@ -96,6 +99,13 @@ public:
     // same ports back), else with a port base the next one of the plan, else 0 (ephemeral).
     std::uint16_t PortFor(const std::string& name);
     void Remember(const std::string& name, std::uint16_t port);
+    // A listening socket kept for the hub's life: a listener made anew for the same name (a
+    // reset) takes over a second descriptor of it, so that its port is never free for another
+    // program's connection to take meanwhile, and clients that come meanwhile wait in its
+    // queue. KeptListener gives a descriptor the caller owns, or -1 when none is kept;
+    // KeepListener takes the descriptor (the first one kept for a name stays).
+    int KeptListener(const std::string& name) const;
+    void KeepListener(const std::string& name, int fd);
     // The routes a site serves, so that a fault can be checked against them.
     void Describe(const std::string& label, std::vector<std::string> paths);
 
@@ -132,6 +142,7 @@ private:
     const ServiceApi api_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint16_t> ports_;
+    std::map<std::string, int> listeners_;
     std::map<std::string, std::vector<std::string>> routes_;  // by site label
     std::vector<std::string> labels_;
     std::uint16_t nextPort_ = 0;  // offset into the plan

@@ -118,9 +118,10 @@ void Simulator::Reset() {
     std::lock_guard<std::mutex> lock(servicesMutex_);
     hub_.ClearFaults();
     services_.clear();
-    // The services come back on the ports the settings file names. In the moment between
-    // closing and listening again, another program's outgoing connection may have been
-    // given one of those ports as its own: wait for it to go rather than fail the reset.
+    // The services come back on the ports the settings file names: each site takes over the
+    // listening socket the hub keeps for it, so no port is free in between. Where one must
+    // listen anew (the hub kept none), another program's outgoing connection may have been
+    // given that port as its own: wait for it to go rather than fail the reset.
     for (int attempt = 1;; ++attempt) {
         try {
             MakeServices();
