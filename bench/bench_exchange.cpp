@@ -360,9 +360,11 @@ int main(int argc, char** argv) {
     SetVendrelProxy("");
     if (argc == 3 && std::strcmp(argv[1], "--instructions") == 0) return Instructions(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
-        // Only the threaded case, over and over: for a profiler (perf record) to look at.
+        // Only the threaded case, over and over, served from a child process: for a profiler
+        // (perf record) to look at this process alone.
+        Origin() = ServeApart();
+        if (Origin().empty()) return 1;
         SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
-        Server().SetBody(kSmallAnswer);
         for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls).value);
         return 0;
     }

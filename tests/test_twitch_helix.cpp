@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -587,6 +588,70 @@ TEST_F(TwitchHelix, NewCallsRefuseBeforeAnyRequest) {
     EXPECT_NE(std::string(LastReport().serviceMessage).find("ServiceApi is original"), std::string::npos);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A token read from a file with its newline: every call refuses it before any request, and
+// the report names the argument instead of leaving the host a bare -2.
+TEST_F(TwitchHelix, TokenWithALineBreakIsNamed) {
+    const char* const token = "cfabdegwdoklmawdzdo98xt2fo512y\n";
+    TwitchCategory found[1];
+    TwitchStreamStatus stream;
+    int room = 1;
+    char login[64], id[64], scopes[64];
+    unsigned loginSize = sizeof login, idSize = sizeof id, scopesSize = sizeof scopes;
+    int expires = 0;
+    const std::vector<std::function<int()>> calls = {
+        [&] { return StreamKey(token); },
+        [&] { return Info(token); },
+        [&] { return SetTwitchChannelInfo(token, "twitchdev", "t", ""); },
+        [&] { return SearchTwitchCategories(token, "fort", found, &room); },
+        [&] { return GetTwitchStreamStatus(token, "twitchdev", &stream); },
+        [&] { return CheckTwitchAccessToken(token, login, &loginSize, id, &idSize, scopes, &scopesSize, &expires); },
+        [&] { return RevokeTwitchToken("client", token); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), ResultInvalidArgument) << i;
+        const VendrelCallReport r = LastReport();
+        EXPECT_STREQ(r.step, "") << i;
+        EXPECT_NE(std::string(r.serviceMessage).find("holds a line break"), std::string::npos) << r.serviceMessage;
+        EXPECT_EQ(std::string(r.serviceMessage).find("cfabdeg"), std::string::npos);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A spent rate limit (https://dev.twitch.tv/docs/api/guide/#twitch-rate-limits): 429 with
+// Ratelimit-Reset, the Unix time the bucket fills again. The call gives -18 and both the
+// report and GetVendrelLastCallRetryAfter carry the wait.
+TEST_F(TwitchHelix, SpentRateLimitNamesTheWait) {
+    ScriptedAnswer spent = ScriptedAnswer::Status(429, ErrorBody(429, "Too Many Requests", ""));
+    const long reset = static_cast<long>(std::time(nullptr)) + 30;
+    spent.headers = {"Ratelimit-Limit: 800", "Ratelimit-Remaining: 0", "Ratelimit-Reset: " + std::to_string(reset)};
+    server.SetHandler([&](const ReceivedRequest&) { return spent; });
+    ingest.SetHandler([&](const ReceivedRequest&) { return spent; });
+    TwitchStreamStatus stream;
+    int count = 0;
+    const std::vector<std::function<int()>> calls = {
+        [&] { return StreamKey(); },
+        [&] { return GetTwitchStreamStatus("t", "twitchdev", &stream); },
+        [&] { return GetTwitchIngestServerCount(&count); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), ResultRateLimited) << i;
+        const VendrelCallReport r = LastReport();
+        int seconds = 0;
+        ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), 0);
+        EXPECT_GE(seconds, 28) << i;
+        EXPECT_LE(seconds, 30) << i;
+        EXPECT_NE(std::string(r.serviceMessage).find("Too Many Requests; Twitch asks to wait"), std::string::npos)
+            << r.serviceMessage;
+    }
+    // Without the header the code stays; no wait is made up.
+    spent.headers.clear();
+    EXPECT_EQ(StreamKey(), ResultRateLimited);
+    int seconds = -1;
+    ASSERT_EQ(GetVendrelLastCallRetryAfter(&seconds), 0);
+    EXPECT_EQ(seconds, 0);
+    EXPECT_STREQ(LastReport().serviceMessage, "Too Many Requests");
 }
 
 }  // namespace

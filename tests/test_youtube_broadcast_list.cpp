@@ -130,6 +130,29 @@ TEST_F(BroadcastList, EveryRecordStartsEmpty) {
     }
 }
 
+// Today, a page that came but cannot be read gives no list, never the broadcasts before it;
+// the original face keeps what it read.
+TEST_F(BroadcastList, APageThatCannotBeReadGivesNoListToday) {
+    const std::string whole = Page(3, {Broadcast("b", "ready")});
+    const std::string cut = whole.substr(0, whole.rfind("true") + 4);  // cut before its closing brackets
+    for (const char* api : {"current", "original"}) {
+        SCOPED_TRACE(api);
+        ASSERT_EQ(SetVendrelSetting("ServiceApi", api), 0);
+        server.Enqueue(ScriptedAnswer::Ok(Page(3, {Broadcast("a", "ready")}, "next")));
+        server.Enqueue(ScriptedAnswer::Ok(cut));
+        EXPECT_EQ(Ids(), std::string(api) == "current" ? "null" : "a,b");
+        server.Enqueue(ScriptedAnswer::Ok(cut));
+        EXPECT_EQ(Ids(), std::string(api) == "current" ? "null" : "b");
+    }
+    VendrelCallReport report{};
+    ASSERT_EQ(SetVendrelSetting("ServiceApi", "current"), 0);
+    server.Enqueue(ScriptedAnswer::Ok("<html>portal</html>"));
+    EXPECT_EQ(Ids(), "null");
+    ASSERT_EQ(GetVendrelLastCallReport(&report), 0);
+    EXPECT_EQ(report.result, ResultFailed);
+    EXPECT_STRNE(report.serviceMessage, "");
+}
+
 TEST_F(BroadcastList, CompleteBroadcastsAndWherePagingEnds) {
     struct Case {
         const char* name;

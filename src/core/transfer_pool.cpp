@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct IdleHandle {
     std::shared_ptr<const CarriedSettings> carried;
     Clock::time_point since;
     HandleMemo memo;
+    std::thread::id lastUser{};  // the thread that gave it back
 };
 
 // A handle goes before the share object it is attached to.
@@ -103,8 +105,7 @@ public:
             SweepLocked(closing);
             if (*carried_ == carried) {
                 if (!idle_.empty()) {
-                    out = std::move(idle_.back());
-                    idle_.pop_back();
+                    TakeIdleLocked(out);
                     found = true;
                 } else {
                     if (!caches_) caches_ = MakeSharedCaches();
@@ -130,7 +131,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             SweepLocked(closing);
             if (carried && carried == carried_ && idle_.size() < kMaxIdleHandles) {
-                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now(), memo});
+                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now(), memo,
+                                           std::this_thread::get_id()});
                 handle = nullptr;  // on failure the handle is still this call's own
             }
         } catch (const std::bad_alloc&) {
@@ -157,6 +159,24 @@ public:
     }
 
 private:
+    // The handle this thread gave back last, else the one that went idle last. A thread
+    // that keeps calling keeps its handle: the blocks libcurl and OpenSSL allocate for its
+    // connection are freed into the arena of the thread that allocated them, instead of
+    // moving from thread to thread (which costs each free a trip to another arena's lock and
+    // leaves arenas to consolidate). The list stays in the order the handles went idle.
+    void TakeIdleLocked(IdleHandle& out) {
+        const std::thread::id me = std::this_thread::get_id();
+        std::size_t chosen = idle_.size() - 1;
+        for (std::size_t i = idle_.size(); i-- > 0;) {
+            if (idle_[i].lastUser == me) {
+                chosen = i;
+                break;
+            }
+        }
+        out = std::move(idle_[chosen]);
+        idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(chosen));
+    }
+
     // Every idle handle and the caches they share go (the caller closes them outside the
     // lock); nothing throws once room is made.
     void CloseAllLocked(std::vector<IdleHandle>& closing) {

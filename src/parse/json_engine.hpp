@@ -4,8 +4,9 @@
 //
 // Run() gives the same states, text buffer and errors as feeding the bytes one at a time;
 // it only leaves out the steps that change nothing a reader looks at: bytes of a string
-// that are neither a quote, a backslash nor a control byte (appended in one piece), and
-// white space in the states between values, where it leaves the state as it is.
+// that are neither a quote, a backslash nor a control byte (appended in one piece), white
+// space in the states between values, where it leaves the state as it is, and the steps
+// of a literal (true, false, null) that the answer holds whole.
 #pragma once
 
 #include <cstddef>
@@ -479,12 +480,27 @@ inline constexpr int kStopped = -1;
 // The transitions Run takes without the table, as the table has them.
 static_assert(kTransitions.next[static_cast<int>(S::MemberColon)][Colon] == Target(S::ValueStart));
 static_assert(kTransitions.next[static_cast<int>(S::InString)][Quote] == StringEnd);
+static_assert(kTransitions.next[static_cast<int>(S::AfterValue)][Comma] == CommaAction);
 static_assert(kTransitions.next[static_cast<int>(S::ObjectStart)][Quote] == Target(S::InString));
 static_assert(kTransitions.next[static_cast<int>(S::MemberKey)][Quote] == Target(S::InString));
 static_assert(kTransitions.next[static_cast<int>(S::ValueStart)][Quote] == Target(S::InString));
 static_assert(kTransitions.next[static_cast<int>(S::ArrayStart)][Quote] == Target(S::InString));
+// The state a walk through the table over `text` from `state` ends in, or Start when the
+// walk takes an action or puts a byte into the text buffer.
+constexpr S TableWalk(S state, const char* text) {
+    for (; *text; ++text) {
+        const std::uint8_t entry = kTransitions.next[static_cast<int>(state)][kClassOf.of[static_cast<unsigned char>(*text)]];
+        if (entry & (kAppend | kAppendEscaped) || (entry & kTargetMask) >= kFirstAction) return S::Start;
+        state = static_cast<S>(entry & kTargetMask);
+    }
+    return state;
+}
+static_assert(TableWalk(S::ValueStart, "true") == S::AfterValue && TableWalk(S::ArrayStart, "true") == S::AfterValue);
+static_assert(TableWalk(S::ValueStart, "false") == S::AfterValue && TableWalk(S::ArrayStart, "false") == S::AfterValue);
+static_assert(TableWalk(S::ValueStart, "null") == S::AfterValue && TableWalk(S::ArrayStart, "null") == S::AfterValue);
 static_assert(S::ObjectStart < S::MemberKey && S::MemberKey < S::MemberColon &&
-              S::MemberColon < S::ValueStart && S::ValueStart < S::ArrayStart);
+              S::MemberColon < S::ValueStart && S::ValueStart < S::ArrayStart &&
+              S::ArrayStart < S::InString);
 
 // Takes `count` bytes and shows every byte that goes through the machine to `onStep`,
 // which returns true to stop (Run then returns kStopped). Returns the first error (the
@@ -529,18 +545,38 @@ inline int Run(JsonTokenizer& t, const char* bytes, std::size_t count, std::size
                 i += WhiteSpaceRun(bytes + i, count - i);
                 if (i == count) return JsonErrorNone;
             }
-            // The two bytes that follow most keys and begin most strings, as the table takes
-            // them (checked below), without looking them up.
+            // The bytes that follow most keys and values and begin most strings, as the table
+            // takes them (checked below), without looking them up.
             const char byte = bytes[i];
-            const S after = byte == ':' && t.state == S::MemberColon ? S::ValueStart
-                            : byte == '"' && t.state >= S::ObjectStart && t.state != S::MemberColon
-                                ? S::InString
-                                : t.state;
-            if (after != t.state) {
-                const std::uint32_t length = t.textLength;
-                const S from = t.state;
-                t.state = after;
-                if (onStep(Step{from, after, length, i})) return kStopped;
+            const S from = t.state;
+            const std::uint32_t length = t.textLength;
+            bool taken = true;
+            if (byte == '"' && from >= S::ObjectStart && from != S::MemberColon) {
+                t.state = S::InString;
+            } else if (byte == ':' && from == S::MemberColon) {
+                t.state = S::ValueStart;
+            } else if (from >= S::ValueStart && (byte == 't' || byte == 'f' || byte == 'n')) {
+                // A whole literal: its steps complete nothing and put nothing into the text
+                // buffer, and it ends in AfterValue as the table's walk through it does.
+                const std::size_t size = byte == 'f' ? 5 : 4;
+                const char* literal = byte == 't' ? "true" : byte == 'f' ? "false" : "null";
+                if (count - i < size || std::memcmp(bytes + i, literal, size) != 0) {
+                    taken = false;
+                } else {
+                    t.state = S::AfterValue;
+                    i += size;
+                    continue;
+                }
+            } else if (byte == ',' && from == S::AfterValue) {
+                if (int error = TakeAction(t, CommaAction)) {
+                    failedAt = i;
+                    return error;
+                }
+            } else {
+                taken = false;
+            }
+            if (taken) {
+                if (onStep(Step{from, t.state, length, i})) return kStopped;
                 ++i;
                 continue;
             }

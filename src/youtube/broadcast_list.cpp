@@ -12,6 +12,7 @@
 #include "parse/json_extract.hpp"
 #include "vendrel.h"
 #include "youtube/api.hpp"
+#include "youtube/face.hpp"
 
 using namespace vendrel;
 using namespace vendrel::youtube;
@@ -114,12 +115,13 @@ YoutubeBroadcastList* NewList(Records& records) {
 // Reads the list into `list`: 0, or why there is none. A step that runs out of memory gives
 // -11 and no list, never a list shorter than the answers (which the host could not tell from
 // a complete one); any other failure gives -1.
-int ReadBroadcastList(const char* accessToken, int* count, YoutubeBroadcastList*& list) {
+int ReadBroadcastList(const Face& face, const char* accessToken, int* count, YoutubeBroadcastList*& list) {
     // One page is held at a time, in the answer it came in: it is let go before the next
     // one is asked for, so the call holds little more than its largest page.
     Answer page = GetPage(accessToken, {});
     if (page.code() == ResultOutOfMemory) return ResultOutOfMemory;
     if (ApiStatusResult(page) != ResultOk) return ResultFailed;
+    if (const int unreadable = face.checkListPage(page.body())) return unreadable;
     std::string totalText;
     const JsonResult totalFound = JsonIntegerAfterKey(page.body(), "totalResults", totalText);
     if (totalFound == JsonResult::OutOfMemory) return ResultOutOfMemory;
@@ -160,6 +162,10 @@ int ReadBroadcastList(const char* accessToken, int* count, YoutubeBroadcastList*
         page = Answer{};
         page = GetPage(accessToken, pageToken);
         if (page.code() == ResultOutOfMemory) return ResultOutOfMemory;
+        // A page that came but cannot be read is no end of the list: nothing is handed out.
+        if (page.Completed() && page.status() == 200) {
+            if (const int unreadable = face.checkListPage(page.body())) return unreadable;
+        }
     }
     if (records.kept == 0) return ResultFailed;
     list = NewList(records);
@@ -176,9 +182,9 @@ VENDREL_API YoutubeBroadcastList* VENDREL_CALL GetYoutubeBroadcastList(
     // The report's result tells why a null came back: -2 for a null argument, -11 when the
     // library ran out of memory, else -1.
     YoutubeBroadcastList* list = nullptr;
-    ReportedCall("GetYoutubeBroadcastList", [&]() -> int {
+    YoutubeCall("GetYoutubeBroadcastList", [&](const Face& face) -> int {
         if (!client || !accessToken || !count) return ResultInvalidArgument;
-        return ReadBroadcastList(accessToken, count, list);
+        return ReadBroadcastList(face, accessToken, count, list);
     });
     return list;
 }

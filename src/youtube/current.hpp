@@ -22,6 +22,7 @@ std::string StreamUpdateBody(const char* streamId, const char* format);
 int WriteVideoInfo(const char* accessToken, const char* videoId, const YoutubeVideoInfo& video);
 int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const char* streamId);
 int Refined(int result);
+int CheckListPage(std::string_view body);
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 // The ingest addresses the host's stream record takes, by the IngestProtocol setting.

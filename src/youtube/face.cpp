@@ -13,7 +13,7 @@ constexpr Face kOriginal{
     &original::BroadcastInsertBody, &original::SetBroadcastInfo, &original::GoLiveNow,
     &original::FindStream,          &original::StreamInsert,     &original::StreamUpdateBody,
     &original::WriteVideoInfo,      &original::AfterBroadcastDelete, &original::RtmpIngestKeys,
-    &original::Refined,            &original::StreamHealth,
+    &original::Refined,            &original::CheckListPage,    &original::StreamHealth,
 };
 
 constexpr Face kCurrent{
@@ -21,7 +21,7 @@ constexpr Face kCurrent{
     &current::BroadcastInsertBody, &current::SetBroadcastInfo, &current::GoLiveNow,
     &current::FindStream,          &current::StreamInsert,     &current::StreamUpdateBody,
     &current::WriteVideoInfo,      &current::AfterBroadcastDelete, &current::IngestKeysOfSetting,
-    &current::Refined,             &current::StreamHealth,
+    &current::Refined,             &current::CheckListPage,     &current::StreamHealth,
 };
 
 }  // namespace

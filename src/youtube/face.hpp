@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/live_streams.hpp"
 
@@ -49,9 +50,23 @@ struct Face {
     // refusal gives ResultRateLimited and a channel without live streaming
     // ResultStreamingNotEnabled; the original face keeps the result.
     int (*refined)(int result);
+    // Whether a list page that came with 200 may be read: today, only a whole JSON list
+    // (ResultFailed, the report saying why, for anything else); the original face reads
+    // whatever came.
+    int (*checkListPage)(std::string_view body);
     // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
     int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };
+
+// The face's check of the texts a chain of the broadcast, stream and video records sends.
+inline int RefuseChainTexts(const Face& face, const YoutubeBroadcastInfo& info,
+                            const YoutubeStreamInfo& stream, const YoutubeVideoInfo& video) {
+    return face.refuseTexts(
+        {{"info.title", FieldText(info.title)}, {"info.description", FieldText(info.description)},
+         {"info.privacyStatus", FieldText(info.privacyStatus)}, {"streamInfo.format", FieldText(stream.format)},
+         {"videoInfo.title", FieldText(video.title)}, {"videoInfo.tags", FieldText(video.tags)},
+         {"videoInfo.categoryId", FieldText(video.categoryId)}});
+}
 
 // The face of this call, by the ServiceApi setting.
 const Face& FaceOfCall();

@@ -228,6 +228,8 @@ int RefuseTexts(std::initializer_list<SentText> /*texts*/) { return ResultOk; }
 
 int Refined(int result) { return result; }
 
+int CheckListPage(std::string_view /*body*/) { return ResultOk; }
+
 IngestKeys RtmpIngestKeys() { return kRtmpIngest; }
 
 int StreamHealth(const char* /*accessToken*/, const char* /*streamId*/, YoutubeStreamHealth& /*health*/) {

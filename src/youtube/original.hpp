@@ -20,6 +20,7 @@ int AfterBroadcastDelete(const char* accessToken, const char* broadcastId, const
 int RefuseTexts(std::initializer_list<SentText> texts);
 IngestKeys RtmpIngestKeys();
 int Refined(int result);
+int CheckListPage(std::string_view body);
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 
 }  // namespace vendrel::youtube::original
