@@ -88,12 +88,14 @@ $(foreach a,x86 x64,$(eval $(call windows-arch-rules,$(a))))
 
 # One zip with x86/ and x64/ (each: Vendrel.dll stripped with its debug file, Vendrel.def,
 # Vendrel.lib from llvm-dlltool), the headers, the Windows README, CHANGELOG and LICENSE;
-# then the zip is checked as a host developer uses it, for both architectures.
+# then the zip is checked as a host developer uses it, for both architectures, the sign-in
+# example included, run under Wine against the simulator of the native build.
 WINDOWS_PACKAGE_PACKAGES := llvm lld clang zip unzip
-windows-package: windows-x86 windows-x64
+windows-package: windows-x86 windows-x64 build
 	@$(call install-missing,$(WINDOWS_PACKAGE_PACKAGES))
 	tools/windows/make-package.sh $(WINDOWS_BUILD)/package $(WINDOWS_DLL_x86) $(WINDOWS_DLL_x64)
-	tools/check-packages.sh zip $(WINDOWS_BUILD)/package/vendrel-*-windows.zip
+	VENDREL_SIM=$(BUILD)/tools/sim/vendrel-sim \
+	  tools/check-packages.sh zip $(WINDOWS_BUILD)/package/vendrel-*-windows.zip
 
 # Keeps the cross-built libraries ($(WINDOWS_DEPS)).
 windows-clean:

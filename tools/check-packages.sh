@@ -12,7 +12,8 @@
 #     exports the header's functions and passes the hardening check; a host without C
 #     runtime links against Vendrel.lib with lld-link (MSVC's linker) and the example host
 #     with MinGW; both run under Wine, in the Wine prefix of the architecture, when Wine is
-#     there.
+#     there. examples/signin_host.c is built too and, when VENDREL_SIM names vendrel-sim,
+#     run under Wine against it (tools/windows/run-signin-example.sh).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:?usage: check-packages.sh deb|zip PACKAGE...}
@@ -144,8 +145,11 @@ check_zip_arch() {
     "$work/tiny_host-$arch.obj" "$dir/Vendrel.lib" /out:"$dir/tiny_host.exe"
   step "$arch: lld-link /machine:$machine linked a host against Vendrel.lib"
   "$host-gcc-posix" -std=c99 -O1 -Wall -Werror -I"$top_dir/include" \
-    "$source_dir/examples/example_host.c" "$dir/Vendrel.lib" -o "$dir/example_host.exe" -static
+    "$top_dir/examples/example_host.c" "$dir/Vendrel.lib" -o "$dir/example_host.exe" -static
   step "$arch: examples/example_host.c built with MinGW against Vendrel.lib"
+  "$host-gcc-posix" -std=c99 -O1 -Wall -Wextra -Werror -I"$top_dir/include" \
+    "$top_dir/examples/signin_host.c" "$dir/Vendrel.lib" -o "$dir/signin_host.exe" -static
+  step "$arch: examples/signin_host.c built with MinGW against Vendrel.lib"
   if command -v wine >/dev/null; then
     local wine_run=("$source_dir/tools/windows/wine-run.sh" --arch "$arch")
     (cd "$dir" && timeout 120 "${wine_run[@]}" tiny_host.exe) || die "$arch: tiny_host.exe failed under Wine ($?)"
@@ -153,6 +157,12 @@ check_zip_arch() {
       die "$arch: example_host.exe failed under Wine"
     grep -q 'HelloWorld returned' "$work/example-$arch.txt" || die "$arch: example_host.exe printed no greeting"
     step "$arch: both ran under Wine against the packaged Vendrel.dll"
+    if [ -n "${VENDREL_SIM-}" ]; then
+      "$source_dir/tools/windows/run-signin-example.sh" "$arch" "$dir" "$VENDREL_SIM" ||
+        die "$arch: signin_host.exe against the simulator"
+    else
+      step "$arch: signin_host.exe built only: no simulator given (VENDREL_SIM)"
+    fi
   fi
 }
 
@@ -160,10 +170,11 @@ check_zip() {
   local zip=$1 top file
   unzip -q "$zip" -d "$work"
   top=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  for file in include/vendrel.h include/vendrel_version.h README.md CHANGELOG.md LICENSE; do
+  for file in include/vendrel.h include/vendrel_version.h examples/example_host.c \
+              examples/signin_host.c README.md CHANGELOG.md LICENSE; do
     [ -f "$top/$file" ] || die "$(basename "$zip") lacks $file"
   done
-  step "unpacked $(basename "$zip") ($(stat -c %s "$zip") bytes): headers, README, CHANGELOG, LICENSE"
+  step "unpacked $(basename "$zip") ($(stat -c %s "$zip") bytes): headers, examples, README, CHANGELOG, LICENSE"
   check_zip_arch "$top" x86
   check_zip_arch "$top" x64
 }

@@ -7,6 +7,7 @@
 #     Vendrel.def        the export list, made from the header
 #     Vendrel.lib        the import library for MSVC's linker (llvm-dlltool)
 #   include/           vendrel.h and vendrel_version.h (one header for both)
+#   examples/          example_host.c and signin_host.c, hosts to start from
 #   README.md          for Windows developers (tools/windows/package-readme.md)
 #   CHANGELOG.md LICENSE
 #   tools/windows/make-package.sh OUT_FOLDER X86_DLL X64_DLL
@@ -58,6 +59,8 @@ stage_arch x86 "$x86_dll"
 stage_arch x64 "$x64_dll"
 
 cp "$source_dir/include/vendrel.h" "$source_dir/include/vendrel_version.h" "$stage/include/"
+mkdir -p "$stage/examples"
+cp "$source_dir/examples/example_host.c" "$source_dir/examples/signin_host.c" "$stage/examples/"
 cp "$here/package-readme.md" "$stage/README.md"
 cp "$source_dir/CHANGELOG.md" "$source_dir/LICENSE" "$stage/"
 (cd "$out" && zip -qr -X "$name.zip" "$name")
