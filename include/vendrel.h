@@ -604,7 +604,8 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  *                   ports NicoSecurePort, NicoLivePort; DeviceGrantType; the service
  *                   credentials UStreamClientId, UStreamClientCredential, HitboxAppToken,
  *                   HitboxAppHash; CaBundle (a PEM file of CA certificates; empty means the
- *                   system's store); ServiceApi; TlsRevocation; IngestProtocol.
+ *                   system's store); ServiceApi; TlsRevocation; IngestProtocol;
+ *                   YoutubeLatency; YoutubeMadeForKids.
  *
  * ServiceApi is "current" (the default: the services as they answer today) or "original"
  * (every request exactly as first written). Which settings each mode reads: current —
@@ -625,6 +626,11 @@ VENDREL_API int VENDREL_CALL HelloWorld(void);
  * current mode hands out. With rtmps, GetTwitchIngestServer gives the base of Twitch's
  * url_template_secure (rtmps://...) and YouTube's stream records their RTMPS ingestion
  * addresses. The original mode ignores it.
+ *
+ * YoutubeLatency is "normal", "low" (the default) or "ultraLow": the latency of the
+ * broadcasts the current mode writes (contentDetails.latencyPreference). YoutubeMadeForKids is
+ * "unset" (the default: nothing is sent and the channel's default applies), "yes" or "no": a
+ * new broadcast's status.selfDeclaredMadeForKids. The original mode ignores both.
  *
  * Storing the value a setting already has changes nothing. A changed CaBundle or
  * TlsRevocation (like a changed proxy) closes the library's idle connections at once; other
@@ -790,6 +796,11 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  * the token check): serviceReason with its "message" (e.g. "Invalid OAuth token"),
  * serviceMessage with its "error" (the status's name, e.g. "Unauthorized"). Original:
  * serviceReason with its "error", serviceMessage with its "message".
+ *
+ * A token, refresh token or device code that holds a line break or another control
+ * character (most often the newline of the file it was read from) gives
+ * ResultInvalidArgument before any request, in both modes; the call report's serviceMessage
+ * names the argument.
  */
 
 /**
@@ -802,8 +813,9 @@ VENDREL_API int VENDREL_CALL GetVendrelLastCallRetryAfter(int* seconds);
  *
  * @param[in] clientId  The application's Twitch client ID, at most 255 characters; copied.
  * @retval ResultOk              stored.
- * @retval ResultInvalidArgument clientId is null or longer than 255 characters; the old value
- *                               is kept.
+ * @retval ResultInvalidArgument clientId is null, longer than 255 characters or holds a control
+ *                               character (it goes into a header line); the old value is kept,
+ *                               and the call report's serviceMessage says why.
  *
  * @sa @ref vendrel_threads (a library-wide setting)
  */
@@ -964,7 +976,9 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
  * @retval ResultFailed            any other status than those (and 401), also to a lookup;
  *                                 current: Twitch lists no user for the channel (the report's
  *                                 step names it).
- * @retval ResultInvalidArgument   a null pointer; current: no client ID set.
+ * @retval ResultInvalidArgument   a null pointer; current: no client ID set; original: channel
+ *                                 is "." or ".." or holds "/", a backslash, "?" or "#" (it
+ *                                 goes into the request's path).
  * @retval ResultValueMissing      current: Twitch knows no game of that name; nothing changed.
  * @retval ResultTransportFailed   the exchange did not complete (name lookup, connection, TLS,
  *                                 time-out).
@@ -2194,12 +2208,31 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  *   "Quorvane RTMP Stream <format>", and one upcoming broadcast bound to it; no default=true
  *   request is sent. `original` keeps the default lookups.
  * - A stream's cdn.format is deprecated; in `current` the stream writes send cdn.resolution
- *   and cdn.frameRate in its place, from the format word: "240p" to "2160p" name the
- *   resolution at 30fps, the same with "_hfr" (for example "1080p_hfr") at 60fps, and any
- *   other word sends "variable" for both.
+ *   and cdn.frameRate from the format word: "240p" to "2160p" name the resolution at 30fps,
+ *   the same with "_hfr" (for example "1080p_hfr") at 60fps, and any other word sends
+ *   "variable" for both; cdn.format goes beside them with the resolution, as Google's
+ *   description of the API still marks it required.
  * - Every body the library sends in `current` is RFC 8259 JSON (double quotes, every value
- *   escaped); `original` sends the single-quoted bodies of the first recipes.
- * - Settings read: GoogleApisHost in both modes.
+ *   escaped); `original` sends the single-quoted bodies of the first recipes. In `current` a
+ *   text of the host's that is not well-formed UTF-8 gives ResultInvalidArgument before any
+ *   request, the call report's serviceMessage naming the field (for example "info.title").
+ * - In `current` every update of an existing broadcast or video is read, changed and
+ *   written back: what the library does not set (closed captions, the monitor stream and its
+ *   delay, projection, auto start and stop, a video's description, default language and
+ *   default audio language, its category when the host names none) keeps what it had, as
+ *   YouTube resets some settings an update leaves out
+ *   (https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update,
+ *   https://developers.google.com/youtube/v3/docs/videos/update).
+ * - In `current` a list answer the library cannot read (not one whole JSON list: an HTML
+ *   page, an empty or cut-off body, null) is ResultFailed with the step named, never an empty
+ *   list.
+ * - Quota: YouTube charges a project 1 unit a list and 50 an insert, update, bind, transition
+ *   or delete, of 10,000 a day (https://developers.google.com/youtube/v3/determine_quota_cost).
+ *   Each export below names its requests and units in `current`.
+ * - Settings read: GoogleApisHost in both modes; in `current` also YoutubeLatency (sent as
+ *   contentDetails.latencyPreference, with enableLowLatency true for "low" only),
+ *   YoutubeMadeForKids (status.selfDeclaredMadeForKids on a broadcast insert; YouTube takes it
+ *   on no update) and IngestProtocol (the stream records' RTMPS addresses with "rtmps").
  */
 
 /**
@@ -2255,14 +2288,19 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastInfo(const YoutubeBroadcastList*
 VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list);
 
 /**
- * @brief Writes a broadcast's title, description, privacy and content settings, scheduled from
- *        now for one year.
+ * @brief Writes a broadcast's title, description, privacy and content settings.
  * @ingroup vendrel_youtube_live
  *
- * Line breaks and tabs of the title and description go as escapes, the texts cut so that their
- * escaped form fits their fields. When the service asks for another scheduled start (HTTP 400,
- * reason "invalidScheduledStartTime"), the write is sent once more with a schedule on 30
- * January 2034, and that answer decides.
+ * In `current`: the broadcast is read (liveBroadcasts.list by ID, 1 unit) and written back
+ * once (liveBroadcasts.update, 50 units) with the host's values and everything else as it was.
+ * It keeps its own schedule while its start is still ahead; otherwise it starts now and ends a
+ * year later. A start the service refuses is the call's failure with the service's reason
+ * (ResultStartTimeRejected); nothing is sent again.
+ *
+ * In `original`: scheduled from now for one year. Line breaks and tabs of the title and
+ * description go as escapes, the texts cut so that their escaped form fits their fields. When
+ * the service asks for another scheduled start (HTTP 400, reason "invalidScheduledStartTime"),
+ * the write is sent once more with a schedule on 30 January 2034, and that answer decides.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
@@ -2281,6 +2319,11 @@ VENDREL_API int VENDREL_CALL FreeYoutubeBroadcastList(YoutubeBroadcastList* list
  * @retval ResultValueRejected        HTTP 400 with the reason "invalid" (another value
  *                                    refused).
  * @retval ResultEmbedSettingRejected HTTP 400: the embed setting was refused.
+ * @retval ResultValueMissing      in `current`: no broadcast with info->id.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2293,7 +2336,9 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* 
  * @ingroup vendrel_youtube_live
  *
  * Each value the answer names is copied into its field, cut to fit; a field whose value is
- * absent keeps what the caller had in it.
+ * absent keeps what the caller had in it. One request, 1 unit. In `current` with
+ * IngestProtocol "rtmps" the addresses are the stream's RTMPS ones (rtmpsIngestionAddress,
+ * rtmpsBackupIngestionAddress).
  *
  * @param[in] client          The host's OAuth client; only tested for null.
  * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
@@ -2308,6 +2353,10 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastInfo(const YoutubeOauth2Client* 
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2340,6 +2389,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2364,6 +2417,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamHealth(const YoutubeOauth2Client* c
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2379,7 +2436,8 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  * stream for streamInfo->format when it has one, else any of the library's streams, else the
  * account's first reusable stream. It creates nothing; an account without such a stream gives
  * ResultValueMissing (CreateStreamNow makes the library's stream). Only a stream with an
- * ingest address and a stream name is taken. In `original`: the account's default stream.
+ * ingest address and a stream name is taken; the backup address comes with it. 1 unit a page.
+ * In `original`: the account's default stream.
  *
  * All or nothing: nothing is written unless the ID, the address and the name all came back and
  * each fits its field.
@@ -2401,6 +2459,10 @@ VENDREL_API int VENDREL_CALL SetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  * @retval ResultStartTimeRejected HTTP 400: the scheduled start is not in the future.
  * @retval ResultEndTimeRejected   HTTP 400: the scheduled end is not after the start.
  * @retval ResultValueRejected     HTTP 400 with the reason "invalid" (another value refused).
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2414,25 +2476,32 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
  * @ingroup vendrel_youtube_live
  *
  * In `current` (YouTube without default broadcasts), a chain of steps, each named in the call
- * report when it fails: (1) "library stream": the account's streams are read (one request a
- * page of 50, at most 20 pages) for the library's stream for streamInfo->format; (2) "stream
+ * report when it fails: (1) "library stream": the account's streams are read (1 unit a page
+ * of 50, at most 20 pages) for the library's stream for streamInfo->format; (2) "stream
  * insert", when there is none: a reusable stream with the library's title, RTMP ingestion and
- * the format's resolution and frame rate; its ingest address and stream name go into
- * streamInfo either way; (3) "upcoming broadcast": the account's upcoming broadcasts are read
- * (one request a page, at most 20 pages) for one not yet live (created or ready) bound to that
- * stream; (4) "broadcast update", when there is one: the settings from info are written to it
- * with its own schedule and auto-start and auto-stop on (a refusal by the service is not
- * reported); or (4) "broadcast insert" and "bind", when there is none: a broadcast starting
- * now with the title, description, privacy and flags from info and auto-start and auto-stop
- * on, bound to the stream; (5) the broadcast's channel ID (from its snippet) into
- * channelIdOut, its ID into info->id and the stream's into info->boundStreamId; (6) "video
- * metadata": the video metadata from videoInfo (one read, one write), which gives the result.
- * So a first call makes a stream and a broadcast (7 requests), the calls after it reuse both
- * (5 requests) until the broadcast goes live or ends, and then a new broadcast is made on the
- * same stream (6 requests); more pages add one request each. The library keeps nothing
- * between calls: two calls at the same moment may each make a stream or a broadcast. When a
- * step after an insert fails, what the call made stays on the service and the call report's
- * leftBehind names it.
+ * the format's resolution and frame rate (50 units); its ingest addresses and stream name go
+ * into streamInfo either way (the RTMPS ones with IngestProtocol "rtmps"); (3) "upcoming
+ * broadcast", for a stream that was found: the account's upcoming broadcasts are read (1 unit
+ * a page) for one not yet live (created or ready) bound to it; (4) when there is one and it
+ * lacks any of the host's values, "broadcast update": one write (50 units) of the host's
+ * values with auto-start and auto-stop on, everything else as it was, and a start the service
+ * takes (its own while still ahead, else now); nothing is written when it has them all; (4)
+ * when there is none, or the service refused the update, "broadcast insert" and "bind": a
+ * broadcast starting now with the host's values and auto-start and auto-stop on, bound to the
+ * stream (100 units); a refusal there is the call's result, with the service's reason; (5) the
+ * broadcast's channel ID into channelIdOut, its ID into info->id and the stream's into
+ * info->boundStreamId; (6) "video metadata": the video is read (1 unit) and written (50 units)
+ * only when its title, tags or category differ from the host's. The broadcast is the video:
+ * the title written is videoInfo->title, or info->title when that is empty, so the video write
+ * is left for tags and a category (an empty category keeps the video's own).
+ *
+ * Requests and units: a first call 5 requests, 152 units (203 with tags or a category); a reuse
+ * where nothing differs 3 requests, 3 units, no write; a reuse with new values 53 units (103
+ * with new tags or category); after the broadcast went live or ended, a new broadcast on the
+ * same stream, 103 units (153). More pages add 1 unit each. The library keeps nothing between
+ * calls: two calls at the same moment may each make a stream or a broadcast. When a step after
+ * an insert fails, what the call made stays on the service and the call report's leftBehind
+ * names it.
  *
  * In `original`, a chain of steps: (1) the default broadcast: its ID and its channel ID, written to
  * channelIdOut; (2) the default stream: its ingest address and stream name into streamInfo,
@@ -2468,6 +2537,10 @@ VENDREL_API int VENDREL_CALL GetDefaultStreamEX(const YoutubeOauth2Client* clien
  * @retval ResultEndTimeRejected   step 1 or 2, HTTP 400: the scheduled end is not after the
  *                                 start.
  * @retval ResultValueRejected     step 1 or 2, HTTP 400 with the reason "invalid".
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2498,6 +2571,10 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
  * @retval ResultForbidden         HTTP 403 for another reason (a transition the broadcast
  *                                 cannot make among them).
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2512,7 +2589,8 @@ VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* cli
  * Broadcast states: 1 abandoned, 2 complete, 3 created, 4 live, 5 liveStarting, 6 ready, 7
  * reclaimed, 8 revoked, 9 testStarting, 10 testing. Stream states: 1 active, 2 created, 3
  * error, 4 inactive, 5 ready. A state the tables do not know gives 0. The broadcast is read
- * first; its state is written before the stream is read.
+ * first; its state is written before the stream is read. Two requests, 2 units: the least
+ * that reads both.
  *
  * @param[in] client           The host's OAuth client; only tested for null.
  * @param[in] accessToken      The account's OAuth access token (sent as a bearer credential).
@@ -2529,6 +2607,10 @@ VENDREL_API int VENDREL_CALL SetYoutubeLiveStatus(const YoutubeOauth2Client* cli
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2540,11 +2622,16 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
                                                             int* streamState);
 
 /**
- * @brief Deletes a broadcast and then its stream.
+ * @brief Deletes a broadcast, and its stream when nothing else uses it.
  * @ingroup vendrel_youtube_live
  *
- * The stream is deleted once the broadcast is gone (HTTP 200, 204 or 206); how the stream's
- * deletion ends is not reported.
+ * The broadcast is deleted first (50 units; HTTP 200, 204 or 206 say it is gone). In
+ * `current` the stream is then read (1 unit) and stays when it is the library's reusable
+ * stream (the next CreateStreamNow pushes to it again) or when another broadcast is still
+ * bound to it (the account's broadcasts are read, 1 unit a page: an encoder keeps its key);
+ * otherwise it is deleted (50 units), and a refused stream delete is the call's failure, its
+ * step "stream delete". In `original` the stream is deleted once the broadcast is gone, and
+ * how that ends is not reported.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
@@ -2558,6 +2645,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastEventStatus(const YoutubeOauth2C
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2594,6 +2685,10 @@ VENDREL_API int VENDREL_CALL StartYoutubeStreaming(void);
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2606,8 +2701,11 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
  * @brief Writes a video's title, tags and category, keeping its description.
  * @ingroup vendrel_youtube_live
  *
- * The video's description is read first and sent back with the write; when it cannot be read
- * the video gets an empty description. The write's answer gives the result.
+ * In `current`: the video is read (1 unit) and, when its title, tags or category differ from
+ * the host's, written (50 units) with everything else of its snippet as it was (description,
+ * default language, default audio language; an empty categoryId keeps the video's own). In
+ * `original`: the video's description is read first and sent back with the write; when it
+ * cannot be read the video gets an empty description. The write's answer gives the result.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
  * @param[in] accessToken  The account's OAuth access token (sent as a bearer credential).
@@ -2622,6 +2720,11 @@ VENDREL_API int VENDREL_CALL GetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
  * @retval ResultOutOfMemory       the library ran out of memory.
+ * @retval ResultValueMissing      in `current`: no video with videoId.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2656,6 +2759,10 @@ VENDREL_API int VENDREL_CALL SetYoutubeBroadcastVideoInfo(const YoutubeOauth2Cli
  * @retval ResultUnauthorized      HTTP 401: the access token was refused.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2693,6 +2800,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryList(const YoutubeOauth2Client* c
  *                                 needed.
  * @retval ResultForbidden         HTTP 403.
  * @retval ResultClientUnavailable no HTTP transfer handle could be had.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2713,7 +2824,8 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
  * bound to the broadcast (the same limits); (4) once bound, the video metadata from
  * videoInfo is written (its result is not reported). The result is the first failing step's
  * code, else the bind's. What a step created before a failing one stays on the service; the
- * host deletes it with DeleteYoutubeBroadcastEvent.
+ * host deletes it with DeleteYoutubeBroadcastEvent. In `current`: broadcast insert, stream insert,
+ * bind (150 units), the video read (1) and its write (50) when it differs.
  *
  * @param[in] client          The host's OAuth client; only tested for null.
  * @param[in] accessToken     The account's OAuth access token (sent as a bearer credential).
@@ -2741,6 +2853,10 @@ VENDREL_API int VENDREL_CALL GetYoutubeCategoryListEx(const YoutubeOauth2Client*
  *                                    start.
  * @retval ResultValueRejected        broadcast, HTTP 400 with the reason "invalid".
  * @retval ResultEmbedSettingRejected broadcast, HTTP 400: the embed setting was refused.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */
@@ -2788,6 +2904,10 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
  *                                    start.
  * @retval ResultValueRejected        broadcast, HTTP 400 with the reason "invalid".
  * @retval ResultEmbedSettingRejected broadcast, HTTP 400: the embed setting was refused.
+ * @retval ResultRateLimited       in `current`: HTTP 429, or 403 with a quota or rate reason
+ *                                 ("quotaExceeded", "rateLimitExceeded", ...); retry later.
+ * @retval ResultStreamingNotEnabled in `current`: HTTP 403 "liveStreamingNotEnabled", the
+ *                                 channel cannot stream live.
  *
  * @sa @ref vendrel_common_results
  */

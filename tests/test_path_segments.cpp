@@ -1,4 +1,5 @@
-// A caller's text that goes into a URL path segment cannot change the path: exactly "." or
+// A caller's text that goes into a URL path segment cannot change the path (the exports that
+// put one there; YouTube's IDs and today's Twitch values go into queries): exactly "." or
 // "..", or a value holding "/", a backslash, "?" or "#", is refused with -2 before any
 // request, the report naming the argument; values that only look alike go out escaped.
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ const PathExport kExports[] = {
          unsigned size = sizeof name;
          return GetHitBoxUserName(v, name, &size);
      }},
+    {"SetTwitchChannelInfo", "channel", "TwitchApiHost",
+     [](const char* v) { return SetTwitchChannelInfo("tok", v, "status", "game"); }},
     {"GetUStreamChannelCountBy3rdParty", "userName", "UStreamApiHost",
      [](const char* v) {
          int count = 0;

@@ -2568,7 +2568,10 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     road("firstGoLiveUnits");
     const std::string first = info.id;
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    road("unchangedReuseUnits");
     std::snprintf(info.title, sizeof info.title, "%s", "Road, again");
+    std::snprintf(video.title, sizeof video.title, "%s", "Road, again");
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     road("changedReuseUnits");
     EXPECT_EQ(std::string(info.id), first);
@@ -2595,6 +2598,30 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     long long charged = 0;
     for (const nlohmann::json& e : Journal()) charged += e["quotaUnits"].is_null() ? 0 : e["quotaUnits"].get<long long>();
     EXPECT_EQ(Control(Method::Get, "/quota").body["total"], charged);
+    EXPECT_EQ(Youtube("GET", "liveBroadcasts?part=snippet&id=" + first).json()["items"][0]["snippet"]["title"],
+              "Road, again");
+}
+
+// The host's latency and made-for-kids choices reach the broadcast, stored and echoed.
+TEST_F(SimYoutube, TheHostsLatencyAndMadeForKidsChoicesAreKept) {
+    ASSERT_EQ(SetVendrelSetting("YoutubeLatency", "ultraLow"), 0);
+    ASSERT_EQ(SetVendrelSetting("YoutubeMadeForKids", "yes"), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    YoutubeBroadcastInfo info{};
+    std::snprintf(info.title, sizeof info.title, "%s", "Kids");
+    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    YoutubeStreamInfo stream{};
+    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
+    YoutubeVideoInfo video{};
+    std::snprintf(video.title, sizeof video.title, "%s", "Kids");
+    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    char channel[1024];
+    ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
+    const nlohmann::json made =
+        Youtube("GET", std::string("liveBroadcasts?part=status,contentDetails&id=") + info.id).json()["items"][0];
+    EXPECT_EQ(made["contentDetails"]["latencyPreference"], "ultraLow");
+    EXPECT_EQ(made["status"]["selfDeclaredMadeForKids"], true);
+    EXPECT_EQ(made["status"]["madeForKids"], true);
 }
 
 // Reusing its upcoming broadcast, the go-live road must send a start YouTube takes: once
@@ -2602,7 +2629,6 @@ TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
 // and the host's new privacy would be lost behind a result of 0 (the title reaches the
 // broadcast through its video as well).
 TEST_F(SimYoutube, AReuseAfterTheStartHasPassedStillAppliesTheHostsChoices) {
-    GTEST_SKIP() << "until the library sends a start YouTube accepts when it reuses its broadcast";
     const YoutubeOauth2Client client = GoogleClient(0);
     YoutubeBroadcastInfo info{};
     std::snprintf(info.title, sizeof info.title, "%s", "Before");
@@ -2721,6 +2747,60 @@ TEST_F(SimGoogle, TheLibrarysDeviceSignInPasses) {
     int expiresIn = 0;
     EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn), 0);
     EXPECT_EQ(expiresIn, 3600);
+}
+
+// The library's token check and sign-out against today's rules: the check spends no YouTube
+// unit, and after the sign-out neither token is good (the refresh token "sign in again").
+TEST_F(SimGoogle, TheLibrarysTokenCheckAndSignOut) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    Tokens tokens{ResultPending, {}, {}, 0};
+    for (int poll = 0; poll < 3 && tokens.result != 0; ++poll) tokens = PollTokens(client, device.deviceCode);
+    ASSERT_EQ(tokens.result, 0);
+    int valid = -1;
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), 0);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), ResultUnauthorized);
+    EXPECT_EQ(valid, 0);
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn),
+              ResultUnauthorized);
+    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), ResultUnauthorized);
+}
+
+// The library's token check, sign-out and stream health against today's rules: the check
+// costs no quota, a revoked token is refused everywhere after.
+TEST_F(SimGoogle, TheLibrarysTokenCheckSignOutAndStreamHealthPass) {
+    const YoutubeOauth2Client client = GoogleClient(0);
+    int valid = 0;
+    ASSERT_EQ(CheckYoutubeAccessTokenValid(&client, kGoogleToken, &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+
+    const Reply stream = Youtube("POST", "liveStreams?part=id,snippet,cdn", StreamBody("Health"));
+    ASSERT_EQ(stream.status, 200) << stream.body;
+    const std::string id = stream.json()["id"], key = stream.json()["cdn"]["ingestionInfo"]["streamName"];
+    YoutubeStreamHealth health{};
+    ASSERT_EQ(GetYoutubeStreamHealth(&client, kGoogleToken, id.c_str(), &health), 0);
+    EXPECT_STREQ(health.streamStatus, "ready");
+    EXPECT_STREQ(health.healthStatus, "noData");
+    ASSERT_EQ(Control(Method::Post, "/encoder/start", nlohmann::json{{"streamKey", key}, {"health", "ok"}}.dump()).status,
+              200);
+    ASSERT_EQ(GetYoutubeStreamHealth(&client, kGoogleToken, id.c_str(), &health), 0);
+    EXPECT_STREQ(health.streamStatus, "active");
+    EXPECT_STREQ(health.healthStatus, "ok");
+    EXPECT_STREQ(health.issues, "Keyframe frequency too long");
+
+    EXPECT_EQ(RevokeYoutubeToken(kGoogleToken), 0);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, kGoogleToken, &valid), ResultUnauthorized);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(RevokeYoutubeToken("sim-refresh-token"), ResultUnauthorized);  // gone with its pair
+    EXPECT_EQ(GetYoutubeStreamHealth(&client, kGoogleToken, id.c_str(), &health), ResultUnauthorized);
 }
 
 #ifdef VENDREL_SIM_PATH

@@ -459,10 +459,16 @@ TEST_F(SimListenerProgram, NoThreadForAConnectionClosesItAndTheSimulatorGoesOn) 
                 "--quiet", "--for", "60", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 200 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended && !std::filesystem::exists(ready); ++i) {
+        std::this_thread::sleep_for(50ms);
+        ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+    }
     if (!std::filesystem::exists(ready)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
         GTEST_SKIP() << "vendrel-sim does not start in 1 GiB of address space (a sanitizer build)";
     }
     std::ifstream in(settings);

@@ -60,7 +60,7 @@ TEST_F(TwitchChannel, ApiRequestsAndTheirHead) {
     server.SetDefault(ScriptedAnswer::Ok(Channel("\"display_name\":\"D\",\"stream_key\":1,\"stream_key\":\"live_1\"")));
     ASSERT_EQ(StreamKey("token-a"), 0);
     ASSERT_EQ(Info("token-b"), 0);
-    ASSERT_EQ(SetTwitchChannelInfo("token-c", "some/chan?x", "Say \"hi\" \\ o/\n", "Game: 2"), 0);
+    ASSERT_EQ(SetTwitchChannelInfo("token-c", "some chan&x", "Say \"hi\" \\ o/\n", "Game: 2"), 0);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
 
@@ -75,7 +75,7 @@ TEST_F(TwitchChannel, ApiRequestsAndTheirHead) {
         {"GET", "/kraken/channel",
          {"Accept: application/vnd.twitchtv.v3+json", "Client-ID: client-1",
           "Authorization: OAuth token-b"}},
-        {"PUT", "/kraken/channels/some%2Fchan%3Fx",
+        {"PUT", "/kraken/channels/some%20chan%26x",
          {"Accept: application/vnd.twitchtv.v3+json", "Content-Type: application/json",
           "Client-ID: client-1", "Authorization: OAuth token-c"}},
     };
@@ -237,10 +237,7 @@ TEST_F(TwitchChannel, RefusedArgumentsSendNothing) {
         EXPECT_EQ(Info(token), -2);
         EXPECT_EQ(SetTwitchChannelInfo(token, "c", "s", "g"), -2);
     }
-    ASSERT_EQ(SetTwitchClientId("id\r\nX-Injected: 1"), 0);
-    EXPECT_EQ(StreamKey(), -2);
-    EXPECT_EQ(Info(), -2);
-    EXPECT_EQ(SetTwitchChannelInfo("t", "c", "s", "g"), -2);
+    EXPECT_EQ(SetTwitchClientId("id\r\nX-Injected: 1"), -2);
     EXPECT_EQ(size, 10u);
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(plain.RequestCount(), 0u);

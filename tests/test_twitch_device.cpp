@@ -388,6 +388,17 @@ TEST_F(TwitchDevice, RevokeSignsOut) {
         EXPECT_EQ(ReportTexts().find("rfx2uswqe8l4g1mkagrvg5tv0ks3"), std::string::npos);
     }
 
+    // A refresh token or device code kept with its newline is named, not sent (Twitch would
+    // refuse it as if the sign-in had ended).
+    server.ClearRequests();
+    EXPECT_EQ(Refresh(nullptr, "eyJfMzUtNDU0OC4\r\n"), ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("refreshToken holds a line break"), std::string::npos);
+    EXPECT_EQ(GetTwitchDeviceAccessToken(kClient, "", "ike3GM8QIdYZs\n", access, &accessSize, refresh, &refreshSize,
+                                         &expiresIn),
+              ResultInvalidArgument);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("deviceCode holds a line break"), std::string::npos);
+    EXPECT_EQ(server.RequestCount(), 0u);
+
     // Nothing to send: empty texts, and the original face, which has no sign-out.
     server.ClearRequests();
     EXPECT_EQ(RevokeTwitchToken(kClient, ""), ResultInvalidArgument);

@@ -589,4 +589,33 @@ TEST_F(TwitchHelix, NewCallsRefuseBeforeAnyRequest) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+// A token read from a file with its newline: every call refuses it before any request, and
+// the report names the argument instead of leaving the host a bare -2.
+TEST_F(TwitchHelix, TokenWithALineBreakIsNamed) {
+    const char* const token = "cfabdegwdoklmawdzdo98xt2fo512y\n";
+    TwitchCategory found[1];
+    TwitchStreamStatus stream;
+    int room = 1;
+    char login[64], id[64], scopes[64];
+    unsigned loginSize = sizeof login, idSize = sizeof id, scopesSize = sizeof scopes;
+    int expires = 0;
+    const std::vector<std::function<int()>> calls = {
+        [&] { return StreamKey(token); },
+        [&] { return Info(token); },
+        [&] { return SetTwitchChannelInfo(token, "twitchdev", "t", ""); },
+        [&] { return SearchTwitchCategories(token, "fort", found, &room); },
+        [&] { return GetTwitchStreamStatus(token, "twitchdev", &stream); },
+        [&] { return CheckTwitchAccessToken(token, login, &loginSize, id, &idSize, scopes, &scopesSize, &expires); },
+        [&] { return RevokeTwitchToken("client", token); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i](), ResultInvalidArgument) << i;
+        const VendrelCallReport r = LastReport();
+        EXPECT_STREQ(r.step, "") << i;
+        EXPECT_NE(std::string(r.serviceMessage).find("holds a line break"), std::string::npos) << r.serviceMessage;
+        EXPECT_EQ(std::string(r.serviceMessage).find("cfabdeg"), std::string::npos);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 }  // namespace

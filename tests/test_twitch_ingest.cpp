@@ -139,17 +139,18 @@ TEST_F(TwitchIngest, ClientIdIsKeptAndSent) {
     }
 }
 
-TEST_F(TwitchIngest, ClientIdWithALineBreakSendsNothing) {
-    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(2))), 0);
-    server.ClearRequests();
-    for (const char* id : {"abc\r\nX-Injected: 1", "abc\n", "\rabc"}) {
-        ASSERT_EQ(SetTwitchClientId(id), 0);
-        count = -77;
-        EXPECT_EQ(GetTwitchIngestServerCount(&count), ResultInvalidArgument);
-        EXPECT_EQ(count, -77);
-        EXPECT_TRUE(Cached().empty());
+// A client ID with a line break would add header lines of its own: refused when it is set,
+// with the report saying why, and the one before goes on being sent.
+TEST_F(TwitchIngest, ClientIdWithAControlCharacterIsRefused) {
+    for (const char* id : {"abc\r\nX-Injected: 1", "abc\n", "\rabc", "a\tb", "a\x7f"}) {
+        EXPECT_EQ(SetTwitchClientId(id), ResultInvalidArgument);
+        VendrelCallReport r;
+        ASSERT_EQ(GetVendrelLastCallReport(&r), 0);
+        EXPECT_STREQ(r.serviceMessage, "the client ID holds a control character; the old value is kept");
     }
-    EXPECT_EQ(server.RequestCount(), 0u);
+    server.ClearRequests();
+    ASSERT_EQ(Count(ScriptedAnswer::Ok(Answer(2))), 0);
+    EXPECT_EQ(server.OnlyRequest().Header("Client-ID"), "client-1");
 }
 
 }  // namespace

@@ -53,6 +53,22 @@ Request WithHelixHead(Request request, const char* accessToken) {
     return request;
 }
 
+bool HasControlCharacter(const char* text) {
+    for (; *text; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+int RefuseControlCharacters(const char* argument, const char* value) {
+    if (!HasControlCharacter(value)) return ResultOk;
+    report::Refusal(Format("%s holds a line break or another control character (a trailing newline?): nothing "
+                           "was sent",
+                           argument));
+    return ResultInvalidArgument;
+}
+
 int RequireClientId() {
     if (!GetTwitchClientId().empty()) return ResultOk;
     report::Step("client ID (none set: SetTwitchClientId)");
@@ -79,6 +95,12 @@ HelixAnswer HelixGet(const std::string& pathAndQuery, const char* accessToken) {
 
 extern "C" VENDREL_API int VENDREL_CALL SetTwitchClientId(const char* clientId) {
     return vendrel::ReportedCall("SetTwitchClientId", [&]() -> int {
+        // It goes into the Client-Id header of every Helix request, as the settings' values go
+        // into theirs: refused when it is set, not at each call.
+        if (clientId && vendrel::twitch::HasControlCharacter(clientId)) {
+            vendrel::report::Refusal("the client ID holds a control character; the old value is kept");
+            return ResultInvalidArgument;
+        }
         return vendrel::ChangeTwitchClientId(clientId);
     });
 }

@@ -39,6 +39,13 @@ std::string HelixUrl(std::string_view pathAndQuery);
 // Adds today's API head: "Authorization: Bearer <token>", then "Client-Id: <client ID>".
 Request WithHelixHead(Request request, const char* accessToken);
 
+// -2, with the call report naming the argument, when a token or code the call sends holds a
+// line break or another control character (most often a trailing newline kept from a file):
+// Twitch would only refuse it, or the request could not carry it. Else 0.
+int RefuseControlCharacters(const char* argument, const char* value);
+// Whether the text holds a byte below 0x20 or 0x7F.
+bool HasControlCharacter(const char* text);
+
 // Today's API refuses every request without a client ID, so a call does not send one:
 // -2, with the call report saying why, when none is set; else 0.
 int RequireClientId();

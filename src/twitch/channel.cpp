@@ -3,6 +3,7 @@
 // the exports, over the call's face
 // (twitch/face.hpp), which holds the requests.
 #include "core/call_frame.hpp"
+#include "twitch/api.hpp"
 #include "twitch/face.hpp"
 #include "vendrel.h"
 
@@ -15,6 +16,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamKeybyImplicitGrant(const char* acces
                                                                unsigned int* streamKeySize) {
     return ReportedCall("GetTwitchStreamKeybyImplicitGrant", [&]() -> int {
         if (!accessToken || !streamKey || !streamKeySize) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         return twitch::CallFace().streamKey(accessToken, streamKey, streamKeySize);
     });
 }
@@ -28,6 +30,7 @@ VENDREL_API int VENDREL_CALL GetTwitchChannelInfo(const char* accessToken, char*
             !gameSize) {
             return ResultInvalidArgument;
         }
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         return twitch::CallFace().channelInfo(accessToken, displayName, displayNameSize, status, statusSize,
                                               game, gameSize);
     });
@@ -37,6 +40,7 @@ VENDREL_API int VENDREL_CALL SetTwitchChannelInfo(const char* accessToken, const
                                                   const char* status, const char* game) {
     return ReportedCall("SetTwitchChannelInfo", [&]() -> int {
         if (!accessToken || !channel || !status || !game) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         return twitch::CallFace().setChannelInfo(accessToken, channel, status, game);
     });
 }
@@ -53,6 +57,7 @@ VENDREL_API int VENDREL_CALL SearchTwitchCategories(const char* accessToken, con
                                                     TwitchCategory* results, int* count) {
     return ReportedCall("SearchTwitchCategories", [&]() -> int {
         if (!accessToken || !query || !results || !count || !*query || *count < 1) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         return twitch::CallFace().searchCategories(accessToken, query, results, count);
     });
 }
@@ -61,6 +66,7 @@ VENDREL_API int VENDREL_CALL GetTwitchStreamStatus(const char* accessToken, cons
                                                    TwitchStreamStatus* status) {
     return ReportedCall("GetTwitchStreamStatus", [&]() -> int {
         if (!accessToken || !channel || !status || !*channel) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         return twitch::CallFace().streamStatus(accessToken, channel, status);
     });
 }

@@ -134,6 +134,7 @@ VENDREL_API int VENDREL_CALL GetTwitchDeviceAccessToken(const char* clientId, co
         if (*accessTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY || *refreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
             return ResultBufferTooSmall;
         }
+        if (const int refused = twitch::RefuseControlCharacters("deviceCode", deviceCode)) return refused;
         report::Secret(deviceCode);
         const Answer answer = PostToId("/oauth2/token", Form()
                                                             .Add("client_id", clientId)
@@ -164,6 +165,7 @@ VENDREL_API int VENDREL_CALL RefreshTwitchAccessToken(const char* clientId, cons
             *newRefreshTokenSize < VENDREL_TWITCH_TOKEN_CAPACITY) {
             return ResultBufferTooSmall;
         }
+        if (const int refused = twitch::RefuseControlCharacters("refreshToken", refreshToken)) return refused;
         report::Secret(refreshToken);
         Form form;
         form.Add("client_id", clientId);
@@ -197,6 +199,7 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
             !scopesSize || !expiresIn) {
             return ResultInvalidArgument;
         }
+        if (const int refused = twitch::RefuseControlCharacters("accessToken", accessToken)) return refused;
         const Answer answer = Exchange(
             Request::Get(HttpsUrl(Setting::TwitchIdHost, "/oauth2/validate"))
                 .Header(std::string("Authorization: OAuth ") + accessToken));
@@ -227,6 +230,7 @@ VENDREL_API int VENDREL_CALL CheckTwitchAccessToken(const char* accessToken, cha
 VENDREL_API int VENDREL_CALL RevokeTwitchToken(const char* clientId, const char* token) {
     return ReportedCall("RevokeTwitchToken", [&]() -> int {
         if (!clientId || !token || !*clientId || !*token) return ResultInvalidArgument;
+        if (const int refused = twitch::RefuseControlCharacters("token", token)) return refused;
         return twitch::CallFace().revokeToken(clientId, token);
     });
 }

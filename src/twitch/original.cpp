@@ -67,6 +67,7 @@ int ChannelInfo(const char* accessToken, char* displayName, unsigned int* displa
 }
 
 int SetChannelInfo(const char* accessToken, const char* channel, const char* status, const char* game) {
+    if (const int refused = CheckPathArguments({{"channel", channel}})) return refused;
     const std::string url = HttpsUrl(Setting::TwitchApiHost, "/kraken/channels/" + UrlEscaped(channel));
     const std::string body = Format("{ \"channel\": {  \"status\": \"%s\",  \"game\": \"%s\" } }",
                                     JsonEscaped(status).c_str(), JsonEscaped(game).c_str());

@@ -84,13 +84,7 @@ VENDREL_API int VENDREL_CALL CreateYoutubeBroadcastEvent(const YoutubeOauth2Clie
         if (!client || !accessToken || !info || !streamInfo || !videoInfo) {
             return ResultInvalidArgument;
         }
-        if (const int refused = face.refuseTexts(
-                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
-                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
-                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
-                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
-            return refused;
-        }
+        if (const int refused = RefuseChainTexts(face, *info, *streamInfo, *videoInfo)) return refused;
         // Scheduled from now (UTC) for a year.
         YoutubeBroadcastEvent event{};
         const Schedule schedule = OneYearFromNow();

@@ -55,12 +55,8 @@ int ReadBroadcast(const char* accessToken, std::string_view id, ListItem& broadc
     const Answer answer = ApiGet(accessToken,
                                  "/youtube/v3/liveBroadcasts?part=id%2Csnippet%2CcontentDetails%2Cstatus&id=" +
                                      UrlEscaped(id));
-    if (const int failed = ApiStatusResult(answer)) return failed;
-    ListPage page = ReadListPage(answer.body());
-    if (!page.readable) {
-        report::Refusal("the list answer is not a whole JSON list");
-        return ResultFailed;
-    }
+    ListPage page;
+    if (const int failed = ReadListAnswer(answer, page)) return failed;
     if (page.items.empty()) return ResultValueMissing;
     broadcast = std::move(page.items.front());
     return ResultOk;

@@ -88,12 +88,8 @@ std::string StreamUpdateBody(const char* streamId, const char* format) {
 int StreamHealth(const char* accessToken, const char* streamId, YoutubeStreamHealth& health) {
     health = YoutubeStreamHealth{};
     const Answer answer = ApiGet(accessToken, "/youtube/v3/liveStreams?part=id%2Cstatus&id=" + UrlEscaped(streamId));
-    if (const int failed = ApiStatusResult(answer)) return failed;
-    const ListPage page = ReadListPage(answer.body());
-    if (!page.readable) {
-        report::Refusal("the list answer is not a whole JSON list");
-        return ResultFailed;
-    }
+    ListPage page;
+    if (const int failed = ReadListAnswer(answer, page)) return failed;
     // The stream's status object holds streamStatus and healthStatus.status (the only
     // member named "status" whose value is a string).
     if (page.items.empty() || page.items.front().Get("streamStatus").empty()) return ResultValueMissing;

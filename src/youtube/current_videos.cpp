@@ -36,12 +36,8 @@ struct VideoNow {
 int ReadVideoNow(const char* accessToken, const char* videoId, VideoNow& now) {
     const Answer answer =
         ApiGet(accessToken, "/youtube/v3/videos?part=id%2Csnippet&id=" + UrlEscaped(videoId));
-    if (const int failed = ApiStatusResult(answer)) return failed;
-    ListPage page = ReadListPage(answer.body());
-    if (!page.readable) {
-        report::Refusal("the list answer is not a whole JSON list");
-        return ResultFailed;
-    }
+    ListPage page;
+    if (const int failed = ReadListAnswer(answer, page)) return failed;
     if (page.items.empty()) return ResultValueMissing;
     now.snippet = std::move(page.items.front());
     JsonStringListAfterKey(answer.body(), "tags", now.tags);

@@ -35,13 +35,7 @@ VENDREL_API int VENDREL_CALL CreateStreamNow(const YoutubeOauth2Client* client,
         if (!client || !accessToken || !info || !streamInfo || !videoInfo || !channelIdOut) {
             return ResultInvalidArgument;
         }
-        if (const int refused = face.refuseTexts(
-                {{"info.title", FieldText(info->title)}, {"info.description", FieldText(info->description)},
-                 {"info.privacyStatus", FieldText(info->privacyStatus)}, {"streamInfo.format", FieldText(streamInfo->format)},
-                 {"videoInfo.title", FieldText(videoInfo->title)}, {"videoInfo.tags", FieldText(videoInfo->tags)},
-                 {"videoInfo.categoryId", FieldText(videoInfo->categoryId)}})) {
-            return refused;
-        }
+        if (const int refused = RefuseChainTexts(face, *info, *streamInfo, *videoInfo)) return refused;
         return face.goLiveNow(accessToken, *info, *streamInfo, *videoInfo, channelIdOut);
     });
 }

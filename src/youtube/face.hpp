@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "vendrel.h"
 #include "youtube/live_streams.hpp"
 
@@ -52,6 +53,16 @@ struct Face {
     // GetYoutubeStreamHealth after its argument checks (a call of today's API only).
     int (*streamHealth)(const char* accessToken, const char* streamId, YoutubeStreamHealth& health);
 };
+
+// The face's check of the texts a chain of the broadcast, stream and video records sends.
+inline int RefuseChainTexts(const Face& face, const YoutubeBroadcastInfo& info,
+                            const YoutubeStreamInfo& stream, const YoutubeVideoInfo& video) {
+    return face.refuseTexts(
+        {{"info.title", FieldText(info.title)}, {"info.description", FieldText(info.description)},
+         {"info.privacyStatus", FieldText(info.privacyStatus)}, {"streamInfo.format", FieldText(stream.format)},
+         {"videoInfo.title", FieldText(video.title)}, {"videoInfo.tags", FieldText(video.tags)},
+         {"videoInfo.categoryId", FieldText(video.categoryId)}});
+}
 
 // The face of this call, by the ServiceApi setting.
 const Face& FaceOfCall();

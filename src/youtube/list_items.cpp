@@ -96,6 +96,16 @@ ListPage ReadListPage(std::string_view body) {
     return page;
 }
 
+int ReadListAnswer(const Answer& answer, ListPage& page) {
+    if (const int failed = ApiStatusResult(answer)) return failed;
+    page = ReadListPage(answer.body());
+    if (!page.readable) {
+        report::Refusal("the list answer is not a whole JSON list");
+        return ResultFailed;
+    }
+    return ResultOk;
+}
+
 int WalkList(const char* accessToken, const std::string& pathAndQuery,
              const std::function<bool(const ListItem&)>& visit, bool& visited) {
     visited = false;
@@ -103,13 +113,8 @@ int WalkList(const char* accessToken, const std::string& pathAndQuery,
     for (int asked = 0; asked < kMaxListPages; ++asked) {
         const std::string target =
             pageToken.empty() ? pathAndQuery : pathAndQuery + "&pageToken=" + UrlEscaped(pageToken);
-        const Answer answer = ApiGet(accessToken, target);
-        if (const int failed = ApiStatusResult(answer)) return failed;
-        ListPage page = ReadListPage(answer.body());
-        if (!page.readable) {
-            report::Refusal("the list answer is not a whole JSON list");
-            return ResultFailed;
-        }
+        ListPage page;
+        if (const int failed = ReadListAnswer(ApiGet(accessToken, target), page)) return failed;
         for (const ListItem& item : page.items) {
             if (visit(item)) {
                 visited = true;

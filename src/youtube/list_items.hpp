@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exchange.hpp"
+
 namespace vendrel::youtube {
 
 // One resource of a list: the first value of each member, by the member's own name,
@@ -37,6 +39,10 @@ struct ListPage {
 // Reads one page. Reading stops at the first byte that is not JSON, keeping what came
 // before it (the page is then not readable).
 ListPage ReadListPage(std::string_view body);
+
+// The page of a list answer: the usual status mapping, then ResultFailed (the call report
+// saying why) for a page that is not readable, else 0 with `page` read.
+int ReadListAnswer(const Answer& answer, ListPage& page);
 
 // The most pages a list walk asks for.
 inline constexpr int kMaxListPages = 20;

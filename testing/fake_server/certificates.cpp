@@ -52,6 +52,22 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 enum class Role { Root, Intermediate, Server };
 
+// Whether the certificate's ECDSA signature has an r and an s of 32 bytes each.
+bool FullLengthEcdsa(const X509* cert) {
+    const ASN1_BIT_STRING* bits = nullptr;
+    X509_get0_signature(&bits, nullptr, cert);
+    if (!bits) return false;
+    const unsigned char* der = ASN1_STRING_get0_data(bits);
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &der, ASN1_STRING_length(bits));
+    if (!sig) return false;
+    const BIGNUM* r = nullptr;
+    const BIGNUM* s = nullptr;
+    ECDSA_SIG_get0(sig, &r, &s);
+    const bool full = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+    ECDSA_SIG_free(sig);
+    return full;
+}
+
 // `issuer` null: self-signed. The authority key identifier is taken from the issuer's subject
 // key identifier, so each certificate must be made after the one that signs it. Valid from
 // an hour ago for 30 days unless told otherwise (seconds from now).
@@ -92,7 +108,15 @@ Issued Make(Role role, const char* commonName, const Issued* issuer, long serial
     // Every issued certificate names the key that signed it, as public CAs' do (a root,
     // signed by itself, needs no such pointer).
     if (issuer) AddExtension(out.cert, signer, NID_authority_key_identifier, "keyid:always");
-    X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
+    EVP_PKEY* signingKey = issuer ? issuer->key : out.key;
+    X509_sign(out.cert, signingKey, EVP_sha256());
+    // Schannel under Wine refuses an ECDSA signature whose r or s is shorter than the curve's
+    // 32 bytes (about one in a hundred; CERT_TRUST_IS_NOT_SIGNATURE_VALID): such a signature is
+    // made again, each try drawing new ones.
+    for (int tries = 0; EVP_PKEY_base_id(signingKey) == EVP_PKEY_EC && !FullLengthEcdsa(out.cert); ++tries) {
+        if (tries == 64) throw std::runtime_error("no full-length ECDSA signature");
+        X509_sign(out.cert, signingKey, EVP_sha256());
+    }
     // The decoded extensions are filled now, while one thread owns the certificate, rather
     // than by the first of many connections that verify or present it at once.
     X509_check_purpose(out.cert, -1, 0);

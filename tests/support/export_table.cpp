@@ -914,7 +914,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          "GetYoutubeBroadcastList", kMakesNoTransfer},
         {"SetYoutubeBroadcastInfo", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected, ResultRateLimited, ResultStreamingNotEnabled, ResultValueMissing}, true,
          {{"",
          {{"accessToken", P::Header}, {"id", P::Json, 256}, {"title", P::Json, 256}, {"description", P::Json, 10240},
           {"privacyStatus", P::Json, 12}},
@@ -939,7 +939,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeStreamInfo", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"streamId", P::Url}}, 4, [](Args& a) {
              return GetYoutubeStreamInfo(Client(a, 2), a.T(0), a.T(1), a.Record<YoutubeStreamInfo>(3));
          }}},
@@ -952,7 +952,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeStreamHealth", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"streamId", P::Url}}, 4, [](Args& a) {
              // A call of today's API only: the harnesses' cases run it in the current face,
              // the mode restored after (the report taken around the export's own call).
@@ -977,7 +977,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeStreamInfo", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"streamId", P::Json}, {"format", P::Json}}, 4,
          [](Args& a) { return SetYoutubeStreamInfo(Client(a, 3), a.T(0), a.T(1), a.T(2)); }}},
          [] {
@@ -986,7 +986,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetDefaultStreamEX", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}}, 4, [](Args& a) {
              return GetDefaultStreamEX(Client(a, 1), a.T(0), a.Record<YoutubeBroadcastInfo>(2), a.Record<YoutubeStreamInfo>(3));
          }}},
@@ -999,7 +999,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CreateStreamNow", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"",
          {{"accessToken", P::Header}, {"title", P::Json, 256}, {"description", P::Json, 10240}, {"format", P::Json, 10},
           {"videoTitle", P::Json, 256}, {"tags", P::Tags, 256}, {"categoryId", P::Json, 10}},
@@ -1026,7 +1026,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeLiveStatus", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"broadcastId", P::Url}}, 3, [](Args& a) {
              return SetYoutubeLiveStatus(Client(a, 2), a.T(0), a.T(1), 1);
          }}},
@@ -1036,7 +1036,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeBroadcastEventStatus", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"broadcastId", P::Url}, {"streamId", P::Url}}, 6,
          [](Args& a) {
              return GetYoutubeBroadcastEventStatus(Client(a, 3), a.T(0), a.T(1), a.T(2), a.Record<int>(4), a.Record<int>(5));
@@ -1051,7 +1051,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"DeleteYoutubeBroadcastEvent", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"broadcastId", P::Url}, {"streamId", P::Url}}, 4,
          [](Args& a) { return DeleteYoutubeBroadcastEvent(Client(a, 3), a.T(0), a.T(1), a.T(2)); }}},
          [] {
@@ -1065,7 +1065,7 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr,
          nullptr, kMakesNoTransfer},
         {"GetYoutubeBroadcastVideoInfo", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"videoId", P::Url}}, 4, [](Args& a) {
              return GetYoutubeBroadcastVideoInfo(Client(a, 2), a.T(0), a.T(1), a.Record<YoutubeVideoInfo>(3));
          }}},
@@ -1077,7 +1077,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"SetYoutubeBroadcastVideoInfo", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited, ResultStreamingNotEnabled, ResultValueMissing}, true,
          {{"",
          {{"accessToken", P::Header}, {"videoId", P::Json}, {"title", P::Json, 256}, {"tags", P::Tags, 256},
           {"categoryId", P::Json, 10}},
@@ -1093,7 +1093,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeCategoryList", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"regionCode", P::Url}, {"hl", P::Url}}, 6, [](Args& a) {
              YoutubeCategory* categories = new YoutubeCategory[3]();  // room for the answer's three
              const int code = GetYoutubeCategoryList(Client(a, 3), a.T(0), a.T(1), a.T(2), a.Ptr(4, categories),
@@ -1110,7 +1110,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"GetYoutubeCategoryListEx", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultBufferTooSmall, ResultForbidden, ResultClientUnavailable, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"", {{"accessToken", P::Header}, {"regionCode", P::Url}, {"hl", P::Url}}, 6, [](Args& a) {
              const int capacity = static_cast<int>(std::min(a.capacity(), 2u));
              YoutubeCategory* categories = new YoutubeCategory[capacity]();
@@ -1128,7 +1128,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CreateYoutubeBroadcastEvent", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"",
          {{"accessToken", P::Header}, {"title", P::Json, 256}, {"description", P::Json, 10240}, {"privacyStatus", P::Json, 10},
           {"format", P::Json, 10}, {"videoTitle", P::Json, 256}, {"tags", P::Tags, 256}, {"categoryId", P::Json, 10}},
@@ -1155,7 +1155,7 @@ const std::vector<ExportRow>& ExportTable() {
          },
          nullptr, ResultClientUnavailable},
         {"CreateYoutubeBroadcastEventEx", Family::Youtube,
-         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected}, true,
+         {ResultOk, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultUnauthorized, ResultForbidden, ResultClientUnavailable, ResultOutOfMemory, ResultStartTimeRejected, ResultEndTimeRejected, ResultValueRejected, ResultEmbedSettingRejected, ResultRateLimited, ResultStreamingNotEnabled}, true,
          {{"",
          {{"accessToken", P::Header}, {"title", P::Json, 256}, {"description", P::Json, 10240}, {"privacyStatus", P::Json, 10},
           {"scheduledStartTime", P::Json, 128}, {"scheduledEndTime", P::Json, 128}, {"format", P::Json, 10},

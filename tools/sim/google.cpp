@@ -50,10 +50,12 @@ ScriptedAnswer OAuthError(int status, const char* error, const std::string& desc
 constexpr const char* kDeviceScopeNames[] = {"youtube", "youtube.readonly", "userinfo.email", "userinfo.profile",
                                              "drive.appdata", "drive.file"};
 constexpr const char* kDeviceScopeWords[] = {"email", "openid", "profile"};
-// What the demo token was granted.
-constexpr char kDemoScope[] =
-    "https://www.googleapis.com/auth/youtube https://www.googleapis.com/auth/userinfo.email "
-    "https://www.googleapis.com/auth/userinfo.profile";
+// What the demo tokens were granted, the identifiers under the APIs host (as the library
+// names them, and as Google's name them under www.googleapis.com).
+std::string DemoScope(const std::string& apisHost) {
+    const std::string base = "https://" + apisHost + "/auth/";
+    return base + "youtube " + base + "userinfo.email " + base + "userinfo.profile";
+}
 constexpr long long kTokenLife = 3600;
 constexpr long long kDeviceCodeLife = 1800;
 
@@ -67,9 +69,11 @@ public:
         std::string pair;       // the refresh token of an access token, and the other way round
     };
 
-    TokenBook() {
-        grants_[kGoogleAccessToken] = {kClientId, kDemoScope, 0, kRefreshToken};
-        grants_[kRefreshToken] = {kClientId, kDemoScope, 0, kGoogleAccessToken};
+    // The demo tokens, granted `scope`.
+    void Seed(const std::string& scope) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        grants_[kGoogleAccessToken] = {kClientId, scope, 0, kRefreshToken};
+        grants_[kRefreshToken] = {kClientId, scope, 0, kGoogleAccessToken};
     }
 
     // The access token's grant while it is good.
@@ -136,7 +140,10 @@ public:
         : today_(hub.SpeaksCurrent()),
           accounts_("Google accounts", FakeServer::Tls::Trusted, AccountRoutes(), hub),
           oauth_("Google OAuth", FakeServer::Tls::Trusted, OAuthRoutes(), hub),
-          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(hub), hub) {}
+          apis_("Google APIs (YouTube)", FakeServer::Tls::Trusted, ApiRoutes(hub), hub) {
+        // Before the settings name the hosts, no client can ask.
+        book_.Seed(DemoScope(apis_.hostPort()));
+    }
 
     std::vector<const Site*> Sites() const override { return {&accounts_, &oauth_, &apis_}; }
     std::vector<SettingLine> Settings() const override {
@@ -269,7 +276,7 @@ private:
         }
         if (grant == "authorization_code") {
             if (form.Value("code") != kAuthCode) return OAuthError(400, "invalid_grant", "Malformed auth code.");
-            return JsonAnswer(200, Indented(book_.Mint(client, kDemoScope, "")));
+            return JsonAnswer(200, Indented(book_.Mint(client, DemoScope(apis_.hostPort()), "")));
         }
         if (grant == "refresh_token") {
             const std::string refresh = form.Value("refresh_token");
