@@ -1849,10 +1849,17 @@ TEST(CliToday, TheCommandsOfTodaysCallsAgainstTheSimulator) {
 
     answer = run({"youtube", "stream-now", "--token-file", youtube, "--title", "Health check"});
     const std::string stream = answer["data"].value("stream", "");
+    const std::string broadcast = answer["data"].value("broadcast", "");
     ASSERT_FALSE(stream.empty()) << answer.dump();
     answer = run({"youtube", "health", "--token-file", youtube, "--stream", stream});
     EXPECT_FALSE(answer["data"].value("streamStatus", "").empty()) << answer.dump();
     EXPECT_TRUE(answer["data"]["issues"].is_array());
+    // The go-live's stream is the library's reusable one: deleting the broadcast keeps it, and
+    // the command says so.
+    const Outcome deleted = RunCli({"--settings-file", settings, "youtube", "delete", "--token-file", youtube,
+                                    "--broadcast", broadcast, "--stream", stream});
+    EXPECT_EQ(deleted.status, 0) << deleted;
+    EXPECT_TRUE(Contains(deleted.out, "Broadcast " + broadcast + " deleted; stream " + stream + " kept")) << deleted;
 
     answer = run({"twitch", "logout", "--client-id", "sim-twitch-client", "--token-file", twitch});
     EXPECT_EQ(answer["data"]["removed"], nlohmann::json::array({twitch})) << answer.dump();

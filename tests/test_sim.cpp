@@ -2749,30 +2749,6 @@ TEST_F(SimGoogle, TheLibrarysDeviceSignInPasses) {
     EXPECT_EQ(expiresIn, 3600);
 }
 
-// The library's token check and sign-out against today's rules: the check spends no YouTube
-// unit, and after the sign-out neither token is good (the refresh token "sign in again").
-TEST_F(SimGoogle, TheLibrarysTokenCheckAndSignOut) {
-    YoutubeDeviceCode device{};
-    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
-    const YoutubeOauth2Client client = GoogleClient(0);
-    Tokens tokens{ResultPending, {}, {}, 0};
-    for (int poll = 0; poll < 3 && tokens.result != 0; ++poll) tokens = PollTokens(client, device.deviceCode);
-    ASSERT_EQ(tokens.result, 0);
-    int valid = -1;
-    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), 0);
-    EXPECT_EQ(valid, 1);
-    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
-    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), 0);
-    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), ResultUnauthorized);
-    EXPECT_EQ(valid, 0);
-    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY];
-    unsigned accessSize = sizeof access;
-    int expiresIn = 0;
-    EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn),
-              ResultUnauthorized);
-    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), ResultUnauthorized);
-}
-
 // The library's token check, sign-out and stream health against today's rules: the check
 // costs no quota, a revoked token is refused everywhere after.
 TEST_F(SimGoogle, TheLibrarysTokenCheckSignOutAndStreamHealthPass) {
@@ -2801,6 +2777,30 @@ TEST_F(SimGoogle, TheLibrarysTokenCheckSignOutAndStreamHealthPass) {
     EXPECT_EQ(valid, 0);
     EXPECT_EQ(RevokeYoutubeToken("sim-refresh-token"), ResultUnauthorized);  // gone with its pair
     EXPECT_EQ(GetYoutubeStreamHealth(&client, kGoogleToken, id.c_str(), &health), ResultUnauthorized);
+}
+
+// The library's token check and sign-out against today's rules: the check spends no YouTube
+// unit, and after the sign-out neither token is good (the refresh token "sign in again").
+TEST_F(SimGoogle, TheLibrarysTokenCheckAndSignOut) {
+    YoutubeDeviceCode device{};
+    ASSERT_EQ(SendYoutubeOauth2Request(kGoogleClientId, &device), 0);
+    const YoutubeOauth2Client client = GoogleClient(0);
+    Tokens tokens{ResultPending, {}, {}, 0};
+    for (int poll = 0; poll < 3 && tokens.result != 0; ++poll) tokens = PollTokens(client, device.deviceCode);
+    ASSERT_EQ(tokens.result, 0);
+    int valid = -1;
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(Control(Method::Get, "/quota").body["total"], 0);
+    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), 0);
+    EXPECT_EQ(CheckYoutubeAccessTokenValid(&client, tokens.access.c_str(), &valid), ResultUnauthorized);
+    EXPECT_EQ(valid, 0);
+    char access[VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY];
+    unsigned accessSize = sizeof access;
+    int expiresIn = 0;
+    EXPECT_EQ(RefreshYoutubeAccessToken(&client, tokens.refresh.c_str(), access, &accessSize, &expiresIn),
+              ResultUnauthorized);
+    EXPECT_EQ(RevokeYoutubeToken(tokens.refresh.c_str()), ResultUnauthorized);
 }
 
 #ifdef VENDREL_SIM_PATH

@@ -517,9 +517,28 @@ int Delete(const Arguments& arguments) {
     const int result = DeleteYoutubeBroadcastEvent(client->get(), token.c_str(), broadcast.c_str(),
                                                    stream.c_str());
     if (result != ResultOk) return ReportFailure("DeleteYoutubeBroadcastEvent", result);
+    // What became of the stream, from the step the call ended on: today's calls delete it
+    // only when nothing else uses it; the original recipe deletes it without saying how
+    // that went.
+    VendrelCallReport report{};
+    GetVendrelLastCallReport(&report);
+    const std::string step = report.step;
+    char mode[32] = "";
+    unsigned size = sizeof mode;
+    const bool original = GetVendrelSetting("ServiceApi", mode, &size) == ResultOk && std::string(mode) == "original";
+    const char* streamFate = original ? "asked" : step == "stream delete" ? "deleted" : "kept";
     Data()["broadcast"] = broadcast;
     Data()["stream"] = stream;
-    Say("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    Data()["streamDeleted"] = original ? nlohmann::json() : nlohmann::json(std::string(streamFate) == "deleted");
+    if (original) {
+        Say("Broadcast " + broadcast + " deleted; stream " + stream +
+            " deleted as well, unless YouTube refused it (the original recipe does not say)");
+    } else if (std::string(streamFate) == "deleted") {
+        Say("Broadcast " + broadcast + " and stream " + stream + " deleted");
+    } else {
+        Say("Broadcast " + broadcast + " deleted; stream " + stream +
+            " kept (the library's reusable stream, bound to another broadcast, or already gone)");
+    }
     return kExitOk;
 }
 
@@ -729,7 +748,8 @@ const Family& YoutubeFamily() {
              "tokenFile, expiresIn", Refresh},
             {"check", "", 0, 0, {kOptionalClientId, kTokenFile},
              "tell whether an access token is accepted",
-             "Asks the YouTube API whether it accepts the token (CheckYoutubeAccessTokenValid)\n"
+             "Asks whether the token is good for YouTube (CheckYoutubeAccessTokenValid: Google's\n"
+             "token information today, no quota; the YouTube API with the original recipe)\n"
              "and prints true or false; either verdict exits with 0 (a token the service\n"
              "refuses is the verdict false).\n",
              "valid (true or false)", Check},
