@@ -302,9 +302,25 @@ void Measure(Row& row, int repetitions, std::function<Sample()> ours, std::funct
 
 
 
+// The ratio of each round (ours and the peer's measured in the same round), lowest and
+// highest: how far the median ratio moves from one round to the next. Empty without pairs.
+std::string RoundRatios(const Figures& ours, const Figures& peer, bool rate) {
+    Figures ratios;
+    for (std::size_t i = 0; i < ours.values.size() && i < peer.values.size(); ++i) {
+        const double o = ours.values[i], p = peer.values[i];
+        if (o <= 0 || p <= 0) return "";
+        ratios.values.push_back(rate ? p / o : o / p);
+    }
+    if (ratios.values.empty()) return "";
+    char text[48];
+    std::snprintf(text, sizeof text, "  rounds %.2f-%.2f", ratios.low(), ratios.high());
+    return text;
+}
+
 void Print(const std::vector<Row>& rows, int repetitions) {
     std::printf("\n%d repetitions each, median [lowest-highest]; ratio = ours / peer in time "
-                "(below 1: ours faster)\n", repetitions);
+                "(below 1: ours faster), from the medians, with the lowest and highest ratio of "
+                "a single round\n", repetitions);
     std::printf("%-58s %-8s %-26s %-26s %8s  %s\n", "case", "unit", "ours", "peer", "ratio", "goal");
     for (const Row& r : rows) {
         double ratio = 0;
@@ -314,16 +330,18 @@ void Print(const std::vector<Row>& rows, int repetitions) {
             ratio = r.ours.median();  // a figure that is itself a ratio
         }
         const char* format = r.rate ? "%.0f" : "%.3f";
-        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s%s\n", r.name.c_str(), r.unit,
+        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s%s%s\n", r.name.c_str(), r.unit,
                     r.ours.failed() ? "FAILED" : r.ours.Text(format).c_str(),
                     r.peer.values.empty() ? "-" : (r.peer.failed() ? "FAILED" : r.peer.Text(format).c_str()),
-                    ratio, r.goal, ratio > 0 || r.peer.values.empty() ? "" : " (no ratio)");
+                    ratio, r.goal, ratio > 0 || r.peer.values.empty() ? "" : " (no ratio)",
+                    RoundRatios(r.ours, r.peer, r.rate).c_str());
         if (r.oursCpu.values.empty()) continue;
         const bool both = !r.oursCpu.failed() && !r.peerCpu.failed() && r.peerCpu.median() > 0;
-        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s\n", ("  CPU per call, " + r.name).substr(0, 58).c_str(),
+        std::printf("%-58s %-8s %-26s %-26s %7.2fx  %s%s\n", ("  CPU per call, " + r.name).substr(0, 58).c_str(),
                     "us/call", r.oursCpu.failed() ? "FAILED" : r.oursCpu.Text("%.1f").c_str(),
                     r.peerCpu.failed() ? "FAILED" : r.peerCpu.Text("%.1f").c_str(),
-                    both ? r.oursCpu.median() / r.peerCpu.median() : 0.0, r.goal);
+                    both ? r.oursCpu.median() / r.peerCpu.median() : 0.0, r.goal,
+                    RoundRatios(r.oursCpu, r.peerCpu, false).c_str());
     }
     std::fflush(stdout);
 }

@@ -3,8 +3,9 @@
 // every other reader of the same case: ratio = peer's time / our time, so above 1 means
 // ours is faster. Each case runs several times (5 unless --benchmark_repetitions says
 // otherwise): the ratio is taken from the medians, and each side's spread (highest less
-// lowest, over the median) is printed beside it, so that a ratio moved by the machine's
-// load or by the compiler's layout of one build shows as such.
+// lowest, over the median) is printed beside it, with the lowest and highest ratio of single
+// repetitions, so that a ratio moved by the machine's load or by the compiler's layout of one
+// build shows as such.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vendrel::bench {
@@ -41,19 +43,20 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nmedians of the repetitions; spread = (highest - lowest) / median\n");
-        std::printf("%-44s %-18s %10s %10s %8s %8s %8s\n", "case", "peer", "ours MB/s", "peer MB/s",
-                    "ratio", "ours +-", "peer +-");
+        std::printf("%-44s %-18s %10s %10s %8s %8s %8s  %s\n", "case", "peer", "ours MB/s", "peer MB/s",
+                    "ratio", "ours +-", "peer +-", "rounds (k-th of ours against k-th of the peer's)");
         for (const std::string& group : order_) {
             const auto& readers = cases_[group];
             auto mine = readers.find(ours_);
             if (mine == readers.end()) continue;
             for (const auto& [reader, figure] : readers) {
                 if (reader == ours_) continue;
-                std::printf("%-44s %-18s %10.1f %10.1f %7.2fx %7.1f%% %7.1f%%\n", group.c_str(),
+                const auto [low, high] = RoundRatios(mine->second.seconds, figure.seconds);
+                std::printf("%-44s %-18s %10.1f %10.1f %7.2fx %7.1f%% %7.1f%%  %.2f-%.2f\n", group.c_str(),
                             reader.c_str(), Median(mine->second.bytesPerSecond) / 1e6,
                             Median(figure.bytesPerSecond) / 1e6,
                             Median(figure.seconds) / Median(mine->second.seconds),
-                            100 * Spread(mine->second.seconds), 100 * Spread(figure.seconds));
+                            100 * Spread(mine->second.seconds), 100 * Spread(figure.seconds), low, high);
             }
         }
         std::fflush(stdout);
@@ -68,6 +71,18 @@ private:
         if (v.empty()) return 0;
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    // The lowest and highest ratio of single repetitions, the k-th of ours against the k-th
+    // of the peer's (random interleaving runs them in the same stretch of the run).
+    static std::pair<double, double> RoundRatios(const std::vector<double>& ours, const std::vector<double>& peer) {
+        double low = 0, high = 0;
+        for (std::size_t i = 0; i < ours.size() && i < peer.size(); ++i) {
+            if (ours[i] <= 0) continue;
+            const double r = peer[i] / ours[i];
+            if (i == 0 || r < low) low = r;
+            if (i == 0 || r > high) high = r;
+        }
+        return {low, high};
     }
     static double Spread(const std::vector<double>& v) {
         if (v.empty()) return 0;

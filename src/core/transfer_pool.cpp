@@ -131,9 +131,13 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             SweepLocked(closing);
             if (carried && carried == carried_ && idle_.size() < kMaxIdleHandles) {
-                idle_.push_back(IdleHandle{handle, caches, carried, Clock::now(), memo,
-                                           std::this_thread::get_id()});
-                handle = nullptr;  // on failure the handle is still this call's own
+                // Room first: on failure the handle is still this call's own. Then the shared
+                // pointers move into the list, so that no call touches the counts every thread
+                // shares.
+                if (idle_.size() == idle_.capacity()) idle_.reserve(kMaxIdleHandles);
+                idle_.push_back(IdleHandle{handle, std::move(caches), std::move(carried), Clock::now(),
+                                           memo, std::this_thread::get_id()});
+                handle = nullptr;
             }
         } catch (const std::bad_alloc&) {
         }

@@ -394,12 +394,23 @@ VENDREL_JSON_SSE2_TARGET inline std::size_t PlainStringRun(const char* p, std::s
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x1F);
+    const auto special = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                            _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+    };
+    // Long tokens (access tokens, signatures) are taken 32 bytes to a test.
+    for (; i + 32 <= n; i += 32) {
+        const __m128i low = special(i);
+        const __m128i high = special(i + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high))) {
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)) |
+                                  static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-            _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-        const int mask = _mm_movemask_epi8(special);
+        const int mask = _mm_movemask_epi8(special(i));
         if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #else
