@@ -288,11 +288,13 @@ typedef struct YoutubeDeviceCode {
     int interval;           /* seconds between polls */
 } YoutubeDeviceCode;
 
-/** Capacities that always hold a Google access token and a Google refresh token with their
-    terminating zero: Google issues access tokens of up to 2048 bytes and refresh tokens of
-    up to 512 (https://developers.google.com/identity/protocols/oauth2, "Token size").
+/** A capacity that always holds a Google access token with its terminating zero: Google
+    issues access tokens of up to 2048 bytes
+    (https://developers.google.com/identity/protocols/oauth2, "Token size").
     GetYoutubeAccessToken refuses less in `current`. */
 #define VENDREL_GOOGLE_ACCESS_TOKEN_CAPACITY 2049
+/** A capacity that always holds a Google refresh token with its terminating zero (Google
+    issues them of up to 512 bytes); GetYoutubeAccessToken refuses less in `current`. */
 #define VENDREL_GOOGLE_REFRESH_TOKEN_CAPACITY 513
 
 /**
@@ -2231,8 +2233,8 @@ VENDREL_API int VENDREL_CALL GetYoutubeUserName(const char* accessToken, char* n
  *   delay, projection, auto start and stop, a video's description, default language and
  *   default audio language, its category when the host names none) keeps what it had, as
  *   YouTube resets some settings an update leaves out
- *   (https://developers.google.com/youtube/v3/live/docs/liveBroadcasts/update,
- *   https://developers.google.com/youtube/v3/docs/videos/update).
+ *   (developers.google.com/youtube/v3/live/docs/liveBroadcasts/update,
+ *   developers.google.com/youtube/v3/docs/videos/update).
  * - In `current` a list answer the library cannot read (not one whole JSON list: an HTML
  *   page, an empty or cut-off body, null) is ResultFailed with the step named, never an empty
  *   list.
@@ -2382,7 +2384,7 @@ VENDREL_API int VENDREL_CALL GetYoutubeStreamInfo(const YoutubeOauth2Client* cli
  * @ingroup vendrel_youtube_live
  *
  * `current` only. One request, 1 quota unit: GET liveStreams?part=status&id=streamId
- * (https://developers.google.com/youtube/v3/live/docs/liveStreams#status). The record is
+ * (developers.google.com/youtube/v3/live/docs/liveStreams, its status). The record is
  * cleared first; each text is cut to its field, and the issues keep the reasons that fit whole.
  *
  * @param[in] client       The host's OAuth client; only tested for null.
