@@ -394,7 +394,7 @@ VENDREL_JSON_SSE2_TARGET inline std::size_t PlainStringRun(const char* p, std::s
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x1F);
-    const auto special = [&](std::size_t at) {
+    const auto special = [&](std::size_t at) VENDREL_JSON_SSE2_TARGET {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                             _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
