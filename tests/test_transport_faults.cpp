@@ -28,6 +28,7 @@
 
 #include "core/call_report.hpp"
 #include "core/exchange.hpp"
+#include "fake_server/net.hpp"
 #include "support/service_test.hpp"
 #include "support/youtube_live.hpp"
 
@@ -55,15 +56,7 @@ constexpr long kTotalSeconds = 3;  // the total ceiling of requests without a ti
 class GarbageServer {
 public:
     GarbageServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = fake::net::ListenOnLoopback(port_);
         thread_ = std::thread([this] {
             std::string garbage(4096, '\0');
             for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
@@ -98,15 +91,7 @@ private:
 class EarlyCloseServer {
 public:
     explicit EarlyCloseServer(std::vector<std::string> dropOnce) : dropOnce_(std::move(dropOnce)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = fake::net::ListenOnLoopback(port_);
         thread_ = std::thread([this] {
             while (!stopping_) {
                 pollfd p{fd_, POLLIN, 0};
