@@ -1,8 +1,6 @@
 // NicoNico Live: a ticket login with mail address and password, then the publish status of
 // the user's current program, which names the RTMP address, stream name and bitrate the
 // encoder pushes to. Both answers are XML; the chain stops at the first failing step.
-#include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -22,22 +20,6 @@ namespace {
 // than sent on.
 constexpr std::size_t kTicketCapacity = 1024;
 
-// The reader takes 8-bit text unchecked, so every byte of the answer with its high bit set
-// is blanked first, in place. False for an empty body, which cannot be parsed.
-bool BlankAnswer(Answer& answer) {
-    if (answer.size() == 0) return false;
-    // The blanking routine counts in int: a body is blanked piece by piece so that none of
-    // it is skipped, whatever its size.
-    char* piece = answer.data();
-    for (std::size_t left = answer.size(); left > 0;) {
-        const int length = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
-        BlankHighBytes(piece, length);
-        piece += length;
-        left -= static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 int LogIn(const char* mail, const char* password, std::string& ticket) {
     Answer answer = Exchange(
         Request::Post(UrlWithPort("https", Setting::NicoSecureHost, Setting::NicoSecurePort,
@@ -47,11 +29,11 @@ int LogIn(const char* mail, const char* password, std::string& ticket) {
     if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
         return niconico::NoteRefusal(answer, failed);
     }
-    if (!BlankAnswer(answer)) return ResultLoginTicketMissing;
-    const XmlAnswer login(answer.body());
+    if (!niconico::BlankAnswer(answer)) return ResultLoginTicketMissing;
+    const XmlAnswer login = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* element = XmlChild(login.document(), "ticket");
     if (!element) {
-        niconico::NoteRefusal(answer.body());
+        niconico::NoteRefusal(login.document());
         return ResultLoginTicketMissing;
     }
     ticket = element->text;
@@ -69,13 +51,13 @@ int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSiz
     if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
         return niconico::NoteRefusal(answer, failed);
     }
-    if (!BlankAnswer(answer)) return ResultValueMissing;
-    const XmlAnswer status(answer.body());
+    if (!niconico::BlankAnswer(answer)) return ResultValueMissing;
+    const XmlAnswer status = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* rtmp = XmlChild(status.document(), "rtmp");
     if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) report::Secret(rtmpTicket->text);
     const XmlElement* urlElement = XmlChild(rtmp, "url");
     if (!urlElement) {
-        niconico::NoteRefusal(answer.body());
+        niconico::NoteRefusal(status.document());
         return ResultValueMissing;
     }
     std::string address = urlElement->text;

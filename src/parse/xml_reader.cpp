@@ -340,6 +340,7 @@ bool Parser::Markup() {
 
 bool Parser::StartTag(std::size_t i) {
     if (rootSeen_ && open_.empty()) return Fail("markup outside the root element", pos_);
+    if (open_.size() >= kXmlNestingLimit) return Fail("elements nested too deeply", pos_);
     std::size_t j = i;
     while (j < end_ && !HasFlag(buf_[j], kSpace | kSlash | kGreater)) ++j;
     if (j == i) return Fail("malformed start tag", pos_);
@@ -783,7 +784,20 @@ void XmlFree(XmlDocument* document) { delete document; }
 XmlAnswer::XmlAnswer(std::string_view answer) {
     copy_.reset(new char[answer.size() + 1]());
     if (!answer.empty()) std::memcpy(copy_.get(), answer.data(), answer.size());
-    document_.reset(XmlParse(copy_.get(), answer.size()));
+    Read(copy_.get(), answer.size());
+}
+
+XmlAnswer XmlAnswer::InPlace(char* body, std::size_t size) {
+    XmlAnswer answer;
+    // Read up to and with the zero byte behind the body: the same bytes as the work copy
+    // (reading ends at the first zero byte either way), and the byte the reader overwrites
+    // at the end is that zero byte, not the answer's last one.
+    answer.Read(body, body ? size + 1 : 0);
+    return answer;
+}
+
+void XmlAnswer::Read(char* buffer, std::size_t length) {
+    document_.reset(XmlParse(buffer, length));
     if (!document_ || document_->outOfMemory) throw std::bad_alloc();
 }
 
