@@ -2,7 +2,9 @@
 // the user's current program, which names the RTMP address, stream name and bitrate the
 // encoder pushes to. Both answers are XML; the chain stops at the first failing step.
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
@@ -36,10 +38,26 @@ int LogIn(const char* mail, const char* password, std::string& ticket) {
         niconico::NoteRefusal(login.document());
         return ResultLoginTicketMissing;
     }
-    ticket = element->text;
+    // A ticket too long to send on goes nowhere, so it is refused before it is copied or
+    // kept for masking: a hostile answer's one value costs no more than the answer.
+    const std::string_view text = element->text;
+    if (text.size() + 1 > kTicketCapacity) return ResultBufferTooSmall;
+    ticket = text;
     report::Secret(ticket);
-    if (ticket.size() + 1 > kTicketCapacity) return ResultBufferTooSmall;
     return ResultOk;
+}
+
+// The length-always form over the address the encoder pushes to: the URL, and the RTMP
+// ticket behind a "?" when the answer names one. The two are joined only once the address
+// is known to fit, so that a URL as long as a hostile answer is not copied to be refused.
+int WriteAddress(std::string_view base, const char* rtmpTicket, char* url, unsigned int* urlSize) {
+    if (!rtmpTicket) return WriteLengthAlways(base, url, urlSize);
+    const std::size_t length = base.size() + 1 + std::strlen(rtmpTicket);
+    if (static_cast<unsigned long long>(*urlSize) < length + 1) {
+        *urlSize = static_cast<unsigned int>(length);
+        return ResultBufferTooSmall;
+    }
+    return WriteLengthAlways(std::string(base) + '?' + rtmpTicket, url, urlSize);
 }
 
 int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSize, char* stream,
@@ -54,29 +72,25 @@ int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSiz
     if (!niconico::BlankAnswer(answer)) return ResultValueMissing;
     const XmlAnswer status = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* rtmp = XmlChild(status.document(), "rtmp");
-    if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) report::Secret(rtmpTicket->text);
+    const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket");
+    if (rtmpTicket) report::Secret(rtmpTicket->text);
     const XmlElement* urlElement = XmlChild(rtmp, "url");
     if (!urlElement) {
         niconico::NoteRefusal(status.document());
         return ResultValueMissing;
     }
-    std::string address = urlElement->text;
     const XmlElement* streamElement = XmlChild(rtmp, "stream");
     if (!streamElement) return ResultValueMissing;
-    const std::string streamName = streamElement->text;
-    if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) {
-        address += '?';
-        address += rtmpTicket->text;
-    }
     // The bitrate is optional for the caller as it is in the answer.
     if (bitrate) {
         const XmlElement* rate = XmlChild(rtmp, "bitrate");
         *bitrate = rate ? LeadingInteger(rate->text) : 0;
     }
 
-    const int urlResult = WriteLengthAlways(address, url, urlSize);
+    const int urlResult =
+        WriteAddress(urlElement->text, rtmpTicket ? rtmpTicket->text : nullptr, url, urlSize);
     if (urlResult != ResultOk) return urlResult;
-    return WriteLengthAlways(streamName, stream, streamSize);
+    return WriteLengthAlways(streamElement->text, stream, streamSize);
 }
 
 }  // namespace
