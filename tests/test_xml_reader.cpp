@@ -108,6 +108,27 @@ TEST(XmlReader, TextIsCutInPlaceAndTheLastByteIsCleared) {
     EXPECT_EQ(doc.buffer()[doc.buffer().size() - 2], '\0');
 }
 
+TEST(XmlReader, TextInPiecesIsJoinedWhereItStandsUnlessAChildIsInBetween) {
+    // <e> expands beyond its reference, so a piece holding it cannot move up in place.
+    Parsed doc("<!DOCTYPE r [<!ENTITY e 'expanded beyond'>]>"
+               "<r><a>one<!-- c -->two<![CDATA[<3>]]>three<?pi?>four</a>"
+               "<b>x<!---->&e;<!---->&amp;y</b>"
+               "<c>p<!---->q<d k='v'>inner<!---->most</d>r<!---->s<f/>t</c></r>");
+    EXPECT_EQ(doc->error, "");
+    const auto inBuffer = [&](const char* text) {
+        return text >= doc.buffer().data() && text < doc.buffer().data() + doc.buffer().size();
+    };
+    EXPECT_STREQ(doc.Text({"a"}), "onetwo<3>threefour");
+    EXPECT_TRUE(inBuffer(doc.Text({"a"}))) << "comments, CDATA and instructions cost no copy";
+    EXPECT_STREQ(doc.Text({"b"}), "xexpanded beyond&y");
+    EXPECT_STREQ(doc.Text({"c"}), "pqrst");
+    EXPECT_FALSE(inBuffer(doc.Text({"c"}))) << "joined around its children";
+    EXPECT_STREQ(doc.Text({"c", "d"}), "innermost");
+    EXPECT_STREQ(XmlAttribute(XmlChild(XmlChild(doc.get(), "c"), "d"), "k"), "v");
+    ASSERT_NE(doc.Text({"c", "f"}), nullptr);
+    EXPECT_STREQ(doc.Text({"c", "f"}), "");
+}
+
 TEST(XmlReader, FirstZeroByteEndsTheInput) {
     Parsed doc(std::string("<r><b>x</b></r>\0\0<c>junk</c>", 29));
     EXPECT_EQ(doc->error, "");

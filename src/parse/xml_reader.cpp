@@ -203,6 +203,12 @@ private:
         Open(XmlElement* e, std::size_t names) : element(e), namesStart(names) {}
         XmlElement* element;
         XmlElement* lastChild = nullptr;
+        // The text so far stands in the buffer, textLength bytes long, and no child came
+        // after its first piece (lastChild is still childBeforeText): a further piece is
+        // moved up behind it, and the text stays in the buffer.
+        bool textInBuffer = false;
+        std::size_t textLength = 0;
+        XmlElement* childBeforeText = nullptr;
         bool joining = false;  // the text is made of more than one piece: see joined_
         // The last child of each name is kept in names_ from namesStart on while the
         // element is the innermost open one; past kLinearNames names, in a map of its own.
@@ -270,6 +276,7 @@ private:
     void ApplyDefaults(XmlElement* element);
     void CloseElement();
     bool AddText(std::size_t s, std::size_t e, Decoding mode);
+    bool AppendInPlace(Open& top, std::string_view piece, std::size_t end);
 
     bool Decode(const char* s, const char* e, std::string& out, Decoding mode);
     bool Reference(const char*& p, const char* e, std::string& out);
@@ -630,14 +637,33 @@ bool Parser::AddText(std::size_t s, std::size_t e, Decoding mode) {
     Open& top = open_.back();
     if (!top.joining && top.element->text[0] == '\0') {
         top.element->text = piece.data();
+        top.textInBuffer = piece.data() == buf_ + s;
+        top.textLength = piece.size();
+        top.childBeforeText = top.lastChild;
         return true;
     }
+    if (!top.joining && AppendInPlace(top, piece, e)) return true;
     std::string& joined = joined_[open_.size() - 1];
     if (!top.joining) {
         joined.assign(top.element->text);
         top.joining = true;
     }
     joined.append(piece);
+    return true;
+}
+
+// Joins `piece`, the character data that ends at `end` in the input, to the text where it
+// stands, when that is safe: the bytes from the text's end up to `end` have all been read,
+// and with no child in between they hold only markup that nothing points into (comments,
+// processing instructions, CDATA delimiters) and the piece itself. So text broken up by
+// comments or CDATA sections costs no copy. False when the piece must be joined elsewhere.
+bool Parser::AppendInPlace(Open& top, std::string_view piece, std::size_t end) {
+    if (!top.textInBuffer || top.lastChild != top.childBeforeText) return false;
+    const std::size_t at = static_cast<std::size_t>(top.element->text - buf_) + top.textLength;
+    if (at + piece.size() > end) return false;  // a piece decoded longer than its source
+    std::memmove(buf_ + at, piece.data(), piece.size());
+    buf_[at + piece.size()] = '\0';
+    top.textLength += piece.size();
     return true;
 }
 

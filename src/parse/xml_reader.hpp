@@ -2,8 +2,9 @@
 // tree of elements, the caller walks it by element name, and one call frees it.
 //
 // The buffer is cut in place: names, texts and attribute values are NUL-terminated
-// inside it, or live in storage the document owns where decoding made a value longer than
-// its source or where text had to be joined. Everything stays valid until the document is
+// inside it (text broken up by comments, processing instructions or CDATA sections is
+// joined there too), or live in storage the document owns where decoding made a value
+// longer than its source or where text had to be joined around child elements. Everything stays valid until the document is
 // freed and the buffer released. The byte at position length - 1 is overwritten with NUL
 // (a ">" there is still read first).
 //
