@@ -127,6 +127,14 @@ TEST(XmlReader, TextInPiecesIsJoinedWhereItStandsUnlessAChildIsInBetween) {
     EXPECT_STREQ(XmlAttribute(XmlChild(XmlChild(doc.get(), "c"), "d"), "k"), "v");
     ASSERT_NE(doc.Text({"c", "f"}), nullptr);
     EXPECT_STREQ(doc.Text({"c", "f"}), "");
+
+    // Long and short pieces around children, in order.
+    const std::string longA(300, 'A'), longB(5000, 'B');
+    Parsed mixed("<g>" + longA + "<h/>s<!---->t<h>" + longB + "</h>" + longB + "u<h/>" + longA + "</g>");
+    EXPECT_EQ(mixed->error, "");
+    EXPECT_EQ(mixed.Text({}), longA + "st" + longB + "u" + longA);
+    EXPECT_EQ(mixed.Text({"h"}), std::string());
+    EXPECT_EQ(XmlChild(mixed.get(), "h")->next->text, longB);
 }
 
 TEST(XmlReader, FirstZeroByteEndsTheInput) {
