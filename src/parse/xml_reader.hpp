@@ -4,9 +4,9 @@
 // The buffer is cut in place: names, texts and attribute values are NUL-terminated
 // inside it (text broken up by comments, processing instructions or CDATA sections is
 // joined there too), or live in storage the document owns where decoding made a value
-// longer than its source or where text had to be joined around child elements. Everything stays valid until the document is
-// freed and the buffer released. The byte at position length - 1 is overwritten with NUL
-// (a ">" there is still read first).
+// longer than its source or where text had to be joined around child elements. Everything
+// stays valid until the document is freed and the buffer released. The byte at position
+// length - 1 is overwritten with NUL (a ">" there is still read first).
 //
 // What is read:
 //  - everything before the first "<" is skipped, and the first NUL byte ends the input;
