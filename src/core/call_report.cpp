@@ -10,6 +10,7 @@
 #include "core/record_fields.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "core/thread_exit.hpp"
 
 namespace vendrel::report {
 namespace {
@@ -32,7 +33,15 @@ struct ThreadReport {
     long wait = 0;
 };
 
-thread_local ThreadReport gReport;
+// The thread's report lives on the heap and is freed as the thread ends (see
+// core/thread_exit.hpp for why it is not a thread_local object itself).
+ThreadReport& NewThreadReport() {
+    auto* report = new ThreadReport;
+    thread_exit::ReleaseAtExit(report, [](void* value) { delete static_cast<ThreadReport*>(value); });
+    return *report;
+}
+
+thread_local ThreadReport& gReport = NewThreadReport();
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
