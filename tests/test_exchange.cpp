@@ -24,7 +24,6 @@
 #include "fake_server/keep_alive_server.hpp"
 #include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
-#include "support/wine.hpp"
 
 using namespace vendrel;
 using namespace vendrel::fake;
@@ -326,11 +325,6 @@ protected:
     }
     Answer Get(const KeepAliveServer& target) { return Exchange(Request::Get(target.origin() + "/x")); }
     KeepAliveServer keep;
-    // The server of the many-threaded bursts. Wine's Schannel (8.0) keeps its handle table
-    // without a lock, so TLS handshakes on many threads at once corrupt it there (crashes,
-    // SEC_E_INTERNAL_ERROR, SEC_E_INVALID_HANDLE), which Windows' own does not: under Wine the
-    // bursts go over plain HTTP, where the carried settings end connections just the same.
-    KeepAliveServer burst{UnderWine() ? KeepAliveServer::Tls::None : KeepAliveServer::Tls::Trusted};
 };
 
 TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
@@ -402,12 +396,12 @@ TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
     std::atomic<int> good{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 20; ++i) good += Get(burst).body() == "ok" ? 1 : 0;
+            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
         });
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good, kThreads * 20);
-    EXPECT_LE(burst.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
+    EXPECT_LE(keep.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
 }
 
 // Sixty-four callers at once while the carried settings change under them (the suite runs
@@ -428,7 +422,7 @@ TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {
                 const auto start = std::chrono::steady_clock::now();
-                const Answer answer = Get(burst);
+                const Answer answer = Get(keep);
                 if (answer.body() == "ok") {
                     ++good;
                     continue;

@@ -24,6 +24,7 @@
 #include "core/call_report.hpp"
 #include "core/curl_options.hpp"
 #include "core/curl_quirks.hpp"
+#include "core/schannel_turn.hpp"
 #include "core/text.hpp"
 #include "core/transfer_pool.hpp"
 #include "vendrel.h"
@@ -780,7 +781,11 @@ Answer RunExchange(const Request& request, char* errorDetail) {
         return answer;
     }
 
-    const CURLcode performed = curl_easy_perform(h);
+    CURLcode performed;
+    {
+        SchannelTurn turn;
+        performed = curl_easy_perform(h);
+    }
     // A capped answer that went past its cap was stopped on purpose: it completed as far as
     // the callers are concerned, who give their own code for it.
     const bool stoppedAtCap = collector.stop == Collector::Stop::PastCap;

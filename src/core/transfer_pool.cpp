@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/schannel_turn.hpp"
+
 namespace vendrel {
 
 // The share object: DNS answers, one lock for each kind of data libcurl locks. Connections
@@ -67,7 +69,10 @@ struct IdleHandle {
 
 // A handle goes before the share object it is attached to.
 void Close(CURL* handle, std::shared_ptr<SharedCaches>& caches) {
-    curl_easy_cleanup(handle);
+    {
+        SchannelTurn turn;  // closing a TLS connection is a use of Schannel too
+        curl_easy_cleanup(handle);
+    }
     caches.reset();
 }
 
