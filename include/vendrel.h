@@ -87,6 +87,8 @@
  * Probes through one PingService handle take turns; a handle must not be closed while
  * another thread still uses it, and a list is not read on one thread while another frees
  * it. The call report (GetVendrelLastCallReport) is kept per thread.
+ * Under Wine the Windows DLL makes its transfers one at a time, whichever threads call it:
+ * Wine's Schannel (seen in 8.0) is not safe for TLS connections on several threads at once.
  */
 #ifndef VENDREL_H
 #define VENDREL_H
