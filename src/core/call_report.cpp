@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -25,11 +26,52 @@ struct SecretForm {
     bool anyCase;  // hexadecimal digits only (a digest): either case is the same secret
 };
 
+// The report's texts, in the order of the record.
+enum Text : std::size_t {
+    kStep,
+    kMethod,
+    kHost,
+    kTransportText,
+    kTransportDetail,
+    kServiceReason,
+    kServiceMessage,
+    kLeftBehind,
+    kTexts
+};
+
+// A text as the call noted it. The record receives it cleaned and masked when the report is
+// read or the call ends, not at every note: cleaning each exchange's texts as they came
+// cost a call more than the rest of our own work around libcurl. The text is kept until the
+// call ends, so that a secret registered after it was noted is masked in all of it.
+struct NotedText {
+    std::string raw;       // cut to what can reach the field once masked
+    bool pending = false;  // not yet cleaned into the record
+};
+
+// Where a reading of a secret's forms has got to: in the text, and in the secret.
+struct Reading {
+    std::size_t end;
+    std::size_t pos;
+    bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
+};
+
 struct ThreadReport {
     VendrelCallReport record{};
+    NotedText texts[kTexts];
+    bool ended = false;  // the call is over: its noted texts are gone, the record holds them
     std::vector<SecretForm> secrets;
     std::size_t longestSecret = 0;
+    // The settings whose proxy credentials were registered: the call's pin keeps them
+    // for every exchange of the call.
+    bool proxyRegistered = false;
+    unsigned proxyGeneration = 0;
     long wait = 0;
+    // The cleaning's work areas, kept from call to call so that a warm thread allocates none.
+    std::string cleaned;
+    std::string masked;
+    std::vector<Reading> readings;
+    std::vector<Reading> next;
+    std::vector<std::size_t> ends;  // of the readings that spelled a whole secret
 };
 
 thread_local ThreadReport gReport;
@@ -200,20 +242,26 @@ std::size_t Spellings(std::string_view text, std::size_t at, std::string_view se
     return n;
 }
 
+// Whether an occurrence of the secret in any of its forms can start with this character:
+// its first character (either case for a digest), '+' for a first blank, or the start of
+// a percent-encoding, an escape or an HTML reference. Exactly the characters Spellings
+// reads at a secret's start, so that every other one is passed over at once.
+bool MayStart(char c, const SecretForm& secret) {
+    const char first = secret.value[0];
+    return c == first || c == '%' || c == '\\' || c == '&' || (c == '+' && first == ' ') ||
+           (secret.anyCase && Lower(c) == Lower(first));
+}
+
 // The length of the longest occurrence of the secret that starts at `at`, in any mix of the
 // forms above, or 0 when none starts there. A form can be read more than one way ("%25" is
 // a percent sign, or the start of a byte encoded twice), so every reading is followed.
 std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
     const std::string_view value = secret.value;
-    // Where each reading has got to: in the text, and in the secret.
-    struct Reading {
-        std::size_t end;
-        std::size_t pos;
-        bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
-    };
-    std::vector<Reading> readings{{at, 0}};
-    std::vector<Reading> next;
-    std::vector<std::size_t> ends;  // of the readings that spelled the whole secret
+    std::vector<Reading>& readings = gReport.readings;
+    std::vector<Reading>& next = gReport.next;
+    std::vector<std::size_t>& ends = gReport.ends;
+    readings.assign(1, Reading{at, 0});
+    ends.clear();
     while (!readings.empty()) {
         next.clear();
         for (const Reading& r : readings) {
@@ -243,59 +291,130 @@ std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm
     return longest;
 }
 
-// The text with every registered secret masked and every control character blanked, as far
-// as a field of `room` bytes can show it.
-std::string Cleaned(std::string_view text, std::size_t room) {
-    if (text.empty()) return {};  // most fields of a call that went well
-    // An occurrence that begins inside the field ends at most this far beyond it (a byte
-    // is written in eleven characters at the most, as &#x0000FF; or an escape of it).
-    const std::size_t window = room + 11 * gReport.longestSecret;
-    std::string out(text.substr(0, std::min(text.size(), window)));
-    for (const SecretForm& secret : gReport.secrets) {
-        std::string masked;
-        masked.reserve(out.size());
-        for (std::size_t at = 0; at < out.size();) {
-            const std::size_t length = OccurrenceAt(out, at, secret);
-            if (length) {
-                masked += kMask;
-                at += length;
-            } else {
-                masked += out[at++];
-            }
+// Masks every occurrence of the secret in `text`.
+void Mask(std::string& text, const SecretForm& secret) {
+    std::string& masked = gReport.masked;
+    bool found = false;
+    std::size_t copied = 0;  // the text before this is in `masked`
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = MayStart(text[at], secret) ? OccurrenceAt(text, at, secret) : 0;
+        if (!length) {
+            ++at;
+            continue;
         }
-        out.swap(masked);
+        if (!found) masked.clear();
+        found = true;
+        masked.append(text, copied, at - copied);
+        masked += kMask;
+        at += length;
+        copied = at;
     }
-    for (char& c : out) {
+    if (!found) return;
+    masked.append(text, copied, std::string::npos);
+    text.swap(masked);
+}
+
+// How much of a text can reach a field of `room` bytes once masked: an occurrence that
+// begins inside the field ends at most this far beyond it (a byte is written in eleven
+// characters at the most, as &#x0000FF; or an escape of it).
+std::size_t Window(std::size_t room) { return room + 11 * gReport.longestSecret; }
+
+// Where each text's field lies in the record, and its size.
+struct Place {
+    std::size_t offset;
+    std::size_t room;
+};
+constexpr Place kPlaces[kTexts] = {
+    {offsetof(VendrelCallReport, step), sizeof VendrelCallReport::step},
+    {offsetof(VendrelCallReport, method), sizeof VendrelCallReport::method},
+    {offsetof(VendrelCallReport, host), sizeof VendrelCallReport::host},
+    {offsetof(VendrelCallReport, transportText), sizeof VendrelCallReport::transportText},
+    {offsetof(VendrelCallReport, transportDetail), sizeof VendrelCallReport::transportDetail},
+    {offsetof(VendrelCallReport, serviceReason), sizeof VendrelCallReport::serviceReason},
+    {offsetof(VendrelCallReport, serviceMessage), sizeof VendrelCallReport::serviceMessage},
+    {offsetof(VendrelCallReport, leftBehind), sizeof VendrelCallReport::leftBehind},
+};
+
+struct Field {
+    char* text;
+    std::size_t room;
+};
+
+Field FieldOf(std::size_t text) {
+    return {reinterpret_cast<char*>(&gReport.record) + kPlaces[text].offset, kPlaces[text].room};
+}
+
+// The field receives the text with every registered secret masked and every control
+// character blanked, as far as it can show it.
+void PutCleaned(Field field, std::string_view text) {
+    if (!gReport.secrets.empty()) {
+        std::string& cleaned = gReport.cleaned;
+        cleaned.assign(text.substr(0, std::min(text.size(), Window(field.room))));
+        for (const SecretForm& secret : gReport.secrets) Mask(cleaned, secret);
+        text = cleaned;
+    }
+    CopyCut(field.text, field.room, text);
+    const std::size_t shown = std::min(text.size(), field.room - 1);
+    for (std::size_t i = 0; i < shown; ++i) {
+        char& c = field.text[i];
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    return out;
 }
 
-template <std::size_t N>
-void Put(char (&field)[N], std::string_view text) {
-    CopyCut(field, Cleaned(text, N));
+void Clear(Text text) {
+    gReport.texts[text].raw.clear();
+    gReport.texts[text].pending = false;
+    // A field is written whole, its rest zeroed: one that starts with a zero is empty.
+    const Field field = FieldOf(text);
+    if (field.text[0]) std::memset(field.text, 0, field.room);
 }
 
-// Masks a field again after a secret was registered late.
-template <std::size_t N>
-void Remask(char (&field)[N]) {
-    const std::string text(FieldText(field));
-    if (!text.empty()) Put(field, text);
+void Note(Text text, std::string_view value) {
+    if (value.empty()) return Clear(text);  // most texts of a call that went well
+    NotedText& noted = gReport.texts[text];
+    noted.raw.assign(value.substr(0, std::min(value.size(), Window(FieldOf(text).room))));
+    noted.pending = true;
 }
 
-void Remember(std::string value) {
-    if (value.empty() || value.find_first_not_of('*') == std::string::npos) return;
+// Cleans every text noted since the record was last cleaned into the record.
+void Settle() {
+    for (std::size_t t = 0; t < kTexts; ++t) {
+        NotedText& noted = gReport.texts[t];
+        if (!noted.pending) continue;
+        PutCleaned(FieldOf(t), noted.raw);
+        noted.pending = false;
+    }
+}
+
+// Settle where nothing may throw: a text that cannot be cleaned for want of memory is left
+// out of the record rather than shown as it came.
+void SettleOrLeaveOut() noexcept {
+    try {
+        Settle();
+    } catch (...) {
+        for (std::size_t t = 0; t < kTexts; ++t) {
+            if (gReport.texts[t].pending) Clear(static_cast<Text>(t));
+        }
+    }
+}
+
+void Remember(std::string_view value) {
+    if (value.empty() || value.find_first_not_of('*') == std::string_view::npos) return;
     const bool known = std::any_of(gReport.secrets.begin(), gReport.secrets.end(),
                                    [&](const SecretForm& s) { return s.value == value; });
     if (known) return;
     const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
     gReport.longestSecret = std::max(gReport.longestSecret, value.size());
-    gReport.secrets.push_back({std::move(value), hex});
+    gReport.secrets.push_back({std::string(value), hex});
 }
 
 // The proxy's credentials go with every exchange, and libcurl may quote the proxy's text; a
 // proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic carries.
 void RememberProxyCredentials() {
+    const unsigned generation = SettingsGeneration();
+    if (gReport.proxyRegistered && gReport.proxyGeneration == generation) return;
+    gReport.proxyRegistered = true;
+    gReport.proxyGeneration = generation;
     const ProxyRoute route = GetProxyRoute();
     Remember(route.user);
     Remember(route.password);
@@ -309,8 +428,14 @@ void RememberProxyCredentials() {
 void Begin(const char* exportName) {
     const std::string_view name = exportName ? exportName : "";
     gReport.record = VendrelCallReport{};
+    for (NotedText& noted : gReport.texts) {
+        noted.raw.clear();
+        noted.pending = false;
+    }
+    gReport.ended = false;
     gReport.secrets.clear();
     gReport.longestSecret = 0;
+    gReport.proxyRegistered = false;
     gReport.wait = 0;
     // The library's own export names: nothing to clean, and Begin runs outside the call's
     // frame, where nothing may allocate.
@@ -319,83 +444,88 @@ void Begin(const char* exportName) {
 
 // A step may name a value of the call (a game, a field): it is cleaned and masked as every
 // other text of the report.
-void Step(const char* step) {
-    Put(gReport.record.step, step ? step : "");
-}
+void Step(const char* step) { Note(kStep, step ? step : ""); }
 
 void Secret(std::string_view value) {
     if (value.empty()) return;
-    Remember(std::string(value));
+    Remember(value);
     // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
     // bytes is echoed in that form too.
-    std::string blanked(value);
-    bool high = false;
-    for (char& c : blanked) {
-        if (static_cast<unsigned char>(c) & 0x80) c = ' ', high = true;
+    const auto isHigh = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+    if (std::any_of(value.begin(), value.end(), isHigh)) {
+        std::string blanked(value);
+        std::replace_if(blanked.begin(), blanked.end(), isHigh, ' ');
+        if (blanked.find_first_not_of(' ') != std::string::npos) Remember(blanked);
     }
-    if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
-    VendrelCallReport& r = gReport.record;
-    Remask(r.step);
-    Remask(r.method);
-    Remask(r.host);
-    Remask(r.transportText);
-    Remask(r.transportDetail);
-    Remask(r.serviceReason);
-    Remask(r.serviceMessage);
-    Remask(r.leftBehind);
+    // Every text shown so far is masked again, from what was noted (or, once its call has
+    // ended, from what the record shows).
+    for (std::size_t t = 0; t < kTexts; ++t) {
+        NotedText& noted = gReport.texts[t];
+        if (gReport.ended && noted.raw.empty()) {
+            const Field field = FieldOf(t);
+            noted.raw.assign(FieldText(field.text, field.room));
+        }
+        noted.pending = !noted.raw.empty();
+    }
+    gReport.ended = false;
 }
 
 void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
     RememberProxyCredentials();
-    VendrelCallReport& r = gReport.record;
-    Put(r.method, method ? method : "");
-    Put(r.host, UrlHost(url));
-    r.httpStatus = static_cast<int>(status);
-    r.transportCode = transportCode;
-    Put(r.transportText, transportText);
-    Put(r.transportDetail, transportDetail);
-    CopyCut(r.serviceReason, "");
-    CopyCut(r.serviceMessage, "");
+    Note(kMethod, method ? method : "");
+    Note(kHost, UrlHost(url));
+    gReport.record.httpStatus = static_cast<int>(status);
+    gReport.record.transportCode = transportCode;
+    Note(kTransportText, transportText);
+    Note(kTransportDetail, transportDetail);
+    Clear(kServiceReason);
+    Clear(kServiceMessage);
     gReport.wait = 0;
 }
 
 void NoteWait(long seconds) { gReport.wait = seconds > 0 ? seconds : 0; }
 
 void ServiceError(std::string_view reason, std::string_view message) {
-    Put(gReport.record.serviceReason, reason);
-    Put(gReport.record.serviceMessage, message);
+    Note(kServiceReason, reason);
+    Note(kServiceMessage, message);
 }
 
 void Refusal(std::string_view why) { ServiceError("", why); }
 
-void LeftBehind(std::string_view what) {
-    Put(gReport.record.leftBehind, what);
-}
+void LeftBehind(std::string_view what) { Note(kLeftBehind, what); }
 
 int Finish(int result) {
-    VendrelCallReport& r = gReport.record;
-    r.result = result;
+    gReport.record.result = result;
     if (result == ResultOk) {
-        CopyCut(r.step, "");
-        CopyCut(r.serviceReason, "");
-        CopyCut(r.serviceMessage, "");
-        CopyCut(r.leftBehind, "");
+        Clear(kStep);
+        Clear(kServiceReason);
+        Clear(kServiceMessage);
+        Clear(kLeftBehind);
         gReport.wait = 0;
     }
+    // Cleaned while the call's secrets are still known; what was noted goes with them.
+    SettleOrLeaveOut();
+    for (NotedText& noted : gReport.texts) noted.raw.clear();
+    gReport.ended = true;
     gReport.secrets.clear();
     gReport.longestSecret = 0;
+    gReport.proxyRegistered = false;
     return result;
 }
 
-VendrelCallReport Copy() { return gReport.record; }
+VendrelCallReport Copy() {
+    Settle();
+    return gReport.record;
+}
 
 long NamedWait() { return gReport.wait; }
 
 std::string_view UrlHost(std::string_view url) {
     const std::size_t scheme = url.find("://");
     std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
-    const std::size_t end = rest.find_first_of("/?#");
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#') ++end;
     rest = rest.substr(0, end);
     // Credentials given in the URL itself never reach the report.
     const std::size_t at = rest.rfind('@');
@@ -406,6 +536,8 @@ std::string_view UrlHost(std::string_view url) {
 
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
+    // Cleaned at the latest here: nothing may throw across the C boundary.
+    vendrel::report::SettleOrLeaveOut();
     *report = vendrel::report::Copy();
     return ResultOk;
 }

@@ -55,7 +55,7 @@ void LeftBehind(std::string_view what);
 // failing step, reason or leftover.
 int Finish(int result);
 
-// A copy of the calling thread's report.
+// A copy of the calling thread's report, every text noted so far cleaned and masked.
 VendrelCallReport Copy();
 
 // The wait the calling thread's last call was told (0 when none, or when it succeeded).
