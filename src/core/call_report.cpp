@@ -55,27 +55,6 @@ struct Reading {
     bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
 };
 
-struct ThreadReport {
-    VendrelCallReport record{};
-    NotedText texts[kTexts];
-    bool ended = false;  // the call is over: its noted texts are gone, the record holds them
-    std::vector<SecretForm> secrets;
-    std::size_t longestSecret = 0;
-    // The settings whose proxy credentials were registered: the call's pin keeps them
-    // for every exchange of the call.
-    bool proxyRegistered = false;
-    unsigned proxyGeneration = 0;
-    long wait = 0;
-    // The cleaning's work areas, kept from call to call so that a warm thread allocates none.
-    std::string cleaned;
-    std::string masked;
-    std::vector<Reading> readings;
-    std::vector<Reading> next;
-    std::vector<std::size_t> ends;  // of the readings that spelled a whole secret
-};
-
-thread_local ThreadReport gReport;
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -252,73 +231,6 @@ bool MayStart(char c, const SecretForm& secret) {
            (secret.anyCase && Lower(c) == Lower(first));
 }
 
-// The length of the longest occurrence of the secret that starts at `at`, in any mix of the
-// forms above, or 0 when none starts there. A form can be read more than one way ("%25" is
-// a percent sign, or the start of a byte encoded twice), so every reading is followed.
-std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
-    const std::string_view value = secret.value;
-    std::vector<Reading>& readings = gReport.readings;
-    std::vector<Reading>& next = gReport.next;
-    std::vector<std::size_t>& ends = gReport.ends;
-    readings.assign(1, Reading{at, 0});
-    ends.clear();
-    while (!readings.empty()) {
-        next.clear();
-        for (const Reading& r : readings) {
-            if (r.end >= text.size()) continue;
-            Spelling spellings[kMostSpellings];
-            const std::size_t n = Spellings(text, r.end, value, r.pos, secret.anyCase, spellings);
-            for (std::size_t i = 0; i < n; ++i) {
-                const Reading further{r.end + spellings[i].width, r.pos + spellings[i].bytes};
-                if (further.pos == value.size()) {
-                    ends.push_back(further.end);
-                } else if (std::find(next.begin(), next.end(), further) == next.end()) {
-                    next.push_back(further);
-                }
-            }
-        }
-        readings.swap(next);
-    }
-    std::size_t longest = 0;
-    for (const std::size_t end : ends) {
-        if (value.size() < kShortestAnywhere) {
-            const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
-            const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
-            if (!startsToken || !endsToken) continue;
-        }
-        longest = std::max(longest, end - at);
-    }
-    return longest;
-}
-
-// Masks every occurrence of the secret in `text`.
-void Mask(std::string& text, const SecretForm& secret) {
-    std::string& masked = gReport.masked;
-    bool found = false;
-    std::size_t copied = 0;  // the text before this is in `masked`
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = MayStart(text[at], secret) ? OccurrenceAt(text, at, secret) : 0;
-        if (!length) {
-            ++at;
-            continue;
-        }
-        if (!found) masked.clear();
-        found = true;
-        masked.append(text, copied, at - copied);
-        masked += kMask;
-        at += length;
-        copied = at;
-    }
-    if (!found) return;
-    masked.append(text, copied, std::string::npos);
-    text.swap(masked);
-}
-
-// How much of a text can reach a field of `room` bytes once masked: an occurrence that
-// begins inside the field ends at most this far beyond it (a byte is written in eleven
-// characters at the most, as &#x0000FF; or an escape of it).
-std::size_t Window(std::size_t room) { return room + 11 * gReport.longestSecret; }
-
 // Where each text's field lies in the record, and its size.
 struct Place {
     std::size_t offset;
@@ -340,189 +252,306 @@ struct Field {
     std::size_t room;
 };
 
-Field FieldOf(std::size_t text) {
-    return {reinterpret_cast<char*>(&gReport.record) + kPlaces[text].offset, kPlaces[text].room};
-}
-
-// The field receives the text with every registered secret masked and every control
-// character blanked, as far as it can show it.
-void PutCleaned(Field field, std::string_view text) {
-    if (!gReport.secrets.empty()) {
-        std::string& cleaned = gReport.cleaned;
-        cleaned.assign(text.substr(0, std::min(text.size(), Window(field.room))));
-        for (const SecretForm& secret : gReport.secrets) Mask(cleaned, secret);
-        text = cleaned;
+// The report of the calling thread's last call, and what it takes to clean it.
+class ThreadReport {
+public:
+    void Begin(std::string_view exportName) {
+        record_ = VendrelCallReport{};
+        for (NotedText& noted : texts_) {
+            noted.raw.clear();
+            noted.pending = false;
+        }
+        ended_ = false;
+        secrets_.clear();
+        longestSecret_ = 0;
+        proxyRegistered_ = false;
+        wait_ = 0;
+        CopyCut(record_.exportName, exportName);
     }
-    CopyCut(field.text, field.room, text);
-    const std::size_t shown = std::min(text.size(), field.room - 1);
-    for (std::size_t i = 0; i < shown; ++i) {
-        char& c = field.text[i];
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+
+    void Note(Text text, std::string_view value) {
+        if (value.empty()) return Clear(text);  // most texts of a call that went well
+        NotedText& noted = texts_[text];
+        noted.raw.assign(value.substr(0, std::min(value.size(), Window(kPlaces[text].room))));
+        noted.pending = true;
     }
-}
 
-void Clear(Text text) {
-    gReport.texts[text].raw.clear();
-    gReport.texts[text].pending = false;
-    // A field is written whole, its rest zeroed: one that starts with a zero is empty.
-    const Field field = FieldOf(text);
-    if (field.text[0]) std::memset(field.text, 0, field.room);
-}
-
-void Note(Text text, std::string_view value) {
-    if (value.empty()) return Clear(text);  // most texts of a call that went well
-    NotedText& noted = gReport.texts[text];
-    noted.raw.assign(value.substr(0, std::min(value.size(), Window(FieldOf(text).room))));
-    noted.pending = true;
-}
-
-// Cleans every text noted since the record was last cleaned into the record.
-void Settle() {
-    for (std::size_t t = 0; t < kTexts; ++t) {
-        NotedText& noted = gReport.texts[t];
-        if (!noted.pending) continue;
-        PutCleaned(FieldOf(t), noted.raw);
-        noted.pending = false;
+    void Clear(Text text) {
+        texts_[text].raw.clear();
+        texts_[text].pending = false;
+        // A field is written whole, its rest zeroed: one that starts with a zero is empty.
+        const Field field = FieldOf(text);
+        if (field.text[0]) std::memset(field.text, 0, field.room);
     }
-}
 
-// Settle where nothing may throw: a text that cannot be cleaned for want of memory is left
-// out of the record rather than shown as it came.
-void SettleOrLeaveOut() noexcept {
-    try {
-        Settle();
-    } catch (...) {
+    void NoteTransfer(long status, int transportCode) {
+        record_.httpStatus = static_cast<int>(status);
+        record_.transportCode = transportCode;
+        wait_ = 0;
+    }
+
+    void Secret(std::string_view value) {
+        Remember(value);
+        // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
+        // bytes is echoed in that form too.
+        const auto isHigh = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+        if (std::any_of(value.begin(), value.end(), isHigh)) {
+            std::string blanked(value);
+            std::replace_if(blanked.begin(), blanked.end(), isHigh, ' ');
+            if (blanked.find_first_not_of(' ') != std::string::npos) Remember(blanked);
+        }
+        // Every text shown so far is masked again, from what was noted (or, once its call
+        // has ended, from what the record shows).
         for (std::size_t t = 0; t < kTexts; ++t) {
-            if (gReport.texts[t].pending) Clear(static_cast<Text>(t));
+            NotedText& noted = texts_[t];
+            if (ended_ && noted.raw.empty()) {
+                const Field field = FieldOf(t);
+                noted.raw.assign(FieldText(field.text, field.room));
+            }
+            noted.pending = !noted.raw.empty();
+        }
+        ended_ = false;
+    }
+
+    // The proxy's credentials go with every exchange, and libcurl may quote the proxy's
+    // text; a proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic
+    // carries. The call's settings pin keeps one proxy for all of its exchanges.
+    void RememberProxyCredentials() {
+        const unsigned generation = SettingsGeneration();
+        if (proxyRegistered_ && proxyGeneration_ == generation) return;
+        proxyRegistered_ = true;
+        proxyGeneration_ = generation;
+        const ProxyRoute route = GetProxyRoute();
+        Remember(route.user);
+        Remember(route.password);
+        Remember(route.userAsGiven);
+        Remember(route.passwordAsGiven);
+        if (route.HasCredentials()) Remember(Base64(route.user + ":" + route.password));
+    }
+
+    void NoteWait(long seconds) { wait_ = seconds > 0 ? seconds : 0; }
+
+    int Finish(int result) {
+        record_.result = result;
+        if (result == ResultOk) {
+            Clear(kStep);
+            Clear(kServiceReason);
+            Clear(kServiceMessage);
+            Clear(kLeftBehind);
+            wait_ = 0;
+        }
+        // Cleaned while the call's secrets are still known; what was noted goes with them.
+        SettleOrLeaveOut();
+        for (NotedText& noted : texts_) noted.raw.clear();
+        ended_ = true;
+        secrets_.clear();
+        longestSecret_ = 0;
+        proxyRegistered_ = false;
+        return result;
+    }
+
+    // Cleans every text noted since the record was last cleaned into the record.
+    void Settle() {
+        for (std::size_t t = 0; t < kTexts; ++t) {
+            NotedText& noted = texts_[t];
+            if (!noted.pending) continue;
+            PutCleaned(FieldOf(t), noted.raw);
+            noted.pending = false;
         }
     }
-}
 
-void Remember(std::string_view value) {
-    if (value.empty() || value.find_first_not_of('*') == std::string_view::npos) return;
-    const bool known = std::any_of(gReport.secrets.begin(), gReport.secrets.end(),
-                                   [&](const SecretForm& s) { return s.value == value; });
-    if (known) return;
-    const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
-    gReport.longestSecret = std::max(gReport.longestSecret, value.size());
-    gReport.secrets.push_back({std::string(value), hex});
-}
+    // Settle where nothing may throw: a text that cannot be cleaned for want of memory is
+    // left out of the record rather than shown as it came.
+    void SettleOrLeaveOut() noexcept {
+        try {
+            Settle();
+        } catch (...) {
+            for (std::size_t t = 0; t < kTexts; ++t) {
+                if (texts_[t].pending) Clear(static_cast<Text>(t));
+            }
+        }
+    }
 
-// The proxy's credentials go with every exchange, and libcurl may quote the proxy's text; a
-// proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic carries.
-void RememberProxyCredentials() {
-    const unsigned generation = SettingsGeneration();
-    if (gReport.proxyRegistered && gReport.proxyGeneration == generation) return;
-    gReport.proxyRegistered = true;
-    gReport.proxyGeneration = generation;
-    const ProxyRoute route = GetProxyRoute();
-    Remember(route.user);
-    Remember(route.password);
-    Remember(route.userAsGiven);
-    Remember(route.passwordAsGiven);
-    if (route.HasCredentials()) Remember(Base64(route.user + ":" + route.password));
+    const VendrelCallReport& record() const { return record_; }
+    long wait() const { return wait_; }
+
+private:
+    Field FieldOf(std::size_t text) {
+        return {reinterpret_cast<char*>(&record_) + kPlaces[text].offset, kPlaces[text].room};
+    }
+
+    // How much of a text can reach a field of `room` bytes once masked: an occurrence that
+    // begins inside the field ends at most this far beyond it (a byte is written in eleven
+    // characters at the most, as &#x0000FF; or an escape of it).
+    std::size_t Window(std::size_t room) const { return room + 11 * longestSecret_; }
+
+    void Remember(std::string_view value) {
+        if (value.empty() || value.find_first_not_of('*') == std::string_view::npos) return;
+        const bool known = std::any_of(secrets_.begin(), secrets_.end(),
+                                       [&](const SecretForm& s) { return s.value == value; });
+        if (known) return;
+        const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
+        longestSecret_ = std::max(longestSecret_, value.size());
+        secrets_.push_back({std::string(value), hex});
+    }
+
+    // The field receives the text with every registered secret masked and every control
+    // character blanked, as far as it can show it.
+    void PutCleaned(Field field, std::string_view text) {
+        text = text.substr(0, std::min(text.size(), Window(field.room)));
+        for (const SecretForm& secret : secrets_) text = Masked(text, secret);
+        const std::size_t shown = std::min(text.size(), field.room - 1);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const char c = text[i];
+            field.text[i] = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        }
+        std::memset(field.text + shown, 0, field.room - shown);
+    }
+
+    // The text with every occurrence of the secret masked: the text itself when it holds
+    // none, else one of the two work areas (the one the text is not in). Every form spells
+    // each of the secret's bytes in one character or more, so none starts closer to the end
+    // than the secret is long.
+    std::string_view Masked(std::string_view text, const SecretForm& secret) {
+        if (text.size() < secret.value.size()) return text;
+        const std::size_t lastStart = text.size() - secret.value.size();
+        std::string& out = text.data() == masked_.data() ? cleaned_ : masked_;
+        bool found = false;
+        std::size_t copied = 0;  // the text before this is in `out`
+        for (std::size_t at = 0; at <= lastStart;) {
+            const std::size_t length = MayStart(text[at], secret) ? OccurrenceAt(text, at, secret) : 0;
+            if (!length) {
+                ++at;
+                continue;
+            }
+            if (!found) out.clear();
+            found = true;
+            out.append(text.substr(copied, at - copied));
+            out += kMask;
+            at += length;
+            copied = at;
+        }
+        if (!found) return text;
+        out.append(text.substr(copied));
+        return out;
+    }
+
+    // The length of the longest occurrence of the secret that starts at `at`, in any mix of
+    // the forms above, or 0 when none starts there. A form can be read more than one way
+    // ("%25" is a percent sign, or the start of a byte encoded twice), so every reading is
+    // followed.
+    std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
+        const std::string_view value = secret.value;
+        readings_.assign(1, Reading{at, 0});
+        ends_.clear();
+        while (!readings_.empty()) {
+            next_.clear();
+            for (const Reading& r : readings_) {
+                if (r.end >= text.size()) continue;
+                Spelling spellings[kMostSpellings];
+                const std::size_t n = Spellings(text, r.end, value, r.pos, secret.anyCase, spellings);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Reading further{r.end + spellings[i].width, r.pos + spellings[i].bytes};
+                    if (further.pos == value.size()) {
+                        ends_.push_back(further.end);
+                    } else if (std::find(next_.begin(), next_.end(), further) == next_.end()) {
+                        next_.push_back(further);
+                    }
+                }
+            }
+            readings_.swap(next_);
+        }
+        std::size_t longest = 0;
+        for (const std::size_t end : ends_) {
+            if (value.size() < kShortestAnywhere) {
+                const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
+                const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
+                if (!startsToken || !endsToken) continue;
+            }
+            longest = std::max(longest, end - at);
+        }
+        return longest;
+    }
+
+    VendrelCallReport record_{};
+    NotedText texts_[kTexts];
+    bool ended_ = false;  // the call is over: its noted texts are gone, the record holds them
+    std::vector<SecretForm> secrets_;
+    std::size_t longestSecret_ = 0;
+    bool proxyRegistered_ = false;  // for the settings of proxyGeneration_
+    unsigned proxyGeneration_ = 0;
+    long wait_ = 0;
+    // The cleaning's work areas, kept from call to call so that a warm thread allocates none.
+    std::string cleaned_;
+    std::string masked_;
+    std::vector<Reading> readings_;
+    std::vector<Reading> next_;
+    std::vector<std::size_t> ends_;  // of the readings that spelled a whole secret
+};
+
+thread_local ThreadReport gReport;
+
+// The report for the host: cleaned at the latest here, where nothing may throw.
+VendrelCallReport CopyOrLeaveOut() {
+    ThreadReport& report = gReport;
+    report.SettleOrLeaveOut();
+    return report.record();
 }
 
 }  // namespace
 
-void Begin(const char* exportName) {
-    const std::string_view name = exportName ? exportName : "";
-    gReport.record = VendrelCallReport{};
-    for (NotedText& noted : gReport.texts) {
-        noted.raw.clear();
-        noted.pending = false;
-    }
-    gReport.ended = false;
-    gReport.secrets.clear();
-    gReport.longestSecret = 0;
-    gReport.proxyRegistered = false;
-    gReport.wait = 0;
-    // The library's own export names: nothing to clean, and Begin runs outside the call's
-    // frame, where nothing may allocate.
-    CopyCut(gReport.record.exportName, name);
-}
+// The library's own export names: nothing to clean, and Begin runs outside the call's frame,
+// where nothing may allocate.
+void Begin(const char* exportName) { gReport.Begin(exportName ? exportName : ""); }
 
 // A step may name a value of the call (a game, a field): it is cleaned and masked as every
 // other text of the report.
-void Step(const char* step) { Note(kStep, step ? step : ""); }
+void Step(const char* step) { gReport.Note(kStep, step ? step : ""); }
 
 void Secret(std::string_view value) {
-    if (value.empty()) return;
-    Remember(value);
-    // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
-    // bytes is echoed in that form too.
-    const auto isHigh = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
-    if (std::any_of(value.begin(), value.end(), isHigh)) {
-        std::string blanked(value);
-        std::replace_if(blanked.begin(), blanked.end(), isHigh, ' ');
-        if (blanked.find_first_not_of(' ') != std::string::npos) Remember(blanked);
-    }
-    // Every text shown so far is masked again, from what was noted (or, once its call has
-    // ended, from what the record shows).
-    for (std::size_t t = 0; t < kTexts; ++t) {
-        NotedText& noted = gReport.texts[t];
-        if (gReport.ended && noted.raw.empty()) {
-            const Field field = FieldOf(t);
-            noted.raw.assign(FieldText(field.text, field.room));
-        }
-        noted.pending = !noted.raw.empty();
-    }
-    gReport.ended = false;
+    if (!value.empty()) gReport.Secret(value);
 }
 
 void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
-    RememberProxyCredentials();
-    Note(kMethod, method ? method : "");
-    Note(kHost, UrlHost(url));
-    gReport.record.httpStatus = static_cast<int>(status);
-    gReport.record.transportCode = transportCode;
-    Note(kTransportText, transportText);
-    Note(kTransportDetail, transportDetail);
-    Clear(kServiceReason);
-    Clear(kServiceMessage);
-    gReport.wait = 0;
+    ThreadReport& report = gReport;
+    report.RememberProxyCredentials();
+    report.Note(kMethod, method ? method : "");
+    report.Note(kHost, UrlHost(url));
+    report.NoteTransfer(status, transportCode);
+    report.Note(kTransportText, transportText);
+    report.Note(kTransportDetail, transportDetail);
+    report.Clear(kServiceReason);
+    report.Clear(kServiceMessage);
 }
 
-void NoteWait(long seconds) { gReport.wait = seconds > 0 ? seconds : 0; }
+void NoteWait(long seconds) { gReport.NoteWait(seconds); }
 
 void ServiceError(std::string_view reason, std::string_view message) {
-    Note(kServiceReason, reason);
-    Note(kServiceMessage, message);
+    ThreadReport& report = gReport;
+    report.Note(kServiceReason, reason);
+    report.Note(kServiceMessage, message);
 }
 
 void Refusal(std::string_view why) { ServiceError("", why); }
 
-void LeftBehind(std::string_view what) { Note(kLeftBehind, what); }
+void LeftBehind(std::string_view what) { gReport.Note(kLeftBehind, what); }
 
-int Finish(int result) {
-    gReport.record.result = result;
-    if (result == ResultOk) {
-        Clear(kStep);
-        Clear(kServiceReason);
-        Clear(kServiceMessage);
-        Clear(kLeftBehind);
-        gReport.wait = 0;
-    }
-    // Cleaned while the call's secrets are still known; what was noted goes with them.
-    SettleOrLeaveOut();
-    for (NotedText& noted : gReport.texts) noted.raw.clear();
-    gReport.ended = true;
-    gReport.secrets.clear();
-    gReport.longestSecret = 0;
-    gReport.proxyRegistered = false;
-    return result;
-}
+int Finish(int result) { return gReport.Finish(result); }
 
 VendrelCallReport Copy() {
-    Settle();
-    return gReport.record;
+    ThreadReport& report = gReport;
+    report.Settle();
+    return report.record();
 }
 
-long NamedWait() { return gReport.wait; }
+long NamedWait() { return gReport.wait(); }
 
 std::string_view UrlHost(std::string_view url) {
-    const std::size_t scheme = url.find("://");
+    std::size_t scheme = url.find(':');
+    while (scheme != std::string_view::npos && url.compare(scheme, 3, "://") != 0) {
+        scheme = url.find(':', scheme + 1);
+    }
     std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
     std::size_t end = 0;
     while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#') ++end;
@@ -536,9 +565,7 @@ std::string_view UrlHost(std::string_view url) {
 
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
-    // Cleaned at the latest here: nothing may throw across the C boundary.
-    vendrel::report::SettleOrLeaveOut();
-    *report = vendrel::report::Copy();
+    *report = vendrel::report::CopyOrLeaveOut();
     return ResultOk;
 }
 
