@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/call_frame.hpp"
 #include "core/call_report.hpp"
@@ -249,6 +250,25 @@ TEST(CallReport, EachThreadReadsItsOwnCall) {
     EXPECT_STREQ(r.exportName, "HelloWorld");
     EXPECT_EQ(r.result, ResultOk);
     EXPECT_EQ(GetVendrelLastCallReport(nullptr), ResultInvalidArgument);
+}
+
+// A thread's report is freed as the thread ends. The Windows suite runs this again under
+// Wine's heap checking, which fills freed blocks: a release that read the thread's TLS block
+// after MinGW's emulated TLS had freed it (as a thread_local object's destructor does there)
+// frees a filled pointer and shows as a heap warning. Under LeakSanitizer a report never
+// released is a leak.
+TEST(CallReport, ThreadsThatEndReleaseTheirReports) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([] {
+            ReportedCall("HelloWorld", [] {
+                report::Secret("a-secret-the-thread-registered");
+                return ResultTransportFailed;
+            });
+            EXPECT_EQ(Read().result, ResultTransportFailed);
+        });
+    }
+    for (auto& thread : threads) thread.join();
 }
 
 }  // namespace

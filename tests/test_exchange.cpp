@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "fake_server/keep_alive_server.hpp"
 #include "support/own_header_lines.hpp"
 #include "support/service_test.hpp"
+#include "support/wine.hpp"
 
 using namespace vendrel;
 using namespace vendrel::fake;
@@ -323,6 +326,11 @@ protected:
     }
     Answer Get(const KeepAliveServer& target) { return Exchange(Request::Get(target.origin() + "/x")); }
     KeepAliveServer keep;
+    // The server of the many-threaded bursts. Wine's Schannel (8.0) keeps its handle table
+    // without a lock, so TLS handshakes on many threads at once corrupt it there (crashes,
+    // SEC_E_INTERNAL_ERROR, SEC_E_INVALID_HANDLE), which Windows' own does not: under Wine the
+    // bursts go over plain HTTP, where the carried settings end connections just the same.
+    KeepAliveServer burst{UnderWine() ? KeepAliveServer::Tls::None : KeepAliveServer::Tls::Trusted};
 };
 
 TEST_F(ReuseTest, SequentialRequestsShareOneConnection) {
@@ -394,12 +402,12 @@ TEST_F(ReuseTest, ConcurrentCallsEachGetAHandleAndKeepIt) {
     std::atomic<int> good{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+            for (int i = 0; i < 20; ++i) good += Get(burst).body() == "ok" ? 1 : 0;
         });
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good, kThreads * 20);
-    EXPECT_LE(keep.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
+    EXPECT_LE(burst.Connections(), std::size_t{kThreads}) << "connections are reused across calls";
 }
 
 // Sixty-four callers at once while the carried settings change under them (the suite runs
@@ -414,9 +422,28 @@ TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
     std::atomic<int> good{0};
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 20; ++i) good += Get(keep).body() == "ok" ? 1 : 0;
+            for (int i = 0; i < 20; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const Answer answer = Get(burst);
+                if (answer.body() == "ok") {
+                    ++good;
+                    continue;
+                }
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+                VendrelCallReport report{};
+                GetVendrelLastCallReport(&report);
+                std::lock_guard<std::mutex> lock(failuresMutex);
+                failures.push_back("code " + std::to_string(answer.code()) + ", status " +
+                                   std::to_string(answer.status()) + ", after " + std::to_string(ms) + " ms: " +
+                                   std::to_string(report.transportCode) + " " + report.transportText + ": " +
+                                   report.transportDetail);
+            }
         });
     }
     std::thread changer([&] {
@@ -429,7 +456,9 @@ TEST_F(ReuseTest, SixtyFourCallersWhileTheCaSettingChanges) {
     for (auto& thread : threads) thread.join();
     done = true;
     changer.join();
-    EXPECT_EQ(good, kThreads * 20);
+    std::string failed;
+    for (const auto& f : failures) failed += "\n  " + f;
+    EXPECT_EQ(good, kThreads * 20) << "failed calls:" << failed;
     std::remove(copy.c_str());
 }
 

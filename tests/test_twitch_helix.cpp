@@ -356,6 +356,14 @@ TEST_F(TwitchHelix, UpdateWithKnownUnknownAndEmptyGame) {
     ASSERT_EQ(Update("", ""), 0);
     EXPECT_EQ(server.Requests().back().body, R"({"game_id":""})");
 
+    // A title that is not UTF-8 would make a body that is not JSON: refused before the
+    // lookups, the report naming it.
+    server.ClearRequests();
+    EXPECT_EQ(Update("caf\xE9", "Fortnite"), ResultInvalidArgument);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_NE(std::string(LastReport().serviceMessage).find("status"), std::string::npos)
+        << LastReport().serviceMessage;
+
     // A channel Twitch lists no user for is not updated either.
     server.ClearRequests();
     answers["/helix/users"] = ScriptedAnswer::Ok(R"({"data":[]})");

@@ -11,6 +11,7 @@
 #include "core/record_fields.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "core/thread_exit.hpp"
 
 namespace vendrel::report {
 namespace {
@@ -489,7 +490,15 @@ private:
     std::vector<std::size_t> ends_;  // of the readings that spelled a whole secret
 };
 
-thread_local ThreadReport gReport;
+// The thread's report lives on the heap and is freed as the thread ends (see
+// core/thread_exit.hpp for why it is not a thread_local object itself).
+ThreadReport& NewThreadReport() {
+    auto* report = new ThreadReport;
+    thread_exit::ReleaseAtExit(report, [](void* value) { delete static_cast<ThreadReport*>(value); });
+    return *report;
+}
+
+thread_local ThreadReport& gReport = NewThreadReport();
 
 // The report for the host: cleaned at the latest here, where nothing may throw.
 VendrelCallReport CopyOrLeaveOut() {

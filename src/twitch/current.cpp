@@ -95,6 +95,8 @@ void NoteUnknown(const char* what, const char* name) {
 int SetChannelInfo(const char* accessToken, const char* channel, const char* status,
                           const char* game) {
     if (const int refused = RequireClientId()) return refused;
+    // The title goes into a JSON body: refused before the lookups, not after them.
+    if (*status) RequireUtf8("status", status);
     const HelixUser user = LookUpUser(accessToken, "?login=" + UrlEscaped(channel));
     if (user.result != ResultOk) return user.result;
     if (user.id.empty()) {
