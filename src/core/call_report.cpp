@@ -318,10 +318,12 @@ public:
     // text; a proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic
     // carries. The call's settings pin keeps one proxy for all of its exchanges.
     void RememberProxyCredentials() {
-        const unsigned generation = SettingsGeneration();
-        if (proxyRegistered_ && proxyGeneration_ == generation) return;
+        SettingsSnapshot unpinned;
+        const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
+        if (proxyRegistered_ && proxyGeneration_ == settings.Generation()) return;
         proxyRegistered_ = true;
-        proxyGeneration_ = generation;
+        proxyGeneration_ = settings.Generation();
+        if (settings.Proxy().empty()) return;  // no proxy, no credentials
         const ProxyRoute route = GetProxyRoute();
         Remember(route.user);
         Remember(route.password);
@@ -561,13 +563,17 @@ std::string_view UrlHost(std::string_view url) {
     while (scheme != std::string_view::npos && url.compare(scheme, 3, "://") != 0) {
         scheme = url.find(':', scheme + 1);
     }
-    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
-    std::size_t end = 0;
-    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#') ++end;
-    rest = rest.substr(0, end);
-    // Credentials given in the URL itself never reach the report.
-    const std::size_t at = rest.rfind('@');
-    return at == std::string_view::npos ? rest : rest.substr(at + 1);
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    // Credentials given in the URL itself never reach the report: the host starts after
+    // the last "@" before the path.
+    std::size_t host = start;
+    std::size_t end = start;
+    for (; end < url.size(); ++end) {
+        const char c = url[end];
+        if (c == '/' || c == '?' || c == '#') break;
+        if (c == '@') host = end + 1;
+    }
+    return url.substr(host, end - host);
 }
 
 }  // namespace vendrel::report
