@@ -1,7 +1,7 @@
 // The XML reader over a buffer of exactly the input's size (no terminator behind it), with
 // a walk of the whole tree that checks every name, text and attribute and the child and
-// sibling links against each other. The same input in a zero-padded work copy, as the
-// services make it, must give the same tree.
+// sibling links against each other. The same input in a zero-padded work copy, and read in
+// place with a zero byte behind it, as the services read answers, must give the same tree.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -95,5 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XmlAnswer padded(std::string_view(reinterpret_cast<const char*>(data), size));
     Check(padded.document() != nullptr);
     Check(Describe(padded.document()) == Describe(document.get()));
+
+    // Read in place behind which the zero byte lies, as the exchange keeps an answer: the
+    // same tree again.
+    std::vector<char> answer(data, data + size);
+    answer.push_back('\0');
+    const XmlAnswer inPlace = XmlAnswer::InPlace(answer.data(), size);
+    Check(Describe(inPlace.document()) == Describe(document.get()));
+    Check(answer[size] == '\0');
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
+#include "core/record_fields.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
 #include "support/stdout_capture.hpp"
@@ -433,6 +434,32 @@ TEST(BufferForms, EachFormWritesBackAsAgreed) {
     EXPECT_EQ(MissingOrTooSmall("", 0u), ResultBufferTooSmall);
     EXPECT_EQ(MissingOrTooSmall("", 1u), ResultValueMissing);
     EXPECT_EQ(MissingOrTooSmall("abc", 3u), ResultBufferTooSmall);
+}
+
+// A text past its field is cut before the character that would not fit whole; what fits
+// stays as it is, and the rest of the field is cleared.
+TEST(RecordFields, CutAtTheLastWholeCharacter) {
+    const struct {
+        const char* value;
+        const char* kept;
+    } cases[] = {
+        {"abcdef", "abcde"},                              // plain text: the field's five bytes
+        {"abcde", "abcde"},                               // exactly full
+        {"ab", "ab"},                                     // short: whole
+        {"abcd\xC3\xA9", "abcd"},                         // a two-byte character straddling the end
+        {"abc\xC3\xA9", "abc\xC3\xA9"},                   // ... ending right at the end
+        {"ab\xE2\x82\xAC\xE2\x82\xAC", "ab\xE2\x82\xAC"},  // three-byte characters
+        {"ab\xF0\x9F\x8E\xAE", "ab"},                     // a four-byte character
+        {"\x80\x80\x80\x80\x80\x80", ""},                 // no character at all: nothing
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char field[6];
+        std::memset(field, 'x', sizeof field);
+        CopyCutAtCharacter(field, c.value);
+        EXPECT_STREQ(field, c.kept) << c.value;
+        EXPECT_TRUE(std::all_of(field + std::strlen(c.kept), field + sizeof field, [](char b) { return b == 0; }));
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +34,7 @@
 #include "core/text.hpp"
 #include "sim/http.hpp"
 #include "sim/simulator.hpp"
+#include "support/sim_program.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -1982,18 +1982,6 @@ TEST(SimSettingsFile, WrittenPrivateAndAPlantedLinkIsNotFollowed) {
 #ifdef VENDREL_SIM_PATH
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadPipe(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
-    return text;
-}
-
 // A port the system hands to outgoing connections (Linux's default range starts at 32768).
 std::string EphemeralPort() {
     long low = 32768, high = 60999;
@@ -2004,63 +1992,14 @@ std::string EphemeralPort() {
     return std::to_string(low + 100);
 }
 
-// Runs vendrel-sim with `args` to its end.
-Ran RunSim(const std::vector<std::string>& args) {
-    Ran run;
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]), ::close(err[0]), ::close(out[1]), ::close(err[1]);
-        std::vector<char*> argv{const_cast<char*>(VENDREL_SIM_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VENDREL_SIM_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]), ::close(err[1]);
-    run.out = ReadPipe(out[0]);
-    run.err = ReadPipe(err[0]);
-    ::close(out[0]), ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
+using test::ProgramRun;
+
+ProgramRun RunSim(const std::vector<std::string>& args) { return test::RunProgram(VENDREL_SIM_PATH, args); }
 
 // A simulator running in the background, writing its settings file to `settings`.
-class Background {
-public:
-    Background(const std::string& settings, const std::string& ready, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
-                                         "--quiet", "--for", "60"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execv(VENDREL_SIM_PATH, argv.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Background() { Stop(); }
-    int Stop(int signal = SIGTERM) {
-        if (pid_ <= 0) return status_;
-        ::kill(pid_, signal);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
+struct Background : test::BackgroundSim {
+    Background(const std::string& settings, const std::string& ready, const std::vector<std::string>& extra = {})
+        : BackgroundSim(VENDREL_SIM_PATH, settings, ready, extra) {}
 };
 
 class SimProgram : public ::testing::Test {
@@ -2072,7 +2011,7 @@ protected:
         settings = folder + "/sim.settings";
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    Ran Ctl(std::vector<std::string> args) {
+    ProgramRun Ctl(std::vector<std::string> args) {
         args.insert(args.begin(), {"ctl", "--settings-file", settings});
         return RunSim(args);
     }
@@ -2087,7 +2026,7 @@ TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
     const std::string written = ReadFile(settings);
     EXPECT_TRUE(Exists(settings + ".lock"));
 
-    const Ran second = RunSim({"--settings-file", settings, "--quiet", "--for", "5"});
+    const ProgramRun second = RunSim({"--settings-file", settings, "--quiet", "--for", "5"});
     EXPECT_EQ(second.status, 2) << second.err;
     EXPECT_NE(second.err.find("belongs to a running simulator"), std::string::npos) << second.err;
     EXPECT_EQ(ReadFile(settings), written);
@@ -2097,7 +2036,7 @@ TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
     EXPECT_EQ(first.Stop(), 0);
     EXPECT_FALSE(Exists(settings));
     EXPECT_FALSE(Exists(settings + ".lock"));
-    const Ran third = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    const ProgramRun third = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
     EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_FALSE(Exists(settings + ".lock"));
 
@@ -2105,7 +2044,7 @@ TEST_F(SimProgram, ASecondSimulatorLeavesTheFirstOnesSettingsFileAlone) {
     Background killed(settings, folder + "/killed.ready");
     EXPECT_EQ(killed.Stop(SIGKILL), 128 + SIGKILL);
     EXPECT_TRUE(Exists(settings + ".lock"));
-    const Ran after = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
+    const ProgramRun after = RunSim({"--settings-file", settings, "--quiet", "--for", "0"});
     EXPECT_EQ(after.status, 0) << after.err;
 }
 
@@ -2143,7 +2082,7 @@ TEST_F(SimProgram, CtlVerifyPassesAndFails) {
     for (const auto& c : cases) {
         std::vector<std::string> args{"verify"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Ran run = Ctl(args);
+        const ProgramRun run = Ctl(args);
         EXPECT_EQ(run.status, c.status) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << "\n" << run.err;
         EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.says << "\n" << run.out << run.err;
     }
@@ -2175,12 +2114,12 @@ TEST_F(SimProgram, TyposGetTheClosestName) {
          "did you mean \"times\""},
     };
     for (const auto& c : cases) {
-        const Ran run = RunSim(c.args);
+        const ProgramRun run = RunSim(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.says << "\n" << run.err;
     }
     // None of the refused faults was kept.
-    const Ran faults = Ctl({"faults"});
+    const ProgramRun faults = Ctl({"faults"});
     EXPECT_NE(faults.out.find("\"faults\": []"), std::string::npos) << faults.out;
 }
 #endif
@@ -2836,7 +2775,7 @@ TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
         EXPECT_EQ(Send("POST", streams, kYoutube, StreamBody("Budget").dump(), ca).status, expected);
     }
 
-    const Ran json = Ctl({"quota", "--json"});
+    const ProgramRun json = Ctl({"quota", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
     EXPECT_EQ(report["total"], 100) << json.out;
@@ -2844,7 +2783,7 @@ TEST_F(SimProgram, CtlQuotaPrintsTheLedgerAndTheBudgetIsAnOption) {
     EXPECT_EQ(report["requests"], 2);
     EXPECT_EQ(report["methods"]["liveStreams.insert"], 100);
 
-    const Ran table = Ctl({"quota"});
+    const ProgramRun table = Ctl({"quota"});
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("liveStreams.insert"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("20 left"), std::string::npos) << table.out;

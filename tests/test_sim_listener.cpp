@@ -6,12 +6,9 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +26,7 @@
 #include "core/settings.hpp"
 #include "fake_server/fake_server.hpp"
 #include "sim/simulator.hpp"
+#include "support/sim_program.hpp"
 #include "vendrel.h"
 
 using namespace vendrel;
@@ -319,49 +317,9 @@ TEST_F(SimListenerWithToken, TheControlInterfaceTakesOnlyItsToken) {
 #ifdef VENDREL_SIM_PATH
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using test::ProgramRun;
 
-Ran RunSim(const std::vector<std::string>& args) {
-    Ran run;
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]), ::close(out[1]), ::close(err[0]), ::close(err[1]);
-        std::vector<char*> argv{const_cast<char*>(VENDREL_SIM_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VENDREL_SIM_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]), ::close(err[1]);
-    // Both pipes at once, so that neither side waits on a full one.
-    char chunk[4096];
-    pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    for (int open = 2; open > 0;) {
-        if (::poll(ends, 2, -1) < 0) break;
-        for (pollfd& end : ends) {
-            if (end.fd < 0 || !(end.revents & (POLLIN | POLLHUP))) continue;
-            const ssize_t n = ::read(end.fd, chunk, sizeof chunk);
-            if (n > 0) {
-                (end.fd == out[0] ? run.out : run.err).append(chunk, static_cast<std::size_t>(n));
-            } else {
-                ::close(end.fd);
-                end.fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
+ProgramRun RunSim(const std::vector<std::string>& args) { return test::RunProgram(VENDREL_SIM_PATH, args); }
 
 class SimListenerProgram : public ::testing::Test {
 protected:
@@ -396,7 +354,7 @@ TEST_F(SimListenerProgram, RefusesFilesInAFolderOthersCanWriteWithoutTheStickyBi
     for (const auto& c : cases) {
         ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
         const std::string file = shared + "/sim.file";
-        const Ran ran = RunSim({c.option, file, "--quiet", "--for", "0"});
+        const ProgramRun ran = RunSim({c.option, file, "--quiet", "--for", "0"});
         EXPECT_EQ(ran.status, c.status) << std::oct << c.mode << " " << c.option << "\n" << ran.err;
         if (c.status == 2) {
             EXPECT_NE(ran.err.find(file), std::string::npos) << ran.err;
@@ -410,7 +368,7 @@ TEST_F(SimListenerProgram, RefusesFilesInAFolderOthersCanWriteWithoutTheStickyBi
 // The help says who may use the control port, and its example names no file in a shared
 // folder that another user could plant first.
 TEST_F(SimListenerProgram, HelpSaysWhoMayUseTheControlPortAndNamesNoSharedFile) {
-    const Ran help = RunSim({"--help"});
+    const ProgramRun help = RunSim({"--help"});
     ASSERT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("any local user can\nreach"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--control-token-file"), std::string::npos);
@@ -422,28 +380,19 @@ TEST_F(SimListenerProgram, HelpSaysWhoMayUseTheControlPortAndNamesNoSharedFile) 
 TEST_F(SimListenerProgram, CtlSendsTheControlTokenTheSimulatorRequires) {
     const std::string token = folder + "/token", settings = folder + "/sim.settings", ready = folder + "/sim.ready";
     std::ofstream(token) << "0f8e2c4a9b7d\n";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file", ready.c_str(),
-                "--control-token-file", token.c_str(), "--quiet", "--for", "60", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 200 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(std::filesystem::exists(ready));
+    test::BackgroundSim simulator(VENDREL_SIM_PATH, settings, ready, {"--control-token-file", token});
+    ASSERT_TRUE(simulator.ready());
 
-    const Ran without = RunSim({"ctl", "--settings-file", settings, "journal"});
+    const ProgramRun without = RunSim({"ctl", "--settings-file", settings, "journal"});
     EXPECT_EQ(without.status, 1) << without.err;
     EXPECT_NE(without.err.find("HTTP 401"), std::string::npos) << without.err;
-    const Ran with = RunSim({"ctl", "--settings-file", settings, "--control-token-file", token, "journal"});
+    const ProgramRun with = RunSim({"ctl", "--settings-file", settings, "--control-token-file", token, "journal"});
     EXPECT_EQ(with.status, 0) << with.err;
     std::ofstream(folder + "/empty").flush();
     EXPECT_EQ(RunSim({"ctl", "--settings-file", settings, "--control-token-file", folder + "/empty", "journal"}).status, 2);
     EXPECT_EQ(RunSim({"--control-token-file", folder + "/missing", "--for", "0"}).status, 2);
 
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(simulator.Stop(), 0);
 }
 // When no thread can be made for a connection (here the address space is too small for
 // another thread's stack; a thread limit does the same), that connection is closed and the
@@ -451,24 +400,9 @@ TEST_F(SimListenerProgram, CtlSendsTheControlTokenTheSimulatorRequires) {
 // once the crowd has gone.
 TEST_F(SimListenerProgram, NoThreadForAConnectionClosesItAndTheSimulatorGoesOn) {
     const std::string settings = folder + "/sim.settings", ready = folder + "/sim.ready";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit space{std::size_t(1) << 30, std::size_t(1) << 30};
-        ::setrlimit(RLIMIT_AS, &space);
-        ::execl(VENDREL_SIM_PATH, VENDREL_SIM_PATH, "--settings-file", settings.c_str(), "--ready-file", ready.c_str(),
-                "--quiet", "--for", "60", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended && !std::filesystem::exists(ready); ++i) {
-        std::this_thread::sleep_for(50ms);
-        ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
-    }
-    if (!std::filesystem::exists(ready)) {
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+    test::BackgroundSim simulator(VENDREL_SIM_PATH, settings, ready, {}, std::size_t(1) << 30);
+    if (!simulator.ready()) {
+        simulator.Stop(SIGKILL);
         GTEST_SKIP() << "vendrel-sim does not start in 1 GiB of address space (a sanitizer build)";
     }
     std::ifstream in(settings);
@@ -483,7 +417,7 @@ TEST_F(SimListenerProgram, NoThreadForAConnectionClosesItAndTheSimulatorGoesOn) 
         if (fd >= 0) crowd.push_back(fd);
     }
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the simulator ended";
+    EXPECT_TRUE(simulator.Running()) << "the simulator ended";
     for (int fd : crowd) ::close(fd);
     std::this_thread::sleep_for(300ms);
     const int owner = ConnectTo(port);
@@ -492,10 +426,7 @@ TEST_F(SimListenerProgram, NoThreadForAConnectionClosesItAndTheSimulatorGoesOn) 
     EXPECT_EQ(ReadToEnd(owner).compare(0, 9, "HTTP/1.1 "), 0);
     ::close(owner);
 
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(simulator.Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(settings));
     EXPECT_FALSE(std::filesystem::exists(ready));
 }

@@ -1,9 +1,11 @@
 // The XML reader: the element tree, text and attribute decoding, the internal DTD subset,
-// stopping at faults with what was read kept, and documents that nest very deeply.
+// stopping at faults with what was read kept, and how deeply documents may nest.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "parse/xml_reader.hpp"
@@ -104,6 +106,35 @@ TEST(XmlReader, TextIsCutInPlaceAndTheLastByteIsCleared) {
     EXPECT_GE(text, doc.buffer().data());
     EXPECT_LT(text, doc.buffer().data() + doc.buffer().size());
     EXPECT_EQ(doc.buffer()[doc.buffer().size() - 2], '\0');
+}
+
+TEST(XmlReader, TextInPiecesIsJoinedWhereItStandsUnlessAChildIsInBetween) {
+    // <e> expands beyond its reference, so a piece holding it cannot move up in place.
+    Parsed doc("<!DOCTYPE r [<!ENTITY e 'expanded beyond'>]>"
+               "<r><a>one<!-- c -->two<![CDATA[<3>]]>three<?pi?>four</a>"
+               "<b>x<!---->&e;<!---->&amp;y</b>"
+               "<c>p<!---->q<d k='v'>inner<!---->most</d>r<!---->s<f/>t</c></r>");
+    EXPECT_EQ(doc->error, "");
+    const auto inBuffer = [&](const char* text) {
+        return text >= doc.buffer().data() && text < doc.buffer().data() + doc.buffer().size();
+    };
+    EXPECT_STREQ(doc.Text({"a"}), "onetwo<3>threefour");
+    EXPECT_TRUE(inBuffer(doc.Text({"a"}))) << "comments, CDATA and instructions cost no copy";
+    EXPECT_STREQ(doc.Text({"b"}), "xexpanded beyond&y");
+    EXPECT_STREQ(doc.Text({"c"}), "pqrst");
+    EXPECT_FALSE(inBuffer(doc.Text({"c"}))) << "joined around its children";
+    EXPECT_STREQ(doc.Text({"c", "d"}), "innermost");
+    EXPECT_STREQ(XmlAttribute(XmlChild(XmlChild(doc.get(), "c"), "d"), "k"), "v");
+    ASSERT_NE(doc.Text({"c", "f"}), nullptr);
+    EXPECT_STREQ(doc.Text({"c", "f"}), "");
+
+    // Long and short pieces around children, in order.
+    const std::string longA(300, 'A'), longB(5000, 'B');
+    Parsed mixed("<g>" + longA + "<h/>s<!---->t<h>" + longB + "</h>" + longB + "u<h/>" + longA + "</g>");
+    EXPECT_EQ(mixed->error, "");
+    EXPECT_EQ(mixed.Text({}), longA + "st" + longB + "u" + longA);
+    EXPECT_EQ(mixed.Text({"h"}), std::string());
+    EXPECT_EQ(XmlChild(mixed.get(), "h")->next->text, longB);
 }
 
 TEST(XmlReader, FirstZeroByteEndsTheInput) {
@@ -252,22 +283,31 @@ TEST(XmlReader, DocumentWithoutElementsHasNoNameOrChildren) {
     XmlFree(nullptr);
 }
 
-TEST(XmlReader, DeepNestingNeitherRecursesNorLoses) {
-    constexpr int kDepth = 100000;
+// Opens `depth` elements named a, each with an attribute.
+std::string Opened(std::size_t depth) {
     std::string opened;
-    for (int i = 0; i < kDepth; ++i) opened += "<a k='v'>";
-    opened += "deep";
-    std::string input = opened;
-    for (int i = 0; i < kDepth; ++i) input += "</a>";
-    Parsed doc(input);
-    EXPECT_EQ(doc->error, "");
-    const XmlElement* element = doc.get();
-    int depth = 1;
+    for (std::size_t i = 0; i < depth; ++i) opened += "<a k='v'>";
+    return opened;
+}
+
+// The innermost element down the chain of a children, and how deep it lies.
+std::pair<const XmlElement*, std::size_t> Innermost(const XmlElement* element) {
+    std::size_t depth = 1;
     while (const XmlElement* child = XmlChild(element, "a")) {
         element = child;
         ++depth;
     }
-    EXPECT_EQ(depth, kDepth);
+    return {element, depth};
+}
+
+TEST(XmlReader, NestingToTheLimitIsReadWhole) {
+    const std::string opened = Opened(kXmlNestingLimit) + "deep";
+    std::string input = opened;
+    for (std::size_t i = 0; i < kXmlNestingLimit; ++i) input += "</a>";
+    Parsed doc(input);
+    EXPECT_EQ(doc->error, "");
+    auto [element, depth] = Innermost(doc.get());
+    EXPECT_EQ(depth, kXmlNestingLimit);
     EXPECT_STREQ(element->text, "deep");
     EXPECT_STREQ(XmlAttribute(element, "k"), "v");
 
@@ -275,10 +315,24 @@ TEST(XmlReader, DeepNestingNeitherRecursesNorLoses) {
     // "<" is lost.
     Parsed open(opened);
     EXPECT_EQ(open->error, "the input ends inside an element");
-    element = open.get();
-    for (depth = 1; const XmlElement* child = XmlChild(element, "a"); ++depth) element = child;
-    EXPECT_EQ(depth, kDepth);
+    std::tie(element, depth) = Innermost(open.get());
+    EXPECT_EQ(depth, kXmlNestingLimit);
     EXPECT_STREQ(element->text, "");
+}
+
+TEST(XmlReader, AnElementBeyondTheNestingLimitStopsTheReading) {
+    const std::string outer = Opened(kXmlNestingLimit) + "text";
+    // Whether the element beyond would be left open, be empty, or the nesting goes on for
+    // megabytes: reading stops at its "<", with every level above it and their text kept.
+    for (const std::string& beyond : {std::string("<b>x</b>"), std::string("<b/>"), Opened(1000000)}) {
+        Parsed doc(outer + beyond + "</a>");
+        EXPECT_EQ(doc->error, "elements nested too deeply");
+        EXPECT_EQ(doc->errorOffset, outer.size());
+        auto [element, depth] = Innermost(doc.get());
+        EXPECT_EQ(depth, kXmlNestingLimit);
+        EXPECT_STREQ(element->text, "text");
+        EXPECT_EQ(XmlChild(element, "b"), nullptr);
+    }
 }
 
 TEST(XmlReader, AnswerHelperParsesACopy) {
@@ -290,6 +344,26 @@ TEST(XmlReader, AnswerHelperParsesACopy) {
     XmlAnswer nothing("");
     ASSERT_NE(nothing.document(), nullptr);
     EXPECT_EQ(XmlChild(nothing.document(), "b"), nullptr);
+}
+
+TEST(XmlReader, AnswerReadInPlaceGivesTheCopysTreeFromTheAnswersOwnBytes) {
+    const std::string answer = "<r><b>x&amp;y</b><c k='1'>plain</c></r>";
+    std::vector<char> body(answer.begin(), answer.end());
+    body.push_back('\0');  // the zero byte behind the body, as the exchange keeps it
+    const XmlAnswer copy(answer);
+    const XmlAnswer inPlace = XmlAnswer::InPlace(body.data(), answer.size());
+    for (const XmlAnswer* parsed : {&copy, &inPlace}) {
+        EXPECT_EQ(parsed->document()->error, "");
+        EXPECT_STREQ(XmlChild(parsed->document(), "b")->text, "x&y");
+        EXPECT_STREQ(XmlAttribute(XmlChild(parsed->document(), "c"), "k"), "1");
+    }
+    // No copy: the values lie in the answer's bytes, and its last byte is not cleared.
+    const char* plain = XmlChild(inPlace.document(), "c")->text;
+    EXPECT_TRUE(plain >= body.data() && plain < body.data() + body.size());
+    EXPECT_EQ(body[answer.size() - 1], '>');
+
+    std::vector<char> empty{'\0'};
+    EXPECT_EQ(XmlChild(XmlAnswer::InPlace(empty.data(), 0).document(), "b"), nullptr);
 }
 
 }  // namespace

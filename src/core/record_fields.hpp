@@ -31,6 +31,17 @@ inline void CopyCut(char* field, std::size_t fieldSize, std::string_view value) 
     if (!value.empty()) std::memcpy(field, value.data(), std::min(value.size(), fieldSize - 1));
 }
 
+// CopyCut for a text: cut at the last whole UTF-8 character that fits with the terminator,
+// so a long title never ends in half a character.
+inline void CopyCutAtCharacter(char* field, std::size_t fieldSize, std::string_view value) {
+    std::size_t kept = std::min(value.size(), fieldSize - 1);
+    if (kept < value.size()) {
+        // The first byte left out continues a character: that character goes too.
+        while (kept > 0 && (static_cast<unsigned char>(value[kept]) & 0xC0) == 0x80) --kept;
+    }
+    CopyCut(field, fieldSize, value.substr(0, kept));
+}
+
 // Copies the value with its terminator when it fits the field; false, the field untouched,
 // when it does not.
 inline bool CopyWhole(char* field, std::size_t fieldSize, std::string_view value) {
@@ -47,6 +58,10 @@ std::string_view FieldText(const char (&field)[N]) {
 template <std::size_t N>
 void CopyCut(char (&field)[N], std::string_view value) {
     CopyCut(field, N, value);
+}
+template <std::size_t N>
+void CopyCutAtCharacter(char (&field)[N], std::string_view value) {
+    CopyCutAtCharacter(field, N, value);
 }
 template <std::size_t N>
 bool CopyWhole(char (&field)[N], std::string_view value) {

@@ -1,32 +1,45 @@
-// The reason a NicoNico answer gives for a refusal.
+// The answers NicoNico gives, made ready for the XML reader, and the reason they give for a
+// refusal.
 #include "niconico/api.hpp"
 
+#include <algorithm>
 #include <climits>
-#include <string>
+#include <cstddef>
 
 #include "core/call_report.hpp"
 #include "core/text.hpp"
-#include "parse/xml_reader.hpp"
 #include "vendrel.h"
 
 namespace vendrel::niconico {
 
-void NoteRefusal(std::string_view body) {
-    // Read as the values are: 8-bit bytes blanked, so that the report holds plain text.
-    std::string text(body);
-    if (!text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX)) {
-        BlankHighBytes(text.data(), static_cast<int>(text.size()));
+bool BlankAnswer(Answer& answer) {
+    if (answer.size() == 0) return false;
+    // The blanking routine counts in int: a body is blanked piece by piece so that none of
+    // it is skipped, whatever its size.
+    char* piece = answer.data();
+    for (std::size_t left = answer.size(); left > 0;) {
+        const int length = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
+        BlankHighBytes(piece, length);
+        piece += length;
+        left -= static_cast<std::size_t>(length);
     }
-    const XmlAnswer answer(text);
-    const XmlElement* error = XmlChild(answer.document(), "error");
+    return true;
+}
+
+void NoteRefusal(const XmlDocument* document) {
+    const XmlElement* error = XmlChild(document, "error");
     if (!error) return;
     const XmlElement* code = XmlChild(error, "code");
     const XmlElement* description = XmlChild(error, "description");
     report::ServiceError(code ? code->text : "", description ? description->text : "");
 }
 
-int NoteRefusal(const Answer& answer, int result) {
-    if (result != ResultOk && answer.Completed()) NoteRefusal(answer.body());
+int NoteRefusal(Answer& answer, int result) {
+    if (result != ResultOk && answer.Completed()) {
+        // Read as the values are: 8-bit bytes blanked, so that the report holds plain text.
+        BlankAnswer(answer);
+        NoteRefusal(XmlAnswer::InPlace(answer.data(), answer.size()).document());
+    }
     return result;
 }
 

@@ -1,10 +1,10 @@
 // NicoNico Live: a ticket login with mail address and password, then the publish status of
 // the user's current program, which names the RTMP address, stream name and bitrate the
 // encoder pushes to. Both answers are XML; the chain stops at the first failing step.
-#include <algorithm>
-#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/buffer_forms.hpp"
 #include "core/call_frame.hpp"
@@ -22,22 +22,6 @@ namespace {
 // than sent on.
 constexpr std::size_t kTicketCapacity = 1024;
 
-// The reader takes 8-bit text unchecked, so every byte of the answer with its high bit set
-// is blanked first, in place. False for an empty body, which cannot be parsed.
-bool BlankAnswer(Answer& answer) {
-    if (answer.size() == 0) return false;
-    // The blanking routine counts in int: a body is blanked piece by piece so that none of
-    // it is skipped, whatever its size.
-    char* piece = answer.data();
-    for (std::size_t left = answer.size(); left > 0;) {
-        const int length = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
-        BlankHighBytes(piece, length);
-        piece += length;
-        left -= static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 int LogIn(const char* mail, const char* password, std::string& ticket) {
     Answer answer = Exchange(
         Request::Post(UrlWithPort("https", Setting::NicoSecureHost, Setting::NicoSecurePort,
@@ -47,17 +31,33 @@ int LogIn(const char* mail, const char* password, std::string& ticket) {
     if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
         return niconico::NoteRefusal(answer, failed);
     }
-    if (!BlankAnswer(answer)) return ResultLoginTicketMissing;
-    const XmlAnswer login(answer.body());
+    if (!niconico::BlankAnswer(answer)) return ResultLoginTicketMissing;
+    const XmlAnswer login = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* element = XmlChild(login.document(), "ticket");
     if (!element) {
-        niconico::NoteRefusal(answer.body());
+        niconico::NoteRefusal(login.document());
         return ResultLoginTicketMissing;
     }
-    ticket = element->text;
+    // A ticket too long to send on goes nowhere, so it is refused before it is copied or
+    // kept for masking: a hostile answer's one value costs no more than the answer.
+    const std::string_view text = element->text;
+    if (text.size() + 1 > kTicketCapacity) return ResultBufferTooSmall;
+    ticket = text;
     report::Secret(ticket);
-    if (ticket.size() + 1 > kTicketCapacity) return ResultBufferTooSmall;
     return ResultOk;
+}
+
+// The length-always form over the address the encoder pushes to: the URL, and the RTMP
+// ticket behind a "?" when the answer names one. The two are joined only once the address
+// is known to fit, so that a URL as long as a hostile answer is not copied to be refused.
+int WriteAddress(std::string_view base, const char* rtmpTicket, char* url, unsigned int* urlSize) {
+    if (!rtmpTicket) return WriteLengthAlways(base, url, urlSize);
+    const std::size_t length = base.size() + 1 + std::strlen(rtmpTicket);
+    if (static_cast<unsigned long long>(*urlSize) < length + 1) {
+        *urlSize = static_cast<unsigned int>(length);
+        return ResultBufferTooSmall;
+    }
+    return WriteLengthAlways(std::string(base) + '?' + rtmpTicket, url, urlSize);
 }
 
 int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSize, char* stream,
@@ -69,32 +69,28 @@ int ReadPublishStatus(const std::string& ticket, char* url, unsigned int* urlSiz
     if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultFailed)) {
         return niconico::NoteRefusal(answer, failed);
     }
-    if (!BlankAnswer(answer)) return ResultValueMissing;
-    const XmlAnswer status(answer.body());
+    if (!niconico::BlankAnswer(answer)) return ResultValueMissing;
+    const XmlAnswer status = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* rtmp = XmlChild(status.document(), "rtmp");
-    if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) report::Secret(rtmpTicket->text);
+    const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket");
+    if (rtmpTicket) report::Secret(rtmpTicket->text);
     const XmlElement* urlElement = XmlChild(rtmp, "url");
     if (!urlElement) {
-        niconico::NoteRefusal(answer.body());
+        niconico::NoteRefusal(status.document());
         return ResultValueMissing;
     }
-    std::string address = urlElement->text;
     const XmlElement* streamElement = XmlChild(rtmp, "stream");
     if (!streamElement) return ResultValueMissing;
-    const std::string streamName = streamElement->text;
-    if (const XmlElement* rtmpTicket = XmlChild(rtmp, "ticket")) {
-        address += '?';
-        address += rtmpTicket->text;
-    }
     // The bitrate is optional for the caller as it is in the answer.
     if (bitrate) {
         const XmlElement* rate = XmlChild(rtmp, "bitrate");
         *bitrate = rate ? LeadingInteger(rate->text) : 0;
     }
 
-    const int urlResult = WriteLengthAlways(address, url, urlSize);
+    const int urlResult =
+        WriteAddress(urlElement->text, rtmpTicket ? rtmpTicket->text : nullptr, url, urlSize);
     if (urlResult != ResultOk) return urlResult;
-    return WriteLengthAlways(streamName, stream, streamSize);
+    return WriteLengthAlways(streamElement->text, stream, streamSize);
 }
 
 }  // namespace

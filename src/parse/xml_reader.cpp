@@ -39,25 +39,28 @@ struct XmlStorage {
         return &elementBlocks.back()[elementsUsed++];
     }
 
-    const char* Keep(std::string_view value) {
+    // Room for `size` bytes that lives as long as the document.
+    char* Allocate(std::size_t size) {
         constexpr std::size_t kBlock = 16384;
-        const std::size_t size = value.size() + 1;
-        char* at;
         if (size > kBlock / 4) {
             std::unique_ptr<char[]> block(new char[size]);
-            at = block.get();
             byteBlocks.push_back(std::move(block));
-        } else {
-            if (size > bytesLeft) {
-                std::unique_ptr<char[]> block(new char[kBlock]);
-                byteBlocks.push_back(std::move(block));
-                bytesFree = byteBlocks.back().get();
-                bytesLeft = kBlock;
-            }
-            at = bytesFree;
-            bytesFree += size;
-            bytesLeft -= size;
+            return byteBlocks.back().get();
         }
+        if (size > bytesLeft) {
+            std::unique_ptr<char[]> block(new char[kBlock]);
+            byteBlocks.push_back(std::move(block));
+            bytesFree = byteBlocks.back().get();
+            bytesLeft = kBlock;
+        }
+        char* at = bytesFree;
+        bytesFree += size;
+        bytesLeft -= size;
+        return at;
+    }
+
+    const char* Keep(std::string_view value) {
+        char* at = Allocate(value.size() + 1);
         if (!value.empty()) std::memcpy(at, value.data(), value.size());
         at[value.size()] = '\0';
         return at;
@@ -187,6 +190,53 @@ char PredefinedEntity(std::string_view name) {
     return 0;
 }
 
+// The pieces of an element's text that had to be joined around its children, gathered
+// until the element closes and then copied out once, at their joined size: a long piece
+// stays where it stands (in the buffer or the document's storage, where nothing moves it),
+// short ones are copied one after another into `shortPieces`. Kept by nesting depth and
+// reused, so that its storage is too.
+class JoinedText {
+public:
+    void Start(std::string_view first) {
+        shortPieces_.clear();
+        segments_.clear();
+        size_ = 0;
+        Add(first);
+    }
+    void Add(std::string_view piece) {
+        size_ += piece.size();
+        if (piece.size() >= kLongPiece) {
+            segments_.push_back({piece.data(), 0, piece.size()});
+            return;
+        }
+        if (segments_.empty() || segments_.back().data) segments_.push_back({nullptr, shortPieces_.size(), 0});
+        segments_.back().size += piece.size();
+        shortPieces_.append(piece);
+    }
+    const char* Keep(XmlStorage& store) const {
+        char* text = store.Allocate(size_ + 1);
+        char* at = text;
+        for (const Segment& segment : segments_) {
+            const char* from = segment.data ? segment.data : shortPieces_.data() + segment.offset;
+            std::memcpy(at, from, segment.size);
+            at += segment.size;
+        }
+        *at = '\0';
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kLongPiece = 256;
+    struct Segment {
+        const char* data;    // a long piece; null for a run of short ones in shortPieces_
+        std::size_t offset;  // where the run starts in shortPieces_
+        std::size_t size;
+    };
+    std::string shortPieces_;
+    std::vector<Segment> segments_;
+    std::size_t size_ = 0;
+};
+
 class Parser {
 public:
     Parser(XmlDocument& document, char* buffer, std::size_t end)
@@ -203,7 +253,13 @@ private:
         Open(XmlElement* e, std::size_t names) : element(e), namesStart(names) {}
         XmlElement* element;
         XmlElement* lastChild = nullptr;
-        bool joining = false;  // the text is made of more than one piece: see joined_
+        // The text so far stands in the buffer, textLength bytes long, and no child came
+        // after its first piece (lastChild is still childBeforeText): a further piece is
+        // moved up behind it, and the text stays in the buffer.
+        bool textInBuffer = false;
+        std::size_t textLength = 0;
+        XmlElement* childBeforeText = nullptr;
+        bool joining = false;  // the text is made of pieces joined around children: see joined_
         // The last child of each name is kept in names_ from namesStart on while the
         // element is the innermost open one; past kLinearNames names, in a map of its own.
         std::size_t namesStart;
@@ -270,6 +326,7 @@ private:
     void ApplyDefaults(XmlElement* element);
     void CloseElement();
     bool AddText(std::size_t s, std::size_t e, Decoding mode);
+    bool AppendInPlace(Open& top, std::string_view piece, std::size_t end);
 
     bool Decode(const char* s, const char* e, std::string& out, Decoding mode);
     bool Reference(const char*& p, const char* e, std::string& out);
@@ -283,8 +340,7 @@ private:
     bool rootSeen_ = false;
     std::vector<Open> open_;
     std::vector<LastOfName> names_;
-    // Joined text by nesting depth, kept between elements so that its storage is reused.
-    std::vector<std::string> joined_;
+    std::vector<JoinedText> joined_;  // by nesting depth
     std::vector<XmlAttributeEntry> attributes_;  // of the start tag being read
     std::string scratch_;
 };
@@ -340,6 +396,7 @@ bool Parser::Markup() {
 
 bool Parser::StartTag(std::size_t i) {
     if (rootSeen_ && open_.empty()) return Fail("markup outside the root element", pos_);
+    if (open_.size() >= kXmlNestingLimit) return Fail("elements nested too deeply", pos_);
     std::size_t j = i;
     while (j < end_ && !HasFlag(buf_[j], kSpace | kSlash | kGreater)) ++j;
     if (j == i) return Fail("malformed start tag", pos_);
@@ -617,7 +674,7 @@ void Parser::ApplyDefaults(XmlElement* element) {
 
 void Parser::CloseElement() {
     Open& top = open_.back();
-    if (top.joining) top.element->text = store_.Keep(joined_[open_.size() - 1]);
+    if (top.joining) top.element->text = joined_[open_.size() - 1].Keep(store_);
     names_.resize(top.namesStart);
     open_.pop_back();
 }
@@ -629,14 +686,33 @@ bool Parser::AddText(std::size_t s, std::size_t e, Decoding mode) {
     Open& top = open_.back();
     if (!top.joining && top.element->text[0] == '\0') {
         top.element->text = piece.data();
+        top.textInBuffer = piece.data() == buf_ + s;
+        top.textLength = piece.size();
+        top.childBeforeText = top.lastChild;
         return true;
     }
-    std::string& joined = joined_[open_.size() - 1];
+    if (!top.joining && AppendInPlace(top, piece, e)) return true;
+    JoinedText& joined = joined_[open_.size() - 1];
     if (!top.joining) {
-        joined.assign(top.element->text);
+        joined.Start(std::string_view(top.element->text, top.textLength));
         top.joining = true;
     }
-    joined.append(piece);
+    joined.Add(piece);
+    return true;
+}
+
+// Joins `piece`, the character data that ends at `end` in the input, to the text where it
+// stands, when that is safe: the bytes from the text's end up to `end` have all been read,
+// and with no child in between they hold only markup that nothing points into (comments,
+// processing instructions, CDATA delimiters) and the piece itself. So text broken up by
+// comments or CDATA sections costs no copy. False when the piece must be joined elsewhere.
+bool Parser::AppendInPlace(Open& top, std::string_view piece, std::size_t end) {
+    if (!top.textInBuffer || top.lastChild != top.childBeforeText) return false;
+    const std::size_t at = static_cast<std::size_t>(top.element->text - buf_) + top.textLength;
+    if (at + piece.size() > end) return false;  // a piece decoded longer than its source
+    std::memmove(buf_ + at, piece.data(), piece.size());
+    buf_[at + piece.size()] = '\0';
+    top.textLength += piece.size();
     return true;
 }
 
@@ -783,7 +859,20 @@ void XmlFree(XmlDocument* document) { delete document; }
 XmlAnswer::XmlAnswer(std::string_view answer) {
     copy_.reset(new char[answer.size() + 1]());
     if (!answer.empty()) std::memcpy(copy_.get(), answer.data(), answer.size());
-    document_.reset(XmlParse(copy_.get(), answer.size()));
+    Read(copy_.get(), answer.size());
+}
+
+XmlAnswer XmlAnswer::InPlace(char* body, std::size_t size) {
+    XmlAnswer answer;
+    // Read up to and with the zero byte behind the body: the same bytes as the work copy
+    // (reading ends at the first zero byte either way), and the byte the reader overwrites
+    // at the end is that zero byte, not the answer's last one.
+    answer.Read(body, body ? size + 1 : 0);
+    return answer;
+}
+
+void XmlAnswer::Read(char* buffer, std::size_t length) {
+    document_.reset(XmlParse(buffer, length));
     if (!document_ || document_->outOfMemory) throw std::bad_alloc();
 }
 

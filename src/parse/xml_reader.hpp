@@ -2,10 +2,11 @@
 // tree of elements, the caller walks it by element name, and one call frees it.
 //
 // The buffer is cut in place: names, texts and attribute values are NUL-terminated
-// inside it, or live in storage the document owns where decoding made a value longer than
-// its source or where text had to be joined. Everything stays valid until the document is
-// freed and the buffer released. The byte at position length - 1 is overwritten with NUL
-// (a ">" there is still read first).
+// inside it (text broken up by comments, processing instructions or CDATA sections is
+// joined there too), or live in storage the document owns where decoding made a value
+// longer than its source or where text had to be joined around child elements. Everything
+// stays valid until the document is freed and the buffer released. The byte at position
+// length - 1 is overwritten with NUL (a ">" there is still read first).
 //
 // What is read:
 //  - everything before the first "<" is skipped, and the first NUL byte ends the input;
@@ -25,10 +26,12 @@
 // Malformed input does not fail the parse: reading stops at the first fault and the
 // document keeps every element opened before it, with the text and attributes gathered so
 // far; `error` describes the fault. Input without any element gives a document without a
-// name or children. Nesting depth, names and attribute counts have no fixed limits, and
-// nothing in reading or freeing recurses. The expansion of declared entities is capped
-// (kXmlEntityExpansionLimit bytes per document) so that a small answer cannot expand into
-// an enormous one; going beyond the cap is a fault.
+// name or children. Names and attribute counts have no fixed limits, and nothing in reading
+// or freeing recurses. Two limits keep what a hostile answer costs near its own size: an
+// element inside kXmlNestingLimit open elements is a fault (what reading keeps for each
+// open level is many times the three bytes "<a>" take), and the expansion of declared
+// entities is capped (kXmlEntityExpansionLimit bytes per document) so that a small answer
+// cannot expand into an enormous one; going beyond either is a fault.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +43,8 @@
 namespace vendrel {
 
 inline constexpr std::size_t kXmlEntityExpansionLimit = std::size_t{16} << 20;
+// The deepest an element may lie, the root lying at depth one; far beyond any real answer.
+inline constexpr std::size_t kXmlNestingLimit = 1000;
 
 struct XmlAttributeEntry {
     const char* name;
@@ -95,18 +100,28 @@ struct XmlFreeDeleter {
 };
 using XmlDocumentPtr = std::unique_ptr<XmlDocument, XmlFreeDeleter>;
 
-// The usual way to read an answer: a zero-filled work copy of length + 1 bytes, parsed
-// with the answer's length, both released together. An answer that cannot be read whole
-// for want of memory (no copy, no document, or a document cut short by outOfMemory) throws
+// An answer read whole, or not at all: an answer that cannot be read whole for want of
+// memory (no work copy, no document, or a document cut short by outOfMemory) throws
 // std::bad_alloc, so that an export's frame gives "out of memory" rather than an answer
 // with elements missing.
 class XmlAnswer {
 public:
+    // Reads a zero-filled work copy of the answer (length + 1 bytes, parsed with the
+    // answer's length), released with the document; the answer stays as it came.
     explicit XmlAnswer(std::string_view answer);
+    // Reads the answer in its own buffer, the way answers are read: `body` holds `size`
+    // bytes and a zero byte behind them (as the exchange keeps an answer), and no copy is
+    // made. The reading cuts the buffer, so from here on the bytes are the document's, not
+    // the answer as it came; it gives the same tree as the work copy.
+    static XmlAnswer InPlace(char* body, std::size_t size);
+
     // Never null.
     const XmlDocument* document() const { return document_.get(); }
 
 private:
+    XmlAnswer() = default;
+    void Read(char* buffer, std::size_t length);
+
     std::unique_ptr<char[]> copy_;
     XmlDocumentPtr document_;  // after copy_, so that it goes first
 };

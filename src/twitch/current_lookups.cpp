@@ -24,18 +24,6 @@ namespace {
 // Twitch's largest page.
 constexpr int kMostPerPage = 100;
 
-// Copies a text into a record's field cut at the last whole UTF-8 character that fits with
-// the terminator, so a long title never ends in half a character.
-template <std::size_t N>
-void CopyCutAtCharacter(char (&field)[N], std::string_view value) {
-    std::size_t kept = std::min(value.size(), N - 1);
-    if (kept < value.size()) {
-        // The first byte left out continues a character: that character goes too.
-        while (kept > 0 && (static_cast<unsigned char>(value[kept]) & 0xC0) == 0x80) --kept;
-    }
-    CopyCut(field, value.substr(0, kept));
-}
-
 // The objects of a Helix answer's "data" list; false when the answer is not one Twitch
 // would send whole (a page cut off, a proxy's error page), which is a failure, not an empty
 // list.

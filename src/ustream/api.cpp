@@ -11,6 +11,28 @@ namespace {
 // The largest channel list or broadcasting authorization answer taken.
 constexpr std::size_t kChannelAnswerCap = 10240;
 
+// Whether a refusal is read as XML: its first byte past white space is "<".
+bool LooksLikeXml(std::string_view body) {
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && body[first] == '<';
+}
+
+// What a JSON refusal names: the OAuth sign-in's "error" and "error_description", else the
+// gateway's "msg".
+JsonErrorText JsonRefusal(std::string_view body) {
+    JsonErrorText error = JsonErrorMembers(body, "error", "error_description");
+    if (error.message.empty()) error.message = JsonErrorMembers(body, nullptr, "msg").message;
+    return error;
+}
+
+void NoteJsonRefusal(const JsonErrorText& error) { report::ServiceError(error.reason, error.message); }
+
+void NoteXmlRefusal(const XmlDocument* document) {
+    const XmlElement* error = XmlChild(document, "error");
+    const XmlElement* message = XmlChild(document, "msg");
+    report::ServiceError(error ? error->text : "", message ? message->text : "");
+}
+
 }  // namespace
 
 Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken) {
@@ -20,33 +42,39 @@ Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken) {
         .Header(std::string("Authorization: Bearer ") + accessToken);
 }
 
-int FetchChannelList(const char* accessToken, std::string& answer) {
-    const Answer reply = Exchange(ProtectedGet("/users/self/channels.xml", accessToken));
-    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) {
-        return NoteRefusal(reply, failed);
+int FetchChannelList(const char* accessToken, Answer& answer) {
+    answer = Exchange(ProtectedGet("/users/self/channels.xml", accessToken));
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+        return NoteRefusal(answer, failed);
     }
-    if (reply.PastCap()) return ResultFailed;
-    answer.assign(reply.body());
+    if (answer.PastCap()) return ResultFailed;
     return ResultOk;
 }
 
-int NoteRefusal(const Answer& answer, int result) {
-    if (result != ResultOk && answer.Completed()) NoteRefusal(answer.body());
+int NoteRefusal(Answer& answer, int result) {
+    if (result != ResultOk && answer.Completed()) NoteRefusal(answer);
     return result;
 }
 
-void NoteRefusal(std::string_view body) {
-    const std::size_t first = body.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && body[first] == '<') {
-        const XmlAnswer answer(body);
-        const XmlElement* error = XmlChild(answer.document(), "error");
-        const XmlElement* message = XmlChild(answer.document(), "msg");
-        report::ServiceError(error ? error->text : "", message ? message->text : "");
+void NoteRefusal(Answer& answer) {
+    if (!LooksLikeXml(answer.body())) {
+        NoteJsonRefusal(JsonRefusal(answer.body()));
         return;
     }
-    JsonErrorText error = JsonErrorMembers(body, "error", "error_description");
-    if (error.message.empty()) error.message = JsonErrorMembers(body, nullptr, "msg").message;
-    report::ServiceError(error.reason, error.message);
+    NoteXmlRefusal(XmlAnswer::InPlace(answer.data(), answer.size()).document());
+}
+
+XmlApiAnswer::XmlApiAnswer(Answer& answer)
+    : xmlLooking_(LooksLikeXml(answer.body())),
+      json_(xmlLooking_ ? JsonErrorText{} : JsonRefusal(answer.body())),
+      xml_(XmlAnswer::InPlace(answer.data(), answer.size())) {}
+
+void XmlApiAnswer::NoteRefusal() const {
+    if (xmlLooking_) {
+        NoteXmlRefusal(document());
+    } else {
+        NoteJsonRefusal(json_);
+    }
 }
 
 int WithNoClientAsFailure(int outcome) {

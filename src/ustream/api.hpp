@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/exchange.hpp"
+#include "parse/json_error.hpp"
 #include "parse/xml_reader.hpp"
 
 namespace vendrel::ustream {
@@ -20,7 +21,7 @@ Request ProtectedGet(const std::string& pathAndQuery, const char* accessToken);
 // Fetches the user's channel list into `answer`. 0, or why there is none: -4 a status
 // other than 200, -1 an answer above the cap, or the exchange's own code (-2 a token with
 // a line break, -3, -10, -11).
-int FetchChannelList(const char* accessToken, std::string& answer);
+int FetchChannelList(const char* accessToken, Answer& answer);
 
 // The list export and the stream address report a client that could not be set up (-10)
 // as a plain failure (-1); every other outcome of FetchChannelList as it is.
@@ -29,9 +30,27 @@ int WithNoClientAsFailure(int outcome);
 // Notes in the call report why UStream refused, when `result` is a failure and an answer
 // came: an XML answer's <error> and <msg>, a JSON answer's "error" with its
 // "error_description" (the OAuth sign-in) or its "msg" (the gateway). Returns `result`.
-int NoteRefusal(const Answer& answer, int result);
+// An XML answer is read in place: its bytes are not the answer's any more.
+int NoteRefusal(Answer& answer, int result);
 // The same for an answer that came with 200 but carries no value.
-void NoteRefusal(std::string_view body);
+void NoteRefusal(Answer& answer);
+
+// An answer of the XML API read in place, which may turn out to carry no value but a
+// refusal: what the refusal says is what NoteRefusal would have noted of the answer as it
+// came (an answer that is not XML at all is read for a JSON refusal before the XML reading
+// cuts it).
+class XmlApiAnswer {
+public:
+    explicit XmlApiAnswer(Answer& answer);
+    // Never null.
+    const XmlDocument* document() const { return xml_.document(); }
+    void NoteRefusal() const;
+
+private:
+    bool xmlLooking_;
+    JsonErrorText json_;  // what an answer that is not XML names; empty for an XML one
+    XmlAnswer xml_;
+};
 
 // The first channel of a parsed channel list (the array elements under channels, chained
 // through `next`), or null when the answer holds no channel.

@@ -61,7 +61,7 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
                                  "&password=" + UrlEscaped(password) +
                                  "&scope=broadcaster+offline";
         // The first line is the service's documented request head, sent as an ordinary header.
-        const Answer answer = Exchange(
+        Answer answer = Exchange(
             Request::Capped(HttpsUrl(Setting::UStreamWebHost, "/oauth2/token"), kTokenAnswerCap,
                             body)
                 .Header("POST: /oauth2/token HTTP/1.1")
@@ -83,9 +83,9 @@ VENDREL_API int VENDREL_CALL GetUStreamAccessToken(const char* userName, const c
 VENDREL_API int VENDREL_CALL GetUStreamChannelCount(const char* accessToken, int* count) {
     return ReportedCall("GetUStreamChannelCount", [&]() -> int {
         if (!accessToken || !count) return ResultInvalidArgument;
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchChannelList(accessToken, answer)) return failed;
-        const XmlAnswer channels(answer);
+        const XmlAnswer channels = XmlAnswer::InPlace(answer.data(), answer.size());
         *count = CountChannels(channels.document());
         return *count > 0 ? ResultOk : ResultValueMissing;
     });
@@ -99,11 +99,11 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelInfo(const char* accessToken, int 
         if (!accessToken || !title || !titleSize || !channelKey || !channelKeySize || index < 0) {
             return ResultInvalidArgument;
         }
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchChannelList(accessToken, answer)) return failed;
         Empty(title, *titleSize);
         Empty(channelKey, *channelKeySize);
-        const XmlAnswer channels(answer);
+        const XmlAnswer channels = XmlAnswer::InPlace(answer.data(), answer.size());
         int position = 0;
         for (const XmlElement* channel = FirstChannel(channels.document()); channel;
              channel = channel->next, ++position) {
@@ -121,10 +121,10 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelUrl(const char* accessToken,
                                                   unsigned int* urlSize) {
     return ReportedCall("GetUStreamChannelUrl", [&]() -> int {
         if (!accessToken || !channelKey || !url || !urlSize) return ResultInvalidArgument;
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchChannelList(accessToken, answer)) return failed;
         Empty(url, *urlSize);
-        const XmlAnswer channels(answer);
+        const XmlAnswer channels = XmlAnswer::InPlace(answer.data(), answer.size());
         for (const XmlElement* channel = FirstChannel(channels.document()); channel;
              channel = channel->next) {
             // A channel without a key ends the search: the channels after it are not looked at.
@@ -146,11 +146,11 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelList(const char* accessToken, int*
                                                    UStreamChannelEntry** list) {
     return ReportedCall("GetUStreamChannelList", [&]() -> int {
         if (!accessToken || !count || !list) return ResultInvalidArgument;
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchChannelList(accessToken, answer)) {
             return WithNoClientAsFailure(failed);
         }
-        const XmlAnswer channels(answer);
+        const XmlAnswer channels = XmlAnswer::InPlace(answer.data(), answer.size());
         *count = CountChannels(channels.document());
         if (*count == 0) return ResultValueMissing;
 

@@ -39,14 +39,14 @@ int FetchStreamingKey(const char* accessToken, const std::string& channelKey,
                       std::string& streamingKey) {
     // The key comes from the service's answer; one that would change the path is no key.
     if (!IsPathSegment(channelKey)) return ResultValueMissing;
-    const Answer answer = Exchange(ProtectedGet(
+    Answer answer = Exchange(ProtectedGet(
         "/channels/" + UrlEscaped(channelKey) + "/authorizations/broadcasting.xml", accessToken));
     if (answer.code() == ResultOutOfMemory) return ResultOutOfMemory;
     if (NoteRefusal(answer, MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) != ResultOk ||
         answer.PastCap()) {
         return ResultValueMissing;
     }
-    const XmlAnswer authorization(answer.body());
+    const XmlAnswer authorization = XmlAnswer::InPlace(answer.data(), answer.size());
     const XmlElement* element = XmlChild(authorization.document(), "streaming_key");
     if (!element) return ResultValueMissing;
     streamingKey = element->text;
@@ -69,13 +69,13 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStream(const char* accessToken,
             return ResultInvalidArgument;
         }
         report::Step("channel list");
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchChannelList(accessToken, answer)) {
             return WithNoClientAsFailure(failed);
         }
         std::optional<std::string> baseAddress, channelKey;
         {
-            const XmlAnswer channels(answer);
+            const XmlAnswer channels = XmlAnswer::InPlace(answer.data(), answer.size());
             FindChannel(channels.document(), channelTitle, baseAddress, channelKey);
         }
         if (!baseAddress || !channelKey) return ResultValueMissing;

@@ -30,15 +30,14 @@ constexpr std::size_t kAfterMarker = 3;  // the `":"` between a member's name an
 
 // The user's channel list: 0 with the answer, else the exchange's code, or -4 for a status
 // other than 200 or an empty answer.
-int FetchUserChannels(const char* userName, std::string& answer) {
+int FetchUserChannels(const char* userName, Answer& answer) {
     if (const int refused = CheckPathArguments({{"userName", userName}})) return refused;
-    const Answer reply = Exchange(Request::PlainGet(HttpUrl(
+    answer = Exchange(Request::PlainGet(HttpUrl(
         Setting::UStreamApiHost, "/xml/user/" + UrlEscaped(userName) + "/listAllChannels?")));
-    if (const int failed = MapStatus(reply, {{200, ResultOk}}, ResultValueMissing)) {
-        return ustream::NoteRefusal(reply, failed);
+    if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
+        return ustream::NoteRefusal(answer, failed);
     }
-    if (reply.size() == 0) return ResultValueMissing;
-    answer.assign(reply.body());
+    if (answer.size() == 0) return ResultValueMissing;
     return ResultOk;
 }
 
@@ -59,14 +58,14 @@ extern "C" {
 VENDREL_API int VENDREL_CALL GetUStreamChannelCountBy3rdParty(const char* userName, int* count) {
     return ReportedCall("GetUStreamChannelCountBy3rdParty", [&]() -> int {
         if (!userName || !count) return ResultInvalidArgument;
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchUserChannels(userName, answer)) return failed;
-        const XmlAnswer channels(answer);
+        const ustream::XmlApiAnswer channels(answer);
         *count = 0;
         for (const XmlElement* c = FirstUserChannel(channels.document()); c; c = c->next) ++*count;
         if (*count > 0) return ResultOk;
         // An unknown user is answered with 200 and an <error>.
-        ustream::NoteRefusal(answer);
+        channels.NoteRefusal();
         return ResultValueMissing;
     });
 }
@@ -76,9 +75,9 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
                                                              unsigned int* channelUrlNameSize) {
     return ReportedCall("GetUStreamChannelNameBy3rdParty", [&]() -> int {
         if (!userName || !channelUrlName || !channelUrlNameSize) return ResultInvalidArgument;
-        std::string answer;
+        Answer answer;
         if (const int failed = FetchUserChannels(userName, answer)) return failed;
-        const XmlAnswer channels(answer);
+        const ustream::XmlApiAnswer channels(answer);
         int position = 0;
         for (const XmlElement* channel = FirstUserChannel(channels.document()); channel;
              channel = channel->next, ++position) {
@@ -93,7 +92,7 @@ VENDREL_API int VENDREL_CALL GetUStreamChannelNameBy3rdParty(const char* userNam
             }
             return name.empty() ? ResultBufferTooSmall : ResultOk;
         }
-        if (position == 0) ustream::NoteRefusal(answer);  // an unknown user's <error>
+        if (position == 0) channels.NoteRefusal();  // an unknown user's <error>
         // A negative index is no channel either; only a position past a list is told apart.
         return position > 0 && index >= position ? kIndexPastEnd : ResultValueMissing;
     });
@@ -117,7 +116,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
         const std::string login = "{" + GatewayMember("channelUrl", channelUrlName) + "," +
                                   GatewayMember("userName", userName) + "," +
                                   GatewayMember("sha1Password", digest) + "}";
-        const Answer answer = Exchange(Request::PlainGet(HttpUrl(
+        Answer answer = Exchange(Request::PlainGet(HttpUrl(
             Setting::UStreamGatewayHost, "/json.php/Ustream.getStreamingServerByLogin/" + login)));
         if (const int failed = MapStatus(answer, {{200, ResultOk}}, ResultValueMissing)) {
             return ustream::NoteRefusal(answer, failed);
@@ -131,7 +130,7 @@ VENDREL_API int VENDREL_CALL GetUStreamUrlStreamBy3rdParty(const char* userName,
         if (address == std::string_view::npos || token == std::string_view::npos ||
             end == std::string_view::npos) {
             // A refused login is answered with 200, an "error" and a "msg".
-            ustream::NoteRefusal(body);
+            ustream::NoteRefusal(answer);
             return ResultValueMissing;
         }
         const std::size_t addressStart = address + kAddressMarker.size() + kAfterMarker;

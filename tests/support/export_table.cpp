@@ -95,6 +95,32 @@ std::string Stream(const YoutubeStreamInfo& s) {
     return t.text;
 }
 
+// The Twitch exports that take three texts and give an access token, a refresh token and the
+// access token's lifetime: the device sign-in's last step and the refresh.
+using TokenPairExport = int(VENDREL_CALL*)(const char*, const char*, const char*, char*, unsigned*, char*,
+                                           unsigned*, int*);
+
+int TokenPairCall(Args& a, TokenPairExport call) {
+    // Capacities below the token capacity are refused before any request.
+    const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
+    char* access = a.Buffer(3, room);
+    char* refresh = a.Buffer(5, room);
+    return call(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
+                a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
+}
+
+Outcome TokenPairOutcome(TokenPairExport call, const char* code) {
+    char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
+    unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
+    int expiresIn = 0;
+    const int result = Measured(
+        [&] { return call("twitch-client", "", code, access, &accessSize, refresh, &refreshSize, &expiresIn); });
+    Texts t;
+    t << access << static_cast<long>(accessSize) << refresh << static_cast<long>(refreshSize)
+      << static_cast<long>(expiresIn);
+    return Outcome{result, t.text};
+}
+
 // ---------------------------------------------------------------- records the calls pass
 
 YoutubeOauth2Client Client() {
@@ -401,51 +427,15 @@ const std::vector<ExportRow>& ExportTable() {
          nullptr, ResultClientUnavailable},
         {"GetTwitchDeviceAccessToken", Family::Twitch,
          {ResultSlowDown, ResultPending, ResultOk, ResultValueMissing, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory}, false,
-         {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8, [](Args& a) {
-             // Capacities below the token capacity are refused before any request.
-             const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
-             char* access = a.Buffer(3, room);
-             char* refresh = a.Buffer(5, room);
-             return GetTwitchDeviceAccessToken(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
-                                               a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
-         }, false, true}},
-         [] {
-             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
-             unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
-             int expiresIn = 0;
-             const int code = Measured([&] {
-                 return GetTwitchDeviceAccessToken("twitch-client", "", "tw-device-1", access, &accessSize, refresh,
-                                                   &refreshSize, &expiresIn);
-             });
-             Texts t;
-             t << access << static_cast<long>(accessSize) << refresh << static_cast<long>(refreshSize)
-               << static_cast<long>(expiresIn);
-             return Outcome{code, t.text};
-         },
+         {{"", {{"clientId", P::Form}, {"scopes", P::Form}, {"deviceCode", P::Form}}, 8,
+           [](Args& a) { return TokenPairCall(a, GetTwitchDeviceAccessToken); }, false, true}},
+         [] { return TokenPairOutcome(GetTwitchDeviceAccessToken, "tw-device-1"); },
          nullptr, ResultClientUnavailable},
         {"RefreshTwitchAccessToken", Family::Twitch,
          {ResultOk, ResultInvalidArgument, ResultBufferTooSmall, ResultUnauthorized, ResultFailed, ResultTransportFailed, ResultValueMissing, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,
-         {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8, [](Args& a) {
-             // Capacities below the token capacity are refused before any request.
-             const unsigned room = a.capacity() ? VENDREL_TWITCH_TOKEN_CAPACITY : 0;
-             char* access = a.Buffer(3, room);
-             char* refresh = a.Buffer(5, room);
-             return RefreshTwitchAccessToken(a.T(0), a.T(1), a.T(2), access, a.Ptr(4, a.New<unsigned>(room)), refresh,
-                                             a.Ptr(6, a.New<unsigned>(room)), a.Record<int>(7));
-         }, false, true}},
-         [] {
-             char access[VENDREL_TWITCH_TOKEN_CAPACITY] = "", refresh[VENDREL_TWITCH_TOKEN_CAPACITY] = "";
-             unsigned accessSize = sizeof access, refreshSize = sizeof refresh;
-             int expiresIn = 0;
-             const int code = Measured([&] {
-                 return RefreshTwitchAccessToken("twitch-client", "", "tw-refresh-1", access, &accessSize, refresh,
-                                                 &refreshSize, &expiresIn);
-             });
-             Texts t;
-             t << access << static_cast<long>(accessSize) << refresh << static_cast<long>(refreshSize)
-               << static_cast<long>(expiresIn);
-             return Outcome{code, t.text};
-         },
+         {{"", {{"clientId", P::Form}, {"clientSecret", P::Form}, {"refreshToken", P::Form}}, 8,
+           [](Args& a) { return TokenPairCall(a, RefreshTwitchAccessToken); }, false, true}},
+         [] { return TokenPairOutcome(RefreshTwitchAccessToken, "tw-refresh-1"); },
          nullptr, ResultClientUnavailable},
         {"CheckTwitchAccessToken", Family::Twitch,
          {ResultOk, ResultUnauthorized, ResultFailed, ResultInvalidArgument, ResultTransportFailed, ResultValueMissing, ResultBufferTooSmall, ResultClientUnavailable, ResultOutOfMemory, ResultRateLimited}, false,

@@ -220,6 +220,9 @@ Secret ReadPassword(const Arguments& arguments, const std::string& prompt);
 void WriteSecretFile(const std::string& path, const std::string& what, const char* secret);
 // The same refusal, made before anything is asked of a service.
 void RequireSecretFile(const std::string& path, const std::string& what);
+// Removes the token files a sign-out made useless, saying which went (the data's "removed");
+// an empty name and standard input ("-") are no files.
+void ForgetTokenFiles(const std::vector<std::string>& files);
 
 // An export that signs in with a login and a password and writes the token it receives.
 using PasswordSignIn = int(VENDREL_CALL*)(const char* login, const char* password, char* token,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -335,6 +336,16 @@ void WriteSecretFile(const std::string& path, const std::string& what, const cha
         close(folderFd);
     }
 #endif
+}
+
+void ForgetTokenFiles(const std::vector<std::string>& files) {
+    nlohmann::json removed = nlohmann::json::array();
+    for (const std::string& file : files) {
+        if (file.empty() || file == "-" || std::remove(file.c_str()) != 0) continue;
+        removed.push_back(file);
+        Say("Removed " + file);
+    }
+    Data()["removed"] = removed;
 }
 
 int SignInToTokenFile(const Arguments& arguments, const std::string& login,

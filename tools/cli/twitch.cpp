@@ -299,13 +299,7 @@ int Logout(const Arguments& arguments) {
     Data()["revoked"] = result == ResultOk;
     Say(result == ResultOk ? "Signed out: Twitch revoked the token"
                            : "Twitch no longer takes the token: nothing left to revoke");
-    nlohmann::json removed = nlohmann::json::array();
-    for (const std::string& file : {arguments.Value("--token-file"), arguments.ValueOr("--refresh-token-file", "")}) {
-        if (file.empty() || file == "-" || std::remove(file.c_str()) != 0) continue;
-        removed.push_back(file);
-        Say("Removed " + file);
-    }
-    Data()["removed"] = removed;
+    ForgetTokenFiles({arguments.Value("--token-file"), arguments.ValueOr("--refresh-token-file", "")});
     return kExitOk;
 }
 

@@ -232,19 +232,6 @@ int Check(const Arguments& arguments) {
     return kExitOk;
 }
 
-// Removes the files a sign-out made useless; standard input ("-") is no file.
-void ForgetTokenFiles(const std::vector<std::string>& files) {
-    nlohmann::json removed = nlohmann::json::array();
-    for (const std::string& file : files) {
-        if (file.empty() || file == "-") continue;
-        if (std::remove(file.c_str()) == 0) {
-            removed.push_back(file);
-            Say("Removed " + file);
-        }
-    }
-    Data()["removed"] = removed;
-}
-
 // Signs the user out: Google revokes the token and with it the whole grant, then the token
 // files go. A token Google no longer knows leaves nothing to revoke: the files go too. Any
 // other failure keeps them, so that the sign-out can be tried again.

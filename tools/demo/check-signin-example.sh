@@ -6,13 +6,9 @@
 set -eu
 build=$(cd "${1:?usage: check-signin-example.sh BUILD_DIR}" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+. "$source_dir/tools/sim-background.sh"
 work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_sim; rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 pc=$(dirname "$(find "$work/prefix" -name vendrel.pc)")
 libdir=$(PKG_CONFIG_PATH=$pc pkg-config --variable=libdir vendrel)
@@ -20,11 +16,7 @@ libdir=$(PKG_CONFIG_PATH=$pc pkg-config --variable=libdir vendrel)
 cc -std=c99 -Wall -Wextra -Werror "$source_dir/examples/signin_host.c" -o "$work/signin_host" \
   $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs vendrel)
 
-"$work/prefix/bin/vendrel-sim" --settings-file "$work/sim.settings" --ready-file "$work/sim.ready" \
-  --quiet &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
-[ -e "$work/sim.ready" ] || { echo "check: the simulator did not start" >&2; exit 1; }
+start_sim check "$work/prefix/bin/vendrel-sim" "$work"
 mkdir -m 700 "$work/state"
 printf 'sim-client-secret\n' >"$work/google.secret"
 run() {

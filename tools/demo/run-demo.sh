@@ -24,19 +24,12 @@ case $sim_help in
   *--service-api*) ;;
   *) echo "demo: this vendrel-sim has no --service-api: it plays the recipes only" >&2; exit 77 ;;
 esac
+. "$(dirname "$0")/../sim-background.sh"
 work=$(mktemp -d)
 settings="$work/sim.settings"
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_sim; rm -rf "$work"' EXIT
 
-"$sim" --settings-file "$settings" --ready-file "$work/sim.ready" --service-api "$mode" --quiet &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
-[ -e "$work/sim.ready" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
+start_sim demo "$sim" "$work" --service-api "$mode"
 ping_port=$(sed -n 's/^# PingPort=//p' "$settings")
 
 # Each step is echoed quoted as the shell reads it, so that it can be pasted back (while the

@@ -14,17 +14,10 @@ dir=$(realpath "${2:?$usage}")
 sim=$(realpath "${3:?$usage}")
 wine_run() { "$here/wine-run.sh" --arch "$arch" "$@"; }
 
+. "$here/../sim-background.sh"
 work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-"$sim" --settings-file "$work/sim.settings" --ready-file "$work/sim.ready" --quiet &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/sim.ready" ] && break; sleep 0.1; done
-[ -e "$work/sim.ready" ] || { echo "run-signin-example: the simulator did not start" >&2; exit 1; }
+trap 'stop_sim; rm -rf "$work"' EXIT
+start_sim run-signin-example "$sim" "$work"
 
 win_path() { wine_run winepath.exe -w "$1" | tr -d '\r'; }
 ca=$(sed -n 's/^CaBundle=//p' "$work/sim.settings")
