@@ -18,7 +18,8 @@
 // from a server of this process.
 // `bench_exchange --instructions ours|raw` runs 200 keep-alive calls with callgrind's
 // instrumentation on around them only (bench/instructions.sh compares the two);
-// `bench_exchange --threads N` runs only the threaded case, for a profiler.
+// `bench_exchange --threads N [raw]` runs only the threaded case, ours or the peer's, for a
+// profiler.
 #include <curl/curl.h>
 #include <malloc.h>
 #include <sys/prctl.h>
@@ -377,13 +378,19 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     SetVendrelProxy("");
     if (argc == 3 && std::strcmp(argv[1], "--instructions") == 0) return Instructions(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--threads") == 0) {
         // Only the threaded case, over and over, served from a child process: for a profiler
-        // (perf record) to look at this process alone.
+        // (perf record) to look at this process alone; "raw" after the count runs the peer.
         Origin() = ServeApart();
         if (Origin().empty()) return 1;
         SetVendrelSetting("CaBundle", KeepAliveCaFile().c_str());
-        for (int i = 0; i < 20; ++i) std::printf("%.0f calls/s\n", OursThreads(std::atoi(argv[2]), kCalls).value);
+        const int threads = std::atoi(argv[2]);
+        const bool peer = argc == 4 && std::strcmp(argv[3], "raw") == 0;
+        for (int i = 0; i < 20; ++i) {
+            const Sample s = peer ? raw::Threads({Url(), KeepAliveCaFile()}, threads, kCalls)
+                                  : OursThreads(threads, kCalls);
+            std::printf("%.0f calls/s, %.1f us CPU per call\n", s.value, s.cpuUs);
+        }
         return 0;
     }
     int repetitions = 5;

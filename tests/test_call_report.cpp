@@ -170,6 +170,32 @@ TEST(CallReport, EveryTextFieldIsCleanedAndMasked) {
     }
 }
 
+// The texts are cleaned when the report is read or the call ends: a read in the middle of a
+// call leaves a later secret to be masked all the same, and once the call has ended a secret
+// registered outside any call masks the record as it stands, never bringing back what the
+// ended call masked.
+TEST(CallReport, ASecretAfterAReadOrAfterTheCallIsMaskedAndTheCallsOwnStayMasked) {
+    ReportedCall("CreateStreamNow", [] {
+        report::Step("bind tok-LATE-1");
+        report::ServiceError("bad", "token tok-LATE-1 refused, tok-EARLY-2 also");
+        report::Secret("tok-EARLY-2");
+        EXPECT_STREQ(report::Copy().serviceMessage, "token tok-LATE-1 refused, *** also");
+        report::Secret("tok-LATE-1");
+        return ResultFailed;
+    });
+    VendrelCallReport r = Read();
+    EXPECT_STREQ(r.step, "bind ***");
+    EXPECT_STREQ(r.serviceMessage, "token *** refused, *** also");
+
+    // Outside a call (an exchange a test makes on its own, for one).
+    report::Secret("refused");
+    r = Read();
+    EXPECT_STREQ(r.serviceMessage, "token *** ***, *** also");
+    EXPECT_STREQ(r.step, "bind ***");
+    report::NoteExchange("GET", "https://api.example/x", 500, 0, "", "refused again");
+    EXPECT_STREQ(Read().transportDetail, "*** again");
+}
+
 // A secret that the field's end cuts through is masked before the cut, so no piece of it
 // shows.
 TEST(CallReport, ASecretAtTheEndOfAFieldLeavesNoPiece) {

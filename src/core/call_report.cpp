@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -26,22 +27,34 @@ struct SecretForm {
     bool anyCase;  // hexadecimal digits only (a digest): either case is the same secret
 };
 
-struct ThreadReport {
-    VendrelCallReport record{};
-    std::vector<SecretForm> secrets;
-    std::size_t longestSecret = 0;
-    long wait = 0;
+// The report's texts, in the order of the record.
+enum Text : std::size_t {
+    kStep,
+    kMethod,
+    kHost,
+    kTransportText,
+    kTransportDetail,
+    kServiceReason,
+    kServiceMessage,
+    kLeftBehind,
+    kTexts
 };
 
-// The thread's report lives on the heap and is freed as the thread ends (see
-// core/thread_exit.hpp for why it is not a thread_local object itself).
-ThreadReport& NewThreadReport() {
-    auto* report = new ThreadReport;
-    thread_exit::ReleaseAtExit(report, [](void* value) { delete static_cast<ThreadReport*>(value); });
-    return *report;
-}
+// A text as the call noted it. The record receives it cleaned and masked when the report is
+// read or the call ends, not at every note: cleaning each exchange's texts as they came
+// cost a call more than the rest of our own work around libcurl. The text is kept until the
+// call ends, so that a secret registered after it was noted is masked in all of it.
+struct NotedText {
+    std::string raw;       // cut to what can reach the field once masked
+    bool pending = false;  // not yet cleaned into the record
+};
 
-thread_local ThreadReport& gReport = NewThreadReport();
+// Where a reading of a secret's forms has got to: in the text, and in the secret.
+struct Reading {
+    std::size_t end;
+    std::size_t pos;
+    bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
+};
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -209,213 +222,365 @@ std::size_t Spellings(std::string_view text, std::size_t at, std::string_view se
     return n;
 }
 
-// The length of the longest occurrence of the secret that starts at `at`, in any mix of the
-// forms above, or 0 when none starts there. A form can be read more than one way ("%25" is
-// a percent sign, or the start of a byte encoded twice), so every reading is followed.
-std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
-    const std::string_view value = secret.value;
-    // Where each reading has got to: in the text, and in the secret.
-    struct Reading {
-        std::size_t end;
-        std::size_t pos;
-        bool operator==(const Reading& other) const { return end == other.end && pos == other.pos; }
-    };
-    std::vector<Reading> readings{{at, 0}};
-    std::vector<Reading> next;
-    std::vector<std::size_t> ends;  // of the readings that spelled the whole secret
-    while (!readings.empty()) {
-        next.clear();
-        for (const Reading& r : readings) {
-            if (r.end >= text.size()) continue;
-            Spelling spellings[kMostSpellings];
-            const std::size_t n = Spellings(text, r.end, value, r.pos, secret.anyCase, spellings);
-            for (std::size_t i = 0; i < n; ++i) {
-                const Reading further{r.end + spellings[i].width, r.pos + spellings[i].bytes};
-                if (further.pos == value.size()) {
-                    ends.push_back(further.end);
-                } else if (std::find(next.begin(), next.end(), further) == next.end()) {
-                    next.push_back(further);
+// Whether an occurrence of the secret in any of its forms can start with this character:
+// its first character (either case for a digest), '+' for a first blank, or the start of
+// a percent-encoding, an escape or an HTML reference. Exactly the characters Spellings
+// reads at a secret's start, so that every other one is passed over at once.
+bool MayStart(char c, const SecretForm& secret) {
+    const char first = secret.value[0];
+    return c == first || c == '%' || c == '\\' || c == '&' || (c == '+' && first == ' ') ||
+           (secret.anyCase && Lower(c) == Lower(first));
+}
+
+// Where each text's field lies in the record, and its size.
+struct Place {
+    std::size_t offset;
+    std::size_t room;
+};
+constexpr Place kPlaces[kTexts] = {
+    {offsetof(VendrelCallReport, step), sizeof VendrelCallReport::step},
+    {offsetof(VendrelCallReport, method), sizeof VendrelCallReport::method},
+    {offsetof(VendrelCallReport, host), sizeof VendrelCallReport::host},
+    {offsetof(VendrelCallReport, transportText), sizeof VendrelCallReport::transportText},
+    {offsetof(VendrelCallReport, transportDetail), sizeof VendrelCallReport::transportDetail},
+    {offsetof(VendrelCallReport, serviceReason), sizeof VendrelCallReport::serviceReason},
+    {offsetof(VendrelCallReport, serviceMessage), sizeof VendrelCallReport::serviceMessage},
+    {offsetof(VendrelCallReport, leftBehind), sizeof VendrelCallReport::leftBehind},
+};
+
+struct Field {
+    char* text;
+    std::size_t room;
+};
+
+// The report of the calling thread's last call, and what it takes to clean it.
+class ThreadReport {
+public:
+    void Begin(std::string_view exportName) {
+        record_ = VendrelCallReport{};
+        for (NotedText& noted : texts_) {
+            noted.raw.clear();
+            noted.pending = false;
+        }
+        ended_ = false;
+        secrets_.clear();
+        longestSecret_ = 0;
+        proxyRegistered_ = false;
+        wait_ = 0;
+        CopyCut(record_.exportName, exportName);
+    }
+
+    void Note(Text text, std::string_view value) {
+        if (value.empty()) return Clear(text);  // most texts of a call that went well
+        NotedText& noted = texts_[text];
+        noted.raw.assign(value.substr(0, std::min(value.size(), Window(kPlaces[text].room))));
+        noted.pending = true;
+    }
+
+    void Clear(Text text) {
+        texts_[text].raw.clear();
+        texts_[text].pending = false;
+        // A field is written whole, its rest zeroed: one that starts with a zero is empty.
+        const Field field = FieldOf(text);
+        if (field.text[0]) std::memset(field.text, 0, field.room);
+    }
+
+    void NoteTransfer(long status, int transportCode) {
+        record_.httpStatus = static_cast<int>(status);
+        record_.transportCode = transportCode;
+        wait_ = 0;
+    }
+
+    void Secret(std::string_view value) {
+        Remember(value);
+        // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
+        // bytes is echoed in that form too.
+        const auto isHigh = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+        if (std::any_of(value.begin(), value.end(), isHigh)) {
+            std::string blanked(value);
+            std::replace_if(blanked.begin(), blanked.end(), isHigh, ' ');
+            if (blanked.find_first_not_of(' ') != std::string::npos) Remember(blanked);
+        }
+        // Every text shown so far is masked again, from what was noted (or, once its call
+        // has ended, from what the record shows).
+        for (std::size_t t = 0; t < kTexts; ++t) {
+            NotedText& noted = texts_[t];
+            if (ended_ && noted.raw.empty()) {
+                const Field field = FieldOf(t);
+                noted.raw.assign(FieldText(field.text, field.room));
+            }
+            noted.pending = !noted.raw.empty();
+        }
+        ended_ = false;
+    }
+
+    // The proxy's credentials go with every exchange, and libcurl may quote the proxy's
+    // text; a proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic
+    // carries. The call's settings pin keeps one proxy for all of its exchanges.
+    void RememberProxyCredentials() {
+        SettingsSnapshot unpinned;
+        const SettingsSnapshot& settings = ReadingSnapshot(unpinned);
+        if (proxyRegistered_ && proxyGeneration_ == settings.Generation()) return;
+        proxyRegistered_ = true;
+        proxyGeneration_ = settings.Generation();
+        if (settings.Proxy().empty()) return;  // no proxy, no credentials
+        const ProxyRoute route = GetProxyRoute();
+        Remember(route.user);
+        Remember(route.password);
+        Remember(route.userAsGiven);
+        Remember(route.passwordAsGiven);
+        if (route.HasCredentials()) Remember(Base64(route.user + ":" + route.password));
+    }
+
+    void NoteWait(long seconds) { wait_ = seconds > 0 ? seconds : 0; }
+
+    int Finish(int result) {
+        record_.result = result;
+        if (result == ResultOk) {
+            Clear(kStep);
+            Clear(kServiceReason);
+            Clear(kServiceMessage);
+            Clear(kLeftBehind);
+            wait_ = 0;
+        }
+        // Cleaned while the call's secrets are still known; what was noted goes with them.
+        SettleOrLeaveOut();
+        for (NotedText& noted : texts_) noted.raw.clear();
+        ended_ = true;
+        secrets_.clear();
+        longestSecret_ = 0;
+        proxyRegistered_ = false;
+        return result;
+    }
+
+    // Cleans every text noted since the record was last cleaned into the record.
+    void Settle() {
+        for (std::size_t t = 0; t < kTexts; ++t) {
+            NotedText& noted = texts_[t];
+            if (!noted.pending) continue;
+            PutCleaned(FieldOf(t), noted.raw);
+            noted.pending = false;
+        }
+    }
+
+    // Settle where nothing may throw: a text that cannot be cleaned for want of memory is
+    // left out of the record rather than shown as it came.
+    void SettleOrLeaveOut() noexcept {
+        try {
+            Settle();
+        } catch (...) {
+            for (std::size_t t = 0; t < kTexts; ++t) {
+                if (texts_[t].pending) Clear(static_cast<Text>(t));
+            }
+        }
+    }
+
+    const VendrelCallReport& record() const { return record_; }
+    long wait() const { return wait_; }
+
+private:
+    Field FieldOf(std::size_t text) {
+        return {reinterpret_cast<char*>(&record_) + kPlaces[text].offset, kPlaces[text].room};
+    }
+
+    // How much of a text can reach a field of `room` bytes once masked: an occurrence that
+    // begins inside the field ends at most this far beyond it (a byte is written in eleven
+    // characters at the most, as &#x0000FF; or an escape of it).
+    std::size_t Window(std::size_t room) const { return room + 11 * longestSecret_; }
+
+    void Remember(std::string_view value) {
+        if (value.empty() || value.find_first_not_of('*') == std::string_view::npos) return;
+        const bool known = std::any_of(secrets_.begin(), secrets_.end(),
+                                       [&](const SecretForm& s) { return s.value == value; });
+        if (known) return;
+        const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
+        longestSecret_ = std::max(longestSecret_, value.size());
+        secrets_.push_back({std::string(value), hex});
+    }
+
+    // The field receives the text with every registered secret masked and every control
+    // character blanked, as far as it can show it.
+    void PutCleaned(Field field, std::string_view text) {
+        text = text.substr(0, std::min(text.size(), Window(field.room)));
+        for (const SecretForm& secret : secrets_) text = Masked(text, secret);
+        const std::size_t shown = std::min(text.size(), field.room - 1);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const char c = text[i];
+            field.text[i] = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        }
+        std::memset(field.text + shown, 0, field.room - shown);
+    }
+
+    // The text with every occurrence of the secret masked: the text itself when it holds
+    // none, else one of the two work areas (the one the text is not in). Every form spells
+    // each of the secret's bytes in one character or more, so none starts closer to the end
+    // than the secret is long.
+    std::string_view Masked(std::string_view text, const SecretForm& secret) {
+        if (text.size() < secret.value.size()) return text;
+        const std::size_t lastStart = text.size() - secret.value.size();
+        std::string& out = text.data() == masked_.data() ? cleaned_ : masked_;
+        bool found = false;
+        std::size_t copied = 0;  // the text before this is in `out`
+        for (std::size_t at = 0; at <= lastStart;) {
+            const std::size_t length = MayStart(text[at], secret) ? OccurrenceAt(text, at, secret) : 0;
+            if (!length) {
+                ++at;
+                continue;
+            }
+            if (!found) out.clear();
+            found = true;
+            out.append(text.substr(copied, at - copied));
+            out += kMask;
+            at += length;
+            copied = at;
+        }
+        if (!found) return text;
+        out.append(text.substr(copied));
+        return out;
+    }
+
+    // The length of the longest occurrence of the secret that starts at `at`, in any mix of
+    // the forms above, or 0 when none starts there. A form can be read more than one way
+    // ("%25" is a percent sign, or the start of a byte encoded twice), so every reading is
+    // followed.
+    std::size_t OccurrenceAt(std::string_view text, std::size_t at, const SecretForm& secret) {
+        const std::string_view value = secret.value;
+        readings_.assign(1, Reading{at, 0});
+        ends_.clear();
+        while (!readings_.empty()) {
+            next_.clear();
+            for (const Reading& r : readings_) {
+                if (r.end >= text.size()) continue;
+                Spelling spellings[kMostSpellings];
+                const std::size_t n = Spellings(text, r.end, value, r.pos, secret.anyCase, spellings);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Reading further{r.end + spellings[i].width, r.pos + spellings[i].bytes};
+                    if (further.pos == value.size()) {
+                        ends_.push_back(further.end);
+                    } else if (std::find(next_.begin(), next_.end(), further) == next_.end()) {
+                        next_.push_back(further);
+                    }
                 }
             }
+            readings_.swap(next_);
         }
-        readings.swap(next);
-    }
-    std::size_t longest = 0;
-    for (const std::size_t end : ends) {
-        if (value.size() < kShortestAnywhere) {
-            const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
-            const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
-            if (!startsToken || !endsToken) continue;
-        }
-        longest = std::max(longest, end - at);
-    }
-    return longest;
-}
-
-// The text with every registered secret masked and every control character blanked, as far
-// as a field of `room` bytes can show it.
-std::string Cleaned(std::string_view text, std::size_t room) {
-    if (text.empty()) return {};  // most fields of a call that went well
-    // An occurrence that begins inside the field ends at most this far beyond it (a byte
-    // is written in eleven characters at the most, as &#x0000FF; or an escape of it).
-    const std::size_t window = room + 11 * gReport.longestSecret;
-    std::string out(text.substr(0, std::min(text.size(), window)));
-    for (const SecretForm& secret : gReport.secrets) {
-        std::string masked;
-        masked.reserve(out.size());
-        for (std::size_t at = 0; at < out.size();) {
-            const std::size_t length = OccurrenceAt(out, at, secret);
-            if (length) {
-                masked += kMask;
-                at += length;
-            } else {
-                masked += out[at++];
+        std::size_t longest = 0;
+        for (const std::size_t end : ends_) {
+            if (value.size() < kShortestAnywhere) {
+                const bool startsToken = at == 0 || !IsTokenChar(text[at - 1]);
+                const bool endsToken = end == text.size() || !IsTokenChar(text[end]);
+                if (!startsToken || !endsToken) continue;
             }
+            longest = std::max(longest, end - at);
         }
-        out.swap(masked);
+        return longest;
     }
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
-    return out;
+
+    VendrelCallReport record_{};
+    NotedText texts_[kTexts];
+    bool ended_ = false;  // the call is over: its noted texts are gone, the record holds them
+    std::vector<SecretForm> secrets_;
+    std::size_t longestSecret_ = 0;
+    bool proxyRegistered_ = false;  // for the settings of proxyGeneration_
+    unsigned proxyGeneration_ = 0;
+    long wait_ = 0;
+    // The cleaning's work areas, kept from call to call so that a warm thread allocates none.
+    std::string cleaned_;
+    std::string masked_;
+    std::vector<Reading> readings_;
+    std::vector<Reading> next_;
+    std::vector<std::size_t> ends_;  // of the readings that spelled a whole secret
+};
+
+// The thread's report lives on the heap and is freed as the thread ends (see
+// core/thread_exit.hpp for why it is not a thread_local object itself).
+ThreadReport& NewThreadReport() {
+    auto* report = new ThreadReport;
+    thread_exit::ReleaseAtExit(report, [](void* value) { delete static_cast<ThreadReport*>(value); });
+    return *report;
 }
 
-template <std::size_t N>
-void Put(char (&field)[N], std::string_view text) {
-    CopyCut(field, Cleaned(text, N));
-}
+thread_local ThreadReport& gReport = NewThreadReport();
 
-// Masks a field again after a secret was registered late.
-template <std::size_t N>
-void Remask(char (&field)[N]) {
-    const std::string text(FieldText(field));
-    if (!text.empty()) Put(field, text);
-}
-
-void Remember(std::string value) {
-    if (value.empty() || value.find_first_not_of('*') == std::string::npos) return;
-    const bool known = std::any_of(gReport.secrets.begin(), gReport.secrets.end(),
-                                   [&](const SecretForm& s) { return s.value == value; });
-    if (known) return;
-    const bool hex = std::all_of(value.begin(), value.end(), [](char c) { return HexValue(c) >= 0; });
-    gReport.longestSecret = std::max(gReport.longestSecret, value.size());
-    gReport.secrets.push_back({std::move(value), hex});
-}
-
-// The proxy's credentials go with every exchange, and libcurl may quote the proxy's text; a
-// proxy may echo the Base64 of "user:password" that Proxy-Authorization: Basic carries.
-void RememberProxyCredentials() {
-    const ProxyRoute route = GetProxyRoute();
-    Remember(route.user);
-    Remember(route.password);
-    Remember(route.userAsGiven);
-    Remember(route.passwordAsGiven);
-    if (route.HasCredentials()) Remember(Base64(route.user + ":" + route.password));
+// The report for the host: cleaned at the latest here, where nothing may throw.
+VendrelCallReport CopyOrLeaveOut() {
+    ThreadReport& report = gReport;
+    report.SettleOrLeaveOut();
+    return report.record();
 }
 
 }  // namespace
 
-void Begin(const char* exportName) {
-    const std::string_view name = exportName ? exportName : "";
-    gReport.record = VendrelCallReport{};
-    gReport.secrets.clear();
-    gReport.longestSecret = 0;
-    gReport.wait = 0;
-    // The library's own export names: nothing to clean, and Begin runs outside the call's
-    // frame, where nothing may allocate.
-    CopyCut(gReport.record.exportName, name);
-}
+// The library's own export names: nothing to clean, and Begin runs outside the call's frame,
+// where nothing may allocate.
+void Begin(const char* exportName) { gReport.Begin(exportName ? exportName : ""); }
 
 // A step may name a value of the call (a game, a field): it is cleaned and masked as every
 // other text of the report.
-void Step(const char* step) {
-    Put(gReport.record.step, step ? step : "");
-}
+void Step(const char* step) { gReport.Note(kStep, step ? step : ""); }
 
 void Secret(std::string_view value) {
-    if (value.empty()) return;
-    Remember(std::string(value));
-    // NicoNico's answers are read with their bytes 0x80-0xFF blanked, so a value with such
-    // bytes is echoed in that form too.
-    std::string blanked(value);
-    bool high = false;
-    for (char& c : blanked) {
-        if (static_cast<unsigned char>(c) & 0x80) c = ' ', high = true;
-    }
-    if (high && blanked.find_first_not_of(' ') != std::string::npos) Remember(std::move(blanked));
-    VendrelCallReport& r = gReport.record;
-    Remask(r.step);
-    Remask(r.method);
-    Remask(r.host);
-    Remask(r.transportText);
-    Remask(r.transportDetail);
-    Remask(r.serviceReason);
-    Remask(r.serviceMessage);
-    Remask(r.leftBehind);
+    if (!value.empty()) gReport.Secret(value);
 }
 
 void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
-    RememberProxyCredentials();
-    VendrelCallReport& r = gReport.record;
-    Put(r.method, method ? method : "");
-    Put(r.host, UrlHost(url));
-    r.httpStatus = static_cast<int>(status);
-    r.transportCode = transportCode;
-    Put(r.transportText, transportText);
-    Put(r.transportDetail, transportDetail);
-    CopyCut(r.serviceReason, "");
-    CopyCut(r.serviceMessage, "");
-    gReport.wait = 0;
+    ThreadReport& report = gReport;
+    report.RememberProxyCredentials();
+    report.Note(kMethod, method ? method : "");
+    report.Note(kHost, UrlHost(url));
+    report.NoteTransfer(status, transportCode);
+    report.Note(kTransportText, transportText);
+    report.Note(kTransportDetail, transportDetail);
+    report.Clear(kServiceReason);
+    report.Clear(kServiceMessage);
 }
 
-void NoteWait(long seconds) { gReport.wait = seconds > 0 ? seconds : 0; }
+void NoteWait(long seconds) { gReport.NoteWait(seconds); }
 
 void ServiceError(std::string_view reason, std::string_view message) {
-    Put(gReport.record.serviceReason, reason);
-    Put(gReport.record.serviceMessage, message);
+    ThreadReport& report = gReport;
+    report.Note(kServiceReason, reason);
+    report.Note(kServiceMessage, message);
 }
 
 void Refusal(std::string_view why) { ServiceError("", why); }
 
-void LeftBehind(std::string_view what) {
-    Put(gReport.record.leftBehind, what);
+void LeftBehind(std::string_view what) { gReport.Note(kLeftBehind, what); }
+
+int Finish(int result) { return gReport.Finish(result); }
+
+VendrelCallReport Copy() {
+    ThreadReport& report = gReport;
+    report.Settle();
+    return report.record();
 }
 
-int Finish(int result) {
-    VendrelCallReport& r = gReport.record;
-    r.result = result;
-    if (result == ResultOk) {
-        CopyCut(r.step, "");
-        CopyCut(r.serviceReason, "");
-        CopyCut(r.serviceMessage, "");
-        CopyCut(r.leftBehind, "");
-        gReport.wait = 0;
-    }
-    gReport.secrets.clear();
-    gReport.longestSecret = 0;
-    return result;
-}
-
-VendrelCallReport Copy() { return gReport.record; }
-
-long NamedWait() { return gReport.wait; }
+long NamedWait() { return gReport.wait(); }
 
 std::string_view UrlHost(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
-    const std::size_t end = rest.find_first_of("/?#");
-    rest = rest.substr(0, end);
-    // Credentials given in the URL itself never reach the report.
-    const std::size_t at = rest.rfind('@');
-    return at == std::string_view::npos ? rest : rest.substr(at + 1);
+    std::size_t scheme = url.find(':');
+    while (scheme != std::string_view::npos && url.compare(scheme, 3, "://") != 0) {
+        scheme = url.find(':', scheme + 1);
+    }
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    // Credentials given in the URL itself never reach the report: the host starts after
+    // the last "@" before the path.
+    std::size_t host = start;
+    std::size_t end = start;
+    for (; end < url.size(); ++end) {
+        const char c = url[end];
+        if (c == '/' || c == '?' || c == '#') break;
+        if (c == '@') host = end + 1;
+    }
+    return url.substr(host, end - host);
 }
 
 }  // namespace vendrel::report
 
 extern "C" VENDREL_API int VENDREL_CALL GetVendrelLastCallReport(VendrelCallReport* report) {
     if (!report) return ResultInvalidArgument;
-    *report = vendrel::report::Copy();
+    *report = vendrel::report::CopyOrLeaveOut();
     return ResultOk;
 }
 

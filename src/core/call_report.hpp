@@ -52,10 +52,12 @@ void Refusal(std::string_view why);
 void LeftBehind(std::string_view what);
 
 // Ends the report with the call's result and returns that result. A success keeps no
-// failing step, reason or leftover.
+// failing step, reason or leftover. The texts the call noted are cleaned and masked here
+// (or at a read before), once, with every secret the call registered; a text that cannot be
+// cleaned for want of memory is left out.
 int Finish(int result);
 
-// A copy of the calling thread's report.
+// A copy of the calling thread's report, every text noted so far cleaned and masked.
 VendrelCallReport Copy();
 
 // The wait the calling thread's last call was told (0 when none, or when it succeeded).

@@ -107,7 +107,7 @@ public:
                 generation_ = generation;
                 started_ = true;
             }
-            SweepLocked(closing);
+            SweepLocked(closing, Clock::now());
             if (*carried_ == carried) {
                 if (!idle_.empty()) {
                     TakeIdleLocked(out);
@@ -134,14 +134,16 @@ public:
         std::vector<IdleHandle> closing;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
-            SweepLocked(closing);
+            // Read under the lock, so that the list stays in the order of its times.
+            const Clock::time_point now = Clock::now();
+            SweepLocked(closing, now);
             if (carried && carried == carried_ && idle_.size() < kMaxIdleHandles) {
                 // Room first: on failure the handle is still this call's own. Then the shared
                 // pointers move into the list, so that no call touches the counts every thread
                 // shares.
                 if (idle_.size() == idle_.capacity()) idle_.reserve(kMaxIdleHandles);
-                idle_.push_back(IdleHandle{handle, std::move(caches), std::move(carried), Clock::now(),
-                                           memo, std::this_thread::get_id()});
+                idle_.push_back(IdleHandle{handle, std::move(caches), std::move(carried), now, memo,
+                                           std::this_thread::get_id()});
                 handle = nullptr;
             }
         } catch (const std::bad_alloc&) {
@@ -198,8 +200,8 @@ private:
     // The idle list is in the order the handles went idle, so those past the idle window
     // are at its front. Room is made first, so that a failed allocation leaves every handle
     // where it was.
-    void SweepLocked(std::vector<IdleHandle>& closing) {
-        const auto oldest = Clock::now() - std::chrono::seconds(gIdleSeconds.load());
+    void SweepLocked(std::vector<IdleHandle>& closing, Clock::time_point now) {
+        const auto oldest = now - std::chrono::seconds(gIdleSeconds.load());
         std::size_t old = 0;
         while (old < idle_.size() && idle_[old].since <= oldest) ++old;
         if (old == 0) return;
