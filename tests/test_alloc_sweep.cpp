@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/all_services.hpp"
@@ -262,5 +263,30 @@ INSTANTIATE_TEST_SUITE_P(Exports, AllocationSweep, ::testing::ValuesIn(AllParams
                              return std::string(Calls()[info.param.call].name) +
                                     (info.param.handles == Handles::New ? "_NewHandles" : "_ReusedHandles");
                          });
+
+}  // namespace
+
+namespace {
+
+// A thread's first call makes the thread's report: with no memory left for it the call does
+// nothing and gives ResultOutOfMemory (no exception escapes the C boundary), and the
+// thread's next call, with memory again, works and keeps its report.
+TEST(ThreadReport, AThreadsFirstCallWithoutMemoryForItsReportGivesOutOfMemory) {
+    std::thread([] {
+        allocations::Arm(1);
+        const int first = GetVendrelSettingInfo(0, nullptr, 0, nullptr);
+        VendrelCallReport report{};
+        const int read = GetVendrelLastCallReport(&report);
+        allocations::Disarm();
+        EXPECT_EQ(first, ResultOutOfMemory);
+        EXPECT_EQ(read, ResultOk);
+        EXPECT_EQ(report.result, ResultOutOfMemory);
+        char name[64];
+        int isCredential = 0;
+        EXPECT_EQ(GetVendrelSettingInfo(0, name, sizeof name, &isCredential), ResultOk);
+        ASSERT_EQ(GetVendrelLastCallReport(&report), ResultOk);
+        EXPECT_STREQ(report.exportName, "GetVendrelSettingInfo");
+    }).join();
+}
 
 }  // namespace

@@ -34,10 +34,11 @@ int GuardedCall(Body&& body) noexcept {
 }
 
 // The frame of an export that keeps a call report: the calling thread's report starts
-// anew with the export's name, and ends with the result the body gives.
+// anew with the export's name, and ends with the result the body gives. A thread that cannot
+// be given a report (no memory) does nothing and gets ResultOutOfMemory.
 template <class Body>
 int ReportedCall(const char* exportName, Body&& body) noexcept {
-    report::Begin(exportName);
+    if (!report::Begin(exportName)) return ResultOutOfMemory;
     return report::Finish(GuardedCall(body));
 }
 

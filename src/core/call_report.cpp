@@ -494,69 +494,121 @@ private:
 
 // The thread's report lives on the heap and is freed as the thread ends (see
 // core/thread_exit.hpp for why it is not a thread_local object itself).
-ThreadReport& NewThreadReport() {
-    auto* report = new ThreadReport;
-    thread_exit::ReleaseAtExit(report, [](void* value) { delete static_cast<ThreadReport*>(value); });
-    return *report;
+thread_local ThreadReport* tReport = nullptr;
+
+void ReleaseReport(void* report) { delete static_cast<ThreadReport*>(report); }
+
+// Whether the thread's last try to make its report found no memory.
+thread_local bool tReportLost = false;
+
+// What a thread without a report reads: nothing, or that its last call had no memory for one.
+VendrelCallReport NoReport() {
+    VendrelCallReport record{};
+    if (tReportLost) record.result = ResultOutOfMemory;
+    return record;
 }
 
-thread_local ThreadReport& gReport = NewThreadReport();
-
-// The report for the host: cleaned at the latest here, where nothing may throw.
-VendrelCallReport CopyOrLeaveOut() {
-    ThreadReport& report = gReport;
-    report.SettleOrLeaveOut();
-    return report.record();
+// The calling thread's report, made at its first call; null when there is no memory for it
+// (the call then gives ResultOutOfMemory and does nothing).
+ThreadReport* Current() noexcept {
+    if (tReport) return tReport;
+    ThreadReport* report = nullptr;
+    try {
+        report = new ThreadReport;
+    } catch (...) {
+        tReportLost = true;
+        return nullptr;
+    }
+    if (!thread_exit::ReleaseAtExit(report, ReleaseReport)) {
+        delete report;
+        tReportLost = true;
+        return nullptr;
+    }
+    tReport = report;
+    tReportLost = false;
+    return report;
 }
 
 }  // namespace
 
 // The library's own export names: nothing to clean, and Begin runs outside the call's frame,
-// where nothing may allocate.
-void Begin(const char* exportName) { gReport.Begin(exportName ? exportName : ""); }
+// where nothing may allocate but the thread's report itself, once.
+bool Begin(const char* exportName) {
+    ThreadReport* report = Current();
+    if (report) report->Begin(exportName ? exportName : "");
+    return report != nullptr;
+}
 
 // A step may name a value of the call (a game, a field): it is cleaned and masked as every
 // other text of the report.
-void Step(const char* step) { gReport.Note(kStep, step ? step : ""); }
+void Step(const char* step) {
+    if (ThreadReport* report = Current()) report->Note(kStep, step ? step : "");
+}
 
 void Secret(std::string_view value) {
-    if (!value.empty()) gReport.Secret(value);
+    ThreadReport* report = Current();
+    if (report && !value.empty()) report->Secret(value);
 }
 
 void NoteExchange(const char* method, std::string_view url, long status, int transportCode,
               std::string_view transportText, std::string_view transportDetail) {
-    ThreadReport& report = gReport;
-    report.RememberProxyCredentials();
-    report.Note(kMethod, method ? method : "");
-    report.Note(kHost, UrlHost(url));
-    report.NoteTransfer(status, transportCode);
-    report.Note(kTransportText, transportText);
-    report.Note(kTransportDetail, transportDetail);
-    report.Clear(kServiceReason);
-    report.Clear(kServiceMessage);
+    ThreadReport* report = Current();
+    if (!report) return;
+    report->RememberProxyCredentials();
+    report->Note(kMethod, method ? method : "");
+    report->Note(kHost, UrlHost(url));
+    report->NoteTransfer(status, transportCode);
+    report->Note(kTransportText, transportText);
+    report->Note(kTransportDetail, transportDetail);
+    report->Clear(kServiceReason);
+    report->Clear(kServiceMessage);
 }
 
-void NoteWait(long seconds) { gReport.NoteWait(seconds); }
+void NoteWait(long seconds) {
+    if (ThreadReport* report = Current()) report->NoteWait(seconds);
+}
 
 void ServiceError(std::string_view reason, std::string_view message) {
-    ThreadReport& report = gReport;
-    report.Note(kServiceReason, reason);
-    report.Note(kServiceMessage, message);
+    ThreadReport* report = Current();
+    if (!report) return;
+    report->Note(kServiceReason, reason);
+    report->Note(kServiceMessage, message);
 }
 
 void Refusal(std::string_view why) { ServiceError("", why); }
 
-void LeftBehind(std::string_view what) { gReport.Note(kLeftBehind, what); }
-
-int Finish(int result) { return gReport.Finish(result); }
-
-VendrelCallReport Copy() {
-    ThreadReport& report = gReport;
-    report.Settle();
-    return report.record();
+void LeftBehind(std::string_view what) {
+    if (ThreadReport* report = Current()) report->Note(kLeftBehind, what);
 }
 
-long NamedWait() { return gReport.wait(); }
+int Finish(int result) {
+    ThreadReport* report = Current();
+    return report ? report->Finish(result) : result;
+}
+
+namespace {
+
+// The report for the host: cleaned at the latest here, where nothing may throw.
+VendrelCallReport CopyOrLeaveOut() {
+    ThreadReport* report = tReport;  // reading makes no report
+    if (!report) return NoReport();
+    report->SettleOrLeaveOut();
+    return report->record();
+}
+
+}  // namespace
+
+VendrelCallReport Copy() {
+    ThreadReport* report = tReport;
+    if (!report) return NoReport();
+    report->Settle();
+    return report->record();
+}
+
+long NamedWait() {
+    const ThreadReport* report = tReport;
+    return report ? report->wait() : 0;
+}
 
 std::string_view UrlHost(std::string_view url) {
     std::size_t scheme = url.find(':');

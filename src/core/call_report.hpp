@@ -16,7 +16,8 @@
 namespace vendrel::report {
 
 // Starts a new report for the calling thread: everything empty, the export's name set.
-void Begin(const char* exportName);
+// False when the thread has no report and no memory is left to make one.
+bool Begin(const char* exportName);
 
 // The step of a chain about to run; it stays in the report only when the call fails.
 void Step(const char* step);
