@@ -1,6 +1,7 @@
 #include "core/thread_exit.hpp"
 
 #include <atomic>
+#include <new>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -11,21 +12,35 @@
 namespace vendrel::thread_exit {
 namespace {
 
-std::atomic<Release> gRelease{nullptr};
+// A thread's values to release, on the heap: the key holds it, and the thread reaches it
+// through a trivially destructible pointer.
+struct Releases {
+    int count = 0;
+    void* values[kMaxReleases] = {};
+    Release releases[kMaxReleases] = {};
+};
+
+thread_local Releases* tReleases = nullptr;
+
+std::atomic<bool> gUnloading{false};
+
+// Reads nothing of the thread's TLS, which may already be gone.
+void ReleaseAll(void* list) {
+    if (!list) return;
+    auto* releases = static_cast<Releases*>(list);
+    for (int i = releases->count; i-- > 0;) releases->releases[i](releases->values[i]);
+    delete releases;
+}
 
 #if defined(_WIN32)
-void NTAPI ReleaseSlot(void* value) {
-    if (value) gRelease.load()(value);
-}
+void NTAPI ReleaseSlot(void* list) { ReleaseAll(list); }
 #else
-extern "C" void ReleaseSlot(void* value) {
-    if (value) gRelease.load()(value);
-}
+extern "C" void ReleaseSlot(void* list) { ReleaseAll(list); }
 #endif
 
 // The key outlives every use but the unloading of the library: its destructor gives the key
 // back, so that no thread ending after an unload calls into code that is gone (on Windows,
-// giving back the slot releases every thread's value there and then).
+// giving back the slot releases every thread's values there and then).
 class Key {
 public:
     Key() {
@@ -37,6 +52,7 @@ public:
 #endif
     }
     ~Key() {
+        gUnloading = true;
         if (!ready_) return;
         ready_ = false;
 #if defined(_WIN32)
@@ -69,10 +85,24 @@ private:
 }  // namespace
 
 bool ReleaseAtExit(void* value, Release release) {
-    Release expected = nullptr;
-    if (!gRelease.compare_exchange_strong(expected, release) && expected != release) return false;
     static Key key;
-    return key.Set(value);
+    Releases* releases = tReleases;
+    if (!releases) {
+        releases = new (std::nothrow) Releases;
+        if (!releases) return false;
+        if (!key.Set(releases)) {
+            delete releases;
+            return false;
+        }
+        tReleases = releases;
+    }
+    if (releases->count == kMaxReleases || gUnloading.load()) return false;
+    releases->values[releases->count] = value;
+    releases->releases[releases->count] = release;
+    ++releases->count;
+    return true;
 }
+
+bool Unloading() { return gUnloading.load(); }
 
 }  // namespace vendrel::thread_exit

@@ -64,6 +64,7 @@ public:
 private:
     friend Transfer TakeTransfer(unsigned generation, const CarriedSettings& carried);
     CURL* handle_ = nullptr;
+    unsigned epoch_ = 0;  // the pool's count of carried values the handle was lent under
     std::shared_ptr<SharedCaches> caches_;
     std::shared_ptr<const CarriedSettings> carried_;
     bool fresh_ = false;
@@ -81,8 +82,10 @@ Transfer TakeTransfer(unsigned generation, const CarriedSettings& carried);
 // (their sockets would otherwise wait for the next request). The setters call it.
 void CloseHandlesOfChangedSettings();
 
-// The most idle handles kept: as many as were in use at once, up to this bound; each holds
-// its connection (about 120 KiB with TLS; the CA store is shared), so at most about 8 MiB.
+// The most idle handles kept in the shared list: as many as were in use at once, up to this
+// bound; each holds its connection (about 120 KiB with TLS; the CA store is shared), so at
+// most about 8 MiB. Each calling thread keeps besides the one it gave back last, in a slot
+// of its own that every thread can still reach; the slot goes to the list as the thread ends.
 inline constexpr std::size_t kMaxIdleHandles = 64;
 
 // How long a handle and its connections may sit idle before they are closed (60 s), also
