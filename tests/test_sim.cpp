@@ -34,6 +34,7 @@
 #include "core/text.hpp"
 #include "sim/http.hpp"
 #include "sim/simulator.hpp"
+#include "support/go_live_records.hpp"
 #include "support/sim_program.hpp"
 #include "vendrel.h"
 
@@ -2506,15 +2507,11 @@ TEST_F(SimYoutubeRules, LifeCycleFollowsTheEncoder) {
 // testing, live, complete; every request taken and charged.
 TEST_F(SimYoutube, TheLibrarysGoLiveRoadPasses) {
     const YoutubeOauth2Client client = GoogleClient(0);
-    YoutubeBroadcastInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", "Road");
-    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
+    test::GoLiveRecords records("Road", "unlisted");
+    YoutubeBroadcastInfo& info = records.info;
     info.enableDvr = info.enableEmbed = info.recordFromStart = 1;
-    YoutubeStreamInfo stream{};
-    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
-    YoutubeVideoInfo video{};
-    std::snprintf(video.title, sizeof video.title, "%s", "Road");
-    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    YoutubeStreamInfo& stream = records.stream;
+    YoutubeVideoInfo& video = records.video;
     char channel[1024];
     // What each road costs, as the ledger counts it, kept in the test's record.
     long long spent = 0;
@@ -2565,14 +2562,10 @@ TEST_F(SimYoutube, TheHostsLatencyAndMadeForKidsChoicesAreKept) {
     ASSERT_EQ(SetVendrelSetting("YoutubeLatency", "ultraLow"), 0);
     ASSERT_EQ(SetVendrelSetting("YoutubeMadeForKids", "yes"), 0);
     const YoutubeOauth2Client client = GoogleClient(0);
-    YoutubeBroadcastInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", "Kids");
-    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
-    YoutubeStreamInfo stream{};
-    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
-    YoutubeVideoInfo video{};
-    std::snprintf(video.title, sizeof video.title, "%s", "Kids");
-    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    test::GoLiveRecords records("Kids", "unlisted");
+    YoutubeBroadcastInfo& info = records.info;
+    YoutubeStreamInfo& stream = records.stream;
+    YoutubeVideoInfo& video = records.video;
     char channel[1024];
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     const nlohmann::json made =
@@ -2588,14 +2581,10 @@ TEST_F(SimYoutube, TheHostsLatencyAndMadeForKidsChoicesAreKept) {
 // broadcast through its video as well).
 TEST_F(SimYoutube, AReuseAfterTheStartHasPassedStillAppliesTheHostsChoices) {
     const YoutubeOauth2Client client = GoogleClient(0);
-    YoutubeBroadcastInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", "Before");
-    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
-    YoutubeStreamInfo stream{};
-    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
-    YoutubeVideoInfo video{};
-    std::snprintf(video.title, sizeof video.title, "%s", "Before");
-    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    test::GoLiveRecords records("Before", "unlisted");
+    YoutubeBroadcastInfo& info = records.info;
+    YoutubeStreamInfo& stream = records.stream;
+    YoutubeVideoInfo& video = records.video;
     char channel[1024];
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), 0);
     // The broadcast's start moved to just within what the service takes, then left behind.

@@ -26,6 +26,7 @@
 #include "core/settings.hpp"
 #include "fake_server/fake_server.hpp"
 #include "sim/simulator.hpp"
+#include "support/go_live_records.hpp"
 #include "support/sim_program.hpp"
 #include "vendrel.h"
 
@@ -151,14 +152,10 @@ protected:
 TEST_F(SimListener, AWholeGoLiveTravelsOnOneConnection) {
     YoutubeOauth2Client client{};
     std::snprintf(client.clientId, sizeof client.clientId, "%s", "sim-client-id.apps.googleusercontent.com");
-    YoutubeBroadcastInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", "One connection");
-    std::snprintf(info.privacyStatus, sizeof info.privacyStatus, "%s", "unlisted");
-    YoutubeStreamInfo stream{};
-    std::snprintf(stream.format, sizeof stream.format, "%s", "720p");
-    YoutubeVideoInfo video{};
-    std::snprintf(video.title, sizeof video.title, "%s", "One connection");
-    std::snprintf(video.categoryId, sizeof video.categoryId, "%s", "20");
+    test::GoLiveRecords records("One connection", "unlisted");
+    YoutubeBroadcastInfo& info = records.info;
+    YoutubeStreamInfo& stream = records.stream;
+    YoutubeVideoInfo& video = records.video;
     char channel[1024] = {};
     ASSERT_EQ(Control("POST", "/reset"), 200);
     ASSERT_EQ(CreateStreamNow(&client, kGoogleToken, &info, &stream, &video, channel), ResultOk) << Journal().dump(1);
