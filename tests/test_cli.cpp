@@ -30,6 +30,7 @@
 #include "fake_server/fake_server.hpp"
 #include "exit_codes.hpp"
 #include "failure_text.hpp"
+#include "support/sim_program.hpp"
 #include "vendrel.h"
 
 extern char** environ;
@@ -799,15 +800,9 @@ TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
     std::remove(settings.path().c_str());
     // The simulator plays the services as the recipes knew them: the default broadcast is
     // among them.
-    std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings.path(), "--quiet",
-                                   "--service-api", "original", "--for", "120"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t sim = 0;
-    ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
-    for (int i = 0; i < 200 && access(settings.path().c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
-    ASSERT_EQ(access(settings.path().c_str(), R_OK), 0) << "vendrel-sim wrote no settings";
+    const std::string ready = settings.path() + ".ready";
+    vendrel::test::BackgroundSim sim(VENDREL_SIM_PATH, settings.path(), ready, {"--service-api", "original"});
+    ASSERT_TRUE(sim.ready()) << "vendrel-sim did not get ready";
     const TempFile token("sim-youtube-token\n");
     const TempFile wrong("not-the-password\n");
     const struct {
@@ -833,9 +828,8 @@ TEST(CliAgainstTheSimulator, FailureLinesCarryTheServicesOwnReasons) {
         EXPECT_TRUE(Contains(o.err, c.line)) << c.line << "\n" << o;
         EXPECT_FALSE(Contains(o.out + o.err, "not-the-password")) << o;
     }
-    kill(sim, SIGTERM);
-    int status = 0;
-    waitpid(sim, &status, 0);
+    sim.Stop();
+    std::remove(ready.c_str());
 }
 #endif
 
@@ -1778,15 +1772,8 @@ TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
         const TempDir folder;
         const std::string settings = folder.path() + "/sim.settings";
         const std::string ready = folder.path() + "/sim.ready";
-        std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
-                                       "--service-api", mode, "--quiet", "--for", "120"};
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t sim = 0;
-        ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
-        ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+        vendrel::test::BackgroundSim sim(VENDREL_SIM_PATH, settings, ready, {"--service-api", mode});
+        ASSERT_TRUE(sim.ready()) << "vendrel-sim did not get ready";
         const Outcome o = RunCli({"--settings-file", settings, "--setting", "ServiceApi=" + mode, "--json",
                                   "services", "check", "--only", "google,youtube,twitch,hitbox,ustream"});
         EXPECT_EQ(o.status, 0) << mode << "\n" << o;
@@ -1796,9 +1783,7 @@ TEST(CliServicesCheck, TheSimulatorAnswersAsExpectedInBothFaces) {
         for (const auto& service : answer["data"]["services"]) {
             EXPECT_EQ(service.value("verdict", ""), "expected") << mode << ": " << service.dump();
         }
-        kill(sim, SIGTERM);
-        int status = 0;
-        waitpid(sim, &status, 0);
+        sim.Stop();
         unlink(settings.c_str());
         unlink(ready.c_str());
         unlink((settings + ".lock").c_str());
@@ -1814,15 +1799,8 @@ TEST(CliToday, TheCommandsOfTodaysCallsAgainstTheSimulator) {
     const TempDir folder;
     const std::string settings = folder.path() + "/sim.settings";
     const std::string ready = folder.path() + "/sim.ready";
-    std::vector<std::string> words{VENDREL_SIM_PATH, "--settings-file", settings, "--ready-file", ready,
-                                   "--quiet", "--for", "120"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t sim = 0;
-    ASSERT_EQ(posix_spawn(&sim, VENDREL_SIM_PATH, nullptr, nullptr, argv.data(), environ), 0);
-    for (int i = 0; i < 200 && access(ready.c_str(), R_OK) != 0; ++i) usleep(50 * 1000);
-    ASSERT_EQ(access(ready.c_str(), R_OK), 0) << "vendrel-sim did not get ready";
+    vendrel::test::BackgroundSim sim(VENDREL_SIM_PATH, settings, ready);
+    ASSERT_TRUE(sim.ready()) << "vendrel-sim did not get ready";
     const auto tokenFile = [&](const std::string& name, const std::string& token) {
         const std::string path = folder.path() + "/" + name;
         std::ofstream(path) << token << "\n";
@@ -1866,9 +1844,6 @@ TEST(CliToday, TheCommandsOfTodaysCallsAgainstTheSimulator) {
     answer = run({"youtube", "logout", "--token-file", youtube});
     EXPECT_EQ(answer["data"]["revoked"], true) << answer.dump();
     EXPECT_EQ(access(youtube.c_str(), F_OK), -1);
-    kill(sim, SIGTERM);
-    int status = 0;
-    waitpid(sim, &status, 0);
 }
 
 // Gone, different and unreachable services told apart; the closed ones decide only when
